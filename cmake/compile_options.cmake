@@ -1,0 +1,16 @@
+# Options shared by every target of ours. Float results must not depend on the compiler:
+# no fast-math, no contraction into fused multiply-add.
+add_library(brisklume_options INTERFACE)
+target_compile_options(brisklume_options INTERFACE
+  -Wall -Wextra -ffp-contract=off -fno-fast-math)
+if(BRISKLUME_SANITIZE)
+  target_compile_options(brisklume_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(brisklume_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(BRISKLUME_FUZZ)
+  # Every library object gets coverage instrumentation; the fuzz targets add the driver.
+  target_compile_options(brisklume_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(brisklume_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,98 @@
+#include "json/json_writer.hpp"
+
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace brisklume {
+namespace {
+
+TEST(JsonWriter, WritesMembersWithoutWhitespace) {
+  std::string out = "{";
+  JsonWriter writer(out);
+  writer.write_int_member("a", 1);
+  writer.write_bool_member("b", true);
+  writer.write_null_member("c");
+  out += "}";
+  EXPECT_EQ(out, R"({"a":1,"b":true,"c":null})");
+}
+
+TEST(JsonWriter, WritesEveryMemberKind) {
+  std::string out = "{";
+  JsonWriter writer(out);
+  writer.write_int_member("n", -42);
+  writer.write_int_member("big", std::numeric_limits<std::int64_t>::min());
+  writer.write_opt_string_member("s", "x");
+  writer.write_opt_string_member("none", std::nullopt);
+  writer.key("list");
+  write_string_array(out, {"x", "y"});
+  writer.key("empty");
+  write_owned_string_array(out, {});
+  out += "}";
+  EXPECT_EQ(
+      out,
+      R"({"n":-42,"big":-9223372036854775808,"s":"x","none":null,"list":["x","y"],"empty":[]})");
+}
+
+TEST(JsonWriter, WritesFloatsInTheirShortestPlainForm) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::string out;
+  JsonWriter writer(out);
+  for (double value :
+       {2.5, 100.0, -0.0, std::numeric_limits<double>::quiet_NaN(), inf, -inf, 0.1 + 0.2}) {
+    writer.write_float_member("v", value);
+  }
+  EXPECT_EQ(out, R"("v":2.5,"v":100,"v":-0,"v":null,"v":null,"v":null,"v":0.30000000000000004)");
+  out.clear();
+  JsonWriter large(out);
+  large.write_float_member("v", 1e300);
+  EXPECT_EQ(out, "\"v\":1" + std::string(300, '0'));
+}
+
+TEST(JsonWriter, EscapesExactlyTheSpecialCharacters) {
+  const struct {
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"a\"b", R"("a\"b")"},
+      {"a\\b", R"("a\\b")"},
+      {"\t\n\r", R"("\t\n\r")"},
+      {"\x1f", R"("\u001f")"},
+      {"\x01", R"("\u0001")"},
+      {"\b\f", R"("\u0008\u000c")"},
+      {std::string("\0", 1), R"("\u0000")"},
+      {"\x7f/", "\"\x7f/\""},
+      {"\xC3\xA9\xE6\x97\xA5", "\"\xC3\xA9\xE6\x97\xA5\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    write_json_string(out, c.text);
+    EXPECT_EQ(out, c.json);
+    std::string member;
+    JsonWriter writer(member);
+    writer.write_bool_member(c.text, false);
+    EXPECT_EQ(member, c.json + ":false");
+  }
+}
+
+TEST(JsonWriter, WritesSignalMembersByOwnerQueryName) {
+  const struct {
+    std::uint8_t index;
+    const char* json;
+  } cases[] = {
+      {0, R"("signal":"is_sneaking","signal_index":0)"},
+      {22, R"("signal":"dimension","signal_index":22)"},
+      {23, R"("signal":null,"signal_index":23)"},
+      {255, R"("signal":null,"signal_index":255)"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    JsonWriter writer(out);
+    writer.write_signal_members(c.index);
+    EXPECT_EQ(out, c.json);
+  }
+}
+
+}  // namespace
+}  // namespace brisklume

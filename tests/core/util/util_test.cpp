@@ -1,0 +1,171 @@
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "util/fault.hpp"
+#include "util/float_math.hpp"
+#include "util/float_text.hpp"
+#include "util/hash.hpp"
+#include "util/owner_query.hpp"
+#include "util/saturate.hpp"
+#include "util/utf8.hpp"
+
+namespace brisklume {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(SaturateCast, ClampsAtBothEndsAndMapsNaNToZero) {
+  EXPECT_EQ(saturate_cast<std::int32_t>(3.9), 3);
+  EXPECT_EQ(saturate_cast<std::int32_t>(-3.9), -3);
+  EXPECT_EQ(saturate_cast<std::int32_t>(kNaN), 0);
+  EXPECT_EQ(saturate_cast<std::int32_t>(kInf), INT32_MAX);
+  EXPECT_EQ(saturate_cast<std::int32_t>(-kInf), INT32_MIN);
+  EXPECT_EQ(saturate_cast<std::int32_t>(2147483648.0f), INT32_MAX);
+  EXPECT_EQ(saturate_cast<std::int32_t>(2147483520.0f), 2147483520);
+  EXPECT_EQ(saturate_cast<std::uint8_t>(-0.5), 0);
+  EXPECT_EQ(saturate_cast<std::uint8_t>(255.9), 255);
+  EXPECT_EQ(saturate_cast<std::uint8_t>(1e9f), 255);
+  EXPECT_EQ(saturate_cast<std::int64_t>(9.3e18), INT64_MAX);
+  EXPECT_EQ(saturate_cast<std::uint64_t>(1.9e19), UINT64_MAX);
+  EXPECT_EQ(saturate_cast<std::uint16_t>(std::int64_t{70000}), 65535);
+  EXPECT_EQ(saturate_cast<std::int8_t>(-1000), -128);
+}
+
+TEST(FloatMath, MinAndMaxIgnoreNaNWhileClampKeepsIt) {
+  EXPECT_EQ(nan_min(kNaN, 2.0), 2.0);
+  EXPECT_EQ(nan_max(1.0, kNaN), 1.0);
+  EXPECT_EQ(nan_min(1.0f, 2.0f), 1.0f);
+  EXPECT_TRUE(std::isnan(clamp_nan(kNaN, 0.0, 1.0)));
+  EXPECT_EQ(clamp_nan(5.0, 0.0, 1.0), 1.0);
+  EXPECT_EQ(clamp_nan(-5.0, 0.0, 1.0), 0.0);
+}
+
+TEST(FloatMath, TotalOrderPutsNegativeZeroFirstAndNaNLast) {
+  EXPECT_TRUE(total_order_less(-0.0, 0.0));
+  EXPECT_FALSE(total_order_less(0.0, -0.0));
+  EXPECT_TRUE(total_order_less(kInf, kNaN));
+  EXPECT_TRUE(total_order_less(-kNaN, -kInf));
+}
+
+TEST(Hash, SplitMix64MatchesThePublishedSequence) {
+  std::uint64_t state = 0;
+  EXPECT_EQ(splitmix64_next(state), 0xe220a8397b1dcdafULL);
+  EXPECT_EQ(splitmix64_next(state), 0x6e789e6aa1b965f4ULL);
+  EXPECT_EQ(splitmix64_next(state), 0x06c45d188009454fULL);
+}
+
+TEST(Hash, Fnv1a64MatchesThePublishedVectors) {
+  EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325ULL);
+  EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
+  EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8ULL);
+  EXPECT_EQ(fnv1a64("bar", fnv1a64("foo")), fnv1a64("foobar"));
+}
+
+TEST(FloatText, WritesTheShortestPlainForm) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1.0, "1"},
+      {0.5, "0.5"},
+      {2.5, "2.5"},
+      {100.0, "100"},
+      {-0.0, "-0"},
+      {1e-7, "0.0000001"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e21, "1000000000000000000000"},
+      {-12.25, "-12.25"},
+      {kNaN, "null"},
+      {kInf, "null"},
+      {-kInf, "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(float_text(c.value), c.text) << c.text;
+  EXPECT_EQ(float_text(1e300), "1" + std::string(300, '0'));
+  EXPECT_EQ(parse_decimal(float_text(5e-324)), 5e-324);
+  EXPECT_EQ(parse_decimal(float_text(std::numeric_limits<double>::max())),
+            std::numeric_limits<double>::max());
+}
+
+TEST(FloatText, ParsesDecimalsCorrectlyRounded) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"0", 0.0},
+      {"+1.5", 1.5},
+      {"-2", -2.0},
+      {".25", 0.25},
+      {"3.", 3.0},
+      {"1e3", 1000},
+      {"1E-2", 0.01},
+      {"2.5e+1", 25.0},
+      {"0.1", 0.1},
+      {"1e400", kInf},
+      {"-1e400", -kInf},
+      {"1e-400", 0.0},
+      {"4.9e-324", 5e-324},
+      {"9007199254740993", 9007199254740992.0},
+      {"1e999999999999999999", kInf},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_decimal(c.text), c.value) << c.text;
+  EXPECT_TRUE(std::signbit(*parse_decimal("-1e-400")));
+  for (const char* bad :
+       {"", "+", ".", "e5", "1e", "1e+", "inf", "nan", "0x10", "1.2.3", " 1", "1 ", "--1", "1f"}) {
+    EXPECT_EQ(parse_decimal(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(Utf8, AcceptsScalarValuesAndRejectsMalformedSequences) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80"));
+  EXPECT_TRUE(is_valid_utf8(std::string("\0", 1)));
+  for (const char* bad : {"\x80", "\xC3", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80",
+                          "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xC3\x28", "\xFF"}) {
+    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+  }
+}
+
+TEST(Utf8, EncodesWhatItDecodes) {
+  for (char32_t scalar : {U'\0', U'A', U'\u00E9', U'\u65E5', U'\U0001F600', U'\U0010FFFF'}) {
+    std::string text;
+    append_utf8(text, scalar);
+    std::size_t pos = 0;
+    EXPECT_EQ(decode_utf8(text, pos), scalar);
+    EXPECT_EQ(pos, text.size());
+  }
+  std::string surrogate;
+  append_utf8(surrogate, 0xD800);
+  EXPECT_EQ(surrogate, "\xEF\xBF\xBD");
+}
+
+TEST(OwnerQuery, LooksUpExactNamesOnly) {
+  EXPECT_EQ(owner_query_index("is_sneaking"), 0);
+  EXPECT_EQ(owner_query_index("is_hurt"), 7);
+  EXPECT_EQ(owner_query_index("biome_temperature"), 20);
+  EXPECT_EQ(owner_query_index("dimension"), 22);
+  for (const char* miss :
+       {"", "Is_Hurt", "owner.is_hurt", "is_hurt_time", "is_hur", "dimensions"}) {
+    EXPECT_EQ(owner_query_index(miss), std::nullopt) << miss;
+  }
+  for (std::size_t i = 0; i < kOwnerQueries.size(); ++i) {
+    EXPECT_EQ(owner_query_index(kOwnerQueries[i].name), i);
+  }
+  int flags = 0;
+  for (const auto& query : kOwnerQueries) flags += query.kind == OwnerQueryKind::flag;
+  EXPECT_EQ(flags, 18);
+}
+
+TEST(Fault, CheckedAccessThrowsTheFaultType) {
+  std::string text = "ab";
+  EXPECT_EQ(checked_at(text, 1), 'b');
+  EXPECT_THROW(checked_at(text, 2), Fault);
+  EXPECT_THROW(check(false, "broken"), Fault);
+}
+
+}  // namespace
+}  // namespace brisklume

@@ -1,0 +1,26 @@
+package org.corvinel.brisklume;
+
+/** Test-only natives that exercise the library's export frame from a real JVM. */
+final class FrameProbe {
+  static {
+    System.loadLibrary("brisklume_frame_probe");
+  }
+
+  private FrameProbe() {}
+
+  /** Mode 0 echoes the text, 1 fails with a bad argument, 2 faults inside the guard. */
+  static native String nEcho(int mode, String text);
+
+  static native int nCount(int mode, int value);
+
+  /** Copies four ints out of the array, then fails with a bad argument (1) or a core failure. */
+  static native int nFailWithPending(int[] array, int kind);
+
+  static native String nIntern(String text);
+
+  static native int nInternedCount();
+
+  static native int[] nReadColors(int[] colors);
+
+  static native int nWriteInts(int[] target, int count);
+}
