@@ -1,0 +1,21 @@
+# Fails when the shared library exports a defined symbol other than the Java natives and the
+# C functions of the public families; a C++ symbol, JNI_OnLoad or a leaked template would show.
+execute_process(COMMAND nm -D --defined-only "${LIBRARY}"
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(unexpected "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+    set(name "${CMAKE_MATCH_1}")
+    if(NOT name MATCHES "^(Java_org_corvinel_brisklume_[A-Za-z0-9_]+|alloc|dealloc|(bundle|cosmetic|renderer|nameplate|nameplates)_[a-z0-9_]+)$")
+      list(APPEND unexpected "${name}")
+    endif()
+  endif()
+endforeach()
+if(unexpected)
+  message(FATAL_ERROR "unexpected exported symbols: ${unexpected}")
+endif()
+message(STATUS "exports: only the Java natives and C functions")
