@@ -1,0 +1,26 @@
+#include "issues/issue_location.hpp"
+
+namespace brisklume {
+
+std::string path_text(const IssueLocation& location) {
+  if (location.pointer.empty()) return location.file_name;
+  std::string text;
+  text.reserve(location.file_name.size() + 1 + location.pointer.size());
+  text += location.file_name;
+  text += '#';
+  text += location.pointer;
+  return text;
+}
+
+IssueLocation child_location(const IssueLocation& location, std::string_view step) {
+  IssueLocation child{location.file_name, location.pointer};
+  if (!child.pointer.empty()) child.pointer += '.';
+  child.pointer += step;
+  return child;
+}
+
+IssueLocation child_location(const IssueLocation& location, std::size_t index) {
+  return child_location(location, std::to_string(index));
+}
+
+}  // namespace brisklume

@@ -1,0 +1,24 @@
+#pragma once
+// Where an issue is: a file of the bundle plus a dotted pointer into its JSON (member keys and
+// array positions joined by "."). The path text is "file" or "file#pointer".
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brisklume {
+
+struct IssueLocation {
+  std::string file_name;
+  std::string pointer;  // empty: the file as a whole
+};
+
+// The file name alone for an empty pointer, else file name, "#" and pointer.
+std::string path_text(const IssueLocation& location);
+
+// The location one step deeper: the step alone under an empty pointer, else pointer "." step.
+IssueLocation child_location(const IssueLocation& location, std::string_view step);
+
+// The same with an array position as the step.
+IssueLocation child_location(const IssueLocation& location, std::size_t index);
+
+}  // namespace brisklume
