@@ -1,0 +1,36 @@
+#pragma once
+// The library's own strict JSON reader (RFC 8259: UTF-8 text, no comments, no trailing commas,
+// nothing but whitespace after the value). Strings must be valid UTF-8 and their escapes must
+// form scalar values: invalid bytes and lone surrogate escapes are errors, \u0000 is allowed.
+// Numbers that overflow a double become an infinity of their sign.
+//
+// Bundle JSON goes through parse_json_limited (json_limited.hpp), which bounds size and depth
+// first; this reader only guarantees its own recursion limit.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "json/json_value.hpp"
+
+namespace brisklume {
+
+// Deepest nesting of arrays and objects the reader descends into.
+inline constexpr std::size_t kJsonReaderMaxDepth = 128;
+
+// Where a parse failed. Lines count from 1 and columns count bytes from 1 at the offending byte;
+// a failure at the end of the input is placed just after the last byte, which is column 0 when
+// the input ends with a line feed (or is empty).
+struct JsonErrorPosition {
+  std::size_t line = 0;
+  std::size_t column = 0;
+  bool operator==(const JsonErrorPosition&) const = default;
+};
+
+struct JsonParseResult {
+  std::optional<JsonDocument> document;  // set on success
+  JsonErrorPosition error;               // set on failure
+};
+
+JsonParseResult parse_json(std::string_view text);
+
+}  // namespace brisklume

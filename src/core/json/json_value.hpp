@@ -1,0 +1,199 @@
+#pragma once
+// Parsed JSON documents. A JsonDocument owns one arena that holds every value of the document;
+// JsonValue is a small view (arena pointer and index) that stays valid while the document lives,
+// even if the document object is moved.
+//
+// Object members keep their insertion order; a repeated key keeps its first position and takes
+// the last value. Numbers keep their kind: a non-negative integer is unsigned 64-bit, a negative
+// integer is signed 64-bit, and anything else (a fraction, an exponent, -0, an integer beyond
+// 64 bits) is a double.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brisklume {
+
+enum class JsonKind : std::uint8_t {
+  null,
+  boolean,
+  unsigned_integer,
+  negative_integer,
+  floating,
+  string,
+  array,
+  object,
+};
+
+// Objects with more members than this get a key-sorted index, so that a lookup in a hostile
+// object of tens of thousands of members costs a binary search instead of a scan.
+inline constexpr std::uint32_t kJsonLinearLookupMembers = 16;
+
+namespace json_detail {
+
+struct Node {
+  JsonKind kind = JsonKind::null;
+  std::uint32_t count = 0;    // string bytes, array elements or object members
+  std::uint64_t payload = 0;  // scalar bits, or where the contents start (see Arena)
+};
+
+struct Member {
+  std::uint32_t key_offset;
+  std::uint32_t key_size;
+  std::uint32_t value;  // node index
+};
+
+// All storage of one document. Strings live in `text`; an array node's payload is the index of
+// its first entry in `elements`; an object node's payload holds the index of its first entry in
+// `members` (low 32 bits) and, for large objects, of its first entry in `member_order` (high 32
+// bits), which lists the object's member indices sorted by key.
+struct Arena {
+  std::vector<Node> nodes;
+  std::vector<Member> members;
+  std::vector<std::uint32_t> elements;
+  std::vector<std::uint32_t> member_order;
+  std::string text;
+
+  std::string_view slice(std::uint32_t offset, std::uint32_t size) const {
+    return std::string_view(text).substr(offset, size);
+  }
+  std::string_view key(const Member& member) const {
+    return slice(member.key_offset, member.key_size);
+  }
+};
+
+}  // namespace json_detail
+
+class JsonValue;
+
+struct JsonMember {
+  std::string_view key;
+  JsonValue value() const;
+
+  const json_detail::Arena* arena;
+  std::uint32_t node;
+};
+
+class JsonValue {
+ public:
+  JsonValue(const json_detail::Arena* arena, std::uint32_t node) : arena_(arena), node_(node) {}
+
+  JsonKind kind() const { return raw().kind; }
+  bool is_null() const { return kind() == JsonKind::null; }
+  bool is_bool() const { return kind() == JsonKind::boolean; }
+  bool is_number() const;
+  bool is_integer() const;  // unsigned or negative integer kind
+  bool is_string() const { return kind() == JsonKind::string; }
+  bool is_array() const { return kind() == JsonKind::array; }
+  bool is_object() const { return kind() == JsonKind::object; }
+
+  // Each gives nothing when the value is not of a fitting kind.
+  std::optional<bool> bool_value() const;
+  std::optional<std::string_view> string_value() const;
+  std::optional<std::uint64_t> u64_value() const;  // the unsigned integer kind only
+  std::optional<std::int64_t> i64_value() const;   // integers that fit in 64 signed bits
+  std::optional<double> number_value() const;      // any number, as the nearest double
+
+  // Elements of an array or members of an object; 0 for anything else.
+  std::size_t size() const;
+
+  // The element at `index` of an array (Fault when out of range or not an array).
+  JsonValue at(std::size_t index) const;
+  // The member at `index` of an object, in member order (Fault likewise).
+  JsonMember member_at(std::size_t index) const;
+  // The value of the member with this exact key; nothing when absent or not an object.
+  std::optional<JsonValue> find(std::string_view key) const;
+
+  class Elements;
+  class Members;
+  Elements elements() const;  // empty unless an array
+  Members members() const;    // empty unless an object
+
+ private:
+  const json_detail::Node& raw() const { return arena_->nodes[node_]; }
+
+  const json_detail::Arena* arena_;
+  std::uint32_t node_;
+};
+
+inline JsonValue JsonMember::value() const {
+  return JsonValue(arena, node);
+}
+
+// Index-based ranges over the children of one array or object.
+template <class Derived, class Item>
+class JsonChildRange {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Item;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Item;
+
+    iterator() = default;
+    iterator(const Derived* range, std::size_t index) : range_(range), index_(index) {}
+    Item operator*() const { return range_->item(index_); }
+    iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const Derived* range_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  iterator begin() const { return iterator(static_cast<const Derived*>(this), 0); }
+  iterator end() const { return iterator(static_cast<const Derived*>(this), size_); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ protected:
+  JsonChildRange(JsonValue parent, std::size_t size) : parent_(parent), size_(size) {}
+  JsonValue parent_;
+  std::size_t size_;
+};
+
+class JsonValue::Elements : public JsonChildRange<Elements, JsonValue> {
+ public:
+  JsonValue item(std::size_t index) const { return parent_.at(index); }
+
+ private:
+  friend class JsonValue;
+  using JsonChildRange::JsonChildRange;
+};
+
+class JsonValue::Members : public JsonChildRange<Members, JsonMember> {
+ public:
+  JsonMember item(std::size_t index) const { return parent_.member_at(index); }
+
+ private:
+  friend class JsonValue;
+  using JsonChildRange::JsonChildRange;
+};
+
+// The owner of one parsed document. Move-only; values stay valid across moves.
+class JsonDocument {
+ public:
+  explicit JsonDocument(std::unique_ptr<const json_detail::Arena> arena)
+      : arena_(std::move(arena)) {}
+
+  JsonValue root() const { return JsonValue(arena_.get(), 0); }
+
+ private:
+  std::unique_ptr<const json_detail::Arena> arena_;
+};
+
+}  // namespace brisklume
