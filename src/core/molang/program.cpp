@@ -1,0 +1,255 @@
+#include "molang/program.hpp"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "util/fault.hpp"
+
+namespace brisklume {
+
+namespace {
+
+// The block of the default program, laid out like a packed one.
+struct ZeroProgramBlock {
+  MolangProgram::Block header;
+  MolangExpr node;
+  MolangStatement statement;
+  MolangIndex link;
+};
+
+constinit const ZeroProgramBlock kZeroProgram{
+    .header = {.references = 0,
+               .immortal = true,
+               .uses_randomness = false,
+               .single_expression = true,
+               .serial = 0,
+               .node_count = 0,
+               .node_total = 1,
+               .statement_total = 1,
+               .link_total = 1,
+               .query_total = 0,
+               .variable_total = 0,
+               .top_first = 0,
+               .top_count = 1,
+               .nodes = &kZeroProgram.node,
+               .statements = &kZeroProgram.statement,
+               .links = &kZeroProgram.link,
+               .query_ids = nullptr,
+               .variable_ids = nullptr},
+    .node = {MolangExprKind::kConst, 0, 0, 0, 0},
+    .statement = {MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex},
+    .link = 0,
+};
+
+std::size_t round_up(std::size_t offset, std::size_t alignment) {
+  return (offset + alignment - 1) / alignment * alignment;
+}
+
+std::uint32_t table_size(std::size_t size) {
+  check(size < kMolangNoIndex, "Molang program table too large");
+  return static_cast<std::uint32_t>(size);
+}
+
+// The tables are checked once here, so that walks over a packed program need no bounds checks:
+// every index is in range and every child comes after its parent, so no walk loops.
+void check_parts(const MolangProgramParts& parts) {
+  const std::size_t node_total = parts.nodes.size();
+  const std::size_t statement_total = parts.statements.size();
+  const std::size_t link_total = parts.links.size();
+  const auto check_list = [&](std::uint32_t first, std::uint32_t count) {
+    check(first <= link_total && count <= link_total - first, "Molang list out of range");
+  };
+  check(parts.top_count > 0, "Molang program without statements");
+  check_list(parts.top_first, parts.top_count);
+  for (std::uint32_t i = 0; i < parts.top_count; ++i) {
+    check(parts.links[parts.top_first + i] < statement_total, "Molang statement out of range");
+  }
+  for (std::size_t s = 0; s < statement_total; ++s) {
+    const MolangStatement& statement = parts.statements[s];
+    const auto check_node = [&](MolangIndex index) {
+      check(index < node_total, "Molang statement expression out of range");
+    };
+    const auto check_body = [&] {
+      check_list(statement.body_first, statement.body_count);
+      for (std::uint32_t i = 0; i < statement.body_count; ++i) {
+        const MolangIndex child = parts.links[statement.body_first + i];
+        check(child > s && child < statement_total, "Molang body statement out of order");
+      }
+    };
+    switch (statement.kind) {
+      case MolangStatementKind::kExpr:
+      case MolangStatementKind::kReturn:
+        check_node(statement.expr);
+        break;
+      case MolangStatementKind::kBlock:
+        check_body();
+        break;
+      case MolangStatementKind::kIf:
+        check_node(statement.expr);
+        check_body();
+        check(statement.else_statement == kMolangNoIndex ||
+                  (statement.else_statement > s && statement.else_statement < statement_total),
+              "Molang else statement out of order");
+        break;
+      default:
+        raise_fault("unknown Molang statement kind");
+    }
+  }
+  for (std::size_t n = 0; n < node_total; ++n) {
+    const MolangExpr& node = parts.nodes[n];
+    const auto check_child = [&](MolangIndex child) {
+      check(child > n && child < node_total, "Molang child node out of order");
+    };
+    switch (node.kind) {
+      case MolangExprKind::kConst:
+      case MolangExprKind::kStr:
+      case MolangExprKind::kVar:
+      case MolangExprKind::kTemp:
+      case MolangExprKind::kQuery:
+        break;
+      case MolangExprKind::kNeg:
+      case MolangExprKind::kNot:
+      case MolangExprKind::kAssignVar:
+      case MolangExprKind::kAssignTemp:
+        check_child(node.operand());
+        break;
+      case MolangExprKind::kBinary:
+        check(node.op < kMolangBinaryOpCount, "unknown Molang binary operator");
+        check_child(node.left());
+        check_child(node.right());
+        break;
+      case MolangExprKind::kStrCompare:
+      case MolangExprKind::kCoalesce:
+        check_child(node.left());
+        check_child(node.right());
+        break;
+      case MolangExprKind::kConditional:
+        check_child(node.condition());
+        check_child(node.then_branch());
+        check_child(node.else_branch());
+        break;
+      case MolangExprKind::kQueryCall:
+      case MolangExprKind::kMathCall: {
+        check(node.payload <= std::numeric_limits<std::uint32_t>::max(),
+              "Molang argument count out of range");
+        check_list(node.first, node.argument_count());
+        for (std::uint32_t i = 0; i < node.argument_count(); ++i) {
+          check_child(parts.links[node.first + i]);
+        }
+        break;
+      }
+      default:
+        raise_fault("unknown Molang node kind");
+    }
+  }
+}
+
+template <class T>
+const T* place(std::byte* base, std::size_t offset, const std::vector<T>& table) {
+  if (!table.empty()) std::memcpy(base + offset, table.data(), table.size() * sizeof(T));
+  return reinterpret_cast<const T*>(base + offset);
+}
+
+}  // namespace
+
+MolangProgram::MolangProgram() noexcept : block_(&kZeroProgram.header) {}
+
+MolangProgram::MolangProgram(const MolangProgram& other) noexcept : block_(other.block_) {
+  retain();
+}
+
+MolangProgram::MolangProgram(MolangProgram&& other) noexcept : block_(other.block_) {
+  other.block_ = &kZeroProgram.header;
+}
+
+MolangProgram& MolangProgram::operator=(const MolangProgram& other) noexcept {
+  other.retain();
+  release();
+  block_ = other.block_;
+  return *this;
+}
+
+MolangProgram& MolangProgram::operator=(MolangProgram&& other) noexcept {
+  if (this != &other) {
+    release();
+    block_ = other.block_;
+    other.block_ = &kZeroProgram.header;
+  }
+  return *this;
+}
+
+MolangProgram::~MolangProgram() {
+  release();
+}
+
+void MolangProgram::retain() const noexcept {
+  if (!block_->immortal) block_->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MolangProgram::release() const noexcept {
+  if (block_->immortal) return;
+  if (block_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // Every member is trivially destructible except the counter, which is ended here.
+    block_->~Block();
+    ::operator delete(const_cast<Block*>(block_));
+  }
+}
+
+MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
+  check_parts(parts);
+  const std::uint32_t node_total = table_size(parts.nodes.size());
+  const std::uint32_t statement_total = table_size(parts.statements.size());
+  const std::uint32_t link_total = table_size(parts.links.size());
+  const std::uint32_t query_total = table_size(parts.query_ids.size());
+  const std::uint32_t variable_total = table_size(parts.variable_ids.size());
+  std::size_t size = sizeof(Block);
+  const std::size_t nodes_at = round_up(size, alignof(MolangExpr));
+  size = nodes_at + parts.nodes.size() * sizeof(MolangExpr);
+  const std::size_t statements_at = round_up(size, alignof(MolangStatement));
+  size = statements_at + parts.statements.size() * sizeof(MolangStatement);
+  const std::size_t links_at = round_up(size, alignof(MolangIndex));
+  size = links_at + parts.links.size() * sizeof(MolangIndex);
+  const std::size_t queries_at = round_up(size, alignof(std::uint16_t));
+  size = queries_at + parts.query_ids.size() * sizeof(std::uint16_t);
+  const std::size_t variables_at = size;
+  size = variables_at + parts.variable_ids.size() * sizeof(std::uint16_t);
+  static_assert(alignof(Block) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(alignof(MolangExpr) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+  auto* base = static_cast<std::byte*>(::operator new(size));
+  const Block* block = ::new (base) Block{
+      .references = 1,
+      .immortal = false,
+      .uses_randomness = parts.uses_randomness,
+      .single_expression = parts.single_expression,
+      .serial = parts.serial,
+      .node_count = parts.node_count,
+      .node_total = node_total,
+      .statement_total = statement_total,
+      .link_total = link_total,
+      .query_total = query_total,
+      .variable_total = variable_total,
+      .top_first = parts.top_first,
+      .top_count = parts.top_count,
+      .nodes = place(base, nodes_at, parts.nodes),
+      .statements = place(base, statements_at, parts.statements),
+      .links = place(base, links_at, parts.links),
+      .query_ids = place(base, queries_at, parts.query_ids),
+      .variable_ids = place(base, variables_at, parts.variable_ids),
+  };
+  return MolangProgram(block);
+}
+
+MolangProgram MolangProgram::constant(double value) {
+  MolangProgramParts parts;
+  parts.nodes.push_back(MolangExpr::make_const(value));
+  parts.statements.push_back({MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex});
+  parts.links.push_back(0);
+  parts.top_count = 1;
+  parts.node_count = 1;
+  parts.single_expression = true;
+  return pack(parts);
+}
+
+}  // namespace brisklume
