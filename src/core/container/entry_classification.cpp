@@ -1,0 +1,88 @@
+#include "container/entry_classification.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "util/ascii.hpp"
+
+namespace brisklume {
+namespace {
+
+// Resource-fork files that some archivers add beside every file.
+constexpr std::string_view kResourceForkPrefix = "._";
+constexpr std::string_view kControllerFolder = "animation_controllers";
+
+std::string_view base_name(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// The piece between the last two "/", or nothing when the name has no "/".
+std::optional<std::string_view> folder_name(std::string_view name) {
+  const std::size_t last = name.rfind('/');
+  if (last == std::string_view::npos) return std::nullopt;
+  const std::size_t before = last == 0 ? std::string_view::npos : name.rfind('/', last - 1);
+  const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+  return name.substr(start, last - start);
+}
+
+}  // namespace
+
+bool is_controller_file_name(std::string_view name) {
+  if (name.size() < 5) return false;
+  if (name.ends_with(".animation_controllers.json")) return true;
+  return name.ends_with(".json") && folder_name(name) == kControllerFolder;
+}
+
+bool is_animation_file_name(std::string_view name) {
+  return name.ends_with(".json") && !name.ends_with(".geo.json") &&
+         !name.ends_with(".emote.json") && !is_controller_file_name(name) &&
+         base_name(name) != "pet.json";
+}
+
+BundleParts classify_bundle_entries(std::span<const std::string> names) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!base_name(names[i]).starts_with(kResourceForkPrefix)) order.push_back(i);
+  }
+  // std::string compares bytes as unsigned char, so upper case sorts before lower case.
+  std::stable_sort(order.begin(), order.end(),
+                   [&names](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+  std::vector<std::string> lowered;
+  lowered.reserve(order.size());
+  for (const std::size_t i : order) lowered.push_back(ascii_lower(names[i]));
+
+  const auto first_where = [&](auto&& test) -> std::optional<std::size_t> {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (test(std::string_view(lowered[k]))) return order[k];
+    }
+    return std::nullopt;
+  };
+
+  BundleParts parts;
+  parts.geometry_entry = first_where([](std::string_view name) {
+    return name.ends_with(".geo.json") && !name.ends_with("player.geo.json");
+  });
+  parts.animation_entry = first_where(is_animation_file_name);
+  parts.texture_entry = first_where([](std::string_view name) {
+    return name.starts_with("textures/") && name.ends_with(".png");
+  });
+  if (!parts.texture_entry) {
+    parts.texture_entry = first_where([](std::string_view name) { return name.ends_with(".png"); });
+  }
+  parts.sheet_entry = first_where([](std::string_view name) { return name.ends_with(".sheet"); });
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (is_controller_file_name(lowered[k])) parts.controller_entries.push_back(order[k]);
+  }
+  return parts;
+}
+
+std::optional<std::string> next_animation_file_name(AnimationFileCursor& cursor) {
+  while (cursor.position < cursor.names.size()) {
+    const std::string& name = cursor.names[cursor.position++];
+    if (!name.empty() && is_animation_file_name(ascii_lower(name))) return name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace brisklume
