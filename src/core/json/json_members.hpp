@@ -1,0 +1,38 @@
+#pragma once
+// Uniform member access for the readers of bundle JSON: take a string or boolean member, and
+// report keys a reader does not know. A member of the wrong type becomes one error with the
+// caller's code at the member's location; the reader goes on with nothing or the default.
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "issues/issue_code.hpp"
+#include "issues/issue_location.hpp"
+#include "issues/issue_report.hpp"
+#include "json/json_value.hpp"
+
+namespace brisklume {
+
+// In full-report mode only: one unknown_key error (name "key") per member of `object` whose key
+// is not one of `allowed`, in member order, at file#parent_pointer.key. Nothing for non-objects.
+void check_unknown_keys(IssueReport& report, std::string_view file_name,
+                        std::string_view parent_pointer, JsonValue object,
+                        std::span<const std::string_view> allowed);
+void check_unknown_keys(IssueReport& report, std::string_view file_name,
+                        std::string_view parent_pointer, JsonValue object,
+                        std::initializer_list<std::string_view> allowed);
+
+// Absent (or `object` not an object): nothing, silently. A string: its text. Anything else,
+// null included: an error with `code` at child_location(parent, key), and nothing.
+std::optional<std::string> get_string_member(IssueReport& report, JsonValue object,
+                                             std::string_view key, const IssueLocation& parent,
+                                             IssueCode code);
+
+// Absent: `default_value`, silently. A boolean: its value. Anything else: an error with `code`
+// at child_location(parent, key), and `default_value`.
+bool get_bool_member(IssueReport& report, JsonValue object, std::string_view key,
+                     const IssueLocation& parent, IssueCode code, bool default_value);
+
+}  // namespace brisklume

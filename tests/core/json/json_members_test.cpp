@@ -1,0 +1,104 @@
+#include "json/json_members.hpp"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "json/json_reader.hpp"
+
+namespace brisklume {
+namespace {
+
+JsonDocument parse(std::string_view text) {
+  return std::move(*parse_json(text).document);
+}
+
+std::vector<std::string> paths(const IssueReport& report) {
+  std::vector<std::string> out;
+  for (const Issue& issue : report.issues()) out.push_back(issue.path);
+  return out;
+}
+
+TEST(CheckUnknownKeys, OnlyInFullReportModeAndInMemberOrder) {
+  const JsonDocument doc =
+      parse(R"({"format":1,"extra":true,"kind":"item","z\tz":0,"id":"x","Kind":2})");
+  const std::array<std::string_view, 3> allowed = {"format", "kind", "id"};
+
+  IssueReport quiet(false);
+  check_unknown_keys(quiet, "manifest.json", "", doc.root(), allowed);
+  EXPECT_TRUE(quiet.issues().empty());
+
+  IssueReport full(true);
+  check_unknown_keys(full, "manifest.json", "", doc.root(), allowed);
+  EXPECT_EQ(paths(full), (std::vector<std::string>{"manifest.json#extra", "manifest.json#z\tz",
+                                                   "manifest.json#Kind"}));
+  ASSERT_EQ(full.issues().size(), 3u);
+  for (const Issue& issue : full.issues()) {
+    EXPECT_EQ(issue.code, IssueCode::unknown_key);
+    EXPECT_EQ(issue.level, Severity::error);
+    EXPECT_TRUE(issue.values.empty());
+    ASSERT_EQ(issue.names.size(), 1u);
+    EXPECT_EQ(issue.names[0].key, "key");
+  }
+  EXPECT_EQ(full.issues()[0].names[0].text, "extra");
+  EXPECT_EQ(full.issues()[1].names[0].text, "z?z");  // the detail is sanitised, the path is not
+
+  IssueReport nested(true);
+  check_unknown_keys(nested, "manifest.json", "item.attach", doc.root(),
+                     {"format", "kind", "id", "extra", "Kind"});
+  EXPECT_EQ(paths(nested), (std::vector<std::string>{"manifest.json#item.attach.z\tz"}));
+
+  IssueReport not_object(true);
+  check_unknown_keys(not_object, "a.json", "", doc.root().find("format").value(), {});
+  EXPECT_TRUE(not_object.issues().empty());
+}
+
+TEST(MemberGetters, AbsentIsSilentWrongTypeIsTheCallersError) {
+  const JsonDocument doc =
+      parse(R"({"name":"Ember","none":null,"flag":true,"off":false,"num":1,"text":"true"})");
+  const IssueLocation item{"manifest.json", "item"};
+  IssueReport report(false);
+
+  EXPECT_EQ(get_string_member(report, doc.root(), "name", item, IssueCode::manifest), "Ember");
+  EXPECT_EQ(get_string_member(report, doc.root(), "absent", item, IssueCode::manifest),
+            std::nullopt);
+  EXPECT_TRUE(report.issues().empty());
+  EXPECT_EQ(get_string_member(report, doc.root(), "none", item, IssueCode::id_invalid),
+            std::nullopt);
+  EXPECT_EQ(get_string_member(report, doc.root(), "flag", item, IssueCode::kind_unknown),
+            std::nullopt);
+
+  EXPECT_TRUE(get_bool_member(report, doc.root(), "flag", item, IssueCode::manifest, false));
+  EXPECT_FALSE(get_bool_member(report, doc.root(), "off", item, IssueCode::manifest, true));
+  EXPECT_TRUE(get_bool_member(report, doc.root(), "absent", item, IssueCode::manifest, true));
+  EXPECT_TRUE(get_bool_member(report, doc.root(), "num", item, IssueCode::layer, true));
+  EXPECT_FALSE(get_bool_member(report, doc.root(), "text", item, IssueCode::layers, false));
+
+  ASSERT_EQ(report.issues().size(), 4u);
+  const IssueCode codes[] = {IssueCode::id_invalid, IssueCode::kind_unknown, IssueCode::layer,
+                             IssueCode::layers};
+  const char* expected_paths[] = {"manifest.json#item.none", "manifest.json#item.flag",
+                                  "manifest.json#item.num", "manifest.json#item.text"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Issue& issue = report.issues()[i];
+    EXPECT_EQ(issue.code, codes[i]);
+    EXPECT_EQ(issue.level, Severity::error);
+    EXPECT_EQ(issue.path, expected_paths[i]);
+    EXPECT_TRUE(issue.values.empty() && issue.names.empty());
+  }
+
+  // At the root of a file the path is file#key; a non-object has no members at all.
+  IssueReport root(false);
+  EXPECT_EQ(get_string_member(root, doc.root(), "num", IssueLocation{"manifest.json", ""},
+                              IssueCode::format_invalid),
+            std::nullopt);
+  EXPECT_EQ(paths(root), (std::vector<std::string>{"manifest.json#num"}));
+  EXPECT_EQ(get_string_member(root, *doc.root().find("name"), "name", item, IssueCode::manifest),
+            std::nullopt);
+  EXPECT_EQ(root.issues().size(), 1u);
+}
+
+}  // namespace
+}  // namespace brisklume
