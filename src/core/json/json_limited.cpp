@@ -3,6 +3,7 @@
 #include <string>
 
 #include "json/json_reader.hpp"
+#include "json/json_scan.hpp"
 
 namespace brisklume {
 
@@ -23,29 +24,19 @@ bool check_json_limits(std::string_view text, std::string_view file_name, IssueR
                with_value_detail(std::move(issue), "limit", static_cast<double>(json_max_bytes)));
     return false;
   }
-  bool in_string = false;
-  bool escaped = false;
+  JsonStringTracker tracker;
   std::size_t depth = 0;
   for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '"') {
-        in_string = false;
-      } else if (c == '\\') {
-        escaped = true;
-      }
-    } else if (c == '[' || c == '{') {
+    if (!tracker.outside(c)) continue;
+    if (c == '[' || c == '{') {
       if (++depth > json_max_depth) {
         push_issue(report, with_value_detail(new_issue(IssueCode::json_too_deep, Severity::error,
                                                        std::string(file_name)),
                                              "limit", static_cast<double>(json_max_depth)));
         return false;
       }
-    } else if (c == ']' || c == '}') {
-      if (depth > 0) --depth;
-    } else if (c == '"') {
-      in_string = true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
     }
   }
   return true;

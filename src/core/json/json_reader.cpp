@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "json/json_scan.hpp"
 #include "util/fault.hpp"
 #include "util/float_text.hpp"
 #include "util/utf8.hpp"
@@ -375,21 +376,25 @@ class Parser {
   std::uint64_t merge_large_object(std::size_t base, std::size_t count) {
     const Member* gathered = member_stack_.data() + base;
     sorted_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) sorted_[i] = static_cast<std::uint32_t>(i);
-    std::sort(sorted_.begin(), sorted_.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const int order = arena_.key(gathered[a]).compare(arena_.key(gathered[b]));
-      return order != 0 ? order < 0 : a < b;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view key = arena_.key(gathered[i]);
+      sorted_[i] = SortEntry{key_prefix(key), static_cast<std::uint32_t>(i)};
+    }
+    const auto key_at = [&](const SortEntry& entry) {
+      return arena_.key(gathered[entry.position]);
+    };
+    std::sort(sorted_.begin(), sorted_.end(), [&](const SortEntry& a, const SortEntry& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      const int order = key_at(a).compare(key_at(b));
+      return order != 0 ? order < 0 : a.position < b.position;
     });
     // kept_value_[i]: the value for a first occurrence at position i; kDropped for later ones.
     constexpr std::uint32_t kDropped = std::numeric_limits<std::uint32_t>::max();
     kept_value_.assign(count, kDropped);
     for (std::size_t run = 0; run < count;) {
       std::size_t end = run + 1;
-      while (end < count &&
-             arena_.key(gathered[sorted_[end]]) == arena_.key(gathered[sorted_[run]])) {
-        ++end;
-      }
-      kept_value_[sorted_[run]] = gathered[sorted_[end - 1]].value;
+      while (end < count && key_at(sorted_[end]) == key_at(sorted_[run])) ++end;
+      kept_value_[sorted_[run].position] = gathered[sorted_[end - 1].position].value;
       run = end;
     }
     // new_index_[i]: where the first occurrence at position i lands in the arena.
@@ -401,10 +406,28 @@ class Parser {
           Member{gathered[i].key_offset, gathered[i].key_size, kept_value_[i]});
     }
     const std::uint64_t order_start = arena_.member_order.size();
-    for (std::uint32_t position : sorted_) {
-      if (kept_value_[position] != kDropped) arena_.member_order.push_back(new_index_[position]);
+    for (const SortEntry& entry : sorted_) {
+      if (kept_value_[entry.position] != kDropped) {
+        arena_.member_order.push_back(new_index_[entry.position]);
+      }
     }
     return order_start;
+  }
+
+  // A key with its first eight bytes packed big-endian (zero-padded): comparing the packed words
+  // orders most keys without touching their text.
+  struct SortEntry {
+    std::uint64_t prefix;
+    std::uint32_t position;
+  };
+
+  static std::uint64_t key_prefix(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      prefix <<= 8;
+      if (i < key.size()) prefix |= static_cast<unsigned char>(key[i]);
+    }
+    return prefix;
   }
 
   std::string_view in_;
@@ -413,10 +436,34 @@ class Parser {
   std::size_t error_offset_ = 0;
   std::vector<std::uint32_t> element_stack_;
   std::vector<Member> member_stack_;
-  std::vector<std::uint32_t> sorted_;
+  std::vector<SortEntry> sorted_;
   std::vector<std::uint32_t> kept_value_;
   std::vector<std::uint32_t> new_index_;
 };
+
+// Sizes the arena from an upper bound of what the text can hold, found by one quick scan: every
+// value but the root follows a "[", "," or ":" outside strings, and every member a ":". The
+// growth of each vector would otherwise copy it several times and touch twice the memory.
+void reserve_for(std::string_view text, Arena& arena) {
+  std::size_t openers = 0;
+  std::size_t commas = 0;
+  std::size_t colons = 0;
+  std::size_t string_bytes = 0;
+  JsonStringTracker tracker;
+  for (char c : text) {
+    if (!tracker.outside(c)) {
+      ++string_bytes;
+      continue;
+    }
+    openers += c == '[';
+    commas += c == ',';
+    colons += c == ':';
+  }
+  arena.nodes.reserve(1 + openers + commas + colons);
+  arena.elements.reserve(openers + commas);
+  arena.members.reserve(colons);
+  arena.text.reserve(string_bytes);
+}
 
 }  // namespace
 
@@ -427,6 +474,7 @@ JsonParseResult parse_json(std::string_view text) {
     return result;
   }
   auto arena = std::make_unique<Arena>();
+  reserve_for(text, *arena);
   Parser parser(text, *arena);
   if (!parser.parse_document()) {
     result.error = position_of(text, parser.error_offset());
