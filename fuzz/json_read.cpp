@@ -40,11 +40,11 @@ void walk(JsonValue value) {
         require(is_valid_utf8(member.key));
         // Keys are unique after merging, so the lookup finds this very member.
         const std::optional<JsonValue> found = value.find(member.key);
-        require(found.has_value() && found->kind() == member.value().kind());
+        require(found.has_value() && found->kind() == member.value.kind());
         for (std::size_t earlier = 0; earlier < index && earlier < 4; ++earlier) {
           require(value.member_at(earlier).key != member.key);
         }
-        walk(member.value());
+        walk(member.value);
         ++index;
       }
       break;

@@ -73,7 +73,7 @@ JsonMember JsonValue::member_at(std::size_t index) const {
   check(is_object() && index < raw().count, "JSON member index out of range");
   const json_detail::Member& member =
       checked_at(arena_->members, static_cast<std::uint32_t>(raw().payload) + index);
-  return JsonMember{arena_->key(member), arena_, member.value};
+  return JsonMember{arena_->key(member), JsonValue(arena_, member.value)};
 }
 
 std::optional<JsonValue> JsonValue::find(std::string_view key) const {

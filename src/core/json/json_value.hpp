@@ -68,15 +68,7 @@ struct Arena {
 
 }  // namespace json_detail
 
-class JsonValue;
-
-struct JsonMember {
-  std::string_view key;
-  JsonValue value() const;
-
-  const json_detail::Arena* arena;
-  std::uint32_t node;
-};
+struct JsonMember;
 
 class JsonValue {
  public:
@@ -120,9 +112,11 @@ class JsonValue {
   std::uint32_t node_;
 };
 
-inline JsonValue JsonMember::value() const {
-  return JsonValue(arena, node);
-}
+// One member of an object: its key and its value, both views into the document.
+struct JsonMember {
+  std::string_view key;
+  JsonValue value;
+};
 
 // Index-based ranges over the children of one array or object.
 template <class Derived, class Item>

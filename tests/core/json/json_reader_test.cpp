@@ -191,7 +191,7 @@ TEST(JsonReader, ArraysAndObjectsKeepOrderAndNest) {
   EXPECT_EQ(z.at(1).at(1).find("k")->string_value(), "v");
   EXPECT_TRUE(z.at(2).is_array() && z.at(2).elements().empty());
   EXPECT_TRUE(root.find("a")->is_object() && root.find("a")->size() == 0);
-  EXPECT_EQ(root.member_at(2).value().find("y")->bool_value(), true);
+  EXPECT_EQ(root.member_at(2).value.find("y")->bool_value(), true);
   EXPECT_TRUE(root.find("m")->find("x")->is_null());
   EXPECT_EQ(root.find("missing"), std::nullopt);
   std::vector<std::uint64_t> numbers;
@@ -245,7 +245,7 @@ TEST(JsonReader, RepeatedKeysKeepFirstPlaceAndLastValue) {
     for (std::size_t i = 0; i < order.size(); ++i) {
       const JsonMember member = root.member_at(i);
       EXPECT_EQ(member.key, order[i]);
-      EXPECT_EQ(member.value().u64_value(), last[order[i]]);
+      EXPECT_EQ(member.value.u64_value(), last[order[i]]);
       EXPECT_EQ(root.find(order[i])->u64_value(), last[order[i]]) << order[i];
     }
     for (const char* absent : {"", "a", "k", "k0", "k00", "zz", "k1x"}) {
