@@ -30,13 +30,14 @@ FfiResult<std::string> probe_text(int mode, const std::string& text) {
 extern "C" {
 
 JNIEXPORT jstring JNICALL Java_org_corvinel_brisklume_FrameProbe_nEcho(JNIEnv* env, jclass,
-                                                                       jint mode, jstring text) {
+                                                                       jint mode,
+                                                                       jstring text) noexcept {
   const auto utf8 = java_string_to_utf8(env, text);
   return string_result_to_java(env, probe_text(mode, utf8.value_or("")));
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nCount(JNIEnv* env, jclass, jint mode,
-                                                                     jint value) {
+                                                                     jint value) noexcept {
   FfiResult<std::uint32_t> result = static_cast<std::uint32_t>(value);
   if (mode == 1) result = FfiError::bad_argument("count " + std::to_string(value) + " is unusable");
   if (mode == 2) result = guarded(kProbeFailure, []() -> std::uint32_t { raise_fault("probe"); });
@@ -46,7 +47,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nCount(JNIEnv* env
 // Raises a Java exception through a failed array copy, then reports an error of its own.
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nFailWithPending(JNIEnv* env, jclass,
                                                                                jintArray array,
-                                                                               jint kind) {
+                                                                               jint kind) noexcept {
   jint scratch[4] = {};
   env->GetIntArrayRegion(array, 0, 4, scratch);
   const FfiResult<std::uint32_t> result =
@@ -55,17 +56,18 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nFailWithPending(J
 }
 
 JNIEXPORT jstring JNICALL Java_org_corvinel_brisklume_FrameProbe_nIntern(JNIEnv* env, jclass,
-                                                                         jstring text) {
+                                                                         jstring text) noexcept {
   const auto utf8 = java_string_to_utf8(env, text);
   return intern_java_string(env, utf8.value_or(""));
 }
 
-JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nInternedCount(JNIEnv*, jclass) {
+JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nInternedCount(JNIEnv*,
+                                                                             jclass) noexcept {
   return static_cast<jint>(InternedStringCache::instance().size());
 }
 
-JNIEXPORT jintArray JNICALL Java_org_corvinel_brisklume_FrameProbe_nReadColors(JNIEnv* env, jclass,
-                                                                               jintArray colors) {
+JNIEXPORT jintArray JNICALL
+Java_org_corvinel_brisklume_FrameProbe_nReadColors(JNIEnv* env, jclass, jintArray colors) noexcept {
   auto words = read_custom_colors(env, colors);
   if (!words.ok()) {
     throw_into_java(env, words.error());
@@ -84,7 +86,7 @@ JNIEXPORT jintArray JNICALL Java_org_corvinel_brisklume_FrameProbe_nReadColors(J
 // Writes 100, 101, ... into the first `count` ints of `target`.
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nWriteInts(JNIEnv* env, jclass,
                                                                          jintArray target,
-                                                                         jint count) {
+                                                                         jint count) noexcept {
   std::vector<std::int32_t> values;
   for (jint i = 0; i < count; ++i) values.push_back(100 + i);
   const auto written = write_java_ints(env, target, values.data(), values.size(), "colors");
@@ -96,3 +98,12 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nWriteInts(JNIEnv*
 }
 
 }  // extern "C"
+
+#include "molang_handles.hpp"
+
+// Makes the next compile on the environment behind a MolangEnv handle fault inside its guard.
+extern "C" JNIEXPORT void JNICALL Java_org_corvinel_brisklume_FrameProbe_nFaultNextMolangCompile(
+    JNIEnv*, jclass, jlong handle) noexcept {
+  std::unique_lock lock(env_cell(handle)->lock);
+  env_cell(handle)->fault_next_compile = true;
+}

@@ -23,4 +23,7 @@ final class FrameProbe {
   static native int[] nReadColors(int[] colors);
 
   static native int nWriteInts(int[] target, int count);
+
+  /** Makes the next compile on the environment behind a MolangEnv handle fault in its guard. */
+  static native void nFaultNextMolangCompile(long envHandle);
 }

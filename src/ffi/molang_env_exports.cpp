@@ -1,0 +1,105 @@
+// The natives of org.corvinel.brisklume.MolangEnv: compile Molang text against one set of name
+// tables, look names up and read the warnings.
+#include <jni.h>
+
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "guard.hpp"
+#include "java_conversions.hpp"
+#include "molang_handles.hpp"
+
+using namespace brisklume;
+using namespace brisklume::ffi;
+
+namespace {
+
+jint optional_id(const std::optional<std::uint16_t>& id) {
+  return id ? jint{*id} : -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jlong JNICALL Java_org_corvinel_brisklume_MolangEnv_nCreate(JNIEnv*, jclass,
+                                                                      jboolean strict) noexcept {
+  auto* cell = new MolangEnvCell(std::make_shared<MolangEnvironment>(strict != JNI_FALSE));
+  return static_cast<jlong>(reinterpret_cast<std::intptr_t>(cell));
+}
+
+JNIEXPORT void JNICALL Java_org_corvinel_brisklume_MolangEnv_nFree(JNIEnv*, jclass,
+                                                                   jlong handle) noexcept {
+  delete &env_cell(handle);
+}
+
+JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nCompile(JNIEnv* env, jclass,
+                                                                      jlong handle,
+                                                                      jstring source) noexcept {
+  const auto text = java_string_to_utf8(env, source);
+  if (!text) {
+    throw_into_java(env, FfiError::bad_argument("source is not a string"));
+    return -1;
+  }
+  MolangEnvironment& environment = *env_cell(handle);
+  const FfiResult<jint> result = [&]() -> FfiResult<jint> {
+    std::unique_lock lock(environment.lock);
+    return guarded(kMolangCoreFailure, [&]() -> FfiResult<jint> {
+      const MolangCompileResult compiled = compile_into_environment(environment, *text);
+      if (!compiled) return FfiError::bad_argument(fmt_molang_error(compiled.error()));
+      return static_cast<jint>(compiled.program().serial());
+    });
+  }();
+  if (!result.ok()) {
+    throw_into_java(env, result.error());
+    return -1;
+  }
+  return result.value();
+}
+
+JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nQueryCount(JNIEnv*, jclass,
+                                                                         jlong handle) noexcept {
+  const MolangEnvironment& environment = *env_cell(handle);
+  std::shared_lock lock(environment.lock);
+  return static_cast<jint>(environment.names.count(MolangNameTable::kQueries));
+}
+
+JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nVariableCount(JNIEnv*, jclass,
+                                                                            jlong handle) noexcept {
+  const MolangEnvironment& environment = *env_cell(handle);
+  std::shared_lock lock(environment.lock);
+  return static_cast<jint>(environment.names.count(MolangNameTable::kVariables));
+}
+
+JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nQueryId(JNIEnv* env, jclass,
+                                                                      jlong handle,
+                                                                      jstring name) noexcept {
+  const std::string text = java_string_to_utf8(env, name).value_or("");
+  const MolangEnvironment& environment = *env_cell(handle);
+  std::shared_lock lock(environment.lock);
+  return optional_id(environment_query_id(environment, text));
+}
+
+JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nVariableId(JNIEnv* env, jclass,
+                                                                         jlong handle,
+                                                                         jstring name) noexcept {
+  const std::string text = java_string_to_utf8(env, name).value_or("");
+  const MolangEnvironment& environment = *env_cell(handle);
+  std::shared_lock lock(environment.lock);
+  return optional_id(environment_variable_id(environment, text));
+}
+
+JNIEXPORT jstring JNICALL Java_org_corvinel_brisklume_MolangEnv_nWarnings(JNIEnv* env, jclass,
+                                                                          jlong handle) noexcept {
+  const MolangEnvironment& environment = *env_cell(handle);
+  std::string text;
+  {
+    std::shared_lock lock(environment.lock);
+    text = format_warnings(environment.warnings);
+  }
+  return new_java_string(env, text);
+}
+
+}  // extern "C"
