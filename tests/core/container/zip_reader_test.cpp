@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,24 +9,20 @@
 
 #include "container/raw_inflate.hpp"
 #include "container/zip_reader.hpp"
+#include "core/container/test_support.hpp"
 #include "core/container/zip_builder.hpp"
 
 namespace brisklume {
 namespace {
 
 using testing::build_zip;
+using testing::Bytes;
+using testing::bytes_of;
 using testing::deflate_raw;
+using testing::fixture;
+using testing::text_of;
 using testing::ZipArchiveSpec;
 using testing::ZipEntrySpec;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytes_of(std::string_view text) {
-  return Bytes(text.begin(), text.end());
-}
-
-std::string text_of(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
 
 void patch32(Bytes& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
@@ -414,12 +408,6 @@ TEST(ZipCrc, MatchesTheCheckValue) {
   const std::string text = "123456789";
   EXPECT_EQ(zip_crc32(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())),
             0xCBF43926u);
-}
-
-Bytes fixture(const std::string& name) {
-  std::ifstream in(std::string(BRISKLUME_TEST_DATA_DIR) + "/container/" + name, std::ios::binary);
-  if (!in) ADD_FAILURE() << "no fixture " << name;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(ZipFixtures, ArchivesFromRealToolsReadEveryEntry) {

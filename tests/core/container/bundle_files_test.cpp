@@ -1,0 +1,223 @@
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "container/bundle_files.hpp"
+#include "container/container_open.hpp"
+#include "container/load_context.hpp"
+#include "core/container/test_support.hpp"
+#include "core/container/zip_builder.hpp"
+
+namespace brisklume {
+namespace {
+
+using testing::build_zip;
+using testing::Bytes;
+using testing::bytes_of;
+using testing::expect_issues;
+using testing::Expected;
+using testing::text_of;
+using testing::ZipArchiveSpec;
+using testing::ZipEntrySpec;
+
+const std::vector<std::string> kNoCapabilities;
+
+// An open bundle over archive bytes that the fixture keeps alive.
+class OpenBundle {
+ public:
+  OpenBundle(std::string_view kind, std::vector<ZipEntrySpec> files, bool keep_all = true) {
+    ZipArchiveSpec spec;
+    spec.entries.push_back({.name = "manifest.json",
+                            .data = "{\"format\":1,\"kind\":\"" + std::string(kind) +
+                                    "\",\"id\":\"wing\",\"geometryy\":\"x\",\"textures\":[]}"});
+    for (auto& file : files) spec.entries.push_back(std::move(file));
+    archive_ = build_zip(spec);
+    const ContainerOptions options{std::nullopt, 8u << 20,        16u << 20,
+                                   64,           kNoCapabilities, keep_all};
+    OpenedContainer opened = open_container_bytes(archive_, options);
+    if (!std::holds_alternative<WithManifest>(opened)) {
+      ADD_FAILURE() << "the bundle did not open (alternative " << opened.index() << ")";
+      return;
+    }
+    container_.emplace(std::move(std::get<WithManifest>(opened).container));
+  }
+
+  ManifestContainer& container() { return *container_; }
+  std::vector<Issue> close() { return close_load_context(std::move(*container_)); }
+
+  std::optional<Bytes> read(std::string_view name, bool is_json = false) {
+    return read_bundle_file(*container_, name, "manifest.json#files.0", is_json);
+  }
+
+ private:
+  Bytes archive_;
+  std::optional<ManifestContainer> container_;
+};
+
+TEST(BundleFiles, BadNamesAreToldFromMissingFiles) {
+  OpenBundle bundle("item", {{.name = "models/", .data = "", .method = 0},
+                             {.name = "models/a.geo.json", .data = "{}"},
+                             {.name = "./textures/a.png", .data = "png"}});
+  struct Case {
+    std::string name;
+    IssueCode code;
+  };
+  const std::vector<Case> cases = {
+      {"models/./a.geo.json", IssueCode::bad_path},
+      {"models//a.geo.json", IssueCode::bad_path},
+      {"/models/a.geo.json", IssueCode::bad_path},
+      {"models\\a.geo.json", IssueCode::bad_path},
+      {"c:models/a.geo.json", IssueCode::bad_path},
+      {"../a.geo.json", IssueCode::bad_path},
+      {"models/", IssueCode::bad_path},
+      {"", IssueCode::bad_path},
+      {"a\x01.png", IssueCode::bad_path},
+      {"a\x7F.png", IssueCode::bad_path},
+      {"a\xC2\x85.png", IssueCode::bad_path},
+      {"models", IssueCode::missing_file},
+      {"textures/a.png", IssueCode::missing_file},
+      {"Models/a.geo.json", IssueCode::missing_file},
+      {"a\xC2\xA0.png", IssueCode::missing_file},
+  };
+  for (const Case& c : cases) {
+    auto& report = bundle.container().report;
+    const std::size_t before = report.issues().size();
+    EXPECT_FALSE(bundle.read(c.name)) << c.name;
+    ASSERT_EQ(report.issues().size(), before + 1) << c.name;
+    const Issue& issue = report.issues().back();
+    EXPECT_EQ(issue_code_name(issue.code), issue_code_name(c.code)) << c.name;
+    EXPECT_EQ(issue.path, "manifest.json#files.0") << c.name;
+    EXPECT_EQ(issue.names, (std::vector<IssueName>{{"file", sanitize_text(c.name)}})) << c.name;
+  }
+  EXPECT_EQ(text_of(*bundle.read("models/a.geo.json", true)), "{}");
+}
+
+TEST(BundleFiles, PerFileAndJsonLimitsLeaveTheBudgetAlone) {
+  const std::string big_json(262145, ' ');
+  OpenBundle item("item", {{.name = "big.json", .data = big_json}, {.name = "a.png", .data = "x"}});
+  ManifestContainer& container = item.container();
+  const std::uint64_t used = container.unpacked_used;
+  EXPECT_FALSE(item.read("big.json", true));
+  EXPECT_EQ(container.unpacked_used, used);
+  EXPECT_FALSE(container.budget_exhausted);
+  EXPECT_TRUE(item.read("a.png"));
+  // The same file is no JSON file to another reader.
+  EXPECT_EQ(item.read("big.json")->size(), big_json.size());
+  expect_issues(item.close(), {{IssueCode::json_too_large, "big.json", {{"limit", 262144}}}},
+                "item");
+
+  OpenBundle nameplate("nameplate", {{.name = "a.png", .data = std::string(1048577, 'p')},
+                                     {.name = "b.png", .data = std::string(1048576, 'p')}});
+  EXPECT_FALSE(nameplate.read("a.png"));
+  EXPECT_TRUE(nameplate.read("b.png"));
+  expect_issues(nameplate.close(), {{IssueCode::file_too_large, "a.png", {{"limit", 1048576}}}},
+                "nameplate");
+}
+
+TEST(BundleFiles, AnOverrunBudgetEndsReadingButRequestsStillCount) {
+  OpenBundle bundle("item", {{.name = "small.png", .data = std::string(50, 's')},
+                             {.name = "large.png", .data = std::string(200, 'l')},
+                             {.name = "later.png", .data = "x"},
+                             {.name = "never.png", .data = "x"},
+                             {.name = "readme.txt", .data = "x"}});
+  ManifestContainer& container = bundle.container();
+  ASSERT_TRUE(bundle.read("small.png"));
+  container.unpacked_used = container.limits.unpacked_limit - 100;
+  // Read before, so charged already: the remaining budget does not limit it again.
+  EXPECT_TRUE(bundle.read("small.png"));
+  EXPECT_FALSE(bundle.read("large.png"));
+  EXPECT_TRUE(container.budget_exhausted);
+  const std::size_t issues_then = container.report.issues().size();
+  EXPECT_FALSE(bundle.read("later.png"));
+  EXPECT_FALSE(bundle.read("small.png"));
+  EXPECT_EQ(container.report.issues().size(), issues_then);
+  // Files asked for after the overrun were requested all the same: only the two nobody asked
+  // for are unreferenced.
+  expect_issues(bundle.close(),
+                {{IssueCode::unpacked_too_large, "large.png", {{"limit", 16777216}}},
+                 {IssueCode::unreferenced_file, "never.png", {}, {{"file", "never.png"}}},
+                 {IssueCode::unreferenced_file, "readme.txt", {}, {{"file", "readme.txt"}}}},
+                "overrun");
+}
+
+TEST(BundleFiles, EachEntryIsChargedOnce) {
+  OpenBundle bundle("item", {{.name = "a.png", .data = std::string(30, 'a')}});
+  ManifestContainer& container = bundle.container();
+  const std::uint64_t start = container.unpacked_used;
+  EXPECT_TRUE(bundle.read("a.png"));
+  EXPECT_TRUE(bundle.read("a.png"));
+  EXPECT_EQ(container.unpacked_used, start + 30);
+}
+
+TEST(BundleFiles, UnreadableEntry) {
+  OpenBundle bundle("item", {{.name = "a.png", .data = "png", .central_crc = 9}});
+  EXPECT_FALSE(bundle.read("a.png"));
+  expect_issues(bundle.close(), {{IssueCode::entry_unreadable, "a.png", {}, {{"file", "a.png"}}}},
+                "crc");
+}
+
+TEST(BundleFiles, CloseWarnsOnlyAboutSafeFilesNobodyAskedFor) {
+  for (const bool keep_all : {true, false}) {
+    OpenBundle bundle("item",
+                      {{.name = "dir/", .data = "", .method = 0},
+                       {.name = "a.png", .data = "x"},
+                       {.name = "readme.txt", .data = "x"},
+                       {.name = "../up.png", .data = "x"},
+                       {.name = "tab\there.txt", .data = "x"}},
+                      keep_all);
+    EXPECT_TRUE(bundle.read("a.png"));
+    std::vector<Expected> expected = {
+        {IssueCode::unsafe_entry_name, "../up.png", {}, {{"file", "../up.png"}}}};
+    if (keep_all) {
+      expected.push_back(
+          {IssueCode::unreferenced_file, "readme.txt", {}, {{"file", "readme.txt"}}});
+      expected.push_back(
+          {IssueCode::unreferenced_file, "tab?here.txt", {}, {{"file", "tab?here.txt"}}});
+    }
+    expect_issues(bundle.close(), expected, keep_all ? "full report" : "errors only");
+  }
+}
+
+TEST(BundleFiles, IdFilePaths) {
+  OpenBundle bundle("item", {});
+  EXPECT_EQ(id_file_path(bundle.container(), "models", "wing_2", "geo.json", "manifest.json#id"),
+            "models/wing_2.geo.json");
+  for (const std::string& id : {std::string(), std::string(65, 'a'), std::string("Wing"),
+                                std::string("a-b"), std::string("a.b")}) {
+    EXPECT_FALSE(id_file_path(bundle.container(), "models", id, "geo.json", "layers.json#0"));
+    const Issue& issue = bundle.container().report.issues().back();
+    EXPECT_EQ(issue.code, IssueCode::id_invalid);
+    EXPECT_EQ(issue.path, "layers.json#0");
+    EXPECT_EQ(issue.names, (std::vector<IssueName>{{"id", id}}));
+  }
+  EXPECT_TRUE(id_file_path(bundle.container(), "m", std::string(64, 'a'), "png", ""));
+}
+
+TEST(BundleFiles, ManifestKeysAreCheckedOnlyInFullReportMode) {
+  for (const bool keep_all : {true, false}) {
+    OpenBundle bundle("item", {}, keep_all);
+    check_manifest_keys(bundle.container(), {"geometry", "textures"});
+    std::vector<Expected> expected;
+    if (keep_all) {
+      expected.push_back(
+          {IssueCode::unknown_key, "manifest.json#geometryy", {}, {{"key", "geometryy"}}});
+    }
+    expect_issues(bundle.container().report.issues(), expected, "manifest keys");
+  }
+}
+
+TEST(LoadContext, CopiesTheIdAndModeAndSharesTheReport) {
+  OpenBundle bundle("item", {{.name = "a.png", .data = "x"}}, false);
+  AssetLoadContext context = new_load_context(bundle.container());
+  EXPECT_EQ(context.id, "wing");
+  EXPECT_FALSE(context.keep_all);
+  EXPECT_EQ(&context.report(), &bundle.container().report);
+  EXPECT_TRUE(read_bundle_file(context.container, "a.png", "manifest.json", false));
+  EXPECT_TRUE(bundle.container().entries.at(1).used);
+}
+
+}  // namespace
+}  // namespace brisklume
