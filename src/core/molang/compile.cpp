@@ -1,5 +1,10 @@
 #include "molang/compile.hpp"
 
+#include <optional>
+#include <string>
+
+#include "molang/lexer.hpp"
+#include "molang/parser.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {
@@ -25,11 +30,22 @@ const MolangError& MolangCompileResult::error() const {
 MolangCompileResult compile_molang(std::string_view source, MolangNames& names,
                                    const MolangOptions& options,
                                    std::vector<MolangWarning>& warnings) {
-  (void)source;
-  (void)names;
-  (void)options;
-  (void)warnings;
-  return MolangError{"the compiler is not built yet", MolangErrorKind::kUnsupported};
+  const MolangLimits& limits = molang_limits(options.strict);
+  // The length is checked before anything else, so an overlong text costs one pass over bytes.
+  if (count_molang_chars(source) > limits.source_chars) {
+    return MolangError{"longer than " + std::to_string(limits.source_chars) + " characters",
+                       MolangErrorKind::kTooLong};
+  }
+  MolangTokenList tokens;
+  if (std::optional<MolangError> error = lex_molang(source, tokens)) return std::move(*error);
+  std::variant<MolangProgramParts, MolangError> parsed =
+      parse_molang(tokens.tokens, names, options, warnings, limits);
+  if (auto* error = std::get_if<MolangError>(&parsed)) return std::move(*error);
+  MolangProgramParts& parts = std::get<MolangProgramParts>(parsed);
+  parts.serial = names.program_count();
+  MolangProgram program = MolangProgram::pack(parts);
+  names.take_serial();
+  return program;
 }
 
 }  // namespace brisklume
