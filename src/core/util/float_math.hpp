@@ -5,6 +5,7 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <limits>
 
 namespace brisklume {
 
@@ -28,6 +29,16 @@ Float clamp_nan(Float value, Float lo, Float hi) {
   if (value < lo) return lo;
   if (value > hi) return hi;
   return value;
+}
+
+// Rounds a double to the nearest float the way the hardware does (beyond the float range to an
+// infinity, NaN stays NaN) without the undefined behaviour of a cast of an out-of-range value.
+inline float narrow_to_float(double value) {
+  // From FLT_MAX plus half its last place on, round-to-nearest-even gives infinity.
+  constexpr double kOverflow = 0x1.ffffffp127;
+  if (value >= kOverflow) return std::numeric_limits<float>::infinity();
+  if (value <= -kOverflow) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
 }
 
 // IEEE total order: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.

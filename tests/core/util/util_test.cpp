@@ -45,6 +45,18 @@ TEST(FloatMath, MinAndMaxIgnoreNaNWhileClampKeepsIt) {
   EXPECT_EQ(clamp_nan(-5.0, 0.0, 1.0), 0.0);
 }
 
+TEST(FloatMath, NarrowToFloatRoundsLikeTheHardwareWithoutOverflowing) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  EXPECT_EQ(narrow_to_float(1.5), 1.5f);
+  EXPECT_EQ(narrow_to_float(0.1), 0.1f);
+  EXPECT_EQ(narrow_to_float(1e300), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(narrow_to_float(-1e300), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(narrow_to_float(0x1.fffffefffffffp127), kMax);  // just under the rounding midpoint
+  EXPECT_EQ(narrow_to_float(0x1.ffffffp127), std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(narrow_to_float(kNaN)));
+  EXPECT_EQ(narrow_to_float(kInf), std::numeric_limits<float>::infinity());
+}
+
 TEST(FloatMath, TotalOrderPutsNegativeZeroFirstAndNaNLast) {
   EXPECT_TRUE(total_order_less(-0.0, 0.0));
   EXPECT_FALSE(total_order_less(0.0, -0.0));
