@@ -2,9 +2,7 @@ package org.corvinel.brisklume;
 
 /** Test-only natives that exercise the library's export frame from a real JVM. */
 final class FrameProbe {
-  static {
-    System.loadLibrary("brisklume_frame_probe");
-  }
+  static { System.loadLibrary("brisklume_frame_probe"); }
 
   private FrameProbe() {}
 

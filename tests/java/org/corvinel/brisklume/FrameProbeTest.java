@@ -33,8 +33,7 @@ class FrameProbeTest {
   @Test
   void aPendingExceptionIsWhatTheCallerSees() {
     for (int kind : new int[] {1, 2}) {
-      assertThrows(
-          ArrayIndexOutOfBoundsException.class,
+      assertThrows(ArrayIndexOutOfBoundsException.class,
           () -> FrameProbe.nFailWithPending(new int[1], kind));
     }
   }
@@ -43,7 +42,8 @@ class FrameProbeTest {
   void customColoursAreReadAsUnsignedWords() {
     assertArrayEquals(new int[0], FrameProbe.nReadColors(null));
     assertArrayEquals(new int[0], FrameProbe.nReadColors(new int[0]));
-    assertArrayEquals(new int[] {0, ~0x12345678}, FrameProbe.nReadColors(new int[] {-1, 0x12345678}));
+    assertArrayEquals(
+        new int[] {0, ~0x12345678}, FrameProbe.nReadColors(new int[] {-1, 0x12345678}));
   }
 
   @Test

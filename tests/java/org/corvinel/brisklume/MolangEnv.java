@@ -2,9 +2,7 @@ package org.corvinel.brisklume;
 
 /** Natives of a Molang compile environment, as the host program declares them. */
 final class MolangEnv {
-  static {
-    System.loadLibrary("brisklume_ffi");
-  }
+  static { System.loadLibrary("brisklume_ffi"); }
 
   private MolangEnv() {}
 
