@@ -130,37 +130,6 @@ std::optional<std::uint16_t> string_operand(MolangEvalContext& context, MolangIn
   return flag(equal == (node.op == 1));
 }
 
-double binary(MolangBinaryOp op, double a, double b) {
-  switch (op) {
-    case MolangBinaryOp::kAdd:
-      return a + b;
-    case MolangBinaryOp::kSub:
-      return a - b;
-    case MolangBinaryOp::kMul:
-      return a * b;
-    case MolangBinaryOp::kDiv:
-      return b == 0.0 ? 0.0 : a / b;
-    case MolangBinaryOp::kRem:
-      return b == 0.0 ? 0.0 : std::fmod(a, b);
-    case MolangBinaryOp::kLt:
-      return flag(a < b);
-    case MolangBinaryOp::kLe:
-      return flag(a <= b);
-    case MolangBinaryOp::kGt:
-      return flag(a > b);
-    case MolangBinaryOp::kGe:
-      return flag(a >= b);
-    case MolangBinaryOp::kEq:
-      return flag(a == b);
-    case MolangBinaryOp::kNe:
-      return flag(a != b);
-    case MolangBinaryOp::kAnd:
-    case MolangBinaryOp::kOr:
-      break;  // short-circuited by the caller
-  }
-  return 0.0;
-}
-
 // Sums up to `count` rolls, each costing a step like a node; running out aborts the run with the
 // partial sum (discarded with the run).
 double die_roll(MolangEvalContext& context, const MathArguments& args, bool integer) {
@@ -207,6 +176,38 @@ MolangStatementOutcome run_body(MolangEvalContext& context, const MolangStatemen
 
 }  // namespace
 
+double molang_binary_value(MolangBinaryOp op, double a, double b) {
+  switch (op) {
+    case MolangBinaryOp::kAdd:
+      return a + b;
+    case MolangBinaryOp::kSub:
+      return a - b;
+    case MolangBinaryOp::kMul:
+      return a * b;
+    case MolangBinaryOp::kDiv:
+      return b == 0.0 ? 0.0 : a / b;
+    case MolangBinaryOp::kRem:
+      return b == 0.0 ? 0.0 : std::fmod(a, b);
+    case MolangBinaryOp::kLt:
+      return flag(a < b);
+    case MolangBinaryOp::kLe:
+      return flag(a <= b);
+    case MolangBinaryOp::kGt:
+      return flag(a > b);
+    case MolangBinaryOp::kGe:
+      return flag(a >= b);
+    case MolangBinaryOp::kEq:
+      return flag(a == b);
+    case MolangBinaryOp::kNe:
+      return flag(a != b);
+    case MolangBinaryOp::kAnd:
+      return flag(truth(a) && truth(b));
+    case MolangBinaryOp::kOr:
+      return flag(truth(a) || truth(b));
+  }
+  return 0.0;
+}
+
 double eval_node(MolangEvalContext& context, MolangIndex index) {
   if (context.aborted) return 0.0;
   const MolangProgram& program = context.program;
@@ -243,7 +244,7 @@ double eval_node(MolangEvalContext& context, MolangIndex index) {
         if (op == MolangBinaryOp::kOr) {
           return truth(a) ? 1.0 : flag(truth(eval_node(context, node.right())));
         }
-        return binary(op, a, eval_node(context, node.right()));
+        return molang_binary_value(op, a, eval_node(context, node.right()));
       }
       case MolangExprKind::kStrCompare:
         return string_compare(context, node);

@@ -149,6 +149,10 @@ struct MolangRunResult {
   bool aborted = false;
 };
 
+// The value of `a op b` as the evaluator computes it. The evaluator short-circuits "&&" and "||";
+// here both sides are given, and the result is what the operator gives for them.
+double molang_binary_value(MolangBinaryOp op, double a, double b);
+
 // Evaluates node `node` of the context's program.
 double eval_node(MolangEvalContext& context, MolangIndex node);
 
