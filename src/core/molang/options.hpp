@@ -15,7 +15,8 @@ namespace brisklume {
 
 // Which query names (lower-case, without the "q." or "query." root) a compile may use: all of
 // them, those equal to an entry of an allow-list (an empty list refuses all), or those a
-// caller-supplied callable accepts. The callable may keep state between calls.
+// caller-supplied callable accepts. The callable may keep state between calls; an empty one
+// refuses every query.
 class QueryFilter {
  public:
   using Callable = std::function<bool(std::string_view query_name)>;

@@ -10,36 +10,29 @@ namespace brisklume {
 
 namespace {
 
-// The block of the default program, laid out like a packed one.
-struct ZeroProgramBlock {
-  MolangProgram::Block header;
-  MolangExpr node;
-  MolangStatement statement;
-  MolangIndex link;
-};
-
-constinit const ZeroProgramBlock kZeroProgram{
-    .header = {.references = 0,
-               .immortal = true,
-               .uses_randomness = false,
-               .single_expression = true,
-               .serial = 0,
-               .node_count = 0,
-               .node_total = 1,
-               .statement_total = 1,
-               .link_total = 1,
-               .query_total = 0,
-               .variable_total = 0,
-               .top_first = 0,
-               .top_count = 1,
-               .nodes = &kZeroProgram.node,
-               .statements = &kZeroProgram.statement,
-               .links = &kZeroProgram.link,
-               .query_ids = nullptr,
-               .variable_ids = nullptr},
-    .node = {MolangExprKind::kConst, 0, 0, 0, 0},
-    .statement = {MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex},
-    .link = 0,
+// The default program: its tables and its header, never counted or freed.
+constinit const MolangExpr kZeroNode{MolangExprKind::kConst, 0, 0, 0, 0};
+constinit const MolangStatement kZeroStatement{MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex};
+constinit const MolangIndex kZeroLink = 0;
+constinit const MolangProgram::Block kZeroProgram{
+    .references = 0,
+    .immortal = true,
+    .uses_randomness = false,
+    .single_expression = true,
+    .serial = 0,
+    .node_count = 0,
+    .node_total = 1,
+    .statement_total = 1,
+    .link_total = 1,
+    .query_total = 0,
+    .variable_total = 0,
+    .top_first = 0,
+    .top_count = 1,
+    .nodes = &kZeroNode,
+    .statements = &kZeroStatement,
+    .links = &kZeroLink,
+    .query_ids = nullptr,
+    .variable_ids = nullptr,
 };
 
 std::size_t round_up(std::size_t offset, std::size_t alignment) {
@@ -153,14 +146,14 @@ const T* place(std::byte* base, std::size_t offset, const std::vector<T>& table)
 
 }  // namespace
 
-MolangProgram::MolangProgram() noexcept : block_(&kZeroProgram.header) {}
+MolangProgram::MolangProgram() noexcept : block_(&kZeroProgram) {}
 
 MolangProgram::MolangProgram(const MolangProgram& other) noexcept : block_(other.block_) {
   retain();
 }
 
 MolangProgram::MolangProgram(MolangProgram&& other) noexcept : block_(other.block_) {
-  other.block_ = &kZeroProgram.header;
+  other.block_ = &kZeroProgram;
 }
 
 MolangProgram& MolangProgram::operator=(const MolangProgram& other) noexcept {
@@ -174,7 +167,7 @@ MolangProgram& MolangProgram::operator=(MolangProgram&& other) noexcept {
   if (this != &other) {
     release();
     block_ = other.block_;
-    other.block_ = &kZeroProgram.header;
+    other.block_ = &kZeroProgram;
   }
   return *this;
 }
