@@ -5,6 +5,7 @@
 
 #include "molang/function_table.hpp"
 #include "molang/math_functions.hpp"
+#include "util/float_math.hpp"
 #include "util/hash.hpp"
 #include "util/saturate.hpp"
 
@@ -18,7 +19,7 @@ void MolangVariableView::write(std::uint16_t id, double value) {
     if (id >= list_->size()) list_->resize(std::size_t{id} + 1, 0.0);
     (*list_)[id] = value;
   } else if (id < slot_count_) {
-    slots_[id] = static_cast<float>(value);
+    slots_[id] = narrow_to_float(value);
   }
 }
 
@@ -62,6 +63,25 @@ std::optional<double> provided_query(const MolangScope& scope, std::uint16_t id)
   return std::nullopt;
 }
 
+// Constants, variables and plain queries make up most leaves of real expressions; they are
+// visited here, with the same step accounting as eval_node, without a call.
+inline double eval_operand(MolangEvalContext& context, MolangIndex index) {
+  const MolangExpr& node = context.nodes[index];
+  switch (node.kind) {
+    case MolangExprKind::kConst:
+      if (context.aborted || !take_step(context)) return 0.0;
+      return node.value();
+    case MolangExprKind::kVar:
+      if (context.aborted || !take_step(context)) return 0.0;
+      return context.state.variables.read(node.name_id);
+    case MolangExprKind::kQuery:
+      if (context.aborted || !take_step(context)) return 0.0;
+      return provided_query(context.state.scope, node.name_id).value_or(0.0);
+    default:
+      return eval_node(context, index);
+  }
+}
+
 // The argument stack entries of one query call, pushed above `mark` and cut back to it when the
 // call has been answered, so nested calls reuse the same storage.
 class QueryArguments {
@@ -69,11 +89,11 @@ class QueryArguments {
   QueryArguments(MolangEvalContext& context, const MolangExpr& call)
       : stack_(context.state.scope.arguments), mark_(stack_.size()) {
     for (const MolangIndex index : context.program.arguments(call)) {
-      const MolangExpr& argument = context.program.node(index);
+      const MolangExpr& argument = context.nodes[index];
       if (argument.kind == MolangExprKind::kStr) {
         stack_.push_back({1, argument.name_id, 0.0});
       } else {
-        const double value = eval_node(context, index);
+        const double value = eval_operand(context, index);
         stack_.push_back({0, 0, value});
       }
     }
@@ -107,7 +127,7 @@ class QueryArguments {
 // The string id of a comparison operand, if it has one. Literals and query names are looked at
 // without a visit; any other operand is evaluated for its effects and has no id.
 std::optional<std::uint16_t> string_operand(MolangEvalContext& context, MolangIndex index) {
-  const MolangExpr& operand = context.program.node(index);
+  const MolangExpr& operand = context.nodes[index];
   switch (operand.kind) {
     case MolangExprKind::kStr:
       return operand.name_id;
@@ -150,7 +170,7 @@ double die_roll(MolangEvalContext& context, const MathArguments& args, bool inte
   const std::span<const MolangIndex> list = context.program.arguments(node);
   MathArguments args{};
   const std::size_t evaluated = std::min(list.size(), args.size());
-  for (std::size_t i = 0; i < evaluated; ++i) args[i] = eval_node(context, list[i]);
+  for (std::size_t i = 0; i < evaluated; ++i) args[i] = eval_operand(context, list[i]);
   const auto function = static_cast<MathFunction>(node.op);
   switch (function) {
     case MathFunction::kRandom:
@@ -162,7 +182,7 @@ double die_roll(MolangEvalContext& context, const MathArguments& args, bool inte
     case MathFunction::kDieRollInteger:
       return die_roll(context, args, true);
     default:
-      return call_math_function(function, args, list.size()).value_or(0.0);
+      return math_function_value(function, args, list.size());
   }
 }
 
@@ -210,12 +230,11 @@ double molang_binary_value(MolangBinaryOp op, double a, double b) {
 
 double eval_node(MolangEvalContext& context, MolangIndex index) {
   if (context.aborted) return 0.0;
-  const MolangProgram& program = context.program;
   // Conditional and Coalesce continue here with the chosen child, which costs a step like any
   // visited node, without growing the stack.
   for (;;) {
     if (!take_step(context)) return 0.0;
-    const MolangExpr& node = program.node(index);
+    const MolangExpr& node = context.nodes[index];
     switch (node.kind) {
       case MolangExprKind::kConst:
         return node.value();
@@ -232,28 +251,28 @@ double eval_node(MolangEvalContext& context, MolangIndex index) {
       case MolangExprKind::kQueryCall:
         return query_call(context, node).value_or(0.0);
       case MolangExprKind::kNeg:
-        return -eval_node(context, node.operand());
+        return -eval_operand(context, node.operand());
       case MolangExprKind::kNot:
-        return flag(eval_node(context, node.operand()) == 0.0);
+        return flag(eval_operand(context, node.operand()) == 0.0);
       case MolangExprKind::kBinary: {
         const MolangBinaryOp op = node.binary_op();
-        const double a = eval_node(context, node.left());
+        const double a = eval_operand(context, node.left());
         if (op == MolangBinaryOp::kAnd) {
-          return truth(a) ? flag(truth(eval_node(context, node.right()))) : 0.0;
+          return truth(a) ? flag(truth(eval_operand(context, node.right()))) : 0.0;
         }
         if (op == MolangBinaryOp::kOr) {
-          return truth(a) ? 1.0 : flag(truth(eval_node(context, node.right())));
+          return truth(a) ? 1.0 : flag(truth(eval_operand(context, node.right())));
         }
-        return molang_binary_value(op, a, eval_node(context, node.right()));
+        return molang_binary_value(op, a, eval_operand(context, node.right()));
       }
       case MolangExprKind::kStrCompare:
         return string_compare(context, node);
       case MolangExprKind::kConditional:
-        index =
-            truth(eval_node(context, node.condition())) ? node.then_branch() : node.else_branch();
+        index = truth(eval_operand(context, node.condition())) ? node.then_branch()
+                                                               : node.else_branch();
         continue;
       case MolangExprKind::kCoalesce: {
-        const MolangExpr& left = program.node(node.left());
+        const MolangExpr& left = context.nodes[node.left()];
         std::optional<double> tried;
         if (left.kind == MolangExprKind::kQuery) {
           tried = provided_query(context.state.scope, left.name_id);
@@ -269,12 +288,12 @@ double eval_node(MolangEvalContext& context, MolangIndex index) {
         continue;
       }
       case MolangExprKind::kAssignVar: {
-        const double value = eval_node(context, node.operand());
+        const double value = eval_operand(context, node.operand());
         context.state.variables.write(node.name_id, value);
         return value;
       }
       case MolangExprKind::kAssignTemp: {
-        const double value = eval_node(context, node.operand());
+        const double value = eval_operand(context, node.operand());
         std::vector<double>& temps = context.state.scope.temps;
         if (node.name_id >= temps.size()) temps.resize(std::size_t{node.name_id} + 1, 0.0);
         temps[node.name_id] = value;
@@ -372,7 +391,7 @@ float evaluate_program(std::span<const float, kMolangEffectVariableCount> variab
     if (budget.remaining == 0) budget.exhausted = 1;
     return 0.0f;
   }
-  const auto narrowed = static_cast<float>(value);
+  const float narrowed = narrow_to_float(value);
   return std::isfinite(narrowed) ? narrowed : 0.0f;
 }
 

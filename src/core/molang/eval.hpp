@@ -121,11 +121,16 @@ struct MolangEvalState {
 // once aborted it stays aborted and every further node evaluates to 0.0 at once.
 struct MolangEvalContext {
   MolangEvalContext(MolangEvalState& state, const MolangHost& host, const MolangProgram& program)
-      : state(state), host(host), program(program), program_serial(program.serial()) {}
+      : state(state),
+        host(host),
+        program(program),
+        nodes(program.node_table().data()),
+        program_serial(program.serial()) {}
 
   MolangEvalState& state;
   const MolangHost& host;
   const MolangProgram& program;
+  const MolangExpr* nodes;  // the program's node table, kept at hand for the walk
   std::uint32_t program_serial;
   std::uint32_t draw_counter = 0;
   std::uint32_t steps_left = kMolangStepsPerEvaluation;

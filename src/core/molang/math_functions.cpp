@@ -148,8 +148,7 @@ double math_random_integer(double r, double lo, double hi) {
   return base + nan_min(std::floor(r * span), span - 1.0);
 }
 
-std::optional<double> call_math_function(MathFunction id, const MathArguments& args,
-                                         std::size_t count) {
+double math_function_value(MathFunction id, const MathArguments& args, std::size_t count) {
   const double x = args[0];
   const double y = args[1];
   const double z = args[2];
@@ -222,9 +221,17 @@ std::optional<double> call_math_function(MathFunction id, const MathArguments& a
     case MathFunction::kDieRollInteger:
     case MathFunction::kRandom:
     case MathFunction::kRandomInteger:
-      return std::nullopt;
+      break;
   }
-  return std::nullopt;
+  return 0.0;
+}
+
+std::optional<double> call_math_function(MathFunction id, const MathArguments& args,
+                                         std::size_t count) {
+  if (is_random_math_function(id) || static_cast<std::size_t>(id) >= kMathFunctionCount) {
+    return std::nullopt;
+  }
+  return math_function_value(id, args, count);
 }
 
 }  // namespace brisklume

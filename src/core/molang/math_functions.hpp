@@ -36,6 +36,9 @@ inline constexpr int kMathFbmMaxOctaves = 8;
 std::optional<double> call_math_function(MathFunction id, const MathArguments& args,
                                          std::size_t count);
 
+// The same as a plain number for the evaluator's hot path: 0.0 where there is no value.
+double math_function_value(MathFunction id, const MathArguments& args, std::size_t count);
+
 // floor(x) clamped to the signed 32-bit range, NaN giving 0.
 std::int32_t math_whole(double x);
 

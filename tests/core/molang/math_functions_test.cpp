@@ -181,6 +181,7 @@ TEST(MolangMath, RandomFunctionsHaveNoPointValue) {
                          MathFunction::kRandom, MathFunction::kRandomInteger}) {
     EXPECT_EQ(call_math_function(f, {1.0, 2.0, 3.0, 0.0}, 3), std::nullopt);
   }
+  EXPECT_EQ(call_math_function(static_cast<MathFunction>(kMathFunctionCount), {}, 0), std::nullopt);
   // Every other function has a value for every input.
   for (std::size_t id = 0; id < kMathFunctionCount; ++id) {
     const auto f = static_cast<MathFunction>(id);

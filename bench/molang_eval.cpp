@@ -1,0 +1,154 @@
+// Evaluating realistic Molang programs (animation channels, controller conditions, variable
+// updates, string comparisons, blocks): one program run at a time through the core evaluator,
+// and in small batches the way the MolangRuntime natives evaluate them. The counters give the
+// time per program and per visited node (each visited node is one step of the budget).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "molang/compile.hpp"
+#include "molang/environment.hpp"
+#include "molang/eval.hpp"
+#include "molang/runtime.hpp"
+
+namespace {
+
+using namespace brisklume;
+
+const std::vector<std::string>& expressions() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> out;
+    std::ifstream file(BRISKLUME_BENCH_DATA_DIR "/molang_expressions.txt");
+    for (std::string line; std::getline(file, line);) {
+      if (!line.empty()) out.push_back(line);
+    }
+    if (out.empty()) {
+      std::fprintf(stderr, "no expressions in molang_expressions.txt\n");
+      std::abort();
+    }
+    return out;
+  }();
+  return lines;
+}
+
+// Every query gets a provided value and every variable a start value, so that branches and
+// coalesces take varied paths.
+double query_value(std::size_t id) {
+  return 0.25 * static_cast<double>(id % 7) + 0.1;
+}
+float variable_value(std::size_t id) {
+  return 0.5f * static_cast<float>(id % 5);
+}
+
+std::shared_ptr<MolangEnvironment> compiled_environment() {
+  auto environment = std::make_shared<MolangEnvironment>(false);
+  for (const std::string& line : expressions()) {
+    if (!compile_into_environment(*environment, line)) {
+      std::fprintf(stderr, "does not compile: %s\n", line.c_str());
+      std::abort();
+    }
+  }
+  return environment;
+}
+
+void set_counters(benchmark::State& state, std::uint64_t programs, std::uint64_t steps,
+                  std::uint64_t aborted) {
+  state.counters["per_program"] = benchmark::Counter(
+      static_cast<double>(programs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_node"] = benchmark::Counter(
+      static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["nodes_per_program"] =
+      static_cast<double>(steps) / static_cast<double>(programs == 0 ? 1 : programs);
+  state.counters["aborted"] = static_cast<double>(aborted);
+}
+
+// Each program in its own call (fresh shared steps), on one scope and one set of variables.
+void BM_RunProgram(benchmark::State& state) {
+  const std::shared_ptr<MolangEnvironment> environment = compiled_environment();
+  const MolangNames& names = environment->names;
+  MolangScope scope(names.count(MolangNameTable::kTemps), names.count(MolangNameTable::kQueries));
+  for (std::size_t id = 0; id < scope.query_values.size(); ++id) {
+    scope.query_values[id] = query_value(id);
+  }
+  std::vector<float> variables(names.count(MolangNameTable::kVariables));
+  for (std::size_t id = 0; id < variables.size(); ++id) variables[id] = variable_value(id);
+  MolangEvalState eval_state{.scope = scope,
+                             .variables = MolangVariableView(std::span<float>(variables)),
+                             .seed_word1 = 0x5eed,
+                             .seed_word2 = 20};
+  std::uint64_t programs = 0;
+  std::uint64_t steps = 0;
+  std::uint64_t aborted = 0;
+  for (auto _ : state) {
+    for (const MolangProgram& program : environment->programs) {
+      eval_state.shared_steps_left = kMolangStepsPerCall;
+      const MolangRunResult run = run_program(eval_state, kEmptyMolangHost, program);
+      benchmark::DoNotOptimize(run);
+      steps += kMolangStepsPerCall - eval_state.shared_steps_left;
+      aborted += run.aborted ? 1 : 0;
+    }
+    programs += environment->programs.size();
+  }
+  set_counters(state, programs, steps, aborted);
+}
+BENCHMARK(BM_RunProgram);
+
+// Batches of a few programs per call through evaluate_programs, with the query values copied
+// in per call, as a host evaluating one object's channels per frame does.
+void BM_EvaluatePrograms(benchmark::State& state) {
+  const auto batch = static_cast<std::size_t>(state.range(0));
+  const std::shared_ptr<MolangEnvironment> environment = compiled_environment();
+  MolangRuntimeRecord runtime(environment, 0x5eed);
+  std::vector<float> queries(environment->names.count(MolangNameTable::kQueries));
+  for (std::size_t id = 0; id < queries.size(); ++id) {
+    queries[id] = static_cast<float>(query_value(id));
+  }
+  for (std::size_t id = 0; id < runtime.variables.size(); ++id) {
+    runtime.variables[id] = variable_value(id);
+  }
+  const std::size_t count = environment->programs.size();
+  std::vector<std::int32_t> ids(count);
+  for (std::size_t i = 0; i < count; ++i) ids[i] = static_cast<std::int32_t>(i);
+  std::vector<float> results(batch);
+  std::vector<std::uint8_t> flags(batch);
+  std::uint64_t programs = 0;
+  std::uint64_t steps = 0;
+  std::uint64_t aborted = 0;
+  for (auto _ : state) {
+    for (std::size_t first = 0; first < count; first += batch) {
+      const std::size_t size = std::min(batch, count - first);
+      set_runtime_query_values(runtime, queries);
+      aborted += evaluate_programs(runtime, *environment,
+                                   std::span<const std::int32_t>(ids).subspan(first, size), 20,
+                                   results, flags);
+      benchmark::DoNotOptimize(results.data());
+    }
+    programs += count;
+  }
+  // The steps of one round, counted once outside the timing.
+  MolangScope scope(environment->names.count(MolangNameTable::kTemps), queries.size());
+  for (std::size_t id = 0; id < queries.size(); ++id) scope.query_values[id] = queries[id];
+  std::uint64_t round_steps = 0;
+  for (std::size_t first = 0; first < count; first += batch) {
+    MolangEvalState eval_state{.scope = scope,
+                               .variables = MolangVariableView(std::span<float>(runtime.variables)),
+                               .seed_word1 = runtime.seed,
+                               .seed_word2 = 20};
+    for (std::size_t i = first; i < std::min(first + batch, count); ++i) {
+      run_program(eval_state, kEmptyMolangHost, environment->programs[i]);
+    }
+    round_steps += kMolangStepsPerCall - eval_state.shared_steps_left;
+  }
+  steps = round_steps * state.iterations();
+  set_counters(state, programs, steps, aborted);
+}
+BENCHMARK(BM_EvaluatePrograms)->Arg(8);
+
+}  // namespace
