@@ -16,7 +16,13 @@ using namespace brisklume::ffi;
 
 namespace {
 
-jint optional_id(const std::optional<std::uint16_t>& id) {
+// The id of a host-spelled name, or -1. A null or unreadable name is the empty name.
+template <class Finder>
+jint find_name_id(JNIEnv* env, jlong handle, jstring name, Finder finder) {
+  const std::string text = java_string_to_utf8(env, name).value_or("");
+  const MolangEnvironment& environment = *env_cell(handle);
+  std::shared_lock lock(environment.lock);
+  const auto id = finder(environment, text);
   return id ? jint{*id} : -1;
 }
 
@@ -76,19 +82,13 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nVariableCount(JNIE
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nQueryId(JNIEnv* env, jclass,
                                                                       jlong handle,
                                                                       jstring name) noexcept {
-  const std::string text = java_string_to_utf8(env, name).value_or("");
-  const MolangEnvironment& environment = *env_cell(handle);
-  std::shared_lock lock(environment.lock);
-  return optional_id(environment_query_id(environment, text));
+  return find_name_id(env, handle, name, environment_query_id);
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nVariableId(JNIEnv* env, jclass,
                                                                          jlong handle,
                                                                          jstring name) noexcept {
-  const std::string text = java_string_to_utf8(env, name).value_or("");
-  const MolangEnvironment& environment = *env_cell(handle);
-  std::shared_lock lock(environment.lock);
-  return optional_id(environment_variable_id(environment, text));
+  return find_name_id(env, handle, name, environment_variable_id);
 }
 
 JNIEXPORT jstring JNICALL Java_org_corvinel_brisklume_MolangEnv_nWarnings(JNIEnv* env, jclass,
