@@ -126,6 +126,8 @@ struct MolangEvalContext {
         program(program),
         nodes(program.node_table().data()),
         program_serial(program.serial()) {}
+  // The context refers to the program for the whole run: a temporary would not live long enough.
+  MolangEvalContext(MolangEvalState&, const MolangHost&, MolangProgram&&) = delete;
 
   MolangEvalState& state;
   const MolangHost& host;
