@@ -9,25 +9,14 @@
 #include <vector>
 
 #include "molang/compile.hpp"
+#include "molang_expressions.hpp"
 
 namespace {
 
 using namespace brisklume;
 
 const std::vector<std::string>& expressions() {
-  static const std::vector<std::string> lines = [] {
-    std::vector<std::string> out;
-    std::ifstream file(BRISKLUME_BENCH_DATA_DIR "/molang_expressions.txt");
-    for (std::string line; std::getline(file, line);) {
-      if (!line.empty()) out.push_back(line);
-    }
-    if (out.empty()) {
-      std::fprintf(stderr, "no expressions in molang_expressions.txt\n");
-      std::abort();
-    }
-    return out;
-  }();
-  return lines;
+  return molang_bench_expressions();
 }
 
 void compile_all(benchmark::State& state, bool strict) {
