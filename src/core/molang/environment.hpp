@@ -32,7 +32,8 @@ struct MolangEnvironment {
   mutable std::shared_mutex lock;
 };
 
-// Compiles `source` and appends the program; returns its number. The caller holds the write lock.
+// Compiles `source` and, when it compiles, appends the program, whose serial is its number. The
+// caller holds the write lock.
 MolangCompileResult compile_into_environment(MolangEnvironment& environment,
                                              std::string_view source);
 

@@ -18,6 +18,7 @@ import org.junit.jupiter.api.Test;
 
 class MolangTest {
   private long env;
+  private final List<Long> lenientEnvs = new ArrayList<>();
   private final List<Long> runtimes = new ArrayList<>();
 
   @BeforeEach
@@ -29,10 +30,21 @@ class MolangTest {
   void freeEverything() {
     for (long runtime : runtimes) MolangRuntime.nFree(runtime);
     if (env != 0) MolangEnv.nFree(env);
+    for (long lenient : lenientEnvs) MolangEnv.nFree(lenient);
+  }
+
+  private long lenientEnv() {
+    long handle = MolangEnv.nCreate(false);
+    lenientEnvs.add(handle);
+    return handle;
   }
 
   private long runtime(long seed) {
-    long handle = MolangRuntime.nCreate(env, seed);
+    return runtime(env, seed);
+  }
+
+  private long runtime(long environment, long seed) {
+    long handle = MolangRuntime.nCreate(environment, seed);
     runtimes.add(handle);
     return handle;
   }
@@ -82,19 +94,15 @@ class MolangTest {
 
   @Test
   void lenientCompilesCollectEachWarningOnce() {
-    long lenient = MolangEnv.nCreate(false);
-    try {
-      assertEquals("", MolangEnv.nWarnings(lenient));
-      MolangEnv.nCompile(lenient, "math.wobble(1)");
-      MolangEnv.nCompile(lenient, "math.wobble(2) + query.anything");
-      String[] lines = MolangEnv.nWarnings(lenient).split("\n", -1);
-      assertEquals(1, lines.length, String.join("|", lines));
-      assertTrue(lines[0].startsWith("unknown function: "), lines[0]);
-      assertThrows(IllegalArgumentException.class, () -> MolangEnv.nCompile(env, "math.wobble(1)"));
-      assertEquals("", MolangEnv.nWarnings(env));
-    } finally {
-      MolangEnv.nFree(lenient);
-    }
+    long lenient = lenientEnv();
+    assertEquals("", MolangEnv.nWarnings(lenient));
+    MolangEnv.nCompile(lenient, "math.wobble(1)");
+    MolangEnv.nCompile(lenient, "math.wobble(2) + query.anything");
+    String[] lines = MolangEnv.nWarnings(lenient).split("\n", -1);
+    assertEquals(1, lines.length, String.join("|", lines));
+    assertTrue(lines[0].startsWith("unknown function: "), lines[0]);
+    assertThrows(IllegalArgumentException.class, () -> MolangEnv.nCompile(env, "math.wobble(1)"));
+    assertEquals("", MolangEnv.nWarnings(env));
   }
 
   @Test
@@ -115,8 +123,9 @@ class MolangTest {
           runtime, new int[] {program}, 1, new float[] {2}, 1.05 + i, out, null);
       later[i] = out[0];
     }
-    assertTrue(java.util.Arrays.stream(new int[] {0, 1, 2, 3, 4, 5, 6, 7})
-                   .anyMatch(i -> later[i] != first));
+    boolean changed = false;
+    for (float value : later) changed |= value != first;
+    assertTrue(changed, "later twentieths of a second draw other numbers");
     MolangRuntime.nEvaluate(runtime, new int[] {program}, 1, null, 1.00, out, null);
     assertTrue(out[0] >= 0 && out[0] < 1, "absent query reads 0");
   }
@@ -179,26 +188,16 @@ class MolangTest {
 
   @Test
   void budgetsAbortAndUnknownProgramsReadZero() {
-    long lenient = MolangEnv.nCreate(false);
-    try {
-      // 600 assignments of four nodes each need 2400 steps: more than one run may take.
-      String source = "v.x = v.x + 1;".repeat(600);
-      int heavy = MolangEnv.nCompile(lenient, source);
-      long runtime = MolangRuntime.nCreate(lenient, 3);
-      try {
-        float[] out = {9, 9, 9};
-        boolean[] aborted = new boolean[3];
-        assertEquals(2,
-            MolangRuntime.nEvaluate(
-                runtime, new int[] {heavy, heavy, 12345}, 3, null, 0, out, aborted));
-        assertArrayEquals(new float[] {0, 0, 0}, out);
-        assertArrayEquals(new boolean[] {true, true, false}, aborted);
-      } finally {
-        MolangRuntime.nFree(runtime);
-      }
-    } finally {
-      MolangEnv.nFree(lenient);
-    }
+    long lenient = lenientEnv();
+    // 600 assignments of four nodes each need 2400 steps: more than one run may take.
+    int heavy = MolangEnv.nCompile(lenient, "v.x = v.x + 1;".repeat(600));
+    long runtime = runtime(lenient, 3);
+    float[] out = {9, 9, 9};
+    boolean[] aborted = new boolean[3];
+    assertEquals(2,
+        MolangRuntime.nEvaluate(runtime, new int[] {heavy, heavy, 12345}, 3, null, 0, out, aborted));
+    assertArrayEquals(new float[] {0, 0, 0}, out);
+    assertArrayEquals(new boolean[] {true, true, false}, aborted);
   }
 
   @Test
