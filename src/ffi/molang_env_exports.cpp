@@ -10,6 +10,7 @@
 #include "guard.hpp"
 #include "java_conversions.hpp"
 #include "molang_handles.hpp"
+#include "util/fault.hpp"
 
 using namespace brisklume;
 using namespace brisklume::ffi;
@@ -20,10 +21,15 @@ namespace {
 template <class Finder>
 jint find_name_id(JNIEnv* env, jlong handle, jstring name, Finder finder) {
   const std::string text = java_string_to_utf8(env, name).value_or("");
-  const MolangEnvironment& environment = *env_cell(handle);
+  const MolangEnvironment& environment = environment_of(handle);
   std::shared_lock lock(environment.lock);
   const auto id = finder(environment, text);
   return id ? jint{*id} : -1;
+}
+
+// Stands for an append that fails, when the test probe asks for it.
+void fail_append(const MolangProgram&) {
+  raise_fault("forced fault in a Molang compile");
 }
 
 }  // namespace
@@ -38,7 +44,7 @@ JNIEXPORT jlong JNICALL Java_org_corvinel_brisklume_MolangEnv_nCreate(JNIEnv*, j
 
 JNIEXPORT void JNICALL Java_org_corvinel_brisklume_MolangEnv_nFree(JNIEnv*, jclass,
                                                                    jlong handle) noexcept {
-  delete &env_cell(handle);
+  delete cell_pointer<MolangEnvCell>(handle);
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nCompile(JNIEnv* env, jclass,
@@ -49,11 +55,15 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nCompile(JNIEnv* en
     throw_into_java(env, FfiError::bad_argument("source is not a string"));
     return -1;
   }
-  MolangEnvironment& environment = *env_cell(handle);
+  MolangEnvCell& cell = *cell_pointer<MolangEnvCell>(handle);
+  MolangEnvironment& environment = *cell.environment;
   const FfiResult<jint> result = [&]() -> FfiResult<jint> {
     std::unique_lock lock(environment.lock);
     return guarded(kMolangCoreFailure, [&]() -> FfiResult<jint> {
-      const MolangCompileResult compiled = compile_into_environment(environment, *text);
+      const MolangBeforeAppend before_append = cell.fault_next_compile ? fail_append : nullptr;
+      cell.fault_next_compile = false;
+      const MolangCompileResult compiled =
+          compile_into_environment(environment, *text, before_append);
       if (!compiled) return FfiError::bad_argument(fmt_molang_error(compiled.error()));
       return static_cast<jint>(compiled.program().serial());
     });
@@ -67,14 +77,14 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nCompile(JNIEnv* en
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nQueryCount(JNIEnv*, jclass,
                                                                          jlong handle) noexcept {
-  const MolangEnvironment& environment = *env_cell(handle);
+  const MolangEnvironment& environment = environment_of(handle);
   std::shared_lock lock(environment.lock);
   return static_cast<jint>(environment.names.count(MolangNameTable::kQueries));
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nVariableCount(JNIEnv*, jclass,
                                                                             jlong handle) noexcept {
-  const MolangEnvironment& environment = *env_cell(handle);
+  const MolangEnvironment& environment = environment_of(handle);
   std::shared_lock lock(environment.lock);
   return static_cast<jint>(environment.names.count(MolangNameTable::kVariables));
 }
@@ -93,7 +103,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangEnv_nVariableId(JNIEnv*
 
 JNIEXPORT jstring JNICALL Java_org_corvinel_brisklume_MolangEnv_nWarnings(JNIEnv* env, jclass,
                                                                           jlong handle) noexcept {
-  const MolangEnvironment& environment = *env_cell(handle);
+  const MolangEnvironment& environment = environment_of(handle);
   std::string text;
   {
     std::shared_lock lock(environment.lock);

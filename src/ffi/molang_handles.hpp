@@ -1,19 +1,50 @@
 #pragma once
 // What the MolangEnv and MolangRuntime handles point at. A MolangEnv handle is a heap cell that
 // owns one reference to the environment; every runtime owns another, so an environment outlives
-// its handle while runtimes use it.
+// its handle while runtimes use it. A handle stays a pointer until it is checked: the free
+// natives take a null handle as a no-op.
 #include <jni.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "molang/environment.hpp"
+#include "molang/runtime.hpp"
 
 namespace brisklume::ffi {
 
-using MolangEnvCell = std::shared_ptr<MolangEnvironment>;
+struct MolangEnvCell {
+  explicit MolangEnvCell(std::shared_ptr<MolangEnvironment> shared)
+      : environment(std::move(shared)) {}
 
-inline MolangEnvCell& env_cell(jlong handle) {
-  return *reinterpret_cast<MolangEnvCell*>(static_cast<std::intptr_t>(handle));
+  std::shared_ptr<MolangEnvironment> environment;
+  // Set by the test probe to make the next compile fail where its program is appended; nothing
+  // else sets it. Read and cleared under the environment's write lock.
+  bool fault_next_compile = false;
+};
+
+// A runtime and the scratch lists of its batch natives, kept between calls so that a steady
+// batch allocates nothing.
+struct MolangRuntimeCell {
+  MolangRuntimeCell(std::shared_ptr<MolangEnvironment> environment, std::uint64_t seed)
+      : runtime(std::move(environment), seed) {}
+
+  MolangRuntimeRecord runtime;
+  std::vector<std::int32_t> program_ids;
+  std::vector<float> query_values;
+  std::vector<float> results;
+  std::vector<std::uint8_t> aborted_flags;
+};
+
+template <class Cell>
+Cell* cell_pointer(jlong handle) {
+  return reinterpret_cast<Cell*>(static_cast<std::intptr_t>(handle));
+}
+
+// The environment behind a MolangEnv handle, which must not be null.
+inline MolangEnvironment& environment_of(jlong handle) {
+  return *cell_pointer<MolangEnvCell>(handle)->environment;
 }
 
 inline constexpr const char* kMolangCoreFailure = "the MoLang core failed";

@@ -18,8 +18,9 @@ using namespace brisklume::ffi;
 
 namespace {
 
-MolangRuntimeRecord& runtime_of(jlong handle) {
-  return *reinterpret_cast<MolangRuntimeRecord*>(static_cast<std::intptr_t>(handle));
+// The cell behind a MolangRuntime handle, which must not be null.
+MolangRuntimeCell& runtime_cell(jlong handle) {
+  return *cell_pointer<MolangRuntimeCell>(handle);
 }
 
 // Copies the first `count` ints of `array` into `out`. A null array fails; a copy the virtual
@@ -38,18 +39,19 @@ bool copy_program_ids(JNIEnv* env, jintArray array, std::size_t count,
 
 // Runs the batch under the environment's read lock and the fault guard. Nothing when it faulted
 // (the exception is thrown).
-std::optional<std::uint32_t> run_batch(JNIEnv* env, MolangRuntimeRecord& runtime,
+std::optional<std::uint32_t> run_batch(JNIEnv* env, MolangRuntimeCell& cell,
                                        std::span<const float> queries, std::uint64_t seed_word2,
                                        bool with_outputs) {
+  MolangRuntimeRecord& runtime = cell.runtime;
   const MolangEnvironment& environment = *runtime.environment;
-  const std::size_t count = runtime.program_ids.size();
-  runtime.results.assign(with_outputs ? count : 0, 0.0f);
-  runtime.aborted_flags.assign(with_outputs ? count : 0, 0);
+  const std::size_t count = cell.program_ids.size();
+  cell.results.assign(with_outputs ? count : 0, 0.0f);
+  cell.aborted_flags.assign(with_outputs ? count : 0, 0);
   std::shared_lock lock(environment.lock);
   set_runtime_query_values(runtime, queries);
   const auto aborted = guarded(kMolangCoreFailure, [&] {
-    return evaluate_programs(runtime, environment, runtime.program_ids, seed_word2, runtime.results,
-                             runtime.aborted_flags);
+    return evaluate_programs(runtime, environment, cell.program_ids, seed_word2, cell.results,
+                             cell.aborted_flags);
   });
   if (!aborted.ok()) {
     throw_into_java(env, aborted.error());
@@ -65,43 +67,44 @@ extern "C" {
 JNIEXPORT jlong JNICALL Java_org_corvinel_brisklume_MolangRuntime_nCreate(JNIEnv*, jclass,
                                                                           jlong env_handle,
                                                                           jlong seed) noexcept {
-  std::shared_ptr<MolangEnvironment> environment = env_cell(env_handle);
+  std::shared_ptr<MolangEnvironment> environment =
+      cell_pointer<MolangEnvCell>(env_handle)->environment;
   std::shared_lock lock(environment->lock);
-  auto* runtime = new MolangRuntimeRecord(environment, static_cast<std::uint64_t>(seed));
-  return static_cast<jlong>(reinterpret_cast<std::intptr_t>(runtime));
+  auto* cell = new MolangRuntimeCell(environment, static_cast<std::uint64_t>(seed));
+  return static_cast<jlong>(reinterpret_cast<std::intptr_t>(cell));
 }
 
 JNIEXPORT void JNICALL Java_org_corvinel_brisklume_MolangRuntime_nFree(JNIEnv*, jclass,
                                                                        jlong handle) noexcept {
-  delete &runtime_of(handle);
+  delete cell_pointer<MolangRuntimeCell>(handle);
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangRuntime_nEvaluate(
     JNIEnv* env, jclass, jlong handle, jintArray programs, jint count, jfloatArray queries,
     jdouble time, jfloatArray out, jbooleanArray aborted) noexcept {
-  MolangRuntimeRecord& runtime = runtime_of(handle);
+  MolangRuntimeCell& cell = runtime_cell(handle);
   const auto n = static_cast<std::size_t>(std::max<jint>(count, 0));
-  if (!copy_program_ids(env, programs, n, runtime.program_ids)) return -1;
+  if (!copy_program_ids(env, programs, n, cell.program_ids)) return -1;
 
-  runtime.query_values.clear();
+  cell.query_values.clear();
   if (queries != nullptr) {
-    runtime.query_values.resize(static_cast<std::size_t>(env->GetArrayLength(queries)));
-    env->GetFloatArrayRegion(queries, 0, static_cast<jsize>(runtime.query_values.size()),
-                             runtime.query_values.data());
+    cell.query_values.resize(static_cast<std::size_t>(env->GetArrayLength(queries)));
+    env->GetFloatArrayRegion(queries, 0, static_cast<jsize>(cell.query_values.size()),
+                             cell.query_values.data());
     if (env->ExceptionCheck()) return -1;
   }
 
   const auto aborted_count =
-      run_batch(env, runtime, runtime.query_values, random_bucket_of_time(time), true);
+      run_batch(env, cell, cell.query_values, random_bucket_of_time(time), true);
   if (!aborted_count) return -1;
 
   if (out == nullptr) return -1;
-  env->SetFloatArrayRegion(out, 0, static_cast<jsize>(n), runtime.results.data());
+  env->SetFloatArrayRegion(out, 0, static_cast<jsize>(n), cell.results.data());
   if (env->ExceptionCheck()) return -1;
   if (aborted != nullptr) {
     // jboolean is an unsigned byte holding 0 or 1, the layout of the flags.
     env->SetBooleanArrayRegion(aborted, 0, static_cast<jsize>(n),
-                               reinterpret_cast<const jboolean*>(runtime.aborted_flags.data()));
+                               reinterpret_cast<const jboolean*>(cell.aborted_flags.data()));
     if (env->ExceptionCheck()) return -1;
   }
   return static_cast<jint>(*aborted_count);
@@ -111,23 +114,23 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_MolangRuntime_nInitialize(JNI
                                                                              jlong handle,
                                                                              jintArray programs,
                                                                              jint count) noexcept {
-  MolangRuntimeRecord& runtime = runtime_of(handle);
+  MolangRuntimeCell& cell = runtime_cell(handle);
   const auto n = static_cast<std::size_t>(std::max<jint>(count, 0));
-  if (!copy_program_ids(env, programs, n, runtime.program_ids)) return -1;
-  const auto aborted_count = run_batch(env, runtime, {}, 0, false);
+  if (!copy_program_ids(env, programs, n, cell.program_ids)) return -1;
+  const auto aborted_count = run_batch(env, cell, {}, 0, false);
   return aborted_count ? static_cast<jint>(*aborted_count) : -1;
 }
 
 JNIEXPORT void JNICALL Java_org_corvinel_brisklume_MolangRuntime_nReset(JNIEnv*, jclass,
                                                                         jlong handle) noexcept {
-  reset_runtime(runtime_of(handle));
+  reset_runtime(runtime_cell(handle).runtime);
 }
 
 JNIEXPORT void JNICALL Java_org_corvinel_brisklume_MolangRuntime_nSetVariable(
     JNIEnv*, jclass, jlong handle, jint index, jfloat value) noexcept {
   const auto slot = static_cast<std::uint32_t>(index);
   if (slot > kMolangMaxVariableIndex) return;
-  MolangRuntimeRecord& runtime = runtime_of(handle);
+  MolangRuntimeRecord& runtime = runtime_cell(handle).runtime;
   {
     std::shared_lock lock(runtime.environment->lock);
     grow_runtime_variables(runtime, *runtime.environment);
@@ -139,7 +142,7 @@ JNIEXPORT jfloat JNICALL Java_org_corvinel_brisklume_MolangRuntime_nVariable(JNI
                                                                              jlong handle,
                                                                              jint index) noexcept {
   const auto slot = static_cast<std::uint32_t>(index);
-  const MolangRuntimeRecord& runtime = runtime_of(handle);
+  const MolangRuntimeRecord& runtime = runtime_cell(handle).runtime;
   if (slot > kMolangMaxVariableIndex || slot >= runtime.variables.size()) return 0.0f;
   return runtime.variables[slot];
 }

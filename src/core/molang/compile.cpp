@@ -27,9 +27,9 @@ const MolangError& MolangCompileResult::error() const {
   return *error;
 }
 
-MolangCompileResult compile_molang(std::string_view source, MolangNames& names,
-                                   const MolangOptions& options,
-                                   std::vector<MolangWarning>& warnings) {
+MolangCompileResult compile_molang_keeping_serial(std::string_view source, MolangNames& names,
+                                                  const MolangOptions& options,
+                                                  std::vector<MolangWarning>& warnings) {
   const MolangLimits& limits = molang_limits(options.strict);
   // The length is checked before anything else, so an overlong text costs one pass over bytes.
   if (count_molang_chars(source) > limits.source_chars) {
@@ -43,9 +43,15 @@ MolangCompileResult compile_molang(std::string_view source, MolangNames& names,
   if (auto* error = std::get_if<MolangError>(&parsed)) return std::move(*error);
   MolangProgramParts& parts = std::get<MolangProgramParts>(parsed);
   parts.serial = names.program_count();
-  MolangProgram program = MolangProgram::pack(parts);
-  names.take_serial();
-  return program;
+  return MolangProgram::pack(parts);
+}
+
+MolangCompileResult compile_molang(std::string_view source, MolangNames& names,
+                                   const MolangOptions& options,
+                                   std::vector<MolangWarning>& warnings) {
+  MolangCompileResult result = compile_molang_keeping_serial(source, names, options, warnings);
+  if (result) names.take_serial();
+  return result;
 }
 
 }  // namespace brisklume

@@ -10,6 +10,12 @@
 // A compile interns names into `names` as it goes; names and warnings added before a failure
 // stay. Only a successful compile takes a serial (the names' program count). Any input, however
 // long or malformed, ends in a program or an error within the limits of the chosen profile.
+//
+// A caller that files programs by serial compiles with compile_molang_keeping_serial, files the
+// program, and only then takes the serial, so that a failure while filing leaves the count as it
+// was:
+//   MolangCompileResult result = compile_molang_keeping_serial(source, names, options, warnings);
+//   if (result) { programs.push_back(result.program()); names.take_serial(); }
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -44,5 +50,11 @@ class MolangCompileResult {
 MolangCompileResult compile_molang(std::string_view source, MolangNames& names,
                                    const MolangOptions& options,
                                    std::vector<MolangWarning>& warnings);
+
+// The same, except that the program's serial (the names' program count) is not taken: the
+// caller takes it with names.take_serial() once the program is kept.
+MolangCompileResult compile_molang_keeping_serial(std::string_view source, MolangNames& names,
+                                                  const MolangOptions& options,
+                                                  std::vector<MolangWarning>& warnings);
 
 }  // namespace brisklume

@@ -1,20 +1,19 @@
 #include "molang/environment.hpp"
 
-#include "util/fault.hpp"
-
 namespace brisklume {
 
 MolangCompileResult compile_into_environment(MolangEnvironment& environment,
-                                             std::string_view source) {
-  if (environment.fault_next_compile) {
-    environment.fault_next_compile = false;
-    raise_fault("forced fault in a Molang compile");
-  }
+                                             std::string_view source,
+                                             MolangBeforeAppend before_append) {
   MolangOptions options;
   options.strict = environment.strict;
   MolangCompileResult result =
-      compile_molang(source, environment.names, options, environment.warnings);
-  if (result) environment.programs.push_back(result.program());
+      compile_molang_keeping_serial(source, environment.names, options, environment.warnings);
+  if (result) {
+    if (before_append != nullptr) before_append(result.program());
+    environment.programs.push_back(result.program());
+    environment.names.take_serial();
+  }
   return result;
 }
 

@@ -26,16 +26,20 @@ struct MolangEnvironment {
   std::vector<MolangProgram> programs;
   std::vector<MolangWarning> warnings;
   const bool strict;
-  // Set by the test hook to make the next compile fault inside its guard; nothing else sets it.
-  bool fault_next_compile = false;
 
   mutable std::shared_mutex lock;
 };
 
+// Called with a compiled program just before it is appended; a test seam, where a throw stands
+// for an append that fails.
+using MolangBeforeAppend = void (*)(const MolangProgram& program);
+
 // Compiles `source` and, when it compiles, appends the program, whose serial is its number. The
-// caller holds the write lock.
+// serial is taken only once the program is in the list, so a failed append leaves every later
+// number as it was. The caller holds the write lock.
 MolangCompileResult compile_into_environment(MolangEnvironment& environment,
-                                             std::string_view source);
+                                             std::string_view source,
+                                             MolangBeforeAppend before_append = nullptr);
 
 // Lower-cases ASCII letters, then removes `long_prefix` if the text starts with it, or else
 // `short_prefix`: "Query.Speed" and "q.speed" both become "speed".

@@ -11,27 +11,6 @@
 
 namespace brisklume {
 
-MolangScope::MolangScope(std::size_t temp_count, std::size_t query_count)
-    : temps(temp_count, 0.0), query_values(query_count, std::nan("")) {}
-
-void MolangVariableView::write(std::uint16_t id, double value) {
-  if (list_ != nullptr) {
-    if (id >= list_->size()) list_->resize(std::size_t{id} + 1, 0.0);
-    (*list_)[id] = value;
-  } else if (id < slot_count_) {
-    slots_[id] = narrow_to_float(value);
-  }
-}
-
-std::optional<double> MolangHost::query_call(std::uint16_t, std::span<const MolangArg>) const {
-  return std::nullopt;
-}
-
-std::optional<std::uint16_t> MolangHost::query_text(std::uint16_t,
-                                                    std::span<const MolangArg>) const {
-  return std::nullopt;
-}
-
 namespace {
 
 // NaN is true: only zeros are false.

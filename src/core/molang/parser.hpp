@@ -2,7 +2,8 @@
 // The Molang parser: recursive descent with precedence climbing over a complete token list,
 // resolving every name against the MolangNames as it goes, then the string-placement check and
 // the collection of the ids a program reads. The recursion follows the nesting of the source and
-// is bounded by the depth and level limits of the profile.
+// is bounded by the depth and level limits of the profile. The grammar lives in parser.cpp, name
+// resolution in name_resolution.cpp and the copy into the program's tables in program_finisher.
 #include <variant>
 #include <vector>
 

@@ -1,8 +1,7 @@
 #pragma once
 // The evaluation state of one evaluating object bound to a MolangEnvironment: its variables
-// (0.0 until set), temps, query values and seed, plus scratch lists that every batch reuses so
-// that a steady batch allocates nothing. A runtime keeps its environment alive and has no lock:
-// one thread at a time.
+// (0.0 until set), temps, query values and seed. A runtime keeps its environment alive and has no
+// lock: one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,11 +19,6 @@ struct MolangRuntimeRecord {
   std::vector<float> variables;
   MolangScope scope;
   std::uint64_t seed;
-  // Scratch of the batch calls, kept between them.
-  std::vector<std::int32_t> program_ids;
-  std::vector<float> query_values;
-  std::vector<float> results;
-  std::vector<std::uint8_t> aborted_flags;
 
   std::shared_ptr<MolangEnvironment> environment;
 };

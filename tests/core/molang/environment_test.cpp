@@ -32,12 +32,21 @@ TEST(FormatWarnings, WritesOneLinePerWarningWithoutATrailingNewline) {
             "unknown function: math.wobble\nunknown query: q.nothing\nwrong argument count: x");
 }
 
-TEST(MolangEnvironment, AFaultedCompileLeavesNoTrace) {
+TEST(MolangEnvironment, AFailedAppendKeepsEveryLaterProgramNumber) {
   MolangEnvironment environment(true);
-  environment.fault_next_compile = true;
-  EXPECT_THROW(compile_into_environment(environment, "1"), Fault);
-  EXPECT_TRUE(environment.programs.empty());
-  EXPECT_FALSE(environment.fault_next_compile);
+  ASSERT_TRUE(compile_into_environment(environment, "1"));
+  const auto fail_append = [](const MolangProgram&) { raise_fault("append failed"); };
+  EXPECT_THROW(compile_into_environment(environment, "2", fail_append), Fault);
+  EXPECT_EQ(environment.programs.size(), 1u);
+  EXPECT_EQ(environment.names.program_count(), 1u);
+
+  const MolangCompileResult next = compile_into_environment(environment, "3");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next.program().serial(), 1u);
+  ASSERT_EQ(environment.programs.size(), 2u);
+  for (std::uint32_t i = 0; i < environment.programs.size(); ++i) {
+    EXPECT_EQ(environment.programs[i].serial(), i);
+  }
 }
 
 }  // namespace

@@ -101,9 +101,11 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nWriteInts(JNIEnv*
 
 #include "molang_handles.hpp"
 
-// Makes the next compile on the environment behind a MolangEnv handle fault inside its guard.
+// Makes the next compile on the environment behind a MolangEnv handle fault inside its guard,
+// where it appends its program.
 extern "C" JNIEXPORT void JNICALL Java_org_corvinel_brisklume_FrameProbe_nFaultNextMolangCompile(
     JNIEnv*, jclass, jlong handle) noexcept {
-  std::unique_lock lock(env_cell(handle)->lock);
-  env_cell(handle)->fault_next_compile = true;
+  MolangEnvCell& cell = *cell_pointer<MolangEnvCell>(handle);
+  std::unique_lock lock(cell.environment->lock);
+  cell.fault_next_compile = true;
 }

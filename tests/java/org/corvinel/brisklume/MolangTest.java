@@ -211,11 +211,20 @@ class MolangTest {
 
   @Test
   void aFaultInACompileLeavesTheEnvironmentUsable() {
+    assertEquals(0, MolangEnv.nCompile(env, "7"));
     FrameProbe.nFaultNextMolangCompile(env);
     IllegalStateException fault =
         assertThrows(IllegalStateException.class, () -> MolangEnv.nCompile(env, "1"));
     assertEquals("the MoLang core failed", fault.getMessage());
-    assertEquals(0, MolangEnv.nCompile(env, "1"));
+    // The program that failed to be kept took no number.
+    assertEquals(1, MolangEnv.nCompile(env, "8"));
+    assertEquals(8.0f, evaluate(runtime(1), 1, 0.0));
+  }
+
+  @Test
+  void freeingANullHandleDoesNothing() {
+    MolangEnv.nFree(0);
+    MolangRuntime.nFree(0);
   }
 
   @Test
