@@ -1,0 +1,68 @@
+#pragma once
+// Helpers shared by the controller tests: reading documents and comparing issues field by field.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "anim/controller_reader.hpp"
+#include "issues/issue_report.hpp"
+#include "molang/names.hpp"
+
+namespace brisklume::testing {
+
+// One issue as a test expects it.
+struct ExpectedIssue {
+  IssueCode code;
+  Severity level;
+  std::string path;
+  std::vector<IssueName> names{};
+  std::vector<IssueValue> values{};
+};
+
+inline void expect_issues(const std::vector<Issue>& issues,
+                          const std::vector<ExpectedIssue>& expected, const std::string& what) {
+  ASSERT_EQ(issues.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < issues.size(); ++i) {
+    EXPECT_EQ(issue_code_name(issues[i].code), issue_code_name(expected[i].code))
+        << what << " #" << i;
+    EXPECT_EQ(issues[i].level, expected[i].level) << what << " #" << i;
+    EXPECT_EQ(issues[i].path, expected[i].path) << what << " #" << i;
+    EXPECT_EQ(issues[i].names, expected[i].names) << what << " #" << i;
+    EXPECT_EQ(issues[i].values, expected[i].values) << what << " #" << i;
+  }
+}
+
+struct ControllerRead {
+  std::vector<ControllerDef> controllers;
+  std::vector<Issue> issues;
+};
+
+inline ControllerRead read_controller_text(std::string_view file_name, std::string_view json,
+                                           MolangNames& names, bool strict = false,
+                                           bool keep_all = false) {
+  IssueReport report(keep_all);
+  const ControllerText file{file_name, json};
+  ControllerRead read;
+  read.controllers = read_controllers_document({&file, 1}, names, strict, report);
+  read.issues = report.take_issues();
+  return read;
+}
+
+inline std::vector<std::string> identifiers(const std::vector<ControllerDef>& controllers) {
+  std::vector<std::string> out;
+  for (const ControllerDef& controller : controllers) out.push_back(controller.identifier);
+  return out;
+}
+
+// A committed file of tests/data/anim/ (see the README there).
+inline std::string anim_fixture(const std::string& name) {
+  std::ifstream in(std::string(BRISKLUME_TEST_DATA_DIR) + "/anim/" + name, std::ios::binary);
+  if (!in) ADD_FAILURE() << "no fixture " << name;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace brisklume::testing
