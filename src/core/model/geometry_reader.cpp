@@ -1,0 +1,380 @@
+#include "model/geometry_reader.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "json/json_reader.hpp"
+#include "model/model_builder.hpp"
+#include "util/float_math.hpp"
+#include "util/float_text.hpp"
+
+namespace brisklume {
+
+namespace {
+
+constexpr std::string_view kCurrentShapeKey = "minecraft:geometry";
+constexpr std::string_view kLegacyKeyPrefix = "geometry.";
+
+// Longest piece of a string value quoted in a shape message; the rest is cut off.
+constexpr std::size_t kMessageQuoteBytes = 64;
+
+constexpr std::string_view kUvMismatch =
+    "the UV value is neither a box UV of two numbers nor a map of faces";
+
+// The first bad value of a document; caught once, by parse_geometry.
+struct ShapeMismatch {
+  std::string message;
+};
+
+[[noreturn]] void fail(std::string message) {
+  throw ShapeMismatch{std::move(message)};
+}
+
+void append_quoted_text(std::string& out, std::string_view text) {
+  out += '"';
+  if (text.size() <= kMessageQuoteBytes) {
+    out += text;
+  } else {
+    std::size_t cut = kMessageQuoteBytes;
+    // Never split a UTF-8 sequence: back up over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    out += text.substr(0, cut);
+    out += "...";
+  }
+  out += '"';
+}
+
+// What was met, in the words of the shape messages.
+std::string describe_value(JsonValue value) {
+  switch (value.kind()) {
+    case JsonKind::null:
+      return "null";
+    case JsonKind::boolean:
+      return *value.bool_value() ? "boolean `true`" : "boolean `false`";
+    case JsonKind::unsigned_integer:
+      return "integer `" + std::to_string(*value.u64_value()) + "`";
+    case JsonKind::negative_integer:
+      return "integer `" + std::to_string(*value.i64_value()) + "`";
+    case JsonKind::floating:
+      return "floating point `" + float_text(*value.number_value()) + "`";
+    case JsonKind::string: {
+      std::string text = "string ";
+      append_quoted_text(text, *value.string_value());
+      return text;
+    }
+    case JsonKind::array:
+      return "sequence";
+    case JsonKind::object:
+      return "map";
+  }
+  return "value";
+}
+
+[[noreturn]] void fail_type(JsonValue met, std::string_view expected) {
+  fail("invalid type: " + describe_value(met) + ", expected " + std::string(expected));
+}
+
+[[noreturn]] void fail_length(std::size_t length, std::string_view expected) {
+  fail("invalid length " + std::to_string(length) + ", expected " + std::string(expected));
+}
+
+// A record that may be written as an object (fields by key) or as an array (fields by
+// position, trailing optional ones left out).
+struct RecordShape {
+  std::string_view expected;               // "a bone"
+  std::string_view expected_positional;    // "a bone of 8 fields"
+  std::span<const std::string_view> keys;  // by position
+  std::uint32_t required_positions;        // bit per position that an array must hold
+};
+
+// Calls read_field(position, value) for each field present, in document order; unknown keys
+// are skipped.
+template <class ReadField>
+void read_record(JsonValue value, const RecordShape& shape, ReadField&& read_field) {
+  if (value.is_object()) {
+    for (const JsonMember member : value.members()) {
+      for (std::size_t position = 0; position < shape.keys.size(); ++position) {
+        if (member.key == shape.keys[position]) {
+          read_field(position, member.value);
+          break;
+        }
+      }
+    }
+    return;
+  }
+  if (!value.is_array()) fail_type(value, shape.expected);
+  const std::size_t length = value.size();
+  for (std::size_t position = 0; position < shape.keys.size(); ++position) {
+    if (position < length) {
+      read_field(position, value.at(position));
+    } else if ((shape.required_positions >> position) & 1u) {
+      fail_length(position, shape.expected_positional);
+    }
+  }
+  if (length > shape.keys.size()) fail_length(length, shape.expected_positional);
+}
+
+float read_number(JsonValue value) {
+  const std::optional<double> number = value.number_value();
+  if (!number) fail_type(value, "a number");
+  return narrow_to_float(*number);
+}
+
+template <std::size_t N>
+std::array<float, N> read_numbers(JsonValue value) {
+  constexpr std::string_view expected =
+      N == 3 ? "an array of three numbers" : "an array of two numbers";
+  if (!value.is_array()) fail_type(value, expected);
+  if (value.size() != N) fail_length(value.size(), expected);
+  std::array<float, N> out;
+  for (std::size_t i = 0; i < N; ++i) out[i] = read_number(value.at(i));
+  return out;
+}
+
+std::string read_string(JsonValue value) {
+  const std::optional<std::string_view> text = value.string_value();
+  if (!text) fail_type(value, "a string");
+  return std::string(*text);
+}
+
+bool read_bool(JsonValue value) {
+  const std::optional<bool> flag = value.bool_value();
+  if (!flag) fail_type(value, "a boolean");
+  return *flag;
+}
+
+template <class T, class Read>
+std::optional<T> read_nullable(JsonValue value, Read&& read) {
+  if (value.is_null()) return std::nullopt;
+  return read(value);
+}
+
+template <class T, class ReadElement>
+std::vector<T> read_list(JsonValue value, ReadElement&& read_element) {
+  if (!value.is_array()) fail_type(value, "a sequence");
+  std::vector<T> out;
+  out.reserve(value.size());
+  for (const JsonValue element : value.elements()) out.push_back(read_element(element));
+  return out;
+}
+
+constexpr std::string_view kFaceUvKeys[] = {"uv", "uv_size"};
+constexpr RecordShape kFaceUvShape{"a face UV", "a face UV of 2 fields", kFaceUvKeys, 0b11};
+
+RawFaceUv read_face_uv(JsonValue value) {
+  RawFaceUv face;
+  bool has_uv = false;
+  read_record(value, kFaceUvShape, [&](std::size_t position, JsonValue field) {
+    if (position == 0) {
+      face.uv = read_numbers<2>(field);
+      has_uv = true;
+    } else {
+      face.uv_size = read_nullable<ModelVec2>(field, read_numbers<2>);
+    }
+  });
+  if (!has_uv) fail("missing field `uv`");
+  return face;
+}
+
+constexpr std::string_view kFaceNames[kCubeFaceCount] = {"south", "north", "east",
+                                                         "west",  "up",    "down"};
+
+RawUv read_uv(JsonValue value) {
+  if (value.is_array() && value.size() == 2 && value.at(0).is_number() && value.at(1).is_number()) {
+    return read_numbers<2>(value);
+  }
+  if (!value.is_object()) fail(std::string(kUvMismatch));
+  RawFaceMap faces;
+  for (const JsonMember member : value.members()) {
+    RawFaceUv face;
+    try {
+      face = read_face_uv(member.value);
+    } catch (const ShapeMismatch&) {
+      // Neither form fits; which face broke the map is not reported.
+      fail(std::string(kUvMismatch));
+    }
+    for (std::size_t i = 0; i < kCubeFaceCount; ++i) {
+      if (member.key == kFaceNames[i]) faces[i] = face;
+    }
+  }
+  return faces;
+}
+
+constexpr std::string_view kCubeKeys[] = {"origin", "size",     "inflate", "mirror",
+                                          "pivot",  "rotation", "uv"};
+constexpr RecordShape kCubeShape{"a cube", "a cube of 7 fields", kCubeKeys, 0b1011000};
+
+RawCube read_cube(JsonValue value) {
+  RawCube cube;
+  read_record(value, kCubeShape, [&](std::size_t position, JsonValue field) {
+    switch (position) {
+      case 0:
+        cube.origin = read_numbers<3>(field);
+        break;
+      case 1:
+        cube.size = read_numbers<3>(field);
+        break;
+      case 2:
+        cube.inflate = read_number(field);
+        break;
+      case 3:
+        cube.mirror = read_nullable<bool>(field, read_bool);
+        break;
+      case 4:
+        cube.pivot = read_nullable<ModelVec3>(field, read_numbers<3>);
+        break;
+      case 5:
+        cube.rotation = read_numbers<3>(field);
+        break;
+      default:
+        cube.uv = read_nullable<RawUv>(field, read_uv);
+        break;
+    }
+  });
+  return cube;
+}
+
+constexpr std::string_view kBoneKeys[] = {"name",   "parent", "pivot",    "rotation",
+                                          "mirror", "cubes",  "locators", "tallowen:spring"};
+constexpr RecordShape kBoneShape{"a bone", "a bone of 8 fields", kBoneKeys, 0b11000011};
+
+RawBone read_bone(JsonValue value) {
+  RawBone bone;
+  bool has_name = false;
+  read_record(value, kBoneShape, [&](std::size_t position, JsonValue field) {
+    switch (position) {
+      case 0:
+        bone.name = read_string(field);
+        has_name = true;
+        break;
+      case 1:
+        bone.parent = read_nullable<std::string>(field, read_string);
+        break;
+      case 2:
+        bone.pivot = read_numbers<3>(field);
+        break;
+      case 3:
+        bone.rotation = read_numbers<3>(field);
+        break;
+      case 4:
+        bone.mirror = read_bool(field);
+        break;
+      case 5:
+        bone.cubes = read_list<RawCube>(field, read_cube);
+        break;
+      case 6:
+        bone.locators = field;
+        break;
+      default:
+        bone.spring = field;
+        break;
+    }
+  });
+  if (!has_name) fail("missing field `name`");
+  return bone;
+}
+
+constexpr std::string_view kDescriptionKeys[] = {"identifier", "texture_width", "texture_height"};
+constexpr RecordShape kDescriptionShape{"a description", "a description of 3 fields",
+                                        kDescriptionKeys, 0};
+
+RawDescription read_description(JsonValue value) {
+  RawDescription description;
+  read_record(value, kDescriptionShape, [&](std::size_t position, JsonValue field) {
+    if (position == 0) {
+      description.identifier = read_string(field);
+    } else if (position == 1) {
+      description.texture_width = read_number(field);
+    } else {
+      description.texture_height = read_number(field);
+    }
+  });
+  return description;
+}
+
+constexpr std::string_view kGeometryKeys[] = {"description", "texturewidth", "textureheight",
+                                              "bones"};
+constexpr RecordShape kGeometryShape{"a geometry", "a geometry of 4 fields", kGeometryKeys, 0b0110};
+
+RawGeometry read_geometry(JsonValue value) {
+  RawGeometry geometry;
+  read_record(value, kGeometryShape, [&](std::size_t position, JsonValue field) {
+    switch (position) {
+      case 0:
+        geometry.description = read_description(field);
+        break;
+      case 1:
+        geometry.texture_width = read_nullable<float>(field, read_number);
+        break;
+      case 2:
+        geometry.texture_height = read_nullable<float>(field, read_number);
+        break;
+      default:
+        geometry.bones = read_list<RawBone>(field, read_bone);
+        break;
+    }
+  });
+  return geometry;
+}
+
+GeometryParseResult failure(GeometryError error) {
+  GeometryParseResult result;
+  result.error = std::move(error);
+  return result;
+}
+
+// Builds into `result`; false after replacing it with the build's error.
+bool build_into(GeometryParseResult& result, RawGeometry&& raw) {
+  std::variant<GeometryModel, GeometryError> built = build_model(std::move(raw), result.issues);
+  if (GeometryError* error = std::get_if<GeometryError>(&built)) {
+    result = failure(std::move(*error));
+    return false;
+  }
+  result.models.push_back(std::move(std::get<GeometryModel>(built)));
+  return true;
+}
+
+GeometryParseResult read_document(JsonValue root) {
+  GeometryParseResult result;
+  if (const std::optional<JsonValue> list = root.find(kCurrentShapeKey)) {
+    // Every geometry is read before any is built, so a bad value anywhere wins over a cycle.
+    std::vector<RawGeometry> raws = read_list<RawGeometry>(*list, read_geometry);
+    for (RawGeometry& raw : raws) {
+      if (!build_into(result, std::move(raw))) return result;
+    }
+    return result;
+  }
+  bool found = false;
+  for (const JsonMember member : root.members()) {
+    if (!member.key.starts_with(kLegacyKeyPrefix)) continue;
+    found = true;
+    RawGeometry raw = read_geometry(member.value);
+    raw.description.identifier = std::string(member.key);
+    if (!build_into(result, std::move(raw))) return result;
+  }
+  if (!found) return failure(no_geometry_error());
+  return result;
+}
+
+}  // namespace
+
+GeometryParseResult parse_geometry(std::string_view bytes) {
+  const JsonParseResult parsed = parse_json(bytes);
+  if (!parsed.document) {
+    return failure(json_geometry_error("invalid JSON at line " + std::to_string(parsed.error.line) +
+                                       " column " + std::to_string(parsed.error.column)));
+  }
+  const JsonValue root = parsed.document->root();
+  if (!root.is_object()) return failure(no_geometry_error());
+  try {
+    return read_document(root);
+  } catch (const ShapeMismatch& mismatch) {
+    return failure(json_geometry_error(mismatch.message));
+  }
+}
+
+}  // namespace brisklume

@@ -1,0 +1,350 @@
+#include "model/model_builder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "util/float_math.hpp"
+
+namespace brisklume {
+
+namespace {
+
+// Faces narrower or lower than this (texels) are too small to see and are dropped.
+constexpr float kMinFaceExtent = 0.0001f;
+
+constexpr std::string_view kSpringKey = "tallowen:spring";
+
+struct SpringRange {
+  std::string_view key;
+  double low;
+  double high;
+  float SpringSettings::*field;
+};
+
+constexpr SpringRange kSpringRanges[] = {
+    {"stiffness", 0.0, 1.0, &SpringSettings::stiffness},
+    {"damping", 0.0, 1.0, &SpringSettings::damping},
+    {"gravity", -1.0, 1.0, &SpringSettings::gravity},
+    {"drag", 0.0, 1.0, &SpringSettings::drag},
+    {"limit", 0.0, 180.0, &SpringSettings::limit},
+};
+
+// Bones by name for parent links; a repeated name resolves to its last bone.
+class BoneNameIndex {
+ public:
+  explicit BoneNameIndex(const std::vector<RawBone>& bones) {
+    entries_.reserve(bones.size());
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+      entries_.push_back({bones[i].name, static_cast<std::uint32_t>(i)});
+    }
+    std::sort(entries_.begin(), entries_.end());
+  }
+
+  std::optional<std::uint32_t> last_named(std::string_view name) const {
+    auto after = std::upper_bound(
+        entries_.begin(), entries_.end(), name,
+        [](std::string_view key, const Entry& entry) { return key < entry.first; });
+    if (after == entries_.begin() || std::prev(after)->first != name) return std::nullopt;
+    return std::prev(after)->second;
+  }
+
+ private:
+  using Entry = std::pair<std::string_view, std::uint32_t>;
+  std::vector<Entry> entries_;
+};
+
+// Bones are placed in passes over the document: a pass places, in document order, each bone
+// whose parent is absent, unknown or already placed (earlier in the same pass included). So a
+// bone lands in its parent's pass when the parent comes first in the document, else in the next
+// one. The pass numbers are computed here directly by walking parent chains with an explicit
+// stack, which gives the same order as repeating passes without their quadratic cost.
+// Returns pass numbers from 1 up, and 0 for bones that are never placed (in or below a cycle).
+std::vector<std::uint32_t> placement_passes(
+    const std::vector<std::optional<std::uint32_t>>& parent_of) {
+  const std::size_t count = parent_of.size();
+  std::vector<std::uint32_t> pass(count, 0);
+  std::vector<std::uint8_t> visited(count, 0);  // 1 on the current chain, 2 settled
+  std::vector<std::uint32_t> chain;
+  for (std::size_t start = 0; start < count; ++start) {
+    if (visited[start] != 0) continue;
+    chain.clear();
+    std::uint32_t at = static_cast<std::uint32_t>(start);
+    while (visited[at] == 0) {
+      if (!parent_of[at]) {
+        pass[at] = 1;
+        visited[at] = 2;
+        break;
+      }
+      visited[at] = 1;
+      chain.push_back(at);
+      at = *parent_of[at];
+    }
+    // Settle the chain from the top down. A chain that ran into itself ends on a bone still
+    // marked 1 whose pass is 0, so the whole cycle and everything hanging below it stay 0.
+    while (!chain.empty()) {
+      const std::uint32_t bone = chain.back();
+      chain.pop_back();
+      const std::uint32_t parent = *parent_of[bone];
+      const std::uint32_t parent_pass = pass[parent];
+      if (parent_pass != 0) pass[bone] = parent_pass + (parent > bone ? 1 : 0);
+      visited[bone] = 2;
+    }
+  }
+  return pass;
+}
+
+void set_face(FaceUv& face, float u, float v, float width, float height) {
+  face = FaceUv{1, u, v, width, height};
+}
+
+// The six rectangles of a cube's unfolded box starting at (u, v).
+void unfold_box(ModelCube& cube, const ModelVec2& offset) {
+  const float u = offset[0];
+  const float v = offset[1];
+  const float w = std::floor(std::fabs(cube.size[0]));
+  const float h = std::floor(std::fabs(cube.size[1]));
+  const float d = std::floor(std::fabs(cube.size[2]));
+  auto face = [&cube](CubeFace which) -> FaceUv& {
+    return cube.faces[static_cast<std::size_t>(which)];
+  };
+  set_face(face(CubeFace::south), u + 2.0f * d + w, v + d, w, h);
+  set_face(face(CubeFace::north), u + d, v + d, w, h);
+  set_face(face(CubeFace::east), u + d + w, v + d, d, h);
+  set_face(face(CubeFace::west), u, v + d, d, h);
+  set_face(face(CubeFace::up), u + d, v, w, d);
+  set_face(face(CubeFace::down), u + d + w, v + d, w, -d);
+}
+
+void apply_face_map(ModelCube& cube, const RawFaceMap& map) {
+  for (std::size_t i = 0; i < kCubeFaceCount; ++i) {
+    if (!map[i]) continue;
+    const ModelVec2 size = map[i]->uv_size.value_or(ModelVec2{0.0f, 0.0f});
+    set_face(cube.faces[i], map[i]->uv[0], map[i]->uv[1], size[0], size[1]);
+  }
+}
+
+// A mirrored box reads the texture right to left: east and west trade places and every face is
+// flipped horizontally.
+void mirror_box(ModelCube& cube) {
+  std::swap(cube.faces[static_cast<std::size_t>(CubeFace::east)],
+            cube.faces[static_cast<std::size_t>(CubeFace::west)]);
+  for (FaceUv& face : cube.faces) {
+    if (face.present == 0) continue;
+    face.u = face.u + face.width;
+    face.width = -face.width;
+  }
+  cube.mirrored = true;
+}
+
+ModelCube build_cube(const RawCube& raw, bool bone_mirror) {
+  ModelCube cube;
+  cube.size = raw.size;
+  cube.inflate = raw.inflate;
+  cube.rotation = raw.rotation;
+  if (raw.uv) {
+    if (const ModelVec2* box = std::get_if<ModelVec2>(&*raw.uv)) {
+      unfold_box(cube, *box);
+      cube.box_uv = true;
+    } else {
+      apply_face_map(cube, std::get<RawFaceMap>(*raw.uv));
+    }
+  }
+  for (FaceUv& face : cube.faces) {
+    if (face.present != 0 &&
+        (std::fabs(face.width) < kMinFaceExtent || std::fabs(face.height) < kMinFaceExtent)) {
+      face.present = 0;
+    }
+  }
+  if (cube.box_uv && raw.mirror.value_or(bone_mirror)) mirror_box(cube);
+  ModelVec3 pivot;
+  if (raw.pivot) {
+    pivot = *raw.pivot;
+  } else {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      pivot[axis] = raw.origin[axis] + raw.size[axis] / 2.0f;
+    }
+  }
+  cube.origin = {raw.origin[0], raw.origin[1], -(raw.origin[2] + raw.size[2])};
+  cube.pivot = {pivot[0], pivot[1], -pivot[2]};
+  return cube;
+}
+
+ModelVec3 negate_z(const ModelVec3& v) {
+  return {v[0], v[1], -v[2]};
+}
+
+// Exactly three JSON numbers, as floats.
+std::optional<ModelVec3> three_numbers(std::optional<JsonValue> value) {
+  if (!value || !value->is_array() || value->size() != 3) return std::nullopt;
+  ModelVec3 out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<double> number = value->at(i).number_value();
+    if (!number) return std::nullopt;
+    out[i] = narrow_to_float(*number);
+  }
+  return out;
+}
+
+void check_duplicate_locators(const GeometryModel& model, std::string_view bones_path,
+                              std::vector<ModelIssue>& issues) {
+  std::set<std::string_view> seen;
+  for (const ModelBone& bone : model.bones) {
+    for (const Locator& locator : bone.locators) {
+      if (seen.insert(locator.name).second) continue;
+      const std::string locators_path =
+          join_model_path(join_model_path(bones_path, bone.name), "locators");
+      issues.push_back(ModelIssue{ModelIssueKind::LocatorDuplicate, 0.0,
+                                  join_model_path(locators_path, locator.name)});
+    }
+  }
+}
+
+}  // namespace
+
+std::string join_model_path(std::string_view parent, std::string_view step) {
+  std::string path;
+  if (!parent.empty()) {
+    path.reserve(parent.size() + 1 + step.size());
+    path += parent;
+    path += '.';
+  }
+  path += step;
+  return path;
+}
+
+void push_spring_issue(std::vector<ModelIssue>& issues, std::string_view spring_path,
+                       std::string_view member_key, ModelIssueKind kind, double value) {
+  issues.push_back(ModelIssue{kind, value, join_model_path(spring_path, member_key)});
+}
+
+std::vector<Locator> read_locators(JsonValue locators, std::string_view locators_path,
+                                   std::vector<ModelIssue>& issues) {
+  std::vector<Locator> out;
+  for (const JsonMember member : locators.members()) {
+    std::optional<ModelVec3> offset;
+    ModelVec3 rotation{};
+    if (member.value.is_array()) {
+      offset = three_numbers(member.value);
+    } else if (member.value.is_object()) {
+      offset = three_numbers(member.value.find("offset"));
+      rotation = three_numbers(member.value.find("rotation")).value_or(ModelVec3{});
+    }
+    if (!offset) {
+      issues.push_back(ModelIssue{ModelIssueKind::LocatorInvalid, 0.0,
+                                  join_model_path(locators_path, member.key)});
+      continue;
+    }
+    out.push_back(Locator{std::string(member.key), negate_z(*offset), rotation});
+  }
+  return out;
+}
+
+SpringSettings read_spring_settings(std::optional<JsonValue> spring, std::string_view spring_path,
+                                    std::vector<ModelIssue>& issues) {
+  SpringSettings settings;  // collide 2: no spring
+  if (!spring || spring->is_null() || spring->bool_value() == false) return settings;
+  if (!spring->is_object()) {
+    issues.push_back(ModelIssue{ModelIssueKind::SpringNotObject, 0.0, std::string(spring_path)});
+    return settings;
+  }
+  settings.collide = kSpringCollideTrue;
+  for (const JsonMember member : spring->members()) {
+    if (member.key == "collide") {
+      if (const std::optional<bool> collide = member.value.bool_value()) {
+        settings.collide = *collide ? kSpringCollideTrue : kSpringCollideFalse;
+      } else {
+        push_spring_issue(issues, spring_path, member.key, ModelIssueKind::SpringWrongType, 0.0);
+      }
+      continue;
+    }
+    const auto range = std::find_if(std::begin(kSpringRanges), std::end(kSpringRanges),
+                                    [&](const SpringRange& r) { return r.key == member.key; });
+    if (range == std::end(kSpringRanges)) {
+      push_spring_issue(issues, spring_path, member.key, ModelIssueKind::SpringUnknownKey, 0.0);
+      continue;
+    }
+    const std::optional<double> number = member.value.number_value();
+    if (!number) {
+      push_spring_issue(issues, spring_path, member.key, ModelIssueKind::SpringWrongType, 0.0);
+      continue;
+    }
+    double value = *number;
+    if (!(value >= range->low && value <= range->high)) {
+      push_spring_issue(issues, spring_path, member.key, ModelIssueKind::SpringOutOfRange, value);
+      if (value < range->low) value = range->low;
+      if (value > range->high) value = range->high;
+    }
+    settings.*(range->field) = narrow_to_float(value);
+  }
+  return settings;
+}
+
+std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
+                                                       std::vector<ModelIssue>& issues) {
+  const std::size_t count = raw.bones.size();
+  std::vector<std::optional<std::uint32_t>> parent_of(count);
+  {
+    const BoneNameIndex names(raw.bones);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (raw.bones[i].parent) parent_of[i] = names.last_named(*raw.bones[i].parent);
+    }
+  }
+  const std::vector<std::uint32_t> pass = placement_passes(parent_of);
+  if (std::find(pass.begin(), pass.end(), 0u) != pass.end()) {
+    std::vector<std::string> unplaced;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (pass[i] == 0) unplaced.push_back(std::move(raw.bones[i].name));
+    }
+    return cyclic_bones_error(std::move(unplaced));
+  }
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&pass](std::uint32_t a, std::uint32_t b) { return pass[a] < pass[b]; });
+  std::vector<std::uint32_t> build_position(count);
+  for (std::size_t i = 0; i < count; ++i) build_position[order[i]] = static_cast<std::uint32_t>(i);
+
+  GeometryModel model;
+  model.identifier = std::move(raw.description.identifier);
+  model.texture_width = raw.texture_width.value_or(raw.description.texture_width);
+  model.texture_height = raw.texture_height.value_or(raw.description.texture_height);
+  const std::string bones_path = join_model_path(model.identifier, "bones");
+  model.bones.reserve(count);
+  for (const std::uint32_t index : order) {
+    RawBone& source = raw.bones[index];
+    ModelBone bone;
+    if (parent_of[index]) {
+      bone.parent = build_position[*parent_of[index]];
+    } else if (source.parent) {
+      bone.parent_name = std::move(source.parent);
+    }
+    bone.name = std::move(source.name);
+    bone.cubes.reserve(source.cubes.size());
+    for (const RawCube& cube : source.cubes) bone.cubes.push_back(build_cube(cube, source.mirror));
+    const bool has_locators = source.locators && source.locators->is_object();
+    const bool has_spring =
+        source.spring && !source.spring->is_null() && source.spring->bool_value() != false;
+    if (has_locators || has_spring) {
+      const std::string bone_path = join_model_path(bones_path, bone.name);
+      if (has_locators) {
+        bone.locators =
+            read_locators(*source.locators, join_model_path(bone_path, "locators"), issues);
+      }
+      if (has_spring) {
+        bone.spring =
+            read_spring_settings(source.spring, join_model_path(bone_path, kSpringKey), issues);
+      }
+    }
+    bone.pivot = negate_z(source.pivot);
+    bone.rotation = source.rotation;
+    model.bones.push_back(std::move(bone));
+  }
+  check_duplicate_locators(model, bones_path, issues);
+  return model;
+}
+
+}  // namespace brisklume
