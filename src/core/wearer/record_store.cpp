@@ -14,24 +14,6 @@ constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kNoLastSeen = std::numeric_limits<double>::infinity();
 
-// Takes the next `length` elements of a row's slice.
-template <class T>
-class SliceCutter {
- public:
-  explicit SliceCutter(std::span<T> row) : row_(row) {}
-  std::span<T> next(std::uint64_t length) {
-    check(length <= row_.size() - used_, "wearer row shorter than its layout");
-    std::span<T> part = row_.subspan(used_, static_cast<std::size_t>(length));
-    used_ += static_cast<std::size_t>(length);
-    return part;
-  }
-  std::span<T> rest() { return row_.subspan(used_); }
-
- private:
-  std::span<T> row_;
-  std::size_t used_ = 0;
-};
-
 template <class T>
 std::span<T> row_slice(std::vector<T>& area, std::uint64_t per_row, std::uint32_t row_index) {
   const std::uint64_t start = per_row * row_index;
@@ -183,6 +165,7 @@ WearerTableRegistration register_wearer_table(WearerRecordStore& store,
   if (const auto* error = std::get_if<WearerLayoutError>(&planned)) return *error;
   auto table = std::make_unique<WearerTable>();
   table->layout = std::get<WearerRecordLayout>(planned);
+  table->cuts = WearerRowCuts::of(table->layout);
   table->earliest_last_seen = kNoLastSeen;
   const auto free_entry = std::find(store.tables.begin(), store.tables.end(), nullptr);
   if (free_entry != store.tables.end()) {
@@ -225,30 +208,60 @@ void set_wearer_channel_count(WearerRecordStore& store, WearerTableId id, std::u
   for (WearerRow& row : table->rows) row.owner_word = 0;
 }
 
+WearerRowCuts WearerRowCuts::of(const WearerRecordLayout& layout) {
+  const WearerRecordCounts& counts = layout.counts;
+  const std::uint64_t float_lengths[] = {counts.variables,
+                                         counts.controller_slots,
+                                         counts.one_shots,
+                                         kWearerFloatsPerEffectTimer * counts.effect_timers,
+                                         counts.effect_timers > 0 ? kWearerTimerBlockFloats : 0,
+                                         counts.time_slots,
+                                         counts.value_slots};
+  const std::uint64_t word_lengths[] = {counts.controller_slots, counts.one_shots};
+  // The layout was planned, so these sums are far below the row's size limit.
+  WearerRowCuts cuts;
+  for (std::size_t i = 0; i < std::size(float_lengths); ++i) {
+    cuts.floats[i + 1] = cuts.floats[i] + static_cast<std::size_t>(float_lengths[i]);
+  }
+  cuts.floats[8] = static_cast<std::size_t>(layout.floats_per_row);
+  for (std::size_t i = 0; i < std::size(word_lengths); ++i) {
+    cuts.words[i + 1] = cuts.words[i] + static_cast<std::size_t>(word_lengths[i]);
+  }
+  cuts.words[3] = static_cast<std::size_t>(layout.words_per_row);
+  check(cuts.floats[7] <= cuts.floats[8] && cuts.words[2] <= cuts.words[3],
+        "wearer row cuts beyond the row");
+  return cuts;
+}
+
 WearerRowView wearer_row_view(WearerTable& table, std::uint32_t row_index, double now) {
   check(row_index < table.rows.size(), "wearer row out of range");
-  const WearerRecordCounts& counts = table.layout.counts;
-  SliceCutter<float> floats(row_slice(table.float_area, table.layout.floats_per_row, row_index));
-  SliceCutter<std::uint32_t> words(
-      row_slice(table.word_area, table.layout.words_per_row, row_index));
+  const WearerRowCuts& cuts = table.cuts;
+  const std::span<float> floats = row_slice(table.float_area, cuts.floats[8], row_index);
+  const std::span<std::uint32_t> words = row_slice(table.word_area, cuts.words[3], row_index);
+  const auto float_section = [&](std::size_t i) {
+    return floats.subspan(cuts.floats[i], cuts.floats[i + 1] - cuts.floats[i]);
+  };
+  const auto word_section = [&](std::size_t i) {
+    return words.subspan(cuts.words[i], cuts.words[i + 1] - cuts.words[i]);
+  };
   WearerRow& row = table.rows[row_index];
   WearerRowView view;
-  view.variables = floats.next(counts.variables);
-  view.controller_slot_times = floats.next(counts.controller_slots);
-  view.one_shot_times = floats.next(counts.one_shots);
-  view.effect_timers = floats.next(kWearerFloatsPerEffectTimer * counts.effect_timers);
-  view.timer_block = floats.next(counts.effect_timers > 0 ? kWearerTimerBlockFloats : 0);
-  view.time_slots = floats.next(counts.time_slots);
-  view.value_slots = floats.next(counts.value_slots);
-  view.effect_area = floats.rest();
-  view.controller_slots = words.next(counts.controller_slots);
-  view.one_shot_ids = words.next(counts.one_shots);
-  view.flag_bits = words.rest();
+  view.variables = float_section(0);
+  view.controller_slot_times = float_section(1);
+  view.one_shot_times = float_section(2);
+  view.effect_timers = float_section(3);
+  view.timer_block = float_section(4);
+  view.time_slots = float_section(5);
+  view.value_slots = float_section(6);
+  view.effect_area = float_section(7);
+  view.controller_slots = word_section(0);
+  view.one_shot_ids = word_section(1);
+  view.flag_bits = word_section(2);
   view.channel_entries = row_slice(table.channel_area, table.channel_entries_per_row, row_index);
   view.wearer_id = row.wearer_id;
   view.base_time = row.base_time;
   view.first_seen = row.first_seen;
-  view.effect_slot_count = counts.effect_slots;
+  view.effect_slot_count = table.layout.counts.effect_slots;
   view.row = &row;
   view.relative_time = narrow_to_float(now - row.base_time);
   return view;

@@ -73,6 +73,15 @@ struct WearerTableId {
   friend bool operator==(const WearerTableId&, const WearerTableId&) = default;
 };
 
+// Where each section of a row starts within the row's slice of the float and word areas, in
+// the order of the sections; the last start of each is the slice's length.
+struct WearerRowCuts {
+  std::array<std::size_t, 9> floats{};  // variables ... effect area, end
+  std::array<std::size_t, 4> words{};   // controller slots, one-shot ids, flag bits, end
+
+  static WearerRowCuts of(const WearerRecordLayout& layout);
+};
+
 struct WearerTable {
   std::vector<WearerRow> rows;  // never removed, only released and reused
   std::vector<float> float_area;
@@ -81,6 +90,7 @@ struct WearerTable {
   std::vector<std::uint32_t> free_rows;  // the last released is reused first
   WearerIndex index;                     // exactly the live rows
   WearerRecordLayout layout;
+  WearerRowCuts cuts;  // from the layout
   std::uint64_t channel_entries_per_row = 0;
   // No live row was last seen before this, so expiry need not look at the rows before
   // earliest_last_seen + kWearerRowIdleSeconds.

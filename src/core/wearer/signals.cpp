@@ -19,7 +19,7 @@ SignalValues effective_values(std::span<const float, kOwnerQueryCount> host,
   for (std::size_t c = 0; c < kOwnerQueryCount; ++c) {
     float v = host[c];
     if (overrides != nullptr && !std::isnan(overrides->values[c])) v = overrides->values[c];
-    if (kOwnerQueries[c].kind == OwnerQueryKind::flag) {
+    if (signal_has_edge(c)) {
       values[c] = v >= 0.5f ? 1.0f : 0.0f;
     } else {
       values[c] = std::isfinite(v) ? v : 0.0f;

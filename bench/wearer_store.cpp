@@ -1,0 +1,163 @@
+// One frame of per-wearer upkeep for a crowd: 1,000 wearers wearing 4 assets each. A frame
+// advances the store's clock once and then updates the signals of every wearer in every table,
+// which finds (or creates) the row, refreshes and rebases it and folds the signals in. The
+// counters give the time per row and the allocations per steady frame, which must be 0. The
+// reference beside it is the bare floor of the same work: one std::unordered_map lookup per row
+// and a copy of the 23 signal values.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "util/hash.hpp"
+#include "wearer/record_store.hpp"
+#include "wearer/signals.hpp"
+
+namespace {
+
+std::uint64_t g_allocations = 0;
+
+}  // namespace
+
+// Kept out of line so that the compiler does not pair a caller's new with the free below.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using namespace brisklume;
+
+constexpr std::size_t kWearers = 1000;
+constexpr std::size_t kAssets = 4;
+constexpr double kFrameSeconds = 0.05;
+
+// A cosmetic of moderate size: a few controllers, variables, effect state and animated bones.
+constexpr WearerRecordCounts kAssetCounts{.variables = 16,
+                                          .controller_slots = 4,
+                                          .one_shots = 2,
+                                          .effect_timers = 2,
+                                          .time_slots = 4,
+                                          .value_slots = 4,
+                                          .flag_bits = 16,
+                                          .effect_slots = 2,
+                                          .ring_points = 8,
+                                          .effect_block_a = 8,
+                                          .effect_block_b = 8};
+constexpr std::uint64_t kChannelEntries = 20;
+
+// Host-chosen ids; spaced by 2^32 so that they would all share a bucket under an unmixed hash.
+std::vector<std::uint64_t> wearer_ids(bool spaced) {
+  std::vector<std::uint64_t> ids(kWearers);
+  std::uint64_t state = 0x5eed;
+  for (std::size_t i = 0; i < kWearers; ++i) {
+    ids[i] = spaced ? (static_cast<std::uint64_t>(i) + 1) << 32 : splitmix64_next(state);
+  }
+  return ids;
+}
+
+// Signals that change now and then, with hits and jumps, so that edges, combat and jumps run.
+std::array<float, kOwnerQueryCount> frame_signals(std::size_t wearer, std::uint64_t frame) {
+  std::array<float, kOwnerQueryCount> signals{};
+  signals[0] = ((frame + wearer) / 40) % 2 == 0 ? 1.0f : 0.0f;
+  signals[11] = ((frame + wearer) / 7) % 3 != 0 ? 1.0f : 0.0f;
+  signals[16] = 1.0f;
+  signals[17] = 0.1f * static_cast<float>((frame + wearer) % 50);
+  signals[19] = 0.5f;
+  return signals;
+}
+std::uint32_t frame_events(std::size_t wearer, std::uint64_t frame) {
+  std::uint32_t events = 0;
+  if ((frame + wearer) % 97 == 0) events |= kSignalHitEvents & 1u;
+  if ((frame + wearer) % 31 == 0) events |= kSignalJumpEvent;
+  return events;
+}
+
+void set_counters(benchmark::State& state, std::uint64_t rows, std::uint64_t frames,
+                  std::uint64_t allocations) {
+  state.counters["per_row"] = benchmark::Counter(
+      static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(frames == 0 ? 1 : frames);
+}
+
+void run_store_frames(benchmark::State& state, bool spaced_ids) {
+  const std::vector<std::uint64_t> ids = wearer_ids(spaced_ids);
+  WearerRecordStore store;
+  std::vector<WearerTableId> tables;
+  for (std::size_t a = 0; a < kAssets; ++a) {
+    tables.push_back(std::get<WearerTableId>(register_wearer_table(store, kAssetCounts)));
+    set_wearer_channel_count(store, tables.back(), kChannelEntries);
+  }
+  std::uint64_t frame = 0;
+  const auto run_frame = [&] {
+    advance_wearer_tables(store, kFrameSeconds * static_cast<double>(frame));
+    for (const WearerTableId table : tables) {
+      for (std::size_t w = 0; w < ids.size(); ++w) {
+        const auto signals = frame_signals(w, frame);
+        std::optional<WearerRowView> row =
+            update_wearer_signals(store, table, ids[w], signals, frame_events(w, frame));
+        benchmark::DoNotOptimize(row);
+      }
+    }
+    ++frame;
+  };
+  // Warm up past the first expiry scan, so that the rows, indices and lists have grown.
+  for (int i = 0; i < 700; ++i) run_frame();
+  const std::uint64_t allocations_before = g_allocations;
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    run_frame();
+    ++frames;
+  }
+  set_counters(state, frames * kAssets * ids.size(), frames, g_allocations - allocations_before);
+}
+
+void BM_StoreFrame(benchmark::State& state) {
+  run_store_frames(state, false);
+}
+BENCHMARK(BM_StoreFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_StoreFrameSpacedIds(benchmark::State& state) {
+  run_store_frames(state, true);
+}
+BENCHMARK(BM_StoreFrameSpacedIds)->Unit(benchmark::kMicrosecond);
+
+// The floor: per row one lookup in a standard hash map and a copy of the signal values.
+void BM_ReferenceMapLookup(benchmark::State& state) {
+  const std::vector<std::uint64_t> ids = wearer_ids(false);
+  std::array<std::unordered_map<std::uint64_t, std::array<float, kOwnerQueryCount>>, kAssets> maps;
+  for (auto& map : maps) {
+    for (std::uint64_t id : ids) map[id] = {};
+  }
+  std::uint64_t frame = 0;
+  std::uint64_t frames = 0;
+  const std::uint64_t allocations_before = g_allocations;
+  for (auto _ : state) {
+    for (auto& map : maps) {
+      for (std::size_t w = 0; w < ids.size(); ++w) {
+        auto& slot = map.find(ids[w])->second;
+        slot = frame_signals(w, frame);
+        benchmark::DoNotOptimize(slot);
+      }
+    }
+    ++frame;
+    ++frames;
+  }
+  set_counters(state, frames * kAssets * ids.size(), frames, g_allocations - allocations_before);
+}
+BENCHMARK(BM_ReferenceMapLookup)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
