@@ -289,12 +289,14 @@ std::optional<WearerRowView> refresh_wearer_row(WearerRecordStore& store, Wearer
     row = WearerRow{.wearer_id = wearer, .signals = initial_signal_block(), .live = true};
     reset_row_header(row, now);
     table->index.insert(wearer, *row_index);
-    table->earliest_last_seen = std::min(table->earliest_last_seen, now);
   }
   WearerRow& row = table->rows[*row_index];
   const bool fresh = created || row.fresh;
   row.fresh = false;
   row.last_seen = now;
+  // Before the first advance the clock may still move to any time without a reset, so a row can
+  // be seen earlier than before.
+  table->earliest_last_seen = std::min(table->earliest_last_seen, now);
   std::uint32_t steps = 0;
   while (now - row.base_time >= kWearerRebaseThreshold) {
     row.base_time += kWearerRebaseSeconds;

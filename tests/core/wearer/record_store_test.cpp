@@ -218,6 +218,19 @@ TEST(WearerRecordStore, RowsExpireAfterThirtySecondsWithoutAnUpdate) {
   EXPECT_EQ(store.tables[0]->free_rows.size(), 2u);
 }
 
+TEST(WearerRecordStore, RowsMadeBeforeTheFirstClockStillExpire) {
+  WearerRecordStore store;
+  const WearerTableId table = registered(store);
+  touch(store, table, 1);  // at the store's time 0, before any clock
+  // The first clock never goes back, so the row is not reset; it is then seen far earlier.
+  EXPECT_FALSE(advance_wearer_tables(store, -1000.0));
+  touch(store, table, 1);
+  EXPECT_FALSE(advance_wearer_tables(store, -970.5));
+  EXPECT_TRUE(find_wearer_row(store, table, 1));
+  EXPECT_FALSE(advance_wearer_tables(store, -970.0));
+  EXPECT_FALSE(find_wearer_row(store, table, 1));
+}
+
 TEST(WearerRecordStore, NonFiniteClocksChangeNothing) {
   WearerRecordStore store;
   for (double t :
