@@ -38,9 +38,18 @@ inline constexpr std::size_t kChannelIsInOcean = 21;
 
 using SignalBlock = std::array<float, kSignalBlockFloats>;
 
+// Which channels are on/off (the others are numbers), as a flat table for the per-frame loops.
+inline constexpr std::array<bool, kOwnerQueryCount> kSignalIsOnOff = [] {
+  std::array<bool, kOwnerQueryCount> on_off{};
+  for (std::size_t c = 0; c < kOwnerQueryCount; ++c) {
+    on_off[c] = kOwnerQueries[c].kind == OwnerQueryKind::flag;
+  }
+  return on_off;
+}();
+
 // The edge slot of an on/off channel; number channels have none.
 constexpr bool signal_has_edge(std::size_t channel) {
-  return channel < kOwnerQueryCount && kOwnerQueries[channel].kind == OwnerQueryKind::flag;
+  return channel < kOwnerQueryCount && kSignalIsOnOff[channel];
 }
 constexpr std::size_t signal_edge_slot(std::size_t channel) {
   return channel == kChannelIsInOcean ? kSignalEdgeSlots - 1 : channel;
