@@ -1,85 +1,94 @@
-// Reading bundle JSON: a realistic ~200 KiB Bedrock-geometry-like document, and hostile objects
-// whose member merging and lookup must stay far from quadratic.
-#include <cmath>
+// Reading bundle JSON: documents shaped like the game's geometry, animation, controller and
+// particle files (bench/data/, see make_json_documents.py), each read by our bounded reader and,
+// in the same iterations, by RapidJSON's DOM with full-precision numbers as the reference; and
+// hostile objects whose member merging and lookup must stay far from quadratic.
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 
 #include "json/json_limited.hpp"
-#include "util/float_text.hpp"
-#include "util/hash.hpp"
 
 namespace {
 
 using namespace brisklume;
 
-// Deterministic pseudo-random model numbers: pixels with a quarter-pixel grid, like real models.
-double model_number(std::uint64_t& state, double range) {
-  const auto steps = static_cast<double>(splitmix64_next(state) % 1000);
-  return (steps / 1000.0 - 0.5) * range;
+std::string read_data_file(const char* name) {
+  const std::string path = std::string(BRISKLUME_BENCH_DATA_DIR) + "/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::abort();
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
-void append_vector(std::string& out, std::uint64_t& state, double range) {
-  out += '[';
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) out += ", ";
-    append_float_text(out, std::round(model_number(state, range) * 4.0) / 4.0);
-  }
-  out += ']';
+bool read_ours(const std::string& text) {
+  IssueReport report(false);
+  std::optional<JsonDocument> doc = parse_json_limited(text, "bench.json", report);
+  benchmark::DoNotOptimize(doc);
+  return doc.has_value();
 }
 
-std::string geometry_document(std::size_t target_bytes) {
-  std::uint64_t state = 0x5eed;
-  std::string out =
-      "{\n  \"format_version\": \"1.12.0\",\n  \"minecraft:geometry\": [\n    {\n"
-      "      \"description\": {\"identifier\": \"geometry.bench_pet\", \"texture_width\": 128, "
-      "\"texture_height\": 128, \"visible_bounds_width\": 4, \"visible_bounds_height\": 3.5, "
-      "\"visible_bounds_offset\": [0, 1.75, 0]},\n      \"bones\": [\n";
-  for (int bone = 0; out.size() < target_bytes - 400; ++bone) {
-    if (bone > 0) out += ",\n";
-    out += "        {\"name\": \"bone_" + std::to_string(bone) + "\"";
-    if (bone > 0) out += ", \"parent\": \"bone_" + std::to_string(bone / 4) + "\"";
-    out += ", \"pivot\": ";
-    append_vector(out, state, 32);
-    out += ", \"rotation\": ";
-    append_vector(out, state, 90);
-    out += ",\n         \"cubes\": [";
-    for (int cube = 0; cube < 3; ++cube) {
-      out += cube > 0 ? ",\n           " : "\n           ";
-      out += "{\"origin\": ";
-      append_vector(out, state, 32);
-      out += ", \"size\": ";
-      append_vector(out, state, 16);
-      out += ", \"inflate\": 0.25, \"uv\": {\"north\": {\"uv\": [" + std::to_string(cube * 8) +
-             ", 16], \"uv_size\": [8, 8]}, \"south\": {\"uv\": [" + std::to_string(cube * 8 + 8) +
-             ", 16], \"uv_size\": [-8, 8], \"material_instance\": \"emissive\"}}}";
-    }
-    out += "],\n         \"locators\": {\"tip_" + std::to_string(bone) + "\": ";
-    append_vector(out, state, 16);
-    out += "}}";
-  }
-  out += "\n      ]\n    }\n  ]\n}\n";
-  return out;
+bool read_reference(const std::string& text) {
+  rapidjson::Document doc;
+  doc.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+  benchmark::DoNotOptimize(doc);
+  return !doc.HasParseError();
 }
+
+// Ours and the reference take turns in short rounds, so that a busy neighbour on the machine
+// slows both alike while each still reads with its own memory warm, as in a run of its own. The
+// counters give the time of each per document and their ratio.
+void BM_ReadBesideRapidJson(benchmark::State& state, const char* file_name) {
+  constexpr int kReadsPerTurn = 8;
+  const std::string text = read_data_file(file_name);
+  if (!read_ours(text) || !read_reference(text)) {
+    state.SkipWithError("the document did not parse");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{};
+  Clock::duration reference{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kReadsPerTurn; ++i) read_ours(text);
+    const Clock::time_point middle = Clock::now();
+    for (int i = 0; i < kReadsPerTurn; ++i) read_reference(text);
+    ours += middle - start;
+    reference += Clock::now() - middle;
+  }
+  const double reads = static_cast<double>(state.iterations()) * kReadsPerTurn;
+  const auto ours_ns = static_cast<double>(std::chrono::nanoseconds(ours).count()) / reads;
+  const auto reference_ns =
+      static_cast<double>(std::chrono::nanoseconds(reference).count()) / reads;
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["ours_us"] = ours_ns / 1000.0;
+  state.counters["rapidjson_us"] = reference_ns / 1000.0;
+  state.counters["ours_MBps"] = static_cast<double>(text.size()) / ours_ns * 1000.0;
+  state.counters["ratio"] = ours_ns / reference_ns;
+}
+BENCHMARK_CAPTURE(BM_ReadBesideRapidJson, geometry, "geometry.json");
+BENCHMARK_CAPTURE(BM_ReadBesideRapidJson, animation, "animation.json");
+BENCHMARK_CAPTURE(BM_ReadBesideRapidJson, controller, "controller.json");
+BENCHMARK_CAPTURE(BM_ReadBesideRapidJson, particle, "particle.json");
 
 void run_parse(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
-    IssueReport report(false);
-    std::optional<JsonDocument> doc = parse_json_limited(text, "bench.json", report);
-    if (!doc) state.SkipWithError("the document did not parse");
-    benchmark::DoNotOptimize(doc);
+    if (!read_ours(text)) state.SkipWithError("the document did not parse");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));
   state.counters["bytes"] = static_cast<double>(text.size());
 }
-
-void BM_ParseGeometry(benchmark::State& state) {
-  static const std::string text = geometry_document(200 * 1024);
-  run_parse(state, text);
-}
-BENCHMARK(BM_ParseGeometry);
 
 // As many distinct short members as fit into the size limit.
 std::string wide_object(bool all_the_same_key) {

@@ -1,5 +1,6 @@
 // Any bytes through bounded JSON reading: no crash, exactly one issue on failure and none on
-// success, valid UTF-8 in every string, and member lookup that agrees with member order.
+// success, valid UTF-8 in every string, member lookup that agrees with member order, and the
+// same verdict as a scan for the limits followed by the bare reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     walk(bare.document->root());
   } else {
     require(bare.error.line >= 1);
+  }
+  // The bounded read measures depth within its parse; it must reach the verdict of a separate
+  // scan of the whole text followed by the bare reader.
+  IssueReport scanned(false);
+  if (!check_json_limits(text, "fuzz.json", scanned)) {
+    require(!doc && report.issues()[0].code == scanned.issues()[0].code);
+  } else if (text.starts_with("\xEF\xBB\xBF")) {
+    require(doc.has_value() == parse_json(text.substr(3)).document.has_value());
+  } else if (!bare.document) {
+    require(!doc && report.issues()[0].code == IssueCode::json_invalid);
+    require(report.issues()[0].values[0].value == static_cast<double>(bare.error.line));
+    require(report.issues()[0].values[1].value == static_cast<double>(bare.error.column));
+  } else {
+    require(doc.has_value());
   }
   return 0;
 }

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ gcc
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  rapidjson-dev  # the JSON benchmark's reference reader only
   zlib1g-dev libpng-dev
   openjdk-17-jdk-headless junit5
   zip unzip

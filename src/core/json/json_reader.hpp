@@ -4,8 +4,8 @@
 // form scalar values: invalid bytes and lone surrogate escapes are errors, \u0000 is allowed.
 // Numbers that overflow a double become an infinity of their sign.
 //
-// Bundle JSON goes through parse_json_limited (json_limited.hpp), which bounds size and depth
-// first; this reader only guarantees its own recursion limit.
+// Bundle JSON goes through parse_json_limited (json_limited.hpp), which bounds size and depth;
+// this reader guarantees its own recursion limit or a tighter one its caller asks for.
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -29,8 +29,15 @@ struct JsonErrorPosition {
 struct JsonParseResult {
   std::optional<JsonDocument> document;  // set on success
   JsonErrorPosition error;               // set on failure
+  // Set on failure when an array or object opener outside strings stands deeper than the
+  // nesting limit anywhere in the text, before or after the error, counted as
+  // nests_deeper_than (json_scan.hpp) counts: a caller can tell text that is too deep from text
+  // that is merely broken without a scan of its own.
+  bool too_deep = false;
 };
 
 JsonParseResult parse_json(std::string_view text);
+// The same under a tighter nesting limit (at most kJsonReaderMaxDepth).
+JsonParseResult parse_json(std::string_view text, std::size_t max_depth);
 
 }  // namespace brisklume

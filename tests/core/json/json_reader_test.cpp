@@ -1,5 +1,6 @@
 #include "json/json_reader.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "json/json_limited.hpp"
 #include "util/fault.hpp"
+#include "util/float_text.hpp"
 #include "util/hash.hpp"
 
 namespace brisklume {
@@ -68,6 +70,61 @@ TEST(JsonReader, ScalarsKeepTheirKind) {
   }
 }
 
+// Short decimals are converted with one exact multiplication or division; every other number
+// goes through the general conversion. Both must give the correctly rounded double, which the
+// general conversion is checked against elsewhere.
+TEST(JsonReader, DecimalsAreCorrectlyRounded) {
+  std::vector<std::string> texts = {
+      "0.1",
+      "0.3",
+      "4.35",
+      "-12.25",
+      "1e22",
+      "1e23",
+      "9007199254740992.0",
+      "9007199254740993.0",
+      "9007199254740993e-22",
+      "9007199254740991e22",
+      "1.5e-22",
+      "3e-23",
+      "123456789012345678e-5",
+      "0.00000000000000000000001",
+      "1.7976931348623157e308",
+      "2.2250738585072014e-308",
+      "5e-324",
+      "-0.0",
+      "0e999",
+      "1e-0000000000000000000001",
+      "1.00000000000000000000000000000000000001",
+  };
+  // Model-like numbers of every length around the exact bounds: up to 17 digits, powers of ten
+  // up to 25 either way.
+  std::uint64_t seed = 11;
+  for (int i = 0; i < 4000; ++i) {
+    const std::uint64_t digits = splitmix64_next(seed) % (std::uint64_t{1} << (1 + i % 56));
+    const int power = static_cast<int>(splitmix64_next(seed) % 51) - 25;
+    std::string text = (i % 3 == 0 ? "-" : "") + std::to_string(digits);
+    if (i % 2 == 0) {
+      text += "e" + std::to_string(power);
+    } else if (power < 0 && static_cast<std::size_t>(-power) < text.size()) {
+      text.insert(text.size() + static_cast<std::size_t>(power), ".");
+      if (text.front() == '.' || text.starts_with("-.")) text.insert(text.find('.'), "0");
+    } else {
+      text += ".5";
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const JsonParseResult result = parse_json("[" + text + "]");
+    ASSERT_TRUE(result.document.has_value()) << text;
+    const JsonValue value = result.document->root().at(0);
+    ASSERT_EQ(value.kind(), JsonKind::floating) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*value.number_value()),
+              std::bit_cast<std::uint64_t>(*parse_decimal(text)))
+        << text;
+  }
+}
+
 TEST(JsonReader, NumberAccessorsOnlyAnswerForFittingKinds) {
   const JsonDocument doc =
       parse_ok(R"([18446744073709551615, 9223372036854775807, -9223372036854775808, 1.0, "1"])");
@@ -104,6 +161,39 @@ TEST(JsonReader, StringsDecodeEscapesAndKeepUtf8) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_ok(c.json).root().string_value(), c.text) << c.json;
+  }
+}
+
+// String bodies are read eight bytes at a time: put a byte that needs attention at every
+// offset around the word edges, with text after the string and without.
+TEST(JsonReader, StringsDecodeAtEveryOffset) {
+  const struct {
+    std::string raw;
+    std::string decoded;
+  } specials[] = {
+      {"\\n", "\n"},
+      {"\\\"", "\""},
+      {"\\u00e9", "\xc3\xa9"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\xf0\x9f\x90\xb1", "\xf0\x9f\x90\xb1"},
+      {"\x7f", "\x7f"},
+      {"", ""},
+  };
+  for (const auto& special : specials) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      for (const std::string after : {"", "xyz", "0123456789abcdef"}) {
+        const std::string body = std::string(before, 'a') + special.raw + after;
+        const std::string expected = std::string(before, 'a') + special.decoded + after;
+        EXPECT_EQ(parse_ok("\"" + body + "\"").root().string_value(), expected) << body;
+        const JsonDocument in_array = parse_ok("[\"" + body + "\",\"" + body + "\"]");
+        EXPECT_EQ(in_array.root().at(1).string_value(), expected) << body;
+      }
+      // A raw control byte or a broken sequence at the same offset is refused at that byte.
+      for (const std::string bad : {"\x01", "\x1f", "\xff", "\xc3("}) {
+        const std::string text = "[\"" + std::string(before, 'a') + bad + "bcdefghijklmnop\"]";
+        EXPECT_EQ(parse_json(text).error, (JsonErrorPosition{1, before + 3})) << text;
+      }
+    }
   }
 }
 
@@ -214,6 +304,24 @@ TEST(JsonReader, ValuesStayValidWhenTheDocumentMoves) {
   const JsonDocument moved = std::move(doc);
   EXPECT_EQ(bones.at(2).u64_value(), 3u);
   EXPECT_EQ(moved.root().find("name")->string_value(), "cape");
+}
+
+// Documents own their data: later parses on the same thread, large or small, leave an earlier
+// document as it was.
+TEST(JsonReader, DocumentsOutliveLaterParses) {
+  const JsonDocument first = parse_ok(R"({"name":"cape","uv":[16,32.5],"tag":"\u00e9"})");
+  std::string wide = "[";
+  for (int i = 0; i < 100000; ++i) wide += i == 0 ? "\"w0\"" : ",\"w" + std::to_string(i) + "\"";
+  wide += "]";
+  const JsonDocument large = parse_ok(wide);
+  EXPECT_FALSE(parse_json("[\"broken\", 1").document.has_value());
+  const JsonDocument small = parse_ok(R"(["other"])");
+  EXPECT_EQ(first.root().find("name")->string_value(), "cape");
+  EXPECT_EQ(first.root().find("uv")->at(1).number_value(), 32.5);
+  EXPECT_EQ(first.root().find("tag")->string_value(), "\xc3\xa9");
+  EXPECT_EQ(large.root().size(), 100000u);
+  EXPECT_EQ(large.root().at(99999).string_value(), "w99999");
+  EXPECT_EQ(small.root().at(0).string_value(), "other");
 }
 
 // Repeated keys keep the first position and take the last value, in small objects (pairwise
@@ -334,6 +442,34 @@ TEST(JsonLimited, DepthPrescanCountsOnlyBracketsOutsideStrings) {
       // Stray closers do not make the depth negative and so buy no extra levels.
       {"]]]" + std::string(32, '['), IssueCode::json_invalid, {{"line", 1}, {"column", 1}}},
       {"]]]" + std::string(33, '['), IssueCode::json_too_deep, deep},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) expect_limited(cases[i], std::to_string(i));
+}
+
+// The depth is measured within the parse; after a syntax error it goes on from the last point
+// outside a string, so the verdict is the same as that of a scan of the whole text.
+TEST(JsonLimited, DepthCountsOnPastASyntaxError) {
+  const std::vector<IssueValue> deep = {{"limit", 32}};
+  const std::string many(40, '[');
+  const std::vector<LimitedCase> cases = {
+      // An error inside a string: its brackets do not count, those after its end do.
+      {"[\"\\q" + many + "\"]", IssueCode::json_invalid, {{"line", 1}, {"column", 4}}},
+      {"[\"\\q\"," + many, IssueCode::json_too_deep, deep},
+      {"[[\"\x01\\\"" + many + "\"]]", IssueCode::json_invalid, {{"line", 1}, {"column", 4}}},
+      {"[[\"\x01\\\"\"" + many, IssueCode::json_too_deep, deep},
+      {"{\"\\udc00\":" + many, IssueCode::json_too_deep, deep},
+      {"{\"\\udc00" + many, IssueCode::json_invalid, {{"line", 1}, {"column", 8}}},
+      // Levels open at the error count on.
+      {std::string(30, '[') + "x" + "[[", IssueCode::json_invalid, {{"line", 1}, {"column", 31}}},
+      {std::string(30, '[') + "x" + "[[[", IssueCode::json_too_deep, deep},
+      {std::string(30, '[') + "]]]x" + "[[[[[",
+       IssueCode::json_invalid,
+       {{"line", 1}, {"column", 34}}},
+      {std::string(30, '[') + "]]]x" + "[[[[[[", IssueCode::json_too_deep, deep},
+      // After a complete value, and after a string that never ends.
+      {"{\"a\":[1]} " + many, IssueCode::json_too_deep, deep},
+      {"{\"a\":[1]} \"" + many, IssueCode::json_invalid, {{"line", 1}, {"column", 11}}},
+      {"[\"abc" + many, IssueCode::json_invalid, {{"line", 1}, {"column", 45}}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) expect_limited(cases[i], std::to_string(i));
 }
