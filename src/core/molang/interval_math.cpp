@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "molang/eval_context.hpp"
 #include "molang/interval.hpp"
 #include "molang/math_functions.hpp"
 #include "util/float_math.hpp"
+#include "util/saturate.hpp"
 
 namespace brisklume {
 
@@ -16,6 +18,7 @@ namespace {
 
 constexpr Interval kZeroToOne{0.0, 1.0};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Noise looks up the hash of the whole numbers around a point; beyond the 32-bit range its whole
 // number saturates, the point's offset from it is no longer within [0, 1) and the smoothed
@@ -78,10 +81,41 @@ std::optional<Interval> hermite_blend(Interval x) {
   return Interval::make(u->lo - w->hi, u->hi - w->lo);
 }
 
-// count × roll, where the count is truncated and never negative.
+// A run cannot roll more often than this: each roll costs a step of the run.
+constexpr std::uint32_t kMaxRollsOfARun = kMolangStepsPerEvaluation;
+
+// The sum of `count` rolls, each in `roll`, where the count is truncated and never negative. The
+// evaluator adds the rolls one at a time, and rounded addition never decreases when an addend
+// grows, so the sum lies between the same number of lowest and of highest rolls added the same
+// way: ten rolls of 0.1 add up to 0.9999999999999999, not 1.
 std::optional<Interval> rolls(Interval count, Interval roll) {
-  const Interval n{std::trunc(nan_max(count.lo, 0.0)), std::trunc(nan_max(count.hi, 0.0))};
-  return interval_product(n, roll);
+  const auto fewest = saturate_cast<std::uint32_t>(count.lo);
+  const auto most = saturate_cast<std::uint32_t>(count.hi);
+  if (most <= kMaxRollsOfARun) {
+    double lowest = kInf;
+    double highest = -kInf;
+    double low_sum = 0.0;
+    double high_sum = 0.0;
+    for (std::uint32_t n = 0; n <= most; ++n) {
+      if (n >= fewest) {
+        lowest = nan_min(lowest, low_sum);
+        highest = nan_max(highest, high_sum);
+      }
+      low_sum += roll.lo;
+      high_sum += roll.hi;
+    }
+    return Interval::make(lowest, highest);
+  }
+  // Only runs that abort roll this often; bound them anyway, by the product widened by the
+  // rounding error of a sum of `most` terms, (n - 1)·u / (1 - (n - 1)·u) times the sum of their
+  // magnitudes with u = 2^-53. Doubling covers the denominator and the rounding of the bound.
+  const std::optional<Interval> product =
+      interval_product(Interval{static_cast<double>(fewest), static_cast<double>(most)}, roll);
+  if (!product) return std::nullopt;
+  const double n = static_cast<double>(most);
+  const double error = 2.0 * n * 0x1p-53 * n * nan_max(std::fabs(roll.lo), std::fabs(roll.hi)) +
+                       std::numeric_limits<double>::denorm_min();
+  return Interval::make(product->lo - error, product->hi + error);
 }
 
 // pow with a whole exponent e, |e| <= kMathPowMaxWholeExponent: repeated squaring, which is
@@ -129,6 +163,34 @@ std::optional<Interval> exact(MathFunction function,
   return Interval::point(*value);
 }
 
+// atan2 tells the two zeros apart (atan2(0, -1) is 180, atan2(-0, -1) is -180), but an interval
+// whose end is zero does not say which zero its values are: 0 * math.random(-1, 1) is either. So
+// every zero argument is tried with both signs.
+std::optional<Interval> exact_either_zero(MathFunction function,
+                                          std::span<const Interval, kMathMaxArguments> arguments,
+                                          std::size_t count) {
+  std::array<double, 1u << kMathMaxArguments> results{};
+  std::size_t result_count = 0;
+  for (unsigned signs = 0; signs < results.size(); ++signs) {
+    MathArguments values{};
+    bool repeated = false;
+    for (std::size_t i = 0; i < kMathMaxArguments; ++i) {
+      const bool negative = (signs >> i) & 1u;
+      values[i] = arguments[i].lo;
+      if (values[i] == 0.0) {
+        values[i] = negative ? -0.0 : 0.0;
+      } else if (negative) {
+        repeated = true;  // a sign choice for an argument that is not zero
+      }
+    }
+    if (repeated) continue;
+    const std::optional<double> value = call_math_function(function, values, count);
+    if (!value) return std::nullopt;
+    results[result_count++] = *value;
+  }
+  return interval_hull(std::span<const double>(results.data(), result_count));
+}
+
 }  // namespace
 
 std::optional<Interval> interval_math_call(MathFunction function,
@@ -137,6 +199,9 @@ std::optional<Interval> interval_math_call(MathFunction function,
   const bool all_points = std::all_of(arguments.begin(), arguments.end(),
                                       [](const Interval& a) { return a.is_point(); });
   // The random functions have no single value and always take their rule.
+  if (all_points && function == MathFunction::kAtan2) {
+    return exact_either_zero(function, arguments, count);
+  }
   if (all_points && !is_random_math_function(function)) return exact(function, arguments, count);
 
   const Interval x = arguments[0];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "molang/compile.hpp"
+#include "molang/eval.hpp"
 #include "molang/function_table.hpp"
 #include "molang/math_functions.hpp"
 #include "molang/names.hpp"
@@ -423,6 +424,39 @@ TEST(IntervalEval, RandomRulesHoldEveryDraw) {
           }
         }
       }
+    }
+  }
+}
+
+// Programs whose random draws or zeros of either sign the rules once missed: every seeded run
+// must give a value inside the interval, which the cases also pin down.
+TEST(IntervalEval, HoldsEveryValueOfSeededRuns) {
+  const std::vector<Case> cases{
+      // The sum of no rolls is +0, and atan2(+0, -1) is 180.
+      {"math.atan2(math.die_roll(-1, -1, 1), -1)", iv(-180, 180)},
+      // 0 times a draw below 0 is -0, and atan2(0, -0) is 180 where atan2(0, +0) is 0.
+      {"math.atan2(0, math.random(-1, 1) * 0)", iv(-180, 180)},
+      {"math.atan2(-(math.random(0, 1) * 0), 1)", iv(-0.0, 0.0)},
+      // Ten rolls of 0.1 added one at a time make 0.9999999999999999.
+      {"math.die_roll(10, 0.1, 0.1) == 1", iv(0, 0)},
+      {"math.die_roll(10, 0.1, 0.1)", iv(0.9999999999999999, 0.9999999999999999)},
+      {"math.die_roll(math.random(2, 4), 0.1, 0.3)", iv(0.2, 1.2)},
+      {"math.die_roll_integer(3, 1, 6) + math.random_integer(1, 2)", iv(4, 20)},
+  };
+  for (const Case& c : cases) {
+    MolangNames names;
+    const MolangProgram program = compile(c.source, names);
+    const Range range = plain_expression_interval(NullQueryHost(), program);
+    EXPECT_EQ(range, c.expected) << c.source << " gave " << show(range);
+    ASSERT_TRUE(range.has_value()) << c.source;
+    MolangScope scope;
+    for (std::uint64_t seed = 0; seed < 256; ++seed) {
+      MolangEvalState state{.scope = scope, .seed_word1 = seed, .seed_word2 = seed * 31};
+      const MolangRunResult run = run_program(state, kEmptyMolangHost, program);
+      ASSERT_FALSE(run.aborted) << c.source;
+      ASSERT_TRUE(run.value >= range->lo && run.value <= range->hi)
+          << c.source << " with seed " << seed << " gave " << run.value << " outside "
+          << show(range);
     }
   }
 }
