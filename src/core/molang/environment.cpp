@@ -1,5 +1,7 @@
 #include "molang/environment.hpp"
 
+#include "util/ascii.hpp"
+
 namespace brisklume {
 
 MolangCompileResult compile_into_environment(MolangEnvironment& environment,
@@ -19,10 +21,7 @@ MolangCompileResult compile_into_environment(MolangEnvironment& environment,
 
 std::string lookup_name(std::string_view text, std::string_view long_prefix,
                         std::string_view short_prefix) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string lowered = ascii_lower(text);
   if (lowered.starts_with(long_prefix)) {
     lowered.erase(0, long_prefix.size());
   } else if (lowered.starts_with(short_prefix)) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "util/ascii.hpp"
 #include "util/fault.hpp"
 #include "util/float_text.hpp"
 #include "util/utf8.hpp"
@@ -11,20 +12,8 @@ namespace brisklume {
 
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool is_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool is_whitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-char lower_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The character at `pos` as it appears in an "unexpected character" message: the whole UTF-8
@@ -125,7 +114,7 @@ std::size_t count_molang_chars(std::string_view source) {
 std::optional<MolangError> lex_molang(std::string_view source, MolangTokenList& out) {
   out.tokens.clear();
   out.lowered.assign(source);
-  for (char& c : out.lowered) c = lower_ascii(c);
+  for (char& c : out.lowered) c = ascii_lower(c);
   const std::string_view lowered = out.lowered;
   std::size_t pos = 0;
   const std::size_t size = source.size();
@@ -134,8 +123,8 @@ std::optional<MolangError> lex_molang(std::string_view source, MolangTokenList& 
     if (pos == size) break;
     const char c = source[pos];
     const std::size_t start = pos;
-    if (is_digit(c) || (c == '.' && pos + 1 < size && is_digit(source[pos + 1]))) {
-      while (pos < size && (is_digit(source[pos]) || source[pos] == '.')) ++pos;
+    if (ascii_is_digit(c) || (c == '.' && pos + 1 < size && ascii_is_digit(source[pos + 1]))) {
+      while (pos < size && (ascii_is_digit(source[pos]) || source[pos] == '.')) ++pos;
       const std::string_view run = source.substr(start, pos - start);
       const std::optional<double> value = parse_decimal(run);
       if (!value) {
@@ -144,8 +133,8 @@ std::optional<MolangError> lex_molang(std::string_view source, MolangTokenList& 
       out.tokens.push_back({MolangTokenKind::kNum, *value, {}});
       continue;
     }
-    if (is_letter(c) || c == '_') {
-      while (pos < size && (is_letter(source[pos]) || is_digit(source[pos]) || source[pos] == '_' ||
+    if (ascii_is_letter(c) || c == '_') {
+      while (pos < size && (ascii_is_letter(source[pos]) || ascii_is_digit(source[pos]) || source[pos] == '_' ||
                             source[pos] == '.')) {
         ++pos;
       }

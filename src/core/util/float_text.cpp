@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "util/ascii.hpp"
+
 namespace brisklume {
 
 void append_float_text(std::string& out, double value) {
@@ -55,10 +57,6 @@ std::string float_text(double value) {
 
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Where the grammar matched, the decimal exponent of the leading non-zero digit, used only to tell
 // overflow from underflow when from_chars reports a value out of range.
 long magnitude_of(std::string_view mantissa, long exponent) {
@@ -97,10 +95,10 @@ std::optional<double> parse_decimal(std::string_view text) {
   }
   const std::size_t mantissa_start = i;
   std::size_t digit_count = 0;
-  while (i < text.size() && is_digit(text[i])) ++i, ++digit_count;
+  while (i < text.size() && ascii_is_digit(text[i])) ++i, ++digit_count;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && is_digit(text[i])) ++i, ++digit_count;
+    while (i < text.size() && ascii_is_digit(text[i])) ++i, ++digit_count;
   }
   if (digit_count == 0) return std::nullopt;
   const std::string_view mantissa = text.substr(mantissa_start, i - mantissa_start);
@@ -112,8 +110,8 @@ std::optional<double> parse_decimal(std::string_view text) {
       exponent_negative = text[i] == '-';
       ++i;
     }
-    if (i == text.size() || !is_digit(text[i])) return std::nullopt;
-    for (; i < text.size() && is_digit(text[i]); ++i) {
+    if (i == text.size() || !ascii_is_digit(text[i])) return std::nullopt;
+    for (; i < text.size() && ascii_is_digit(text[i]); ++i) {
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i] - '0');
     }
     if (exponent_negative) exponent = -exponent;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "util/ascii.hpp"
 #include "util/fault.hpp"
 #include "util/float_math.hpp"
 #include "util/float_text.hpp"
@@ -170,6 +171,28 @@ TEST(OwnerQuery, LooksUpExactNamesOnly) {
   int flags = 0;
   for (const auto& query : kOwnerQueries) flags += query.kind == OwnerQueryKind::flag;
   EXPECT_EQ(flags, 18);
+}
+
+TEST(Ascii, TestsAndLowersAsciiOnly) {
+  const struct {
+    char c;
+    bool digit;
+    bool letter;
+    char lowered;
+  } cases[] = {
+      {'/', false, false, '/'},       {'0', true, false, '0'},  {'9', true, false, '9'},
+      {':', false, false, ':'},       {'@', false, false, '@'}, {'A', false, true, 'a'},
+      {'Z', false, true, 'z'},        {'[', false, false, '['}, {'`', false, false, '`'},
+      {'a', false, true, 'a'},        {'z', false, true, 'z'},  {'{', false, false, '{'},
+      {'\xC3', false, false, '\xC3'},  // bytes of UTF-8 sequences stay as they are
+      {'\x89', false, false, '\x89'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ascii_is_digit(c.c), c.digit) << c.c;
+    EXPECT_EQ(ascii_is_letter(c.c), c.letter) << c.c;
+    EXPECT_EQ(ascii_lower(c.c), c.lowered) << c.c;
+  }
+  EXPECT_EQ(ascii_lower("Q.\xC3\x89T\xC3\xA9"), "q.\xC3\x89t\xC3\xA9");
 }
 
 TEST(Fault, CheckedAccessThrowsTheFaultType) {
