@@ -8,7 +8,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "util/keyed_hash.hpp"
 
 namespace brisklume::ffi {
 
@@ -25,15 +26,8 @@ class InternedStringCache {
   std::size_t size();
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-
   std::mutex mutex_;
-  std::unordered_map<std::string, jobject, Hash, std::equal_to<>> strings_;
+  KeyedTextMap<jobject> strings_;  // texts come from bundles: keyed against collisions
 };
 
 jstring intern_java_string(JNIEnv* env, std::string_view text);

@@ -164,13 +164,13 @@ void MolangParser::report_name_diagnostic(MolangWarningKind kind, std::string_vi
     text += warning_name;
     return text;
   };
-  if (!known_warnings_built_) {
+  if (!known_warnings_) {
+    known_warnings_.emplace();
     for (const MolangWarning& warning : warnings_) {
-      known_warnings_.insert(key(warning.kind, warning.name));
+      known_warnings_->insert(key(warning.kind, warning.name));
     }
-    known_warnings_built_ = true;
   }
-  if (known_warnings_.insert(key(kind, name)).second) {
+  if (known_warnings_->insert(key(kind, name)).second) {
     warnings_.push_back(MolangWarning{std::string(name), kind});
   }
 }

@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "util/keyed_hash.hpp"
 
 namespace brisklume {
 
@@ -52,15 +53,9 @@ class MolangNames {
   std::uint32_t take_serial() { return program_count_++; }
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
   struct Table {
-    std::unordered_map<std::string, std::uint16_t, TextHash, std::equal_to<>> ids;
-    std::vector<std::string> texts;  // texts[id] is the key whose id is id
+    KeyedTextMap<std::uint16_t> ids;  // names come from bundle text: keyed against collisions
+    std::vector<std::string> texts;   // texts[id] is the key whose id is id
   };
 
   Table& at(MolangNameTable table);

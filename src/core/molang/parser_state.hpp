@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "molang/diagnostics.hpp"
@@ -17,6 +17,7 @@
 #include "molang/program.hpp"
 #include "molang/program_finisher.hpp"
 #include "util/fault.hpp"
+#include "util/keyed_hash.hpp"
 
 namespace brisklume::molang_parse {
 
@@ -154,9 +155,9 @@ class MolangParser {
   std::vector<MolangIndex> pending_;  // statement and argument lists still being parsed
 
   // (kind, name) of the warnings already in the list, built on the first diagnostic, so that a
-  // long-lived list is scanned once per compile rather than once per diagnostic.
-  std::unordered_set<std::string> known_warnings_;
-  bool known_warnings_built_ = false;
+  // long-lived list is scanned once per compile rather than once per diagnostic, and so that a
+  // compile without diagnostics makes no keyed table.
+  std::optional<KeyedTextSet> known_warnings_;
 };
 
 }  // namespace brisklume::molang_parse
