@@ -8,6 +8,7 @@
 #include "issues/issue_location.hpp"
 #include "json/json_limited.hpp"
 #include "util/fault.hpp"
+#include "util/keyed_hash.hpp"
 
 namespace brisklume {
 namespace {
@@ -186,7 +187,7 @@ OpenedContainer open_named_files(std::span<const NamedFile> files,
                                  const ContainerOptions& options) {
   IssueReport report(options.keep_all);
   NamedFileSource source;
-  std::unordered_map<std::string_view, std::size_t> position;
+  std::unordered_map<std::string_view, std::size_t, KeyedTextHash> position;
   for (const NamedFile& file : files) {
     const auto [at, added] = position.try_emplace(file.name, source.files.size());
     if (added) {
@@ -294,7 +295,7 @@ OpenedContainer open_loose_container(bool from_bytes, std::uint64_t input_length
       per_file_limit != kNoReadLimit ? IssueCode::file_too_large : IssueCode::unpacked_too_large;
   std::uint64_t used = 0;
   LooseFiles loose;
-  std::unordered_map<std::string, std::size_t> position;
+  KeyedTextMap<std::size_t> position;
   for (const ContainerEntry& entry : entries) {
     if (entry.is_dir) continue;
     auto normalised = sanitize_entry_name(entry.name);

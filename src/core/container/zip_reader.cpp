@@ -5,6 +5,7 @@
 
 #include "container/raw_inflate.hpp"
 #include "util/cp437.hpp"
+#include "util/keyed_hash.hpp"
 #include "util/little_endian.hpp"
 #include "util/utf8.hpp"
 
@@ -141,7 +142,7 @@ std::optional<ZipSource> read_zip_directory(std::span<const std::uint8_t> archiv
   ZipSource source;
   source.archive = archive;
   source.records.reserve(total_records);
-  std::unordered_set<std::string_view> names;
+  std::unordered_set<std::string_view, KeyedTextHash> names;
   std::uint64_t offset = 0;
   for (std::uint16_t i = 0; i < total_records; ++i) {
     auto parsed = read_central_header(directory, offset);
