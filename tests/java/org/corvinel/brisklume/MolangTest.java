@@ -154,6 +154,53 @@ class MolangTest {
   }
 
   @Test
+  void aShortAbortedArrayFailsAfterTheResultsAreWritten() {
+    int program = MolangEnv.nCompile(env, "v.x = v.x + 1");
+    long runtime = runtime(1);
+    float[] out = new float[2];
+    boolean[] aborted = new boolean[1];
+    assertThrows(ArrayIndexOutOfBoundsException.class,
+        () -> MolangRuntime.nEvaluate(runtime, new int[] {program, program}, 2, null, 0, out,
+            aborted));
+    assertArrayEquals(new float[] {1, 2}, out);
+    assertEquals(2.0f, MolangRuntime.nVariable(runtime, 0));
+  }
+
+  @Test
+  void queryValuesAreReplacedByEachEvaluateAndEmptiedByInitialize() {
+    int sum = MolangEnv.nCompile(env, "(q.a ?? 100) + (q.b ?? 1000)");
+    int record = MolangEnv.nCompile(env, "v.seen = (q.a ?? 100) + (q.b ?? 1000)");
+    assertEquals(0, MolangEnv.nQueryId(env, "q.a"));
+    assertEquals(1, MolangEnv.nQueryId(env, "q.b"));
+    long runtime = runtime(1);
+    float[] out = new float[1];
+    MolangRuntime.nEvaluate(runtime, new int[] {sum}, 1, new float[] {2, 3}, 0, out, null);
+    assertEquals(5.0f, out[0]);
+    // q.b lies beyond the array: not provided.
+    MolangRuntime.nEvaluate(runtime, new int[] {sum}, 1, new float[] {2}, 0, out, null);
+    assertEquals(1002.0f, out[0]);
+    MolangRuntime.nEvaluate(runtime, new int[] {sum}, 1, new float[] {Float.NaN, 3}, 0, out, null);
+    assertEquals(103.0f, out[0]);
+    MolangRuntime.nEvaluate(runtime, new int[] {sum}, 1, new float[] {2, 3}, 0, out, null);
+    assertEquals(0, MolangRuntime.nInitialize(runtime, new int[] {record}, 1));
+    assertEquals(1100.0f, MolangRuntime.nVariable(runtime, MolangEnv.nVariableId(env, "v.seen")));
+  }
+
+  @Test
+  void timesThatAreNotFiniteDrawAsTimeZeroAndNegativeTimesKeepTheirTwentieths() {
+    int program = MolangEnv.nCompile(env, "math.random(0, 1)");
+    long runtime = runtime(5);
+    float atZero = evaluate(runtime, program, 0.0);
+    assertEquals(atZero, evaluate(runtime, program, Double.NaN));
+    assertEquals(atZero, evaluate(runtime, program, Double.POSITIVE_INFINITY));
+    assertEquals(atZero, evaluate(runtime, program, Double.NEGATIVE_INFINITY));
+    float justBefore = evaluate(runtime, program, -0.01);
+    assertEquals(justBefore, evaluate(runtime, program, -0.04));
+    assertNotEquals(atZero, justBefore, "-0.01 s lies in the twentieth before time 0");
+    assertEquals(evaluate(runtime, program, 1e300), evaluate(runtime, program, 1e301));
+  }
+
+  @Test
   void variablesSurviveCallsAndIgnoreIndexesOutOfRange() {
     int program = MolangEnv.nCompile(env, "v.count = v.count + 1");
     long runtime = runtime(1);
