@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -25,14 +26,18 @@ using testing::ZipEntrySpec;
 
 const std::vector<std::string> kNoCapabilities;
 
+// The manifest.json of every OpenBundle; its size is charged to the budget at the open.
+std::string manifest_text(std::string_view kind) {
+  return "{\"format\":1,\"kind\":\"" + std::string(kind) +
+         "\",\"id\":\"wing\",\"geometryy\":\"x\",\"textures\":[]}";
+}
+
 // An open bundle over archive bytes that the fixture keeps alive.
 class OpenBundle {
  public:
   OpenBundle(std::string_view kind, std::vector<ZipEntrySpec> files, bool keep_all = true) {
     ZipArchiveSpec spec;
-    spec.entries.push_back({.name = "manifest.json",
-                            .data = "{\"format\":1,\"kind\":\"" + std::string(kind) +
-                                    "\",\"id\":\"wing\",\"geometryy\":\"x\",\"textures\":[]}"});
+    spec.entries.push_back({.name = "manifest.json", .data = manifest_text(kind)});
     for (auto& file : files) spec.entries.push_back(std::move(file));
     archive_ = build_zip(spec);
     const ContainerOptions options{std::nullopt, 8u << 20,        16u << 20,
@@ -89,6 +94,7 @@ TEST(BundleFiles, BadNamesAreToldFromMissingFiles) {
     ASSERT_EQ(report.issues().size(), before + 1) << c.name;
     const Issue& issue = report.issues().back();
     EXPECT_EQ(issue_code_name(issue.code), issue_code_name(c.code)) << c.name;
+    EXPECT_EQ(issue.level, Severity::error) << c.name;
     EXPECT_EQ(issue.path, "manifest.json#files.0") << c.name;
     EXPECT_EQ(issue.names, (std::vector<IssueName>{{"file", sanitize_text(c.name)}})) << c.name;
   }
@@ -117,30 +123,78 @@ TEST(BundleFiles, PerFileAndJsonLimitsLeaveTheBudgetAlone) {
                 "nameplate");
 }
 
-TEST(BundleFiles, AnOverrunBudgetEndsReadingButRequestsStillCount) {
-  OpenBundle bundle("item", {{.name = "small.png", .data = std::string(50, 's')},
-                             {.name = "large.png", .data = std::string(200, 'l')},
-                             {.name = "later.png", .data = "x"},
-                             {.name = "never.png", .data = "x"},
-                             {.name = "readme.txt", .data = "x"}});
-  ManifestContainer& container = bundle.container();
-  ASSERT_TRUE(bundle.read("small.png"));
-  container.unpacked_used = container.limits.unpacked_limit - 100;
-  // Read before, so charged already: the remaining budget does not limit it again.
-  EXPECT_TRUE(bundle.read("small.png"));
-  EXPECT_FALSE(bundle.read("large.png"));
-  EXPECT_TRUE(container.budget_exhausted);
-  const std::size_t issues_then = container.report.issues().size();
-  EXPECT_FALSE(bundle.read("later.png"));
-  EXPECT_FALSE(bundle.read("small.png"));
-  EXPECT_EQ(container.report.issues().size(), issues_then);
-  // Files asked for after the overrun were requested all the same: only the two nobody asked
-  // for are unreferenced.
-  expect_issues(bundle.close(),
-                {{IssueCode::unpacked_too_large, "large.png", {{"limit", 16777216}}},
-                 {IssueCode::unreferenced_file, "never.png", {}, {{"file", "never.png"}}},
-                 {IssueCode::unreferenced_file, "readme.txt", {}, {{"file", "readme.txt"}}}},
-                "overrun");
+// Deflated filler entries of at most 1 MiB each (the nameplate per-file limit) that
+// together take `bytes` of the budget when read.
+std::vector<ZipEntrySpec> filler(std::uint64_t bytes) {
+  constexpr std::uint64_t kChunk = 1u << 20;
+  static const std::string chunk(kChunk, 'f');
+  static const std::string deflated_chunk = testing::deflate_raw(chunk);
+  std::vector<ZipEntrySpec> files;
+  for (std::uint64_t left = bytes; left > 0;) {
+    ZipEntrySpec file{.name = "fill" + std::to_string(files.size()) + ".bin"};
+    if (left >= kChunk) {
+      file.data = chunk;
+      file.compressed_data = deflated_chunk;
+    } else {
+      file.data = std::string(left, 'f');
+    }
+    left -= file.data.size();
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+TEST(BundleFiles, AReadBeyondTheRemainingBudgetEndsAllReading) {
+  // Whatever the file's own cap (none, the JSON limit, the nameplate per-file limit), a file
+  // larger than what is left of the budget is unpacked_too_large against the kind's whole
+  // budget, and from then on existing files read as nothing without an issue.
+  struct Case {
+    const char* what;
+    const char* kind;
+    bool is_json;
+    double unpacked_limit;
+  };
+  for (const Case& c : {Case{"item file", "item", false, 16777216},
+                        Case{"nameplate file", "nameplate", false, 8388608},
+                        Case{"nameplate JSON file", "nameplate", true, 8388608}}) {
+    const auto limit = static_cast<std::uint64_t>(c.unpacked_limit);
+    // After the filler and small.json, 100 bytes are left.
+    std::vector<ZipEntrySpec> files = filler(limit - manifest_text(c.kind).size() - 150 - 100);
+    const std::size_t fill_count = files.size();
+    files.push_back({.name = "small.json", .data = "[" + std::string(148, ' ') + "]"});
+    files.push_back({.name = "large.json", .data = "[" + std::string(198, ' ') + "]"});
+    files.push_back({.name = "later.json", .data = "[]"});
+    files.push_back({.name = "never.json", .data = "[]"});
+    OpenBundle bundle(c.kind, std::move(files));
+    for (std::size_t i = 0; i < fill_count; ++i) {
+      ASSERT_TRUE(bundle.read("fill" + std::to_string(i) + ".bin")) << c.what << " " << i;
+    }
+    ASSERT_TRUE(bundle.read("small.json", c.is_json)) << c.what;
+    EXPECT_EQ(bundle.container().unpacked_used, limit - 100) << c.what;
+    // Charged already: 150 bytes read again although only 100 are left.
+    EXPECT_TRUE(bundle.read("small.json", c.is_json)) << c.what;
+
+    EXPECT_FALSE(bundle.read("large.json", c.is_json)) << c.what;
+    // later.json would fit in what is left, but reading has ended.
+    EXPECT_FALSE(bundle.read("later.json", c.is_json)) << c.what;
+    EXPECT_FALSE(bundle.read("small.json", c.is_json)) << c.what;
+    // Names are still checked first.
+    EXPECT_FALSE(bundle.read("absent.json", c.is_json)) << c.what;
+    EXPECT_FALSE(bundle.read("../small.json", c.is_json)) << c.what;
+    // Files asked for after the overrun were requested all the same: only the one nobody asked
+    // for is unreferenced.
+    expect_issues(
+        bundle.close(),
+        {{IssueCode::unpacked_too_large, "large.json", {{"limit", c.unpacked_limit}}},
+         {IssueCode::missing_file, "manifest.json#files.0", {}, {{"file", "absent.json"}}},
+         {IssueCode::bad_path, "manifest.json#files.0", {}, {{"file", "../small.json"}}},
+         {IssueCode::unreferenced_file,
+          "never.json",
+          {},
+          {{"file", "never.json"}},
+          Severity::warning}},
+        c.what);
+  }
 }
 
 TEST(BundleFiles, EachEntryIsChargedOnce) {
@@ -172,10 +226,16 @@ TEST(BundleFiles, CloseWarnsOnlyAboutSafeFilesNobodyAskedFor) {
     std::vector<Expected> expected = {
         {IssueCode::unsafe_entry_name, "../up.png", {}, {{"file", "../up.png"}}}};
     if (keep_all) {
-      expected.push_back(
-          {IssueCode::unreferenced_file, "readme.txt", {}, {{"file", "readme.txt"}}});
-      expected.push_back(
-          {IssueCode::unreferenced_file, "tab?here.txt", {}, {{"file", "tab?here.txt"}}});
+      expected.push_back({IssueCode::unreferenced_file,
+                          "readme.txt",
+                          {},
+                          {{"file", "readme.txt"}},
+                          Severity::warning});
+      expected.push_back({IssueCode::unreferenced_file,
+                          "tab?here.txt",
+                          {},
+                          {{"file", "tab?here.txt"}},
+                          Severity::warning});
     }
     expect_issues(bundle.close(), expected, keep_all ? "full report" : "errors only");
   }
@@ -190,6 +250,7 @@ TEST(BundleFiles, IdFilePaths) {
     EXPECT_FALSE(id_file_path(bundle.container(), "models", id, "geo.json", "layers.json#0"));
     const Issue& issue = bundle.container().report.issues().back();
     EXPECT_EQ(issue.code, IssueCode::id_invalid);
+    EXPECT_EQ(issue.level, Severity::error);
     EXPECT_EQ(issue.path, "layers.json#0");
     EXPECT_EQ(issue.names, (std::vector<IssueName>{{"id", id}}));
   }

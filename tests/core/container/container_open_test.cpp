@@ -84,9 +84,9 @@ TEST(ContainerOpen, ArchivesFromRealToolsOpenAndReadCleanly) {
                     {{IssueCode::unreferenced_file,
                       "META-INF/MANIFEST.MF",
                       {},
-                      {{"file", "META-INF/MANIFEST.MF"}}}},
+                      {{"file", "META-INF/MANIFEST.MF"}},
+                      Severity::warning}},
                     name);
-      EXPECT_EQ(issues.at(0).level, Severity::warning);
     } else {
       expect_issues(issues, {}, name);
     }

@@ -74,6 +74,24 @@ TEST(EntryClassification, PicksEachRoleFromTheSortedLowerCasedNames) {
   }
 }
 
+TEST(EntryClassification, EqualNamesKeepTheirListOrder) {
+  // Enough names that an unstable sort would move equal ones.
+  Names names;
+  std::vector<std::size_t> first_name, second_name;
+  for (std::size_t i = 0; i < 48; ++i) {
+    const bool second = i % 3 == 0;
+    names.push_back(second ? "b.animation_controllers.json" : "a.animation_controllers.json");
+    (second ? second_name : first_name).push_back(i);
+    names.push_back(i % 2 == 0 ? "t.png" : "s.png");
+  }
+  const BundleParts parts = classify_bundle_entries(names);
+  std::vector<std::size_t> expected = first_name;
+  expected.insert(expected.end(), second_name.begin(), second_name.end());
+  for (std::size_t& i : expected) i *= 2;
+  EXPECT_EQ(parts.controller_entries, expected);
+  EXPECT_EQ(parts.texture_entry, 3u);
+}
+
 TEST(EntryClassification, NameTests) {
   EXPECT_TRUE(is_controller_file_name("x.animation_controllers.json"));
   EXPECT_TRUE(is_controller_file_name("animation_controllers/y.json"));

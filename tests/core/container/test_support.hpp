@@ -36,6 +36,7 @@ struct Expected {
   std::string path;
   std::vector<IssueValue> values{};
   std::vector<IssueName> names{};
+  Severity level = Severity::error;
 };
 
 inline void expect_issues(const std::vector<Issue>& issues, const std::vector<Expected>& expected,
@@ -43,6 +44,7 @@ inline void expect_issues(const std::vector<Issue>& issues, const std::vector<Ex
   ASSERT_EQ(issues.size(), expected.size()) << what;
   for (std::size_t i = 0; i < issues.size(); ++i) {
     EXPECT_EQ(issue_code_name(issues[i].code), issue_code_name(expected[i].code)) << what;
+    EXPECT_EQ(severity_word(issues[i].level), severity_word(expected[i].level)) << what;
     EXPECT_EQ(issues[i].path, expected[i].path) << what;
     EXPECT_EQ(issues[i].values, expected[i].values) << what;
     EXPECT_EQ(issues[i].names, expected[i].names) << what;

@@ -113,6 +113,20 @@ TEST(ZipDirectory, SkipsAnEndSignatureWhoseCommentLengthDoesNotReachTheEnd) {
   EXPECT_EQ(source->records.size(), 1u);
 }
 
+TEST(ZipDirectory, TheLastEndRecordThatReachesTheEndWins) {
+  // The comment ends with a second, well-formed end record of an empty archive: searching from
+  // the end finds it before the real one.
+  std::string fake = "PK\x05\x06";
+  fake += std::string(18, '\0');  // no disk, no records, no directory, no comment
+  ZipArchiveSpec spec;
+  spec.entries = {{.name = "a", .data = "abc"}};
+  spec.comment = "note" + fake;
+  const Bytes archive = build_zip(spec);
+  auto source = read_zip_directory(archive);
+  ASSERT_TRUE(source);
+  EXPECT_TRUE(source->records.empty());
+}
+
 TEST(ZipDirectory, RefusesZip64MultiDiskAndMalformedDirectories) {
   const ZipArchiveSpec plain{
       .entries = {{.name = "a.json", .data = "{}"}, {.name = "b", .data = "b"}}};
@@ -227,6 +241,10 @@ TEST(ZipDirectory, RefusesZip64MultiDiskAndMalformedDirectories) {
       {"duplicate names",
        [] {
          return build_zip({{"same.png", "1"}, {"same.png", "2"}});
+       }},
+      {"duplicate names once decoded",
+       [] {
+         return build_zip({{"m\x81tze.png", "1"}, {"m\xC3\xBCtze.png", "2"}});
        }},
   };
   for (const auto& c : cases) EXPECT_FALSE(read_zip_directory(c.make())) << c.what;
