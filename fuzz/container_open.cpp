@@ -1,5 +1,7 @@
 // Any bytes opened as a bundle container, then every listed entry read the way readers read
-// them: no crash, no read out of bounds, and memory bounded by the declared entry sizes.
+// them: no crash, no read out of bounds, and memory bounded by the declared entry sizes. The
+// entries are then handed over again as a host's named files under their stored names, which
+// need not be UTF-8. No report may carry text that is not UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +41,13 @@ void require_normalised(std::string_view name) {
   }
 }
 
+void require_utf8_report(const std::vector<Issue>& issues) {
+  for (const Issue& issue : issues) {
+    require(is_valid_utf8(issue.path));
+    for (const IssueName& name : issue.names) require(is_valid_utf8(name.text));
+  }
+}
+
 void read_every_entry(ManifestContainer& container) {
   std::vector<std::string> names;
   for (const ContainerEntry& entry : container.entries) names.push_back(entry.name);
@@ -48,24 +57,41 @@ void read_every_entry(ManifestContainer& container) {
     if (bytes && is_json) require(bytes->size() <= json_max_bytes);
   }
   require(container.unpacked_used <= container.limits.unpacked_limit + json_max_bytes);
-  for (const Issue& issue : close_load_context(std::move(container))) {
-    require(is_valid_utf8(issue.path));
-    for (const IssueName& name : issue.names) require(is_valid_utf8(name.text));
+  require_utf8_report(close_load_context(std::move(container)));
+}
+
+void check_opened(OpenedContainer& opened) {
+  if (auto* bundle = std::get_if<WithManifest>(&opened)) {
+    read_every_entry(bundle->container);
+  } else if (const auto* loose = std::get_if<LooseFiles>(&opened)) {
+    for (const NamedFile& file : loose->files) require_normalised(file.name);
+  } else if (const auto* failed = std::get_if<OpenFailed>(&opened)) {
+    require(!failed->issues.empty());
+    require_utf8_report(failed->issues);
   }
 }
 
-void read_directly(std::span<const std::uint8_t> input) {
+// Reads every entry straight from the directory, then opens the same entries as named files
+// under their stored (undecoded) names.
+void read_directly(std::span<const std::uint8_t> input, const ContainerOptions& options) {
   auto directory = read_zip_directory(input);
   if (!directory) return;
+  std::vector<NamedFile> files;
+  for (const CentralRecord& record : directory->records) {
+    files.push_back({std::string(record.raw_name.begin(), record.raw_name.end()), {}});
+  }
   const EntrySource source{std::move(*directory)};
   for (const ContainerEntry& entry : list_entries(source)) {
     require(is_valid_utf8(entry.name));
     if (const auto normalised = sanitize_entry_name(entry.name)) require_normalised(*normalised);
-    const auto read = read_zip_entry(source, entry.index, kDirectReadLimit);
-    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read)) {
+    auto read = read_zip_entry(source, entry.index, kDirectReadLimit);
+    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read)) {
       require(bytes->size() <= kDirectReadLimit);
+      files.at(entry.index).bytes = std::move(*bytes);
     }
   }
+  OpenedContainer opened = open_named_files(files, options);
+  check_opened(opened);
 }
 
 }  // namespace
@@ -75,13 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<std::string> offered = {"particles"};
   const ContainerOptions options{std::nullopt, 8u << 20, 16u << 20, 64, offered, true};
   OpenedContainer opened = open_container_bytes(input, options);
-  if (auto* bundle = std::get_if<WithManifest>(&opened)) {
-    read_every_entry(bundle->container);
-  } else if (const auto* loose = std::get_if<LooseFiles>(&opened)) {
-    for (const NamedFile& file : loose->files) require_normalised(file.name);
-  } else if (const auto* failed = std::get_if<OpenFailed>(&opened)) {
-    require(!failed->issues.empty());
-  }
-  read_directly(input);
+  check_opened(opened);
+  read_directly(input, options);
   return 0;
 }

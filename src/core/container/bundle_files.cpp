@@ -16,8 +16,8 @@ bool is_control(char32_t c) {
   return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
 }
 
-// A name a reader may ask for: relative, "/"-separated, no empty, "." or ".." pieces, and none
-// of the characters that zip tools or file systems treat specially.
+// A name a reader may ask for: UTF-8, relative, "/"-separated, no empty, "." or ".." pieces, and
+// none of the characters that zip tools or file systems treat specially.
 bool is_bad_request_name(std::string_view name) {
   if (name.empty()) return true;
   std::size_t start = 0;
@@ -31,11 +31,7 @@ bool is_bad_request_name(std::string_view name) {
   std::size_t pos = 0;
   while (pos < name.size()) {
     const auto c = decode_utf8(name, pos);
-    if (!c) {
-      ++pos;  // not a character at all; such a name simply matches no entry
-      continue;
-    }
-    if (is_control(*c) || *c == ':' || *c == '\\') return true;
+    if (!c || is_control(*c) || *c == ':' || *c == '\\') return true;
   }
   return false;
 }

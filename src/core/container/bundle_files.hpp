@@ -18,7 +18,9 @@ namespace brisklume {
 
 // The bytes of the file, or nothing after at most one issue. `location` is the path text of the
 // place that named the file (manifest.json#textures.0); issues about the name itself go there.
-// Once a read has overrun the unpacked budget, every later read gives nothing without an issue.
+// Once a read has overrun the unpacked budget, every later read of a file that exists gives
+// nothing without an issue; bad and missing names are still reported, since the name is
+// checked first.
 std::optional<std::vector<std::uint8_t>> read_bundle_file(ManifestContainer& container,
                                                           std::string_view name,
                                                           std::string_view location, bool is_json);

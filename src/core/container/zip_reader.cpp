@@ -200,6 +200,7 @@ std::string decode_entry_name(std::span<const std::uint8_t> name_bytes) {
 }
 
 std::optional<std::string> sanitize_entry_name(std::string_view name) {
+  if (!is_valid_utf8(name)) return std::nullopt;
   if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return std::nullopt;
   if (name.find(':') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
     return std::nullopt;

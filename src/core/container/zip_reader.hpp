@@ -79,7 +79,8 @@ std::optional<std::pair<CentralRecord, std::uint64_t>> read_central_header(
 std::string decode_entry_name(std::span<const std::uint8_t> name_bytes);
 
 // The normalised name ("." and empty pieces dropped, ".." applied, "\" taken as "/"), or nothing
-// when the name is absolute, holds ":" or NUL, climbs out of the bundle or names nothing.
+// when the name is absolute, holds ":" or NUL, climbs out of the bundle, names nothing or is not
+// UTF-8 (zip names always decode to UTF-8; a host's names need not).
 std::optional<std::string> sanitize_entry_name(std::string_view name);
 
 std::vector<ContainerEntry> list_entries(const EntrySource& source);

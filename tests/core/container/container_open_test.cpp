@@ -389,6 +389,35 @@ TEST(ContainerOpen, NamedFilesKeepTheLastOfEachNameAtTheFirstPlace) {
   EXPECT_EQ(container->entries[1].name, "textures/a.png");
 }
 
+TEST(ContainerOpen, HostNamesThatAreNotUtf8AreUnsafe) {
+  // Zip names always decode to UTF-8; a host's names need not be UTF-8 at all. No report may
+  // carry such bytes: the name is refused like any unsafe name, and asking for it is a bad path.
+  const std::string bad = "bad\xFF.png";
+  const std::string truncated = "cut\xE6\x97.png";
+  const std::vector<NamedFile> files = {
+      {"manifest.json", bytes_of("{\"format\":1,\"kind\":\"nameplate\",\"id\":\"n\"}")},
+      {bad, Bytes(kMiB + 1, 1)},
+      {truncated, bytes_of("x")},
+  };
+  OpenedContainer opened = open_named_files(files, nameplate_options());
+  ManifestContainer* container = with_manifest(opened);
+  ASSERT_TRUE(container);
+  EXPECT_FALSE(read_bundle_file(*container, bad, "manifest.json#textures.0", false));
+  EXPECT_FALSE(read_bundle_file(*container, truncated, "manifest.json#textures.1", false));
+  const std::vector<Issue> issues = close_load_context(std::move(*container));
+  expect_issues(issues,
+                {{IssueCode::unsafe_entry_name, "bad?.png", {}, {{"file", "bad?.png"}}},
+                 {IssueCode::unsafe_entry_name, "cut??.png", {}, {{"file", "cut??.png"}}},
+                 {IssueCode::bad_path, "manifest.json#textures.0", {}, {{"file", "bad?.png"}}},
+                 {IssueCode::bad_path, "manifest.json#textures.1", {}, {{"file", "cut??.png"}}}},
+                "named files with manifest");
+
+  const std::vector<NamedFile> loose = {{"a.png", bytes_of("x")}, {bad, bytes_of("x")}};
+  expect_issues(failed_issues(open_named_files(loose, nameplate_options())),
+                {{IssueCode::unsafe_entry_name, "bad?.png", {}, {{"file", "bad?.png"}}}},
+                "loose named files");
+}
+
 TEST(ContainerOpen, LooseFilesAreNormalisedReadAndClassified) {
   const std::vector<NamedFile> files = {
       {"a/b.png", bytes_of("first")},   {"models/x.geo.json", bytes_of("{}")}, {"dir/", {}},

@@ -297,6 +297,9 @@ TEST(ZipNames, SanitizeNormalisesOrRefuses) {
       {"", std::nullopt},
       {"./", std::nullopt},
       {"a/..", std::nullopt},
+      {"a\xFF.png", std::nullopt},
+      {"a/\xC3", std::nullopt},
+      {"\xED\xA0\x80.png", std::nullopt},
   };
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(sanitize_entry_name(name), expected) << name;
