@@ -15,6 +15,7 @@
 #include "container/container_open.hpp"
 #include "container/zip_reader.hpp"
 #include "json/json_limited.hpp"
+#include "util/path_pieces.hpp"
 #include "util/utf8.hpp"
 
 namespace {
@@ -31,13 +32,8 @@ void require(bool condition) {
 // A normalised name is relative and "/"-separated, and every piece names something.
 void require_normalised(std::string_view name) {
   require(!name.empty() && name.find('\\') == std::string_view::npos);
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view piece = name.substr(start, end - start);
+  for (const std::string_view piece : split_path_pieces(name)) {
     require(!piece.empty() && piece != "." && piece != "..");
-    start = end + 1;
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include "json/json_limited.hpp"
 #include "json/json_members.hpp"
+#include "util/control_characters.hpp"
+#include "util/path_pieces.hpp"
 #include "util/utf8.hpp"
 
 namespace brisklume {
@@ -12,26 +14,16 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kHeaderKeys = {"format", "kind", "id", "requires"};
 
-bool is_control(char32_t c) {
-  return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-}
-
 // A name a reader may ask for: UTF-8, relative, "/"-separated, no empty, "." or ".." pieces, and
 // none of the characters that zip tools or file systems treat specially.
 bool is_bad_request_name(std::string_view name) {
-  if (name.empty()) return true;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view piece = name.substr(start, end - start);
+  for (const std::string_view piece : split_path_pieces(name)) {
     if (piece.empty() || piece == "." || piece == "..") return true;
-    start = end + 1;
   }
   std::size_t pos = 0;
   while (pos < name.size()) {
     const auto c = decode_utf8(name, pos);
-    if (!c || is_control(*c) || *c == ':' || *c == '\\') return true;
+    if (!c || is_control_character(*c) || *c == ':' || *c == '\\') return true;
   }
   return false;
 }

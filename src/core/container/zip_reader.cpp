@@ -7,6 +7,7 @@
 #include "util/cp437.hpp"
 #include "util/keyed_hash.hpp"
 #include "util/little_endian.hpp"
+#include "util/path_pieces.hpp"
 #include "util/utf8.hpp"
 
 namespace brisklume {
@@ -206,18 +207,13 @@ std::optional<std::string> sanitize_entry_name(std::string_view name) {
     return std::nullopt;
   }
   std::vector<std::string_view> kept;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view piece = name.substr(start, end - start);
+  for (const std::string_view piece : split_path_pieces(name, "/\\")) {
     if (piece == "..") {
       if (kept.empty()) return std::nullopt;
       kept.pop_back();
     } else if (!piece.empty() && piece != ".") {
       kept.push_back(piece);
     }
-    start = end + 1;
   }
   if (kept.empty()) return std::nullopt;
   std::string normalised;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "util/control_characters.hpp"
 #include "util/fault.hpp"
 #include "util/utf8.hpp"
 
@@ -36,7 +37,7 @@ std::string sanitize_text(std::string_view text) {
     if (!scalar) {
       out += '?';
       ++pos;
-    } else if (*scalar <= 0x1F || (*scalar >= 0x7F && *scalar <= 0x9F)) {
+    } else if (is_control_character(*scalar)) {
       out += '?';
     } else {
       out.append(text, start, pos - start);
