@@ -7,7 +7,6 @@ AssetLoadContext new_load_context(ManifestContainer& container) {
       .container = container,
       .id = container.id,
       .keep_all = container.report.keep_all(),
-      .palettes = {},
   };
 }
 
