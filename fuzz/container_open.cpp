@@ -46,13 +46,13 @@ void require_utf8_report(const std::vector<Issue>& issues) {
 
 void read_every_entry(ManifestContainer& container) {
   std::vector<std::string> names;
-  for (const ContainerEntry& entry : container.entries) names.push_back(entry.name);
+  for (const ContainerEntry& entry : container.read_state.entries()) names.push_back(entry.name);
   for (const std::string& name : names) {
     const bool is_json = name.ends_with(".json");
     const auto bytes = read_bundle_file(container, name, "manifest.json#files", is_json);
     if (bytes && is_json) require(bytes->size() <= json_max_bytes);
   }
-  require(container.unpacked_used <= container.limits.unpacked_limit + json_max_bytes);
+  require(container.read_state.unpacked_used() <= container.limits.unpacked_limit + json_max_bytes);
   require_utf8_report(close_load_context(std::move(container)));
 }
 

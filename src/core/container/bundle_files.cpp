@@ -44,23 +44,26 @@ std::optional<std::vector<std::uint8_t>> read_bundle_file(ManifestContainer& con
     push_file_issue(report, IssueCode::bad_path, location, name);
     return std::nullopt;
   }
-  const auto found = std::find_if(
-      container.entries.begin(), container.entries.end(),
-      [name](const ContainerEntry& entry) { return !entry.is_dir && entry.name == name; });
-  if (found == container.entries.end()) {
+  ContainerReadState& state = container.read_state;
+  const auto entries = state.entries();
+  const auto found = std::find_if(entries.begin(), entries.end(), [name](const ContainerEntry& e) {
+    return !e.is_dir && e.name == name;
+  });
+  if (found == entries.end()) {
     push_file_issue(report, IssueCode::missing_file, location, name);
     return std::nullopt;
   }
-  ContainerEntry& entry = *found;
+  const ContainerEntry& entry = *found;
+  const auto position = static_cast<std::size_t>(found - entries.begin());
   // The file was asked for even when the budget no longer lets it be read: it must not be
   // reported as unreferenced at the end.
-  entry.used = true;
-  if (container.budget_exhausted) return std::nullopt;
+  state.mark_used(position);
+  if (state.budget_exhausted()) return std::nullopt;
 
-  const std::uint64_t remaining = entry.counted ? kNoReadLimit
-                                  : container.limits.unpacked_limit > container.unpacked_used
-                                      ? container.limits.unpacked_limit - container.unpacked_used
-                                      : 0;
+  // An entry charged before reads again whatever is left of the budget.
+  const std::uint64_t budget = container.limits.unpacked_limit;
+  const std::uint64_t used = state.unpacked_used();
+  const std::uint64_t remaining = entry.counted ? kNoReadLimit : used < budget ? budget - used : 0;
   std::uint64_t cap = is_json ? json_max_bytes : kNoReadLimit;
   IssueCode code = is_json ? IssueCode::json_too_large : IssueCode::unpacked_too_large;
   if (container.limits.per_file_limit && *container.limits.per_file_limit < cap) {
@@ -71,23 +74,17 @@ std::optional<std::vector<std::uint8_t>> read_bundle_file(ManifestContainer& con
 
   auto read = read_zip_entry(container.source, entry.index, std::min(remaining, cap));
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read)) {
-    if (!entry.counted) {
-      container.unpacked_used += bytes->size();
-      entry.counted = true;
-    }
+    state.charge(position, bytes->size());
     return std::move(*bytes);
   }
   if (std::get<EntryReadError>(read) == EntryReadError::EntryUnreadable) {
     push_file_issue(report, IssueCode::entry_unreadable, name, name);
     return std::nullopt;
   }
-  std::uint64_t limit = cap;
-  if (code == IssueCode::unpacked_too_large) {
-    container.budget_exhausted = true;
-    limit = container.limits.unpacked_limit;
-  }
+  if (code == IssueCode::unpacked_too_large) state.exhaust_budget();
+  const std::uint64_t reported = code == IssueCode::unpacked_too_large ? budget : cap;
   push_issue(report, with_value_detail(new_issue(code, Severity::error, std::string(name)), "limit",
-                                       static_cast<double>(limit)));
+                                       static_cast<double>(reported)));
   return std::nullopt;
 }
 
@@ -120,7 +117,7 @@ std::optional<std::string> id_file_path(ManifestContainer& container, std::strin
 }
 
 std::vector<Issue> close_load_context(ManifestContainer container) {
-  for (const ContainerEntry& entry : container.entries) {
+  for (const ContainerEntry& entry : container.read_state.entries()) {
     if (entry.is_dir || !entry.safe || entry.used) continue;
     push_issue(container.report,
                with_name_detail(new_issue(IssueCode::unreferenced_file, Severity::warning,

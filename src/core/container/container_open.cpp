@@ -204,8 +204,7 @@ OpenedContainer open_manifest_container(bool from_bytes, std::uint64_t input_len
                                         std::size_t manifest_index,
                                         std::span<const std::string> offered_capabilities,
                                         IssueReport report) {
-  ContainerEntry& manifest_entry = checked_at(entries, manifest_index);
-  auto read = read_zip_entry(source, manifest_entry.index, json_max_bytes);
+  auto read = read_zip_entry(source, checked_at(entries, manifest_index).index, json_max_bytes);
   if (const auto* error = std::get_if<EntryReadError>(&read)) {
     if (*error == EntryReadError::EntryUnreadable) {
       push_entry_issue(report, IssueCode::entry_unreadable, kManifestFileName);
@@ -215,9 +214,6 @@ OpenedContainer open_manifest_container(bool from_bytes, std::uint64_t input_len
     return fail(report);
   }
   const auto& manifest_bytes = std::get<std::vector<std::uint8_t>>(read);
-  manifest_entry.used = true;
-  manifest_entry.counted = true;
-  const std::uint64_t unpacked_used = manifest_bytes.size();
 
   auto document = parse_json_limited(text_of(manifest_bytes), kManifestFileName, report);
   if (!document) return fail(report);
@@ -265,16 +261,17 @@ OpenedContainer open_manifest_container(bool from_bytes, std::uint64_t input_len
       push_entry_issue(report, IssueCode::unsafe_entry_name, entry.name);
     }
   }
+  ContainerReadState read_state(std::move(entries));
+  read_state.mark_used(manifest_index);
+  read_state.charge(manifest_index, manifest_bytes.size());
   return WithManifest{ManifestContainer{
       .limits = limits,
-      .entries = std::move(entries),
       .id = std::move(id),
       .required_capabilities = std::move(*required),
       .manifest = std::move(*document),
       .report = std::move(report),
       .source = std::move(source),
-      .unpacked_used = unpacked_used,
-      .budget_exhausted = false,
+      .read_state = std::move(read_state),
       .kind = *kind,
   }};
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "container/read_state.hpp"
 #include "container/zip_reader.hpp"
 #include "issues/issue_report.hpp"
 #include "json/json_value.hpp"
@@ -54,14 +55,13 @@ bool is_valid_bundle_id(std::string_view id);
 
 struct ManifestContainer {
   ContainerLimits limits;
-  std::vector<ContainerEntry> entries;  // every entry, directories included
-  std::string id;                       // the manifest's id when valid, else empty
+  std::string id;  // the manifest's id when valid, else empty
   std::vector<std::string> required_capabilities;
-  JsonDocument manifest;            // manifest.json; its root is an object
-  IssueReport report;               // everything raised so far in this parse
-  EntrySource source;               // borrows the input
-  std::uint64_t unpacked_used = 0;  // starts at the size of manifest.json
-  bool budget_exhausted = false;
+  JsonDocument manifest;  // manifest.json; its root is an object
+  IssueReport report;     // everything raised so far in this parse
+  EntrySource source;     // borrows the input
+  // Every entry and what was read of it; manifest.json is used and charged from the open.
+  ContainerReadState read_state;
   BundleKind kind = BundleKind::item;
 
   JsonValue manifest_object() const { return manifest.root(); }

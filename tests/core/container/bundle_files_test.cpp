@@ -105,10 +105,10 @@ TEST(BundleFiles, PerFileAndJsonLimitsLeaveTheBudgetAlone) {
   const std::string big_json(262145, ' ');
   OpenBundle item("item", {{.name = "big.json", .data = big_json}, {.name = "a.png", .data = "x"}});
   ManifestContainer& container = item.container();
-  const std::uint64_t used = container.unpacked_used;
+  const std::uint64_t used = container.read_state.unpacked_used();
   EXPECT_FALSE(item.read("big.json", true));
-  EXPECT_EQ(container.unpacked_used, used);
-  EXPECT_FALSE(container.budget_exhausted);
+  EXPECT_EQ(container.read_state.unpacked_used(), used);
+  EXPECT_FALSE(container.read_state.budget_exhausted());
   EXPECT_TRUE(item.read("a.png"));
   // The same file is no JSON file to another reader.
   EXPECT_EQ(item.read("big.json")->size(), big_json.size());
@@ -170,7 +170,7 @@ TEST(BundleFiles, AReadBeyondTheRemainingBudgetEndsAllReading) {
       ASSERT_TRUE(bundle.read("fill" + std::to_string(i) + ".bin")) << c.what << " " << i;
     }
     ASSERT_TRUE(bundle.read("small.json", c.is_json)) << c.what;
-    EXPECT_EQ(bundle.container().unpacked_used, limit - 100) << c.what;
+    EXPECT_EQ(bundle.container().read_state.unpacked_used(), limit - 100) << c.what;
     // Charged already: 150 bytes read again although only 100 are left.
     EXPECT_TRUE(bundle.read("small.json", c.is_json)) << c.what;
 
@@ -200,10 +200,10 @@ TEST(BundleFiles, AReadBeyondTheRemainingBudgetEndsAllReading) {
 TEST(BundleFiles, EachEntryIsChargedOnce) {
   OpenBundle bundle("item", {{.name = "a.png", .data = std::string(30, 'a')}});
   ManifestContainer& container = bundle.container();
-  const std::uint64_t start = container.unpacked_used;
+  const std::uint64_t start = container.read_state.unpacked_used();
   EXPECT_TRUE(bundle.read("a.png"));
   EXPECT_TRUE(bundle.read("a.png"));
-  EXPECT_EQ(container.unpacked_used, start + 30);
+  EXPECT_EQ(container.read_state.unpacked_used(), start + 30);
 }
 
 TEST(BundleFiles, UnreadableEntry) {
@@ -277,7 +277,9 @@ TEST(LoadContext, CopiesTheIdAndModeAndSharesTheReport) {
   EXPECT_FALSE(context.keep_all);
   EXPECT_EQ(&context.report(), &bundle.container().report);
   EXPECT_TRUE(read_bundle_file(context.container, "a.png", "manifest.json", false));
-  EXPECT_TRUE(bundle.container().entries.at(1).used);
+  const auto entries = bundle.container().read_state.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[1].used);
 }
 
 }  // namespace

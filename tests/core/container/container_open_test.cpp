@@ -368,10 +368,12 @@ TEST(ContainerOpen, TheManifestIsChargedToTheBudgetFromTheStart) {
   OpenedContainer opened = open_container_bytes(input, cosmetic_options());
   ManifestContainer* container = with_manifest(opened);
   ASSERT_TRUE(container);
-  EXPECT_EQ(container->unpacked_used, manifest.size());
-  EXPECT_TRUE(container->entries[0].used && container->entries[0].counted);
-  EXPECT_FALSE(container->entries[1].used || container->entries[1].counted);
-  EXPECT_FALSE(container->budget_exhausted);
+  EXPECT_EQ(container->read_state.unpacked_used(), manifest.size());
+  const auto entries = container->read_state.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[0].used && entries[0].counted);
+  EXPECT_FALSE(entries[1].used || entries[1].counted);
+  EXPECT_FALSE(container->read_state.budget_exhausted());
 }
 
 TEST(ContainerOpen, NamedFilesKeepTheLastOfEachNameAtTheFirstPlace) {
@@ -384,9 +386,10 @@ TEST(ContainerOpen, NamedFilesKeepTheLastOfEachNameAtTheFirstPlace) {
   ManifestContainer* container = with_manifest(opened);
   ASSERT_TRUE(container);
   EXPECT_EQ(container->id, "second");
-  ASSERT_EQ(container->entries.size(), 2u);
-  EXPECT_EQ(container->entries[0].name, "manifest.json");
-  EXPECT_EQ(container->entries[1].name, "textures/a.png");
+  const auto entries = container->read_state.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "manifest.json");
+  EXPECT_EQ(entries[1].name, "textures/a.png");
 }
 
 TEST(ContainerOpen, HostNamesThatAreNotUtf8AreUnsafe) {
