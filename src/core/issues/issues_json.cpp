@@ -3,29 +3,25 @@
 namespace brisklume {
 
 void write_issues_json(JsonWriter& writer, std::span<const Issue> issues) {
-  std::string& out = writer.out();
-  out += '[';
-  for (std::size_t i = 0; i < issues.size(); ++i) {
-    const Issue& issue = issues[i];
-    if (i > 0) out += ',';
-    out += '{';
-    JsonWriter members(out);
-    members.write_string_member("code", issue_code_name(issue.code));
-    members.write_string_member("level", severity_word(issue.level));
-    members.write_string_member("path", issue.path);
-    members.key("values");
-    out += '{';
-    JsonWriter values(out);
-    for (const IssueValue& detail : issue.values)
-      values.write_float_member(detail.key, detail.value);
-    out += '}';
-    members.key("names");
-    out += '{';
-    JsonWriter names(out);
-    for (const IssueName& detail : issue.names) names.write_string_member(detail.key, detail.text);
-    out += "}}";
-  }
-  out += ']';
+  writer.write_array_value([issues](JsonArrayWriter& list) {
+    for (const Issue& issue : issues) {
+      list.write_object([&issue](JsonWriter& members) {
+        members.write_string_member("code", issue_code_name(issue.code));
+        members.write_string_member("level", severity_word(issue.level));
+        members.write_string_member("path", issue.path);
+        members.write_object_member("values", [&issue](JsonWriter& values) {
+          for (const IssueValue& detail : issue.values) {
+            values.write_float_member(detail.key, detail.value);
+          }
+        });
+        members.write_object_member("names", [&issue](JsonWriter& names) {
+          for (const IssueName& detail : issue.names) {
+            names.write_string_member(detail.key, detail.text);
+          }
+        });
+      });
+    }
+  });
 }
 
 }  // namespace brisklume

@@ -2,10 +2,24 @@
 
 #include <charconv>
 
+#include "util/fault.hpp"
 #include "util/float_text.hpp"
 #include "util/owner_query.hpp"
 
 namespace brisklume {
+namespace {
+
+void append_int(std::string& out, std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void append_bool(std::string& out, bool value) {
+  out += value ? "true" : "false";
+}
+
+}  // namespace
 
 void write_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -42,30 +56,34 @@ void write_json_string(std::string& out, std::string_view text) {
 }
 
 void write_string_array(std::string& out, const std::vector<std::string>& texts) {
-  out += '[';
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += ',';
-    write_json_string(out, texts[i]);
-  }
-  out += ']';
+  write_json_array(out, [&texts](JsonArrayWriter& array) {
+    for (const std::string& text : texts) array.write_string(text);
+  });
 }
 
 void write_owned_string_array(std::string& out, std::vector<std::string> texts) {
   write_string_array(out, texts);
 }
 
-void JsonWriter::key(std::string_view name) {
+void json_outer_scope_written() {
+  raise_fault("JSON written to an outer scope while an inner one is open");
+}
+
+void JsonScope::begin_item() {
+  if (inner_open_) json_outer_scope_written();
   if (!first_) out_ += ',';
   first_ = false;
+}
+
+void JsonWriter::key(std::string_view name) {
+  begin_item();
   write_json_string(out_, name);
   out_ += ':';
 }
 
 void JsonWriter::write_int_member(std::string_view name, std::int64_t value) {
   key(name);
-  char buffer[24];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out_.append(buffer, result.ptr);
+  append_int(out_, value);
 }
 
 void JsonWriter::write_float_member(std::string_view name, double value) {
@@ -75,7 +93,7 @@ void JsonWriter::write_float_member(std::string_view name, double value) {
 
 void JsonWriter::write_bool_member(std::string_view name, bool value) {
   key(name);
-  out_ += value ? "true" : "false";
+  append_bool(out_, value);
 }
 
 void JsonWriter::write_null_member(std::string_view name) {
@@ -104,6 +122,31 @@ void JsonWriter::write_signal_members(std::uint8_t signal_index) {
     write_null_member("signal");
   }
   write_int_member("signal_index", signal_index);
+}
+
+void JsonArrayWriter::write_int(std::int64_t value) {
+  begin_item();
+  append_int(out_, value);
+}
+
+void JsonArrayWriter::write_float(double value) {
+  begin_item();
+  append_float_text(out_, value);
+}
+
+void JsonArrayWriter::write_bool(bool value) {
+  begin_item();
+  append_bool(out_, value);
+}
+
+void JsonArrayWriter::write_null() {
+  begin_item();
+  out_ += "null";
+}
+
+void JsonArrayWriter::write_string(std::string_view value) {
+  begin_item();
+  write_json_string(out_, value);
 }
 
 }  // namespace brisklume

@@ -1,9 +1,12 @@
 #include "json/json_writer.hpp"
 
+#include <functional>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "util/fault.hpp"
 
 namespace brisklume {
 namespace {
@@ -92,6 +95,92 @@ TEST(JsonWriter, WritesSignalMembersByOwnerQueryName) {
     writer.write_signal_members(c.index);
     EXPECT_EQ(out, c.json);
   }
+}
+
+TEST(JsonWriter, ScopesPlaceCommasAndCloseWhatTheyOpen) {
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> write;
+    std::string json;
+  } cases[] = {
+      {"empty object", [](std::string& out) { write_json_object(out, [](JsonWriter&) {}); }, "{}"},
+      {"empty array", [](std::string& out) { write_json_array(out, [](JsonArrayWriter&) {}); },
+       "[]"},
+      {"every element kind",
+       [](std::string& out) {
+         write_json_array(out, [](JsonArrayWriter& array) {
+           array.write_int(-7);
+           array.write_float(2.5);
+           array.write_float(std::numeric_limits<double>::infinity());
+           array.write_bool(true);
+           array.write_null();
+           array.write_string("a\"b");
+           array.write_object([](JsonWriter& object) { object.write_int_member("k", 1); });
+           array.write_array([](JsonArrayWriter& inner) { inner.write_array([](auto&) {}); });
+           array.write_object([](JsonWriter&) {});
+         });
+       },
+       R"([-7,2.5,null,true,null,"a\"b",{"k":1},[[]],{}])"},
+      {"nested members",
+       [](std::string& out) {
+         write_json_object(out, [](JsonWriter& report) {
+           report.write_object_member("a", [](JsonWriter&) {});
+           report.write_array_member("b", [](JsonArrayWriter& b) { b.write_string("x"); });
+           report.write_object_member("c", [](JsonWriter& c) {
+             c.write_object_member("d", [](JsonWriter& d) { d.write_null_member("e"); });
+             c.write_bool_member("f", false);
+           });
+           report.write_int_member("g", 0);
+         });
+       },
+       R"({"a":{},"b":["x"],"c":{"d":{"e":null},"f":false},"g":0})"},
+      {"a value after a caller's own brace and key",
+       [](std::string& out) {
+         out += '{';
+         JsonWriter report(out);
+         report.write_int_member("n", 1);
+         report.key("list");
+         report.write_array_value([](JsonArrayWriter& list) { list.write_int(2); });
+         report.write_object_member("o", [](JsonWriter&) {});
+         out += '}';
+       },
+       R"({"n":1,"list":[2],"o":{}})"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    c.write(out);
+    EXPECT_EQ(out, c.json) << c.what;
+  }
+}
+
+TEST(JsonWriter, WritingToAnOuterScopeWhileAnInnerOneIsOpenIsAFault) {
+  const struct {
+    const char* what;
+    std::function<void(JsonWriter&)> misuse;
+  } cases[] = {
+      {"member", [](JsonWriter& outer) { outer.write_int_member("x", 1); }},
+      {"key", [](JsonWriter& outer) { outer.key("x"); }},
+      {"nested scope",
+       [](JsonWriter& outer) { outer.write_object_member("x", [](JsonWriter&) {}); }},
+      {"value", [](JsonWriter& outer) { outer.write_array_value([](auto&) {}); }},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_THROW(write_json_object(out,
+                                   [&c](JsonWriter& outer) {
+                                     outer.write_object_member(
+                                         "inner", [&](JsonWriter&) { c.misuse(outer); });
+                                   }),
+                 Fault)
+        << c.what;
+  }
+  std::string out;
+  EXPECT_THROW(
+      write_json_array(out,
+                       [](JsonArrayWriter& outer) {
+                         outer.write_array([&outer](JsonArrayWriter&) { outer.write_null(); });
+                       }),
+      Fault);
 }
 
 }  // namespace
