@@ -1,8 +1,14 @@
-// Opening a bundle of a few dozen deflated entries and reading every one of them, the way a
-// cosmetic parse does: open, read each file through the bundle file access, close.
+// Opening a bundle and reading every one of its files, the way a cosmetic parse does: open, read
+// each file through the bundle file access, close. Two bundles: a few dozen deflated entries of
+// JSON and image-like data, and one large texture. The reference, timed in turns with
+// ours, is bare zlib: inflating the same deflate streams and taking their CRC-32, with nothing
+// else of a bundle.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,9 +20,6 @@
 namespace {
 
 using namespace brisklume;
-
-constexpr int kJsonFiles = 24;
-constexpr int kPngFiles = 16;
 
 // JSON-like text that deflates about as well as real geometry and animation files.
 std::string json_text(int seed, std::size_t size) {
@@ -44,55 +47,137 @@ std::string noise(int seed, std::size_t size) {
   return bytes;
 }
 
-struct Bundle {
-  std::vector<std::uint8_t> archive;
-  std::vector<std::string> names;
+// One deflated entry as the reference sees it.
+struct DeflatedEntry {
+  std::string stream;
+  std::uint32_t size;
+  std::uint32_t crc;
 };
 
-Bundle make_bundle() {
+struct Bundle {
+  std::vector<std::uint8_t> archive;
+  std::vector<std::string> names;    // every file but the manifest
+  std::vector<DeflatedEntry> bare;   // every entry, the manifest included
+  std::uint64_t unpacked_bytes = 0;  // of every entry
+};
+
+Bundle make_bundle(const std::vector<std::pair<std::string, std::string>>& files) {
   testing::ZipArchiveSpec spec;
   spec.entries.push_back(
       {.name = "manifest.json", .data = "{\"format\":1,\"kind\":\"emote\",\"id\":\"bench\"}"});
   Bundle bundle;
-  for (int i = 0; i < kJsonFiles; ++i) {
-    bundle.names.push_back("animations/a" + std::to_string(i) + ".animation.json");
-    spec.entries.push_back({.name = bundle.names.back(), .data = json_text(i, 12000)});
+  for (const auto& [name, data] : files) {
+    bundle.names.push_back(name);
+    spec.entries.push_back({.name = name, .data = data});
   }
-  for (int i = 0; i < kPngFiles; ++i) {
-    bundle.names.push_back("textures/t" + std::to_string(i) + ".png");
-    spec.entries.push_back({.name = bundle.names.back(), .data = noise(i, 6000)});
+  for (const testing::ZipEntrySpec& entry : spec.entries) {
+    bundle.bare.push_back({testing::deflate_raw(entry.data),
+                           static_cast<std::uint32_t>(entry.data.size()),
+                           testing::crc_of(entry.data)});
+    bundle.unpacked_bytes += entry.data.size();
   }
   bundle.archive = testing::build_zip(spec);
   return bundle;
 }
 
-void BM_OpenAndReadEveryEntry(benchmark::State& state) {
-  const Bundle bundle = make_bundle();
-  const std::vector<std::string> offered;
-  const ContainerOptions options{std::nullopt, 8u << 20, 16u << 20, 64, offered, false};
-  std::uint64_t bytes_read = 0;
-  for (auto _ : state) {
-    OpenedContainer opened = open_container_bytes(bundle.archive, options);
-    auto& container = std::get<WithManifest>(opened).container;
-    for (const std::string& name : bundle.names) {
-      const auto bytes =
-          read_bundle_file(container, name, "manifest.json", name.ends_with(".json"));
-      bytes_read += bytes->size();
+const Bundle& many_entries() {
+  static const Bundle bundle = [] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 24; ++i) {
+      files.emplace_back("animations/a" + std::to_string(i) + ".animation.json",
+                         json_text(i, 12000));
     }
-    benchmark::DoNotOptimize(close_load_context(std::move(container)));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes_read));
-  state.counters["archive_bytes"] = static_cast<double>(bundle.archive.size());
-  state.counters["entries"] = static_cast<double>(bundle.names.size() + 1);
+    for (int i = 0; i < 16; ++i) {
+      files.emplace_back("textures/t" + std::to_string(i) + ".png", noise(i, 6000));
+    }
+    return make_bundle(files);
+  }();
+  return bundle;
 }
-BENCHMARK(BM_OpenAndReadEveryEntry);
+
+const Bundle& one_large_entry() {
+  static const Bundle bundle = make_bundle({{"textures/atlas.png", noise(99, 2u << 20)}});
+  return bundle;
+}
+
+// The same size in text that deflates well, where inflating is cheap and everything around it
+// shows.
+const Bundle& one_large_text_entry() {
+  static const Bundle bundle = make_bundle({{"sounds/voice.txt", json_text(99, 2u << 20)}});
+  return bundle;
+}
+
+const ContainerOptions& options() {
+  static const std::vector<std::string> offered;
+  static const ContainerOptions options{std::nullopt, 8u << 20, 16u << 20, 64, offered, false};
+  return options;
+}
+
+void read_ours(const Bundle& bundle) {
+  OpenedContainer opened = open_container_bytes(bundle.archive, options());
+  auto& container = std::get<WithManifest>(opened).container;
+  for (const std::string& name : bundle.names) {
+    const auto bytes = read_bundle_file(container, name, "manifest.json", name.ends_with(".json"));
+    if (!bytes) std::abort();
+    benchmark::DoNotOptimize(bytes->data());
+  }
+  benchmark::DoNotOptimize(close_load_context(std::move(container)));
+}
+
+// What any reader of these entries must do at the least: inflate each into bytes of its own
+// and check its CRC-32. One stream serves every entry.
+void read_bare(const Bundle& bundle, z_stream& stream) {
+  for (const DeflatedEntry& entry : bundle.bare) {
+    std::vector<std::uint8_t> bytes(entry.size);
+    inflateReset(&stream);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.stream.data()));
+    stream.avail_in = static_cast<uInt>(entry.stream.size());
+    stream.next_out = bytes.data();
+    stream.avail_out = entry.size;
+    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+    if (crc32(0, bytes.data(), entry.size) != entry.crc) std::abort();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+
+// Ours and the reference take turns in short rounds, so that a busy neighbour on the machine
+// slows both alike; the counters give the time of each per bundle and their ratio.
+void BM_OpenAndReadBesideBareInflate(benchmark::State& state, const Bundle& (*bundle_of)()) {
+  constexpr int kReadsPerTurn = 4;
+  const Bundle& bundle = bundle_of();
+  z_stream stream{};
+  if (inflateInit2(&stream, -15) != Z_OK) std::abort();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{};
+  Clock::duration reference{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kReadsPerTurn; ++i) read_ours(bundle);
+    const Clock::time_point middle = Clock::now();
+    for (int i = 0; i < kReadsPerTurn; ++i) read_bare(bundle, stream);
+    ours += middle - start;
+    reference += Clock::now() - middle;
+  }
+  inflateEnd(&stream);
+  const double reads = static_cast<double>(state.iterations()) * kReadsPerTurn;
+  const auto ours_ns = static_cast<double>(std::chrono::nanoseconds(ours).count()) / reads;
+  const auto reference_ns =
+      static_cast<double>(std::chrono::nanoseconds(reference).count()) / reads;
+  state.counters["entries"] = static_cast<double>(bundle.bare.size());
+  state.counters["archive_bytes"] = static_cast<double>(bundle.archive.size());
+  state.counters["unpacked_bytes"] = static_cast<double>(bundle.unpacked_bytes);
+  state.counters["ours_us"] = ours_ns / 1000.0;
+  state.counters["bare_zlib_us"] = reference_ns / 1000.0;
+  state.counters["ratio"] = ours_ns / reference_ns;
+}
+BENCHMARK_CAPTURE(BM_OpenAndReadBesideBareInflate, many_entries, many_entries);
+BENCHMARK_CAPTURE(BM_OpenAndReadBesideBareInflate, one_large_entry, one_large_entry);
+BENCHMARK_CAPTURE(BM_OpenAndReadBesideBareInflate, one_large_text_entry, one_large_text_entry);
 
 void BM_OpenOnly(benchmark::State& state) {
-  const Bundle bundle = make_bundle();
-  const std::vector<std::string> offered;
-  const ContainerOptions options{std::nullopt, 8u << 20, 16u << 20, 64, offered, false};
+  const Bundle& bundle = many_entries();
   for (auto _ : state) {
-    OpenedContainer opened = open_container_bytes(bundle.archive, options);
+    OpenedContainer opened = open_container_bytes(bundle.archive, options());
     benchmark::DoNotOptimize(opened);
   }
 }

@@ -8,55 +8,77 @@
 namespace brisklume {
 namespace {
 
-// Output grows in steps instead of being sized to the declared length at once, so that a short
-// corrupt stream that claims a large size fails before the large buffer exists.
-constexpr std::uint32_t kInflateFirstChunk = 64 * 1024;
-
 // Raw deflate: negative window bits tell zlib there is no header or trailer.
 constexpr int kRawDeflateWindowBits = -15;
 
-class InflateStream {
- public:
-  InflateStream() { ok_ = inflateInit2(&stream_, kRawDeflateWindowBits) == Z_OK; }
-  ~InflateStream() {
-    if (ok_) inflateEnd(&stream_);
-  }
-  InflateStream(const InflateStream&) = delete;
-  InflateStream& operator=(const InflateStream&) = delete;
+// Output is inflated and checked in pieces of this size, so that the CRC-32 reads each piece
+// while it is still in cache.
+constexpr std::uint32_t kInflatePiece = 64 * 1024;
 
-  bool ok() const { return ok_; }
-  z_stream& get() { return stream_; }
+// One inflate stream per thread, set up once and reset for each entry: setting one up allocates
+// zlib's state, which costs more than inflating a small entry.
+class ThreadInflater {
+ public:
+  ThreadInflater() = default;
+  ~ThreadInflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  ThreadInflater(const ThreadInflater&) = delete;
+  ThreadInflater& operator=(const ThreadInflater&) = delete;
+
+  // A stream at the start of a new input, or nothing when zlib cannot set one up.
+  z_stream* fresh_stream() {
+    if (!ready_) {
+      stream_ = z_stream{};
+      ready_ = inflateInit2(&stream_, kRawDeflateWindowBits) == Z_OK;
+      return ready_ ? &stream_ : nullptr;
+    }
+    return inflateReset(&stream_) == Z_OK ? &stream_ : nullptr;
+  }
 
  private:
   z_stream stream_{};
-  bool ok_ = false;
+  bool ready_ = false;
 };
+
+// The CRC-32 of no bytes, where every computation starts.
+constexpr std::uint32_t kCrc32Start = 0;
+
+std::uint32_t extend_crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const std::size_t piece = std::min<std::size_t>(size, std::numeric_limits<uInt>::max());
+    crc = static_cast<std::uint32_t>(crc32(crc, bytes, static_cast<uInt>(piece)));
+    bytes += piece;
+    size -= piece;
+  }
+  return crc;
+}
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> inflate_raw_exact(std::span<const std::uint8_t> data,
-                                                           std::uint32_t expected_size) {
+std::optional<InflatedBytes> inflate_raw_with_crc(std::span<const std::uint8_t> data,
+                                                  std::uint32_t expected_size) {
   static_assert(sizeof(uInt) >= sizeof(std::uint32_t));
   if (data.size() > std::numeric_limits<uInt>::max()) return std::nullopt;
-  InflateStream holder;
-  if (!holder.ok()) return std::nullopt;
-  z_stream& stream = holder.get();
+  // A stream too short to reach the declared size fails before the buffer exists.
+  if (expected_size > std::uint64_t{data.size()} * kDeflateMaxExpansion) return std::nullopt;
+  thread_local ThreadInflater inflater;
+  z_stream* const stream = inflater.fresh_stream();
+  if (stream == nullptr) return std::nullopt;
   // zlib never writes through next_in; the cast only satisfies its pre-const interface.
-  stream.next_in = const_cast<Bytef*>(data.data());
-  stream.avail_in = static_cast<uInt>(data.size());
+  stream->next_in = const_cast<Bytef*>(data.data());
+  stream->avail_in = static_cast<uInt>(data.size());
 
-  std::vector<std::uint8_t> out(std::min(expected_size, kInflateFirstChunk));
-  std::size_t produced = 0;
-  for (;;) {
-    if (produced == out.size() && out.size() < expected_size) {
-      const std::uint64_t grown = std::uint64_t{out.size()} * 2;
-      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(grown, expected_size)));
-    }
-    if (produced == out.size()) break;  // full: only the end of the stream may follow
-    stream.next_out = out.data() + produced;
-    stream.avail_out = static_cast<uInt>(out.size() - produced);
-    const int status = inflate(&stream, Z_NO_FLUSH);
-    produced = out.size() - stream.avail_out;
+  InflatedBytes out{std::vector<std::uint8_t>(expected_size), kCrc32Start};
+  std::uint32_t produced = 0;
+  while (produced < expected_size) {
+    stream->next_out = out.bytes.data() + produced;
+    stream->avail_out = std::min(expected_size - produced, kInflatePiece);
+    const uInt room = stream->avail_out;
+    const int status = inflate(stream, Z_NO_FLUSH);
+    const uInt piece = room - stream->avail_out;
+    out.crc = extend_crc32(out.crc, out.bytes.data() + produced, piece);
+    produced += piece;
     if (status == Z_STREAM_END) {
       if (produced != expected_size) return std::nullopt;
       return out;
@@ -67,23 +89,22 @@ std::optional<std::vector<std::uint8_t>> inflate_raw_exact(std::span<const std::
 
   // The declared size is reached; the stream must end without producing another byte.
   std::uint8_t extra = 0;
-  stream.next_out = &extra;
-  stream.avail_out = 1;
-  const int status = inflate(&stream, Z_NO_FLUSH);
-  if (status != Z_STREAM_END || stream.avail_out != 1) return std::nullopt;
+  stream->next_out = &extra;
+  stream->avail_out = 1;
+  const int status = inflate(stream, Z_NO_FLUSH);
+  if (status != Z_STREAM_END || stream->avail_out != 1) return std::nullopt;
   return out;
 }
 
+std::optional<std::vector<std::uint8_t>> inflate_raw_exact(std::span<const std::uint8_t> data,
+                                                           std::uint32_t expected_size) {
+  std::optional<InflatedBytes> inflated = inflate_raw_with_crc(data, expected_size);
+  if (!inflated) return std::nullopt;
+  return std::move(inflated->bytes);
+}
+
 std::uint32_t zip_crc32(std::span<const std::uint8_t> data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  std::size_t offset = 0;
-  while (offset < data.size()) {
-    const std::size_t chunk =
-        std::min<std::size_t>(data.size() - offset, std::numeric_limits<uInt>::max());
-    crc = crc32(crc, data.data() + offset, static_cast<uInt>(chunk));
-    offset += chunk;
-  }
-  return static_cast<std::uint32_t>(crc);
+  return extend_crc32(kCrc32Start, data.data(), data.size());
 }
 
 }  // namespace brisklume

@@ -99,18 +99,14 @@ EntryReadResult read_zip_record(const ZipSource& source, std::uint64_t index, st
   if (!data) return EntryReadError::EntryUnreadable;
   if (record.uncompressed_size > limit) return EntryReadError::EntryTooLarge;
 
-  std::vector<std::uint8_t> bytes;
   if (record.method == kMethodDeflate) {
-    auto inflated = inflate_raw_exact(*data, record.uncompressed_size);
-    if (!inflated) return EntryReadError::EntryUnreadable;
-    bytes = std::move(*inflated);
-  } else {
-    if (record.compressed_size != record.uncompressed_size) return EntryReadError::EntryUnreadable;
-    bytes.assign(data->begin(), data->end());
+    auto inflated = inflate_raw_with_crc(*data, record.uncompressed_size);
+    if (!inflated || inflated->crc != record.crc) return EntryReadError::EntryUnreadable;
+    return std::move(inflated->bytes);
   }
-  if (bytes.size() != record.uncompressed_size || zip_crc32(bytes) != record.crc) {
-    return EntryReadError::EntryUnreadable;
-  }
+  if (record.compressed_size != record.uncompressed_size) return EntryReadError::EntryUnreadable;
+  std::vector<std::uint8_t> bytes(data->begin(), data->end());
+  if (zip_crc32(bytes) != record.crc) return EntryReadError::EntryUnreadable;
   return bytes;
 }
 

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "container/zip_reader.hpp"
 #include "core/container/test_support.hpp"
 #include "core/container/zip_builder.hpp"
+#include "util/hash.hpp"
 
 namespace brisklume {
 namespace {
@@ -18,6 +21,7 @@ namespace {
 using testing::build_zip;
 using testing::Bytes;
 using testing::bytes_of;
+using testing::crc_of;
 using testing::deflate_raw;
 using testing::fixture;
 using testing::text_of;
@@ -411,6 +415,75 @@ TEST(ZipEntry, ABombThatClaimsLittleIsCutAtTheDeclaredSize) {
       static_cast<std::uint32_t>(zeros.size()));
   ASSERT_TRUE(exact);
   EXPECT_EQ(exact->size(), zeros.size());
+}
+
+// Entries are inflated and checked piece by piece with one stream per thread: sizes around the
+// piece size, data that deflates well and data that does not, and a failing entry between good
+// ones, all read from one source in turn.
+TEST(ZipEntry, LargeEntriesReadWholeAndChecked) {
+  std::string noise;
+  std::uint64_t state = 3;
+  while (noise.size() < 300000) noise += static_cast<char>(splitmix64_next(state));
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += "{\"bone\":" + std::to_string(i) + "},";
+  struct Case {
+    std::string what;
+    ZipEntrySpec entry;
+    bool readable;
+  };
+  std::vector<Case> cases;
+  for (const std::size_t size : {std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                                 std::size_t{65537}, std::size_t{300000}}) {
+    for (const std::string* source : {&noise, &text}) {
+      const std::string data = source->substr(0, size);
+      const std::string label = std::to_string(size) + (source == &noise ? " noise" : " text");
+      cases.push_back({label, {.name = label, .data = data}, true});
+      cases.push_back({label + " wrong crc",
+                       {.name = label + " crc", .data = data, .central_crc = crc_of(data) ^ 1},
+                       false});
+      cases.push_back({label + " longer than its stream",
+                       {.name = label + " long",
+                        .data = data,
+                        .declared_size = static_cast<std::uint32_t>(size + 1)},
+                       false});
+      // What follows the end of the deflate stream is not looked at.
+      cases.push_back({label + " trailing bytes",
+                       {.name = label + " trailing",
+                        .data = data,
+                        .compressed_data = deflate_raw(data) + "junk"},
+                       true});
+    }
+  }
+  ZipArchiveSpec spec;
+  for (const Case& c : cases) spec.entries.push_back(c.entry);
+  const Bytes archive = build_zip(spec);
+  auto directory = read_zip_directory(archive);
+  ASSERT_TRUE(directory);
+  const EntrySource source{std::move(*directory)};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto result = read_zip_entry(source, i, kNoReadLimit);
+    if (cases[i].readable) {
+      ASSERT_TRUE(std::holds_alternative<Bytes>(result)) << cases[i].what;
+      EXPECT_EQ(text_of(std::get<Bytes>(result)), cases[i].entry.data) << cases[i].what;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<EntryReadError>(result)) << cases[i].what;
+      EXPECT_EQ(std::get<EntryReadError>(result), EntryReadError::EntryUnreadable) << cases[i].what;
+    }
+  }
+}
+
+// No deflate stream inflates to more than 1032 times its length, so a larger claim is refused
+// before any buffer of its size exists (the densest stream zlib writes, in the bomb test above,
+// comes within 0.4% of the bound); sizes a stream can reach are still inflated and compared.
+TEST(ZipEntry, ClaimsBeyondTheLongestExpansionAreRefused) {
+  const std::string stream = deflate_raw(std::string(1000, 'a'));
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
+  for (const std::uint64_t claim :
+       {std::uint64_t{64} << 20, stream.size() * 1032 + 1, stream.size() * 1032,
+        std::uint64_t{1001}, std::uint64_t{999}}) {
+    EXPECT_EQ(inflate_raw_exact(bytes, static_cast<std::uint32_t>(claim)), std::nullopt) << claim;
+  }
+  EXPECT_EQ(inflate_raw_exact(bytes, 1000)->size(), 1000u);
 }
 
 TEST(ZipEntry, NamedFilesReadUnderTheLimit) {
