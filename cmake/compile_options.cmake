@@ -8,6 +8,13 @@ if(BRISKLUME_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(brisklume_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(BRISKLUME_TSAN)
+  if(BRISKLUME_SANITIZE OR BRISKLUME_FUZZ)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+  endif()
+  target_compile_options(brisklume_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(brisklume_options INTERFACE -fsanitize=thread)
+endif()
 if(BRISKLUME_FUZZ)
   # Every library object gets coverage instrumentation; the fuzz targets add the driver.
   target_compile_options(brisklume_options INTERFACE
