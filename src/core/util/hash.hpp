@@ -32,4 +32,13 @@ constexpr std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t hash = kFn
   return hash;
 }
 
+// FNV-1a over the 8 little-endian bytes of `value`, continuing from `hash`.
+constexpr std::uint64_t fnv1a64_u64(std::uint64_t value, std::uint64_t hash = kFnv1a64Offset) {
+  for (int byte = 0; byte < 8; ++byte) {
+    hash ^= (value >> (8 * byte)) & 0xFF;
+    hash *= kFnv1a64Prime;
+  }
+  return hash;
+}
+
 }  // namespace brisklume

@@ -1,0 +1,64 @@
+#include "palette/recolor.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brisklume {
+namespace {
+
+// Below this chroma a colour counts as grey: its hue means nothing.
+constexpr double kGreyChroma = 0.001;
+
+Oklch to_oklch(std::uint32_t argb) {
+  return oklab_to_oklch(argb_to_oklab(argb));
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> custom_rgb_for_slot(std::span<const CustomColor> custom,
+                                                 std::size_t slot) {
+  std::optional<std::uint32_t> rgb;
+  for (const CustomColor& pair : custom) {
+    if (pair.slot == slot) rgb = pair.rgb & 0x00FFFFFFu;
+  }
+  return rgb;
+}
+
+ToneShift::ToneShift(std::uint32_t base, std::uint32_t custom_rgb)
+    : base_(to_oklch(base)), custom_(to_oklch(custom_rgb)) {}
+
+std::uint32_t ToneShift::apply(std::uint32_t tone) const {
+  const Oklch t = to_oklch(tone);
+  const double l = std::fmin(std::fmax(t.l + custom_.l - base_.l, 0.0), 1.0);
+  Oklch moved{l, 0.0, 0.0};
+  if (custom_.c >= kGreyChroma) {
+    const double turn = t.c < kGreyChroma || base_.c < kGreyChroma ? 0.0 : t.h - base_.h;
+    moved.c = std::fmax(custom_.c + t.c - base_.c, 0.0);
+    moved.h = custom_.h + turn;
+  }
+  return oklch_to_argb(moved, static_cast<std::uint8_t>(tone >> 24));
+}
+
+ToneTable recolor_tone_table(const PaletteSet& palettes, ColorwayChoice choice,
+                             std::span<const CustomColor> custom) {
+  ToneTable table = tone_table(palettes, choice);
+  for (std::size_t slot = 0; slot < palettes.slots.size(); ++slot) {
+    if (!palettes.slots[slot].customizable) continue;
+    const std::optional<std::uint32_t> rgb = custom_rgb_for_slot(custom, slot);
+    if (!rgb) continue;
+    std::vector<std::uint32_t> tones = slot_ramp(palettes, slot, choice);
+    if (tones.empty()) continue;
+    const std::size_t middle = (tones.size() - 1) / 2;
+    const ToneShift shift(tones[middle], *rgb);
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+      tones[i] = i == middle ? (tones[i] & 0xFF000000u) | *rgb : shift.apply(tones[i]);
+    }
+    const auto row = table.begin() + static_cast<std::ptrdiff_t>(slot * kTonesPerSlot);
+    for (std::size_t k = 0; k < kTonesPerSlot; ++k) {
+      row[static_cast<std::ptrdiff_t>(k)] = tones[std::min(k, tones.size() - 1)];
+    }
+  }
+  return table;
+}
+
+}  // namespace brisklume
