@@ -165,7 +165,7 @@ void MolangParser::report_name_diagnostic(MolangWarningKind kind, std::string_vi
     return text;
   };
   if (!known_warnings_) {
-    known_warnings_.emplace();
+    known_warnings_.emplace(0, names_.text_hash());
     for (const MolangWarning& warning : warnings_) {
       known_warnings_->insert(key(warning.kind, warning.name));
     }

@@ -7,6 +7,9 @@
 
 namespace brisklume {
 
+MolangNames::MolangNames()
+    : tables_{Table(text_hash_), Table(text_hash_), Table(text_hash_), Table(text_hash_)} {}
+
 MolangNames::Table& MolangNames::at(MolangNameTable table) {
   return checked_at(tables_, static_cast<std::size_t>(table));
 }

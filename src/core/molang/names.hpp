@@ -28,7 +28,8 @@ inline constexpr std::size_t kMolangNamesPerTable = 65536;
 
 class MolangNames {
  public:
-  MolangNames() = default;
+  // Draws the one key of its tables (see util/keyed_hash.hpp).
+  MolangNames();
 
   // The id of `text` in `table`, adding it with the next id when it is new. Fails (nothing
   // changes) only when the text is new and the table already holds kMolangNamesPerTable names.
@@ -52,8 +53,13 @@ class MolangNames {
   // Returns the serial for a program that has just compiled and advances the count (wrapping).
   std::uint32_t take_serial() { return program_count_++; }
 
+  // The keyed hash of these tables, for other tables of texts that come with the same source
+  // (the compile's warning set), so that they need not draw a key of their own.
+  const KeyedTextHash& text_hash() const { return text_hash_; }
+
  private:
   struct Table {
+    explicit Table(const KeyedTextHash& hash) : ids(0, hash) {}
     KeyedTextMap<std::uint16_t> ids;  // names come from bundle text: keyed against collisions
     std::vector<std::string> texts;   // texts[id] is the key whose id is id
   };
@@ -61,6 +67,7 @@ class MolangNames {
   Table& at(MolangNameTable table);
   const Table& at(MolangNameTable table) const;
 
+  KeyedTextHash text_hash_;
   std::array<Table, kMolangNameTableCount> tables_;
   std::uint32_t program_count_ = 0;
 };

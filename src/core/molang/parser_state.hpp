@@ -155,8 +155,8 @@ class MolangParser {
   std::vector<MolangIndex> pending_;  // statement and argument lists still being parsed
 
   // (kind, name) of the warnings already in the list, built on the first diagnostic, so that a
-  // long-lived list is scanned once per compile rather than once per diagnostic, and so that a
-  // compile without diagnostics makes no keyed table.
+  // long-lived list is scanned once per compile rather than once per diagnostic. Keyed with the
+  // names' key: a fresh key per compile would cost more than the compile.
   std::optional<KeyedTextSet> known_warnings_;
 };
 

@@ -1,6 +1,7 @@
 #include "util/keyed_hash.hpp"
 
 #include <bit>
+#include <cstring>
 #include <random>
 
 namespace brisklume {
@@ -38,8 +39,13 @@ struct SipState {
   }
 };
 
+// Up to eight bytes as a little-endian word.
 std::uint64_t load_word(const char* bytes, std::size_t count) {
   std::uint64_t word = 0;
+  if (count == 8 && std::endian::native == std::endian::little) {
+    std::memcpy(&word, bytes, 8);
+    return word;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
   }
