@@ -13,8 +13,10 @@
 // matched at the file's full bit depth.
 //
 // Every chunk's CRC must match, ancillary chunks included, and so must the zlib checksum of the
-// image data; a file must end with IEND, and whatever follows IEND is ignored. Ancillary chunks
-// other than tRNS are skipped unread (sBIT, gAMA, iCCP and the rest never change a pixel).
+// image data; data beyond the end of the zlib stream in its chunk refuses the file, a further
+// image data chunk after that end is skipped. A file must end with IEND, and whatever follows
+// IEND is ignored. Ancillary chunks other than tRNS are skipped unread (sBIT, gAMA, iCCP and the
+// rest never change a pixel). A palette index past the palette's entries is opaque black.
 #include <cstdint>
 #include <optional>
 #include <span>
