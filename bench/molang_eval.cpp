@@ -1,9 +1,13 @@
 // Evaluating realistic Molang programs (animation channels, controller conditions, variable
 // updates, string comparisons, blocks): one program run at a time through the core evaluator,
 // and in small batches the way the MolangRuntime natives evaluate them. The counters give the
-// time per program and per visited node (each visited node is one step of the budget).
+// time per program and per visited node (each visited node is one step of the budget), the
+// median time of one program over the whole set, and the allocations of steady evaluation,
+// which must be 0.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "molang/compile.hpp"
 #include "molang/environment.hpp"
 #include "molang/eval.hpp"
@@ -22,6 +27,7 @@
 namespace {
 
 using namespace brisklume;
+using bench::g_allocations;
 
 const std::vector<std::string>& expressions() {
   return molang_bench_expressions();
@@ -58,36 +64,99 @@ void set_counters(benchmark::State& state, std::uint64_t programs, std::uint64_t
   state.counters["aborted"] = static_cast<double>(aborted);
 }
 
-// Each program in its own call (fresh shared steps), on one scope and one set of variables.
+// What the programs run on: one scope and one set of variables, every query provided.
+struct EvalSite {
+  explicit EvalSite(const MolangNames& names)
+      : scope(names.count(MolangNameTable::kTemps), names.count(MolangNameTable::kQueries)),
+        variables(names.count(MolangNameTable::kVariables)) {
+    for (std::size_t id = 0; id < scope.query_values.size(); ++id) {
+      scope.query_values[id] = query_value(id);
+    }
+    for (std::size_t id = 0; id < variables.size(); ++id) variables[id] = variable_value(id);
+  }
+
+  // One call of one program, with fresh shared steps; gives the steps it took.
+  std::uint32_t run(const MolangProgram& program, std::uint64_t& aborted) {
+    MolangEvalState eval_state{.scope = scope,
+                               .variables = MolangVariableView(std::span<float>(variables)),
+                               .seed_word1 = 0x5eed,
+                               .seed_word2 = 20};
+    const MolangRunResult result = run_program(eval_state, kEmptyMolangHost, program);
+    benchmark::DoNotOptimize(result);
+    aborted += result.aborted ? 1 : 0;
+    return kMolangStepsPerCall - eval_state.shared_steps_left;
+  }
+
+  MolangScope scope;
+  std::vector<float> variables;
+};
+
+// Each program in its own call, one after the other through the whole set.
 void BM_RunProgram(benchmark::State& state) {
   const std::shared_ptr<MolangEnvironment> environment = compiled_environment();
-  const MolangNames& names = environment->names;
-  MolangScope scope(names.count(MolangNameTable::kTemps), names.count(MolangNameTable::kQueries));
-  for (std::size_t id = 0; id < scope.query_values.size(); ++id) {
-    scope.query_values[id] = query_value(id);
-  }
-  std::vector<float> variables(names.count(MolangNameTable::kVariables));
-  for (std::size_t id = 0; id < variables.size(); ++id) variables[id] = variable_value(id);
-  MolangEvalState eval_state{.scope = scope,
-                             .variables = MolangVariableView(std::span<float>(variables)),
-                             .seed_word1 = 0x5eed,
-                             .seed_word2 = 20};
+  EvalSite site(environment->names);
   std::uint64_t programs = 0;
   std::uint64_t steps = 0;
   std::uint64_t aborted = 0;
+  std::uint64_t allocations_before = 0;
+  for (int round = 0; round < 2; ++round) {
+    // A first round lets the temps and the argument stack grow; the second is counted.
+    allocations_before = g_allocations;
+    for (const MolangProgram& program : environment->programs) site.run(program, aborted);
+  }
+  const std::uint64_t steady_allocations = g_allocations - allocations_before;
+  aborted = 0;
   for (auto _ : state) {
-    for (const MolangProgram& program : environment->programs) {
-      eval_state.shared_steps_left = kMolangStepsPerCall;
-      const MolangRunResult run = run_program(eval_state, kEmptyMolangHost, program);
-      benchmark::DoNotOptimize(run);
-      steps += kMolangStepsPerCall - eval_state.shared_steps_left;
-      aborted += run.aborted ? 1 : 0;
-    }
+    for (const MolangProgram& program : environment->programs) steps += site.run(program, aborted);
     programs += environment->programs.size();
   }
   set_counters(state, programs, steps, aborted);
+  state.counters["allocations"] = static_cast<double>(steady_allocations);
 }
 BENCHMARK(BM_RunProgram);
+
+// Each program timed on its own, over a few calls in a row, keeping its fastest timing so that
+// a busy neighbour on the machine does not count: the median over the set is the time of a
+// typical program, and the sum over the set divided by the nodes visited the time of a node.
+void BM_MedianProgram(benchmark::State& state) {
+  constexpr int kCallsPerTiming = 32;
+  const std::shared_ptr<MolangEnvironment> environment = compiled_environment();
+  const std::vector<MolangProgram>& programs = environment->programs;
+  EvalSite site(environment->names);
+  using Clock = std::chrono::steady_clock;
+  struct Fastest {
+    Clock::duration time = Clock::duration::max();
+    std::uint64_t steps = 0;
+  };
+  std::vector<Fastest> fastest(programs.size());
+  std::uint64_t aborted = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      std::uint64_t steps = 0;
+      const Clock::time_point start = Clock::now();
+      for (int call = 0; call < kCallsPerTiming; ++call) steps += site.run(programs[i], aborted);
+      const Clock::duration time = Clock::now() - start;
+      if (time < fastest[i].time) fastest[i] = {time, steps};
+    }
+  }
+  std::vector<double> per_program;
+  double total_ns = 0.0;
+  double total_steps = 0.0;
+  for (const Fastest& timing : fastest) {
+    const auto ns = static_cast<double>(std::chrono::nanoseconds(timing.time).count());
+    per_program.push_back(ns / kCallsPerTiming);
+    total_ns += ns;
+    total_steps += static_cast<double>(timing.steps);
+  }
+  std::nth_element(per_program.begin(), per_program.begin() + per_program.size() / 2,
+                   per_program.end());
+  state.counters["median_program_ns"] = per_program[per_program.size() / 2];
+  state.counters["mean_program_ns"] =
+      total_ns / (kCallsPerTiming * static_cast<double>(programs.size()));
+  state.counters["node_ns"] = total_ns / total_steps;
+  state.counters["aborted"] = static_cast<double>(aborted);
+}
+BENCHMARK(BM_MedianProgram);
 
 // Batches of a few programs per call through evaluate_programs, with the query values copied
 // in per call, as a host evaluating one object's channels per frame does.
@@ -110,6 +179,19 @@ void BM_EvaluatePrograms(benchmark::State& state) {
   std::uint64_t programs = 0;
   std::uint64_t steps = 0;
   std::uint64_t aborted = 0;
+  std::uint64_t allocations_before = 0;
+  for (int round = 0; round < 2; ++round) {
+    // A first round lets the temps and the argument stack grow; the second is counted.
+    allocations_before = g_allocations;
+    for (std::size_t first = 0; first < count; first += batch) {
+      const std::size_t size = std::min(batch, count - first);
+      set_runtime_query_values(runtime, queries);
+      evaluate_programs(runtime, *environment,
+                        std::span<const std::int32_t>(ids).subspan(first, size), 20, results,
+                        flags);
+    }
+  }
+  const std::uint64_t steady_allocations = g_allocations - allocations_before;
   for (auto _ : state) {
     for (std::size_t first = 0; first < count; first += batch) {
       const std::size_t size = std::min(batch, count - first);
@@ -137,6 +219,7 @@ void BM_EvaluatePrograms(benchmark::State& state) {
   }
   steps = round_steps * state.iterations();
   set_counters(state, programs, steps, aborted);
+  state.counters["allocations"] = static_cast<double>(steady_allocations);
 }
 BENCHMARK(BM_EvaluatePrograms)->Arg(8);
 

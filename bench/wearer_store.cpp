@@ -8,37 +8,18 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <unordered_map>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "util/hash.hpp"
 #include "wearer/record_store.hpp"
 #include "wearer/signals.hpp"
 
 namespace {
 
-std::uint64_t g_allocations = 0;
-
-}  // namespace
-
-// Kept out of line so that the compiler does not pair a caller's new with the free below.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-
-namespace {
-
 using namespace brisklume;
+using bench::g_allocations;
 
 constexpr std::size_t kWearers = 1000;
 constexpr std::size_t kAssets = 4;

@@ -22,17 +22,6 @@ double flag(bool value) {
   return value ? 1.0 : 0.0;
 }
 
-// Takes one step of the run and one of the call, or aborts the run when either is spent.
-bool take_step(MolangEvalContext& context) {
-  if (context.steps_left == 0 || context.state.shared_steps_left == 0) {
-    context.aborted = true;
-    return false;
-  }
-  --context.steps_left;
-  --context.state.shared_steps_left;
-  return true;
-}
-
 // A query value that was provided: within the list and not NaN.
 std::optional<double> provided_query(const MolangScope& scope, std::uint16_t id) {
   if (id < scope.query_values.size()) {
@@ -42,37 +31,105 @@ std::optional<double> provided_query(const MolangScope& scope, std::uint16_t id)
   return std::nullopt;
 }
 
-// Constants, variables and plain queries make up most leaves of real expressions; they are
-// visited here, with the same step accounting as eval_node, without a call.
-inline double eval_operand(MolangEvalContext& context, MolangIndex index) {
-  const MolangExpr& node = context.nodes[index];
-  switch (node.kind) {
-    case MolangExprKind::kConst:
-      if (context.aborted || !take_step(context)) return 0.0;
-      return node.value();
-    case MolangExprKind::kVar:
-      if (context.aborted || !take_step(context)) return 0.0;
-      return context.state.variables.read(node.name_id);
-    case MolangExprKind::kQuery:
-      if (context.aborted || !take_step(context)) return 0.0;
-      return provided_query(context.state.scope, node.name_id).value_or(0.0);
-    default:
-      return eval_node(context, index);
+// One walk through a program run, entered by each of the public evaluation calls. Every visited
+// node costs a step of the run and a step of the call, and running out of either aborts the run;
+// since both are taken together, the walk counts one local budget, the smaller of the two, and
+// takes what it used from both when it ends. An aborted run has no budget left, so the step
+// taken at each node is also the test for an abort.
+class Walk {
+ public:
+  explicit Walk(MolangEvalContext& context)
+      : context_(context),
+        state_(context.state),
+        program_(context.program),
+        nodes_(context.nodes),
+        granted_(context.aborted ? 0
+                                 : std::min(context.steps_left, context.state.shared_steps_left)),
+        steps_left_(granted_),
+        aborted_(context.aborted) {}
+  ~Walk() {
+    const std::uint32_t taken = granted_ - steps_left_;
+    context_.steps_left -= taken;
+    state_.shared_steps_left -= taken;
+    context_.aborted = aborted_;
   }
-}
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+
+  double node(MolangIndex index);
+  MolangStatementOutcome statement(MolangIndex index);
+  double statements();
+
+ private:
+  // Takes one step, or aborts the run when the budget is spent (or the run already aborted).
+  bool take_step() {
+    if (steps_left_ == 0) [[unlikely]] {
+      aborted_ = true;
+      return false;
+    }
+    --steps_left_;
+    return true;
+  }
+
+  // Constants, variables and plain queries make up most leaves of real expressions; they are
+  // visited here, with the same step accounting as node(), without a call.
+  double operand(MolangIndex index) {
+    const MolangExpr& node = nodes_[index];
+    switch (node.kind) {
+      case MolangExprKind::kConst:
+        if (!take_step()) return 0.0;
+        return node.value();
+      case MolangExprKind::kVar:
+        if (!take_step()) return 0.0;
+        return state_.variables.read(node.name_id);
+      case MolangExprKind::kQuery:
+        if (!take_step()) return 0.0;
+        return provided_query(state_.scope, node.name_id).value_or(0.0);
+      default:
+        return this->node(index);
+    }
+  }
+
+  // Each kind of node that visits others has a function of its own, so that node() itself makes
+  // no call and keeps no frame: it reaches their work with a jump.
+  double negate(const MolangExpr& node);
+  double logical_not(const MolangExpr& node);
+  double binary(const MolangExpr& node);
+  double conditional(const MolangExpr& node);
+  double coalesce(const MolangExpr& node);
+  double assign_variable(const MolangExpr& node);
+  double assign_temp(const MolangExpr& node);
+  double query_call_value(const MolangExpr& call);
+  std::optional<double> query_call(const MolangExpr& call);
+  std::optional<std::uint16_t> string_operand(MolangIndex index);
+  double string_compare(const MolangExpr& node);
+  double math_call(const MolangExpr& node);
+  double die_roll(const MathArguments& args, bool integer);
+  MolangStatementOutcome body(const MolangStatement& statement);
+
+  class QueryArguments;
+
+  MolangEvalContext& context_;
+  MolangEvalState& state_;
+  const MolangProgram& program_;
+  const MolangExpr* nodes_;
+  const std::uint32_t granted_;
+  std::uint32_t steps_left_;
+  bool aborted_;
+};
 
 // The argument stack entries of one query call, pushed above `mark` and cut back to it when the
 // call has been answered, so nested calls reuse the same storage.
-class QueryArguments {
+class Walk::QueryArguments {
  public:
-  QueryArguments(MolangEvalContext& context, const MolangExpr& call)
-      : stack_(context.state.scope.arguments), mark_(stack_.size()) {
-    for (const MolangIndex index : context.program.arguments(call)) {
-      const MolangExpr& argument = context.nodes[index];
+  QueryArguments(Walk& walk, const MolangExpr& call)
+      : stack_(walk.state_.scope.arguments), mark_(stack_.size()) {
+    for (const MolangIndex index : walk.program_.arguments(call)) {
+      const MolangExpr& argument = walk.nodes_[index];
       if (argument.kind == MolangExprKind::kStr) {
         stack_.push_back({1, argument.name_id, 0.0});
       } else {
-        const double value = eval_operand(context, index);
+        const double value = walk.operand(index);
         stack_.push_back({0, 0, value});
       }
     }
@@ -90,87 +147,228 @@ class QueryArguments {
   std::size_t mark_;
 };
 
+[[gnu::noinline]] double Walk::negate(const MolangExpr& node) {
+  return -operand(node.operand());
+}
+
+[[gnu::noinline]] double Walk::logical_not(const MolangExpr& node) {
+  return flag(operand(node.operand()) == 0.0);
+}
+
+// The operators of almost every expression are worked out here; division and remainder, which
+// guard against a zero divisor, and the rest go through molang_binary_value. "&&" and "||"
+// short-circuit.
+[[gnu::noinline]] double Walk::binary(const MolangExpr& node) {
+  const double a = operand(node.left());
+  switch (node.binary_op()) {
+    case MolangBinaryOp::kAdd:
+      return a + operand(node.right());
+    case MolangBinaryOp::kSub:
+      return a - operand(node.right());
+    case MolangBinaryOp::kMul:
+      return a * operand(node.right());
+    case MolangBinaryOp::kLt:
+      return flag(a < operand(node.right()));
+    case MolangBinaryOp::kGt:
+      return flag(a > operand(node.right()));
+    case MolangBinaryOp::kAnd:
+      return truth(a) ? flag(truth(operand(node.right()))) : 0.0;
+    case MolangBinaryOp::kOr:
+      return truth(a) ? 1.0 : flag(truth(operand(node.right())));
+    default:
+      return molang_binary_value(node.binary_op(), a, operand(node.right()));
+  }
+}
+
 // The host's answer when it is a number, else the provided query value, else absent. The host
 // is asked even when the arguments aborted the run; the answer then goes with the run.
-[[gnu::noinline]] std::optional<double> query_call(MolangEvalContext& context,
-                                                   const MolangExpr& call) {
+[[gnu::noinline]] std::optional<double> Walk::query_call(const MolangExpr& call) {
   std::optional<double> answer;
   {
-    const QueryArguments arguments(context, call);
-    answer = context.host.query_call(call.name_id, arguments.span());
+    const QueryArguments arguments(*this, call);
+    answer = context_.host.query_call(call.name_id, arguments.span());
   }
   if (answer && !std::isnan(*answer)) return answer;
-  return provided_query(context.state.scope, call.name_id);
+  return provided_query(state_.scope, call.name_id);
+}
+
+[[gnu::noinline]] double Walk::query_call_value(const MolangExpr& call) {
+  return query_call(call).value_or(0.0);
+}
+
+// The chosen branch is visited like a child and costs a step.
+[[gnu::noinline]] double Walk::conditional(const MolangExpr& node) {
+  return this->node(truth(operand(node.condition())) ? node.then_branch() : node.else_branch());
+}
+
+// A query on the left is inspected without a visit and its value taken when present, else the
+// right side is visited; any other left side is the result, visited like a child, and the right
+// side is never needed.
+[[gnu::noinline]] double Walk::coalesce(const MolangExpr& node) {
+  const MolangExpr& left = nodes_[node.left()];
+  std::optional<double> tried;
+  if (left.kind == MolangExprKind::kQuery) {
+    tried = provided_query(state_.scope, left.name_id);
+  } else if (left.kind == MolangExprKind::kQueryCall) {
+    tried = query_call(left);
+  } else {
+    return this->node(node.left());
+  }
+  if (tried) return *tried;
+  return this->node(node.right());
+}
+
+[[gnu::noinline]] double Walk::assign_variable(const MolangExpr& node) {
+  const double value = operand(node.operand());
+  state_.variables.write(node.name_id, value);
+  return value;
+}
+
+[[gnu::noinline]] double Walk::assign_temp(const MolangExpr& node) {
+  const double value = operand(node.operand());
+  std::vector<double>& temps = state_.scope.temps;
+  if (node.name_id >= temps.size()) temps.resize(std::size_t{node.name_id} + 1, 0.0);
+  temps[node.name_id] = value;
+  return value;
 }
 
 // The string id of a comparison operand, if it has one. Literals and query names are looked at
 // without a visit; any other operand is evaluated for its effects and has no id.
-std::optional<std::uint16_t> string_operand(MolangEvalContext& context, MolangIndex index) {
-  const MolangExpr& operand = context.nodes[index];
+std::optional<std::uint16_t> Walk::string_operand(MolangIndex index) {
+  const MolangExpr& operand = nodes_[index];
   switch (operand.kind) {
     case MolangExprKind::kStr:
       return operand.name_id;
     case MolangExprKind::kQuery:
-      return context.host.query_text(operand.name_id, {});
+      return context_.host.query_text(operand.name_id, {});
     case MolangExprKind::kQueryCall: {
-      const QueryArguments arguments(context, operand);
-      return context.host.query_text(operand.name_id, arguments.span());
+      const QueryArguments arguments(*this, operand);
+      return context_.host.query_text(operand.name_id, arguments.span());
     }
     default:
-      eval_node(context, index);
+      node(index);
       return std::nullopt;
   }
 }
 
-[[gnu::noinline]] double string_compare(MolangEvalContext& context, const MolangExpr& node) {
-  const std::optional<std::uint16_t> left = string_operand(context, node.left());
-  const std::optional<std::uint16_t> right = string_operand(context, node.right());
+[[gnu::noinline]] double Walk::string_compare(const MolangExpr& node) {
+  const std::optional<std::uint16_t> left = string_operand(node.left());
+  const std::optional<std::uint16_t> right = string_operand(node.right());
   const bool equal = left && right && *left == *right;
   return flag(equal == (node.op == 1));
 }
 
 // Sums up to `count` rolls, each costing a step like a node; running out aborts the run with the
 // partial sum (discarded with the run).
-double die_roll(MolangEvalContext& context, const MathArguments& args, bool integer) {
+double Walk::die_roll(const MathArguments& args, bool integer) {
   const auto count = saturate_cast<std::uint32_t>(args[0]);
   const double lo = args[1];
   const double hi = args[2];
-  if (count == 0 || context.aborted) return 0.0;
+  if (count == 0) return 0.0;
   double sum = 0.0;
   for (std::uint32_t roll = 0; roll < count; ++roll) {
-    if (!take_step(context)) break;
-    const double r = draw_random(context);
+    if (!take_step()) break;
+    const double r = draw_random(context_);
     sum += integer ? math_random_integer(r, lo, hi) : lo + r * (hi - lo);
   }
   return sum;
 }
 
-[[gnu::noinline]] double math_call(MolangEvalContext& context, const MolangExpr& node) {
-  const std::span<const MolangIndex> list = context.program.arguments(node);
+[[gnu::noinline]] double Walk::math_call(const MolangExpr& node) {
+  const std::span<const MolangIndex> list = program_.arguments(node);
   MathArguments args{};
   const std::size_t evaluated = std::min(list.size(), args.size());
-  for (std::size_t i = 0; i < evaluated; ++i) args[i] = eval_operand(context, list[i]);
+  for (std::size_t i = 0; i < evaluated; ++i) args[i] = operand(list[i]);
   const auto function = static_cast<MathFunction>(node.op);
   switch (function) {
     case MathFunction::kRandom:
-      return args[0] + (args[1] - args[0]) * draw_random(context);
+      return args[0] + (args[1] - args[0]) * draw_random(context_);
     case MathFunction::kRandomInteger:
-      return math_random_integer(draw_random(context), args[0], args[1]);
+      return math_random_integer(draw_random(context_), args[0], args[1]);
     case MathFunction::kDieRoll:
-      return die_roll(context, args, false);
+      return die_roll(args, false);
     case MathFunction::kDieRollInteger:
-      return die_roll(context, args, true);
+      return die_roll(args, true);
     default:
       return math_function_value(function, args, list.size());
   }
 }
 
-MolangStatementOutcome run_body(MolangEvalContext& context, const MolangStatement& statement) {
-  for (const MolangIndex index : context.program.body(statement)) {
-    const MolangStatementOutcome outcome = run_statement(context, index);
+double Walk::node(MolangIndex index) {
+  if (!take_step()) return 0.0;
+  const MolangExpr& node = nodes_[index];
+  switch (node.kind) {
+    case MolangExprKind::kConst:
+      return node.value();
+    case MolangExprKind::kStr:
+      return 0.0;
+    case MolangExprKind::kVar:
+      return state_.variables.read(node.name_id);
+    case MolangExprKind::kTemp: {
+      const std::vector<double>& temps = state_.scope.temps;
+      return node.name_id < temps.size() ? temps[node.name_id] : 0.0;
+    }
+    case MolangExprKind::kQuery:
+      return provided_query(state_.scope, node.name_id).value_or(0.0);
+    case MolangExprKind::kQueryCall:
+      return query_call_value(node);
+    case MolangExprKind::kNeg:
+      return negate(node);
+    case MolangExprKind::kNot:
+      return logical_not(node);
+    case MolangExprKind::kBinary:
+      return binary(node);
+    case MolangExprKind::kStrCompare:
+      return string_compare(node);
+    case MolangExprKind::kConditional:
+      return conditional(node);
+    case MolangExprKind::kCoalesce:
+      return coalesce(node);
+    case MolangExprKind::kAssignVar:
+      return assign_variable(node);
+    case MolangExprKind::kAssignTemp:
+      return assign_temp(node);
+    case MolangExprKind::kMathCall:
+      return math_call(node);
+  }
+  return 0.0;
+}
+
+MolangStatementOutcome Walk::body(const MolangStatement& statement) {
+  for (const MolangIndex index : program_.body(statement)) {
+    const MolangStatementOutcome outcome = this->statement(index);
     if (outcome.returned) return outcome;
   }
   return {};
+}
+
+MolangStatementOutcome Walk::statement(MolangIndex index) {
+  const MolangStatement& statement = program_.statement(index);
+  switch (statement.kind) {
+    case MolangStatementKind::kExpr:
+      node(statement.expr);
+      return {};
+    case MolangStatementKind::kReturn:
+      return {true, node(statement.expr)};
+    case MolangStatementKind::kBlock:
+      return body(statement);
+    case MolangStatementKind::kIf:
+      if (truth(node(statement.expr))) return body(statement);
+      if (statement.else_statement != kMolangNoIndex) {
+        return this->statement(statement.else_statement);
+      }
+      return {};
+  }
+  return {};
+}
+
+// The program's statements in order, until one returns.
+double Walk::statements() {
+  for (const MolangIndex index : program_.statements()) {
+    const MolangStatementOutcome outcome = statement(index);
+    if (outcome.returned) return outcome.value;
+  }
+  return 0.0;
 }
 
 }  // namespace
@@ -208,120 +406,28 @@ double molang_binary_value(MolangBinaryOp op, double a, double b) {
 }
 
 double eval_node(MolangEvalContext& context, MolangIndex index) {
-  if (context.aborted) return 0.0;
-  // Conditional and Coalesce continue here with the chosen child, which costs a step like any
-  // visited node, without growing the stack.
-  for (;;) {
-    if (!take_step(context)) return 0.0;
-    const MolangExpr& node = context.nodes[index];
-    switch (node.kind) {
-      case MolangExprKind::kConst:
-        return node.value();
-      case MolangExprKind::kStr:
-        return 0.0;
-      case MolangExprKind::kVar:
-        return context.state.variables.read(node.name_id);
-      case MolangExprKind::kTemp: {
-        const std::vector<double>& temps = context.state.scope.temps;
-        return node.name_id < temps.size() ? temps[node.name_id] : 0.0;
-      }
-      case MolangExprKind::kQuery:
-        return provided_query(context.state.scope, node.name_id).value_or(0.0);
-      case MolangExprKind::kQueryCall:
-        return query_call(context, node).value_or(0.0);
-      case MolangExprKind::kNeg:
-        return -eval_operand(context, node.operand());
-      case MolangExprKind::kNot:
-        return flag(eval_operand(context, node.operand()) == 0.0);
-      case MolangExprKind::kBinary: {
-        const MolangBinaryOp op = node.binary_op();
-        const double a = eval_operand(context, node.left());
-        if (op == MolangBinaryOp::kAnd) {
-          return truth(a) ? flag(truth(eval_operand(context, node.right()))) : 0.0;
-        }
-        if (op == MolangBinaryOp::kOr) {
-          return truth(a) ? 1.0 : flag(truth(eval_operand(context, node.right())));
-        }
-        return molang_binary_value(op, a, eval_operand(context, node.right()));
-      }
-      case MolangExprKind::kStrCompare:
-        return string_compare(context, node);
-      case MolangExprKind::kConditional:
-        index = truth(eval_operand(context, node.condition())) ? node.then_branch()
-                                                               : node.else_branch();
-        continue;
-      case MolangExprKind::kCoalesce: {
-        const MolangExpr& left = context.nodes[node.left()];
-        std::optional<double> tried;
-        if (left.kind == MolangExprKind::kQuery) {
-          tried = provided_query(context.state.scope, left.name_id);
-        } else if (left.kind == MolangExprKind::kQueryCall) {
-          tried = query_call(context, left);
-        } else {
-          // Any other value is the result, visited like a child; the fallback is never needed.
-          index = node.left();
-          continue;
-        }
-        if (tried) return *tried;
-        index = node.right();
-        continue;
-      }
-      case MolangExprKind::kAssignVar: {
-        const double value = eval_operand(context, node.operand());
-        context.state.variables.write(node.name_id, value);
-        return value;
-      }
-      case MolangExprKind::kAssignTemp: {
-        const double value = eval_operand(context, node.operand());
-        std::vector<double>& temps = context.state.scope.temps;
-        if (node.name_id >= temps.size()) temps.resize(std::size_t{node.name_id} + 1, 0.0);
-        temps[node.name_id] = value;
-        return value;
-      }
-      case MolangExprKind::kMathCall:
-        return math_call(context, node);
-    }
-    return 0.0;
-  }
+  Walk walk(context);
+  return walk.node(index);
 }
 
 MolangStatementOutcome run_statement(MolangEvalContext& context, MolangIndex index) {
-  const MolangStatement& statement = context.program.statement(index);
-  switch (statement.kind) {
-    case MolangStatementKind::kExpr:
-      eval_node(context, statement.expr);
-      return {};
-    case MolangStatementKind::kReturn:
-      return {true, eval_node(context, statement.expr)};
-    case MolangStatementKind::kBlock:
-      return run_body(context, statement);
-    case MolangStatementKind::kIf:
-      if (truth(eval_node(context, statement.expr))) return run_body(context, statement);
-      if (statement.else_statement != kMolangNoIndex) {
-        return run_statement(context, statement.else_statement);
-      }
-      return {};
-  }
-  return {};
+  Walk walk(context);
+  return walk.statement(index);
 }
 
+// Most programs are one expression, which is evaluated at once; a constant is read without a
+// step or a walk, and gives its value even to a run that has aborted.
 double run_program(MolangEvalContext& context) {
   const MolangProgram& program = context.program;
-  const std::span<const MolangIndex> statements = program.statements();
+  const MolangStatement& first = program.statement(program.statements().front());
+  const bool single = program.single_expression() && first.kind == MolangStatementKind::kExpr;
+  if (single && context.nodes[first.expr].kind == MolangExprKind::kConst) {
+    return context.nodes[first.expr].value();
+  }
   double value = 0.0;
-  const MolangStatement& first = program.statement(statements.front());
-  if (program.single_expression() && first.kind == MolangStatementKind::kExpr) {
-    const MolangExpr& expression = program.node(first.expr);
-    if (expression.kind == MolangExprKind::kConst) return expression.value();
-    value = eval_node(context, first.expr);
-  } else {
-    for (const MolangIndex index : statements) {
-      const MolangStatementOutcome outcome = run_statement(context, index);
-      if (outcome.returned) {
-        value = outcome.value;
-        break;
-      }
-    }
+  {
+    Walk walk(context);
+    value = single ? walk.node(first.expr) : walk.statements();
   }
   return context.aborted ? 0.0 : value;
 }

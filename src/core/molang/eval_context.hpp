@@ -4,7 +4,8 @@
 //
 // Each program run gets kMolangStepsPerEvaluation steps of its own and draws on the call's
 // shared steps; every visited node costs one step of both, and running out of either aborts the
-// run.
+// run. An evaluation counts its steps locally and takes them from both counters when it returns,
+// so the counters are up to date between evaluation calls, not during one.
 #include <cstdint>
 
 #include "molang/eval_host.hpp"

@@ -405,6 +405,35 @@ TEST(MolangEval, BudgetsAbortTheRunAndKeepEarlierAssignments) {
   EXPECT_EQ(site.state.shared_steps_left, 10u);
 }
 
+// A run cut short by the call's steps stays aborted when steps come back: its own steps are
+// left, but no node is visited again. Only a constant program still gives its value.
+TEST(MolangEval, AnAbortedRunStaysAbortedWhenStepsComeBack) {
+  Site site;
+  const MolangProgram sum = site.compile("v.x = 1; return 1 + 2 + 3");
+  const MolangProgram constant = site.compile("7");
+  site.state.shared_steps_left = 4;
+  MolangEvalContext context(site.state, kEmptyMolangHost, sum);
+  EXPECT_EQ(run_program(context), 0.0);
+  EXPECT_TRUE(context.aborted);
+  EXPECT_EQ(context.steps_left, kMolangStepsPerEvaluation - 4);
+  EXPECT_EQ(site.state.shared_steps_left, 0u);
+  EXPECT_EQ(site.slot("x"), 1.0f);
+
+  site.state.shared_steps_left = 100;
+  site.slot("x") = 0.0f;
+  EXPECT_EQ(run_program(context), 0.0);
+  EXPECT_EQ(eval_node(context, 0), 0.0);
+  EXPECT_FALSE(run_statement(context, 0).returned);
+  EXPECT_TRUE(context.aborted);
+  EXPECT_EQ(context.steps_left, kMolangStepsPerEvaluation - 4);
+  EXPECT_EQ(site.state.shared_steps_left, 100u);
+  EXPECT_EQ(site.slot("x"), 0.0f);
+
+  MolangEvalContext aborted_constant(site.state, kEmptyMolangHost, constant);
+  aborted_constant.aborted = true;
+  EXPECT_EQ(run_program(aborted_constant), 7.0);
+}
+
 TEST(MolangEval, DieRollStopsAtTheBudget) {
   Site site;
   site.state.shared_steps_left = 100000;
