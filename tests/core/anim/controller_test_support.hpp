@@ -12,29 +12,9 @@
 #include "issues/issue_report.hpp"
 #include "molang/names.hpp"
 
+#include "core/issues/issue_expectations.hpp"
+
 namespace brisklume::testing {
-
-// One issue as a test expects it.
-struct ExpectedIssue {
-  IssueCode code;
-  Severity level;
-  std::string path;
-  std::vector<IssueName> names{};
-  std::vector<IssueValue> values{};
-};
-
-inline void expect_issues(const std::vector<Issue>& issues,
-                          const std::vector<ExpectedIssue>& expected, const std::string& what) {
-  ASSERT_EQ(issues.size(), expected.size()) << what;
-  for (std::size_t i = 0; i < issues.size(); ++i) {
-    EXPECT_EQ(issue_code_name(issues[i].code), issue_code_name(expected[i].code))
-        << what << " #" << i;
-    EXPECT_EQ(issues[i].level, expected[i].level) << what << " #" << i;
-    EXPECT_EQ(issues[i].path, expected[i].path) << what << " #" << i;
-    EXPECT_EQ(issues[i].names, expected[i].names) << what << " #" << i;
-    EXPECT_EQ(issues[i].values, expected[i].values) << what << " #" << i;
-  }
-}
 
 struct ControllerRead {
   std::vector<ControllerDef> controllers;

@@ -1,0 +1,68 @@
+#pragma once
+// Helpers shared by the effects tests: parsed JSON, a bundle holding one particle texture, and
+// issue lists compared field by field.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "container/container_open.hpp"
+#include "issues/issue.hpp"
+#include "json/json_limited.hpp"
+
+#include "core/issues/issue_expectations.hpp"
+
+namespace brisklume::testing {
+
+inline JsonDocument parse_json(std::string_view text) {
+  IssueReport report(true);
+  std::optional<JsonDocument> document = parse_json_limited(text, "test.json", report);
+  if (!document) {
+    ADD_FAILURE() << "not JSON: " << text;
+    return std::move(*parse_json_limited("null", "test.json", report));
+  }
+  return std::move(*document);
+}
+
+// An effect bundle whose other files are the given textures (not real PNGs: the particle
+// reader only asks whether a texture exists).
+class EffectBundle {
+ public:
+  explicit EffectBundle(const std::vector<std::string>& textures = {"textures/spark.png"}) {
+    files_->push_back({"manifest.json", bytes(R"({"format":1,"kind":"effect","id":"fx"})")});
+    for (const std::string& texture : textures) files_->push_back({texture, bytes("png")});
+    const ContainerOptions options{std::nullopt, 8u << 20, 16u << 20, 64, {}, false};
+    opened_ = std::make_unique<OpenedContainer>(open_named_files(*files_, options));
+    if (!std::holds_alternative<WithManifest>(*opened_)) ADD_FAILURE() << "bundle did not open";
+  }
+
+  ManifestContainer& container() { return std::get<WithManifest>(*opened_).container; }
+
+ private:
+  static std::vector<std::uint8_t> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+  }
+
+  // The container borrows the files, so they stay where they are.
+  std::unique_ptr<std::vector<NamedFile>> files_ = std::make_unique<std::vector<NamedFile>>();
+  std::unique_ptr<OpenedContainer> opened_;
+};
+
+// The text of a committed file of tests/data/effects/ (see the README there).
+inline std::string fixture_text(const std::string& name) {
+  std::ifstream in(std::string(BRISKLUME_TEST_DATA_DIR) + "/effects/" + name, std::ios::binary);
+  if (!in) ADD_FAILURE() << "no fixture " << name;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every issue of the effect readers is an error.
+inline constexpr Severity kError = Severity::error;
+
+}  // namespace brisklume::testing
