@@ -7,25 +7,8 @@
 
 namespace brisklume {
 
-bool JsonValue::is_number() const {
-  const JsonKind k = kind();
-  return k == JsonKind::unsigned_integer || k == JsonKind::negative_integer ||
-         k == JsonKind::floating;
-}
-
-bool JsonValue::is_integer() const {
-  const JsonKind k = kind();
-  return k == JsonKind::unsigned_integer || k == JsonKind::negative_integer;
-}
-
-std::optional<bool> JsonValue::bool_value() const {
-  if (!is_bool()) return std::nullopt;
-  return raw().payload != 0;
-}
-
-std::optional<std::string_view> JsonValue::string_value() const {
-  if (!is_string()) return std::nullopt;
-  return arena_->slice(static_cast<std::uint32_t>(raw().payload), raw().count);
+void JsonValue::index_fault(const char* what) {
+  raise_fault(what);
 }
 
 std::optional<std::uint64_t> JsonValue::u64_value() const {
@@ -44,36 +27,6 @@ std::optional<std::int64_t> JsonValue::i64_value() const {
     default:
       return std::nullopt;
   }
-}
-
-std::optional<double> JsonValue::number_value() const {
-  const std::uint64_t bits = raw().payload;
-  switch (kind()) {
-    case JsonKind::unsigned_integer:
-      return static_cast<double>(bits);
-    case JsonKind::negative_integer:
-      return static_cast<double>(std::bit_cast<std::int64_t>(bits));
-    case JsonKind::floating:
-      return std::bit_cast<double>(bits);
-    default:
-      return std::nullopt;
-  }
-}
-
-std::size_t JsonValue::size() const {
-  return is_array() || is_object() ? raw().count : 0;
-}
-
-JsonValue JsonValue::at(std::size_t index) const {
-  check(is_array() && index < raw().count, "JSON array index out of range");
-  return JsonValue(arena_, checked_at(arena_->elements, raw().payload + index));
-}
-
-JsonMember JsonValue::member_at(std::size_t index) const {
-  check(is_object() && index < raw().count, "JSON member index out of range");
-  const json_detail::Member& member =
-      checked_at(arena_->members, static_cast<std::uint32_t>(raw().payload) + index);
-  return JsonMember{arena_->key(member), JsonValue(arena_, member.value)};
 }
 
 std::optional<JsonValue> JsonValue::find(std::string_view key) const {

@@ -7,6 +7,7 @@
 // the last value. Numbers keep their kind: a non-negative integer is unsigned 64-bit, a negative
 // integer is signed 64-bit, and anything else (a fraction, an exponent, -0, an integer beyond
 // 64 bits) is a double.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -70,6 +71,8 @@ struct Arena {
 
 struct JsonMember;
 
+// The accessors that readers call once per value are defined here, so that walking a document
+// costs no call per value.
 class JsonValue {
  public:
   JsonValue(const json_detail::Arena* arena, std::uint32_t node) : arena_(arena), node_(node) {}
@@ -77,26 +80,58 @@ class JsonValue {
   JsonKind kind() const { return raw().kind; }
   bool is_null() const { return kind() == JsonKind::null; }
   bool is_bool() const { return kind() == JsonKind::boolean; }
-  bool is_number() const;
-  bool is_integer() const;  // unsigned or negative integer kind
+  bool is_number() const {
+    const JsonKind k = kind();
+    return k == JsonKind::unsigned_integer || k == JsonKind::negative_integer ||
+           k == JsonKind::floating;
+  }
+  bool is_integer() const {  // unsigned or negative integer kind
+    const JsonKind k = kind();
+    return k == JsonKind::unsigned_integer || k == JsonKind::negative_integer;
+  }
   bool is_string() const { return kind() == JsonKind::string; }
   bool is_array() const { return kind() == JsonKind::array; }
   bool is_object() const { return kind() == JsonKind::object; }
 
   // Each gives nothing when the value is not of a fitting kind.
-  std::optional<bool> bool_value() const;
-  std::optional<std::string_view> string_value() const;
+  std::optional<bool> bool_value() const {
+    if (!is_bool()) return std::nullopt;
+    return raw().payload != 0;
+  }
+  std::optional<std::string_view> string_value() const {
+    if (!is_string()) return std::nullopt;
+    return arena_->slice(static_cast<std::uint32_t>(raw().payload), raw().count);
+  }
   std::optional<std::uint64_t> u64_value() const;  // the unsigned integer kind only
   std::optional<std::int64_t> i64_value() const;   // integers that fit in 64 signed bits
-  std::optional<double> number_value() const;      // any number, as the nearest double
+  std::optional<double> number_value() const {     // any number, as the nearest double
+    const json_detail::Node& node = raw();
+    switch (node.kind) {
+      case JsonKind::unsigned_integer:
+        return static_cast<double>(node.payload);
+      case JsonKind::negative_integer:
+        return static_cast<double>(std::bit_cast<std::int64_t>(node.payload));
+      case JsonKind::floating:
+        return std::bit_cast<double>(node.payload);
+      default:
+        return std::nullopt;
+    }
+  }
 
   // Elements of an array or members of an object; 0 for anything else.
-  std::size_t size() const;
+  std::size_t size() const { return is_array() || is_object() ? raw().count : 0; }
 
   // The element at `index` of an array (Fault when out of range or not an array).
-  JsonValue at(std::size_t index) const;
+  JsonValue at(std::size_t index) const {
+    const json_detail::Node& node = raw();
+    const std::uint64_t element = node.payload + index;
+    if (node.kind != JsonKind::array || index >= node.count || element >= arena_->elements.size()) {
+      index_fault("JSON array index out of range");
+    }
+    return JsonValue(arena_, arena_->elements[element]);
+  }
   // The member at `index` of an object, in member order (Fault likewise).
-  JsonMember member_at(std::size_t index) const;
+  inline JsonMember member_at(std::size_t index) const;
   // The value of the member with this exact key; nothing when absent or not an object.
   std::optional<JsonValue> find(std::string_view key) const;
 
@@ -107,6 +142,7 @@ class JsonValue {
 
  private:
   const json_detail::Node& raw() const { return arena_->nodes[node_]; }
+  [[noreturn]] static void index_fault(const char* what);
 
   const json_detail::Arena* arena_;
   std::uint32_t node_;
@@ -117,6 +153,16 @@ struct JsonMember {
   std::string_view key;
   JsonValue value;
 };
+
+JsonMember JsonValue::member_at(std::size_t index) const {
+  const json_detail::Node& node = raw();
+  const std::uint64_t slot = static_cast<std::uint32_t>(node.payload) + index;
+  if (node.kind != JsonKind::object || index >= node.count || slot >= arena_->members.size()) {
+    index_fault("JSON member index out of range");
+  }
+  const json_detail::Member& member = arena_->members[slot];
+  return JsonMember{arena_->key(member), JsonValue(arena_, member.value)};
+}
 
 // Index-based ranges over the children of one array or object.
 template <class Derived, class Item>
