@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -84,25 +83,34 @@ std::string describe_value(JsonValue value) {
 
 // A record that may be written as an object (fields by key) or as an array (fields by
 // position, trailing optional ones left out).
+template <std::size_t N>
 struct RecordShape {
-  std::string_view expected;               // "a bone"
-  std::string_view expected_positional;    // "a bone of 8 fields"
-  std::span<const std::string_view> keys;  // by position
-  std::uint32_t required_positions;        // bit per position that an array must hold
+  std::string_view expected;             // "a bone"
+  std::string_view expected_positional;  // "a bone of 8 fields"
+  std::array<std::string_view, N> keys;  // by position
+  std::uint32_t required_positions;      // bit per position that an array must hold
 };
+
+// The position of the field named `key`, or N for an unknown key. The keys are constants, so
+// the comparisons compile to a few inline tests.
+template <std::size_t N>
+std::size_t field_position(const RecordShape<N>& shape, std::string_view key) {
+  std::size_t position = 0;
+  for (const std::string_view field : shape.keys) {
+    if (field == key) return position;
+    ++position;
+  }
+  return N;
+}
 
 // Calls read_field(position, value) for each field present, in document order; unknown keys
 // are skipped.
-template <class ReadField>
-void read_record(JsonValue value, const RecordShape& shape, ReadField&& read_field) {
+template <std::size_t N, class ReadField>
+void read_record(JsonValue value, const RecordShape<N>& shape, ReadField&& read_field) {
   if (value.is_object()) {
     for (const JsonMember member : value.members()) {
-      for (std::size_t position = 0; position < shape.keys.size(); ++position) {
-        if (member.key == shape.keys[position]) {
-          read_field(position, member.value);
-          break;
-        }
-      }
+      const std::size_t position = field_position(shape, member.key);
+      if (position < shape.keys.size()) read_field(position, member.value);
     }
     return;
   }
@@ -135,10 +143,10 @@ std::array<float, N> read_numbers(JsonValue value) {
   return out;
 }
 
-std::string read_string(JsonValue value) {
+std::string_view read_string(JsonValue value) {
   const std::optional<std::string_view> text = value.string_value();
   if (!text) fail_type(value, "a string");
-  return std::string(*text);
+  return *text;
 }
 
 bool read_bool(JsonValue value) {
@@ -162,8 +170,8 @@ std::vector<T> read_list(JsonValue value, ReadElement&& read_element) {
   return out;
 }
 
-constexpr std::string_view kFaceUvKeys[] = {"uv", "uv_size"};
-constexpr RecordShape kFaceUvShape{"a face UV", "a face UV of 2 fields", kFaceUvKeys, 0b11};
+constexpr RecordShape<2> kFaceUvShape{
+    "a face UV", "a face UV of 2 fields", {"uv", "uv_size"}, 0b11};
 
 RawFaceUv read_face_uv(JsonValue value) {
   RawFaceUv face;
@@ -204,9 +212,11 @@ RawUv read_uv(JsonValue value) {
   return faces;
 }
 
-constexpr std::string_view kCubeKeys[] = {"origin", "size",     "inflate", "mirror",
-                                          "pivot",  "rotation", "uv"};
-constexpr RecordShape kCubeShape{"a cube", "a cube of 7 fields", kCubeKeys, 0b1011000};
+constexpr RecordShape<7> kCubeShape{
+    "a cube",
+    "a cube of 7 fields",
+    {"origin", "size", "inflate", "mirror", "pivot", "rotation", "uv"},
+    0b1011000};
 
 RawCube read_cube(JsonValue value) {
   RawCube cube;
@@ -238,13 +248,28 @@ RawCube read_cube(JsonValue value) {
   return cube;
 }
 
-constexpr std::string_view kBoneKeys[] = {"name",   "parent", "pivot",    "rotation",
-                                          "mirror", "cubes",  "locators", "tallowen:spring"};
-constexpr RecordShape kBoneShape{"a bone", "a bone of 8 fields", kBoneKeys, 0b11000011};
+constexpr RecordShape<8> kBoneShape{
+    "a bone",
+    "a bone of 8 fields",
+    {"name", "parent", "pivot", "rotation", "mirror", "cubes", "locators", "tallowen:spring"},
+    0b11000011};
+
+// The bone's mirror flag as far as it can be known before reading the bone in order; a value
+// that is not a boolean fails the bone later, so what is assumed for it here never shows.
+bool peek_bone_mirror(JsonValue bone) {
+  std::optional<JsonValue> mirror;
+  if (bone.is_object()) {
+    mirror = bone.find("mirror");
+  } else if (bone.is_array() && bone.size() > 4) {
+    mirror = bone.at(4);
+  }
+  return mirror && mirror->bool_value().value_or(false);
+}
 
 RawBone read_bone(JsonValue value) {
   RawBone bone;
   bool has_name = false;
+  const bool mirror = peek_bone_mirror(value);
   read_record(value, kBoneShape, [&](std::size_t position, JsonValue field) {
     switch (position) {
       case 0:
@@ -252,7 +277,7 @@ RawBone read_bone(JsonValue value) {
         has_name = true;
         break;
       case 1:
-        bone.parent = read_nullable<std::string>(field, read_string);
+        bone.parent = read_nullable<std::string_view>(field, read_string);
         break;
       case 2:
         bone.pivot = read_numbers<3>(field);
@@ -264,7 +289,8 @@ RawBone read_bone(JsonValue value) {
         bone.mirror = read_bool(field);
         break;
       case 5:
-        bone.cubes = read_list<RawCube>(field, read_cube);
+        bone.cubes = read_list<ModelCube>(
+            field, [mirror](JsonValue cube) { return build_cube(read_cube(cube), mirror); });
         break;
       case 6:
         bone.locators = field;
@@ -278,9 +304,10 @@ RawBone read_bone(JsonValue value) {
   return bone;
 }
 
-constexpr std::string_view kDescriptionKeys[] = {"identifier", "texture_width", "texture_height"};
-constexpr RecordShape kDescriptionShape{"a description", "a description of 3 fields",
-                                        kDescriptionKeys, 0};
+constexpr RecordShape<3> kDescriptionShape{"a description",
+                                           "a description of 3 fields",
+                                           {"identifier", "texture_width", "texture_height"},
+                                           0};
 
 RawDescription read_description(JsonValue value) {
   RawDescription description;
@@ -296,9 +323,10 @@ RawDescription read_description(JsonValue value) {
   return description;
 }
 
-constexpr std::string_view kGeometryKeys[] = {"description", "texturewidth", "textureheight",
-                                              "bones"};
-constexpr RecordShape kGeometryShape{"a geometry", "a geometry of 4 fields", kGeometryKeys, 0b0110};
+constexpr RecordShape<4> kGeometryShape{"a geometry",
+                                        "a geometry of 4 fields",
+                                        {"description", "texturewidth", "textureheight", "bones"},
+                                        0b0110};
 
 RawGeometry read_geometry(JsonValue value) {
   RawGeometry geometry;
@@ -353,7 +381,7 @@ GeometryParseResult read_document(JsonValue root) {
     if (!member.key.starts_with(kLegacyKeyPrefix)) continue;
     found = true;
     RawGeometry raw = read_geometry(member.value);
-    raw.description.identifier = std::string(member.key);
+    raw.description.identifier = member.key;
     if (!build_into(result, std::move(raw))) return result;
   }
   if (!found) return failure(no_geometry_error());

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <utility>
 
 #include "util/float_math.hpp"
+#include "util/hash.hpp"
 
 namespace brisklume {
 
@@ -33,27 +33,43 @@ constexpr SpringRange kSpringRanges[] = {
     {"limit", 0.0, 180.0, &SpringSettings::limit},
 };
 
-// Bones by name for parent links; a repeated name resolves to its last bone.
+// Bones by name for parent links; a repeated name resolves to its last bone. Entries are sorted
+// by a hash of the name first, so that most comparisons are of two integers; equal hashes fall
+// back to the names, so colliding names cost comparisons but never a wrong answer.
 class BoneNameIndex {
  public:
   explicit BoneNameIndex(const std::vector<RawBone>& bones) {
     entries_.reserve(bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) {
-      entries_.push_back({bones[i].name, static_cast<std::uint32_t>(i)});
+      entries_.push_back({fnv1a64(bones[i].name), bones[i].name, static_cast<std::uint32_t>(i)});
     }
-    std::sort(entries_.begin(), entries_.end());
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      if (a.hash != b.hash) return a.hash < b.hash;
+      if (a.name != b.name) return a.name < b.name;
+      return a.index < b.index;
+    });
   }
 
   std::optional<std::uint32_t> last_named(std::string_view name) const {
+    const std::uint64_t hash = fnv1a64(name);
     auto after = std::upper_bound(
-        entries_.begin(), entries_.end(), name,
-        [](std::string_view key, const Entry& entry) { return key < entry.first; });
-    if (after == entries_.begin() || std::prev(after)->first != name) return std::nullopt;
-    return std::prev(after)->second;
+        entries_.begin(), entries_.end(), std::pair(hash, name),
+        [](const std::pair<std::uint64_t, std::string_view>& key, const Entry& entry) {
+          if (key.first != entry.hash) return key.first < entry.hash;
+          return key.second < entry.name;
+        });
+    if (after == entries_.begin()) return std::nullopt;
+    const Entry& last = *std::prev(after);
+    if (last.hash != hash || last.name != name) return std::nullopt;
+    return last.index;
   }
 
  private:
-  using Entry = std::pair<std::string_view, std::uint32_t>;
+  struct Entry {
+    std::uint64_t hash;
+    std::string_view name;
+    std::uint32_t index;
+  };
   std::vector<Entry> entries_;
 };
 
@@ -140,6 +156,8 @@ void mirror_box(ModelCube& cube) {
   cube.mirrored = true;
 }
 
+}  // namespace
+
 ModelCube build_cube(const RawCube& raw, bool bone_mirror) {
   ModelCube cube;
   cube.size = raw.size;
@@ -173,6 +191,8 @@ ModelCube build_cube(const RawCube& raw, bool bone_mirror) {
   return cube;
 }
 
+namespace {
+
 ModelVec3 negate_z(const ModelVec3& v) {
   return {v[0], v[1], -v[2]};
 }
@@ -189,39 +209,63 @@ std::optional<ModelVec3> three_numbers(std::optional<JsonValue> value) {
   return out;
 }
 
-void check_duplicate_locators(const GeometryModel& model, std::string_view bones_path,
+// A locator is a duplicate when an earlier one of the model, in build order, has its name.
+void check_duplicate_locators(const GeometryModel& model, std::string_view identifier,
                               std::vector<ModelIssue>& issues) {
-  std::set<std::string_view> seen;
+  struct Entry {
+    std::string_view name;
+    const ModelBone* bone;
+  };
+  std::vector<Entry> entries;
   for (const ModelBone& bone : model.bones) {
-    for (const Locator& locator : bone.locators) {
-      if (seen.insert(locator.name).second) continue;
-      const std::string locators_path =
-          join_model_path(join_model_path(bones_path, bone.name), "locators");
-      issues.push_back(ModelIssue{ModelIssueKind::LocatorDuplicate, 0.0,
-                                  join_model_path(locators_path, locator.name)});
-    }
+    for (const Locator& locator : bone.locators) entries.push_back({locator.name, &bone});
   }
+  if (entries.size() < 2) return;
+  std::vector<std::uint32_t> by_name(entries.size());
+  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<std::uint32_t>(i);
+  std::sort(by_name.begin(), by_name.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+    return entries[a].name < entries[b].name || (entries[a].name == entries[b].name && a < b);
+  });
+  std::vector<bool> repeated(entries.size(), false);
+  for (std::size_t i = 1; i < by_name.size(); ++i) {
+    if (entries[by_name[i]].name == entries[by_name[i - 1]].name) repeated[by_name[i]] = true;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!repeated[i]) continue;
+    const ModelPath locators_path{identifier, entries[i].bone->name, "locators"};
+    issues.push_back(
+        ModelIssue{ModelIssueKind::LocatorDuplicate, 0.0, locators_path.child(entries[i].name)});
+  }
+}
+
+void append_step(std::string& path, std::string_view step) {
+  if (!path.empty()) path += '.';
+  path += step;
 }
 
 }  // namespace
 
-std::string join_model_path(std::string_view parent, std::string_view step) {
+std::string ModelPath::text() const {
   std::string path;
-  if (!parent.empty()) {
-    path.reserve(parent.size() + 1 + step.size());
-    path += parent;
-    path += '.';
-  }
-  path += step;
+  append_step(path, model);
+  append_step(path, "bones");
+  append_step(path, bone);
+  append_step(path, section);
   return path;
 }
 
-void push_spring_issue(std::vector<ModelIssue>& issues, std::string_view spring_path,
-                       std::string_view member_key, ModelIssueKind kind, double value) {
-  issues.push_back(ModelIssue{kind, value, join_model_path(spring_path, member_key)});
+std::string ModelPath::child(std::string_view key) const {
+  std::string path = text();
+  append_step(path, key);
+  return path;
 }
 
-std::vector<Locator> read_locators(JsonValue locators, std::string_view locators_path,
+void push_spring_issue(std::vector<ModelIssue>& issues, const ModelPath& spring_path,
+                       std::string_view member_key, ModelIssueKind kind, double value) {
+  issues.push_back(ModelIssue{kind, value, spring_path.child(member_key)});
+}
+
+std::vector<Locator> read_locators(JsonValue locators, const ModelPath& locators_path,
                                    std::vector<ModelIssue>& issues) {
   std::vector<Locator> out;
   for (const JsonMember member : locators.members()) {
@@ -234,8 +278,8 @@ std::vector<Locator> read_locators(JsonValue locators, std::string_view locators
       rotation = three_numbers(member.value.find("rotation")).value_or(ModelVec3{});
     }
     if (!offset) {
-      issues.push_back(ModelIssue{ModelIssueKind::LocatorInvalid, 0.0,
-                                  join_model_path(locators_path, member.key)});
+      issues.push_back(
+          ModelIssue{ModelIssueKind::LocatorInvalid, 0.0, locators_path.child(member.key)});
       continue;
     }
     out.push_back(Locator{std::string(member.key), negate_z(*offset), rotation});
@@ -243,12 +287,12 @@ std::vector<Locator> read_locators(JsonValue locators, std::string_view locators
   return out;
 }
 
-SpringSettings read_spring_settings(std::optional<JsonValue> spring, std::string_view spring_path,
+SpringSettings read_spring_settings(std::optional<JsonValue> spring, const ModelPath& spring_path,
                                     std::vector<ModelIssue>& issues) {
   SpringSettings settings;  // collide 2: no spring
   if (!spring || spring->is_null() || spring->bool_value() == false) return settings;
   if (!spring->is_object()) {
-    issues.push_back(ModelIssue{ModelIssueKind::SpringNotObject, 0.0, std::string(spring_path)});
+    issues.push_back(ModelIssue{ModelIssueKind::SpringNotObject, 0.0, spring_path.text()});
     return settings;
   }
   settings.collide = kSpringCollideTrue;
@@ -297,7 +341,7 @@ std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
   if (std::find(pass.begin(), pass.end(), 0u) != pass.end()) {
     std::vector<std::string> unplaced;
     for (std::size_t i = 0; i < count; ++i) {
-      if (pass[i] == 0) unplaced.push_back(std::move(raw.bones[i].name));
+      if (pass[i] == 0) unplaced.emplace_back(raw.bones[i].name);
     }
     return cyclic_bones_error(std::move(unplaced));
   }
@@ -309,10 +353,9 @@ std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
   for (std::size_t i = 0; i < count; ++i) build_position[order[i]] = static_cast<std::uint32_t>(i);
 
   GeometryModel model;
-  model.identifier = std::move(raw.description.identifier);
+  model.identifier = raw.description.identifier;
   model.texture_width = raw.texture_width.value_or(raw.description.texture_width);
   model.texture_height = raw.texture_height.value_or(raw.description.texture_height);
-  const std::string bones_path = join_model_path(model.identifier, "bones");
   model.bones.reserve(count);
   for (const std::uint32_t index : order) {
     RawBone& source = raw.bones[index];
@@ -320,30 +363,21 @@ std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
     if (parent_of[index]) {
       bone.parent = build_position[*parent_of[index]];
     } else if (source.parent) {
-      bone.parent_name = std::move(source.parent);
+      bone.parent_name = std::string(*source.parent);
     }
-    bone.name = std::move(source.name);
-    bone.cubes.reserve(source.cubes.size());
-    for (const RawCube& cube : source.cubes) bone.cubes.push_back(build_cube(cube, source.mirror));
-    const bool has_locators = source.locators && source.locators->is_object();
-    const bool has_spring =
-        source.spring && !source.spring->is_null() && source.spring->bool_value() != false;
-    if (has_locators || has_spring) {
-      const std::string bone_path = join_model_path(bones_path, bone.name);
-      if (has_locators) {
-        bone.locators =
-            read_locators(*source.locators, join_model_path(bone_path, "locators"), issues);
-      }
-      if (has_spring) {
-        bone.spring =
-            read_spring_settings(source.spring, join_model_path(bone_path, kSpringKey), issues);
-      }
+    bone.name = source.name;
+    bone.cubes = std::move(source.cubes);
+    if (source.locators && source.locators->is_object()) {
+      bone.locators = read_locators(*source.locators,
+                                    ModelPath{model.identifier, bone.name, "locators"}, issues);
     }
+    bone.spring = read_spring_settings(source.spring,
+                                       ModelPath{model.identifier, bone.name, kSpringKey}, issues);
     bone.pivot = negate_z(source.pivot);
     bone.rotation = source.rotation;
     model.bones.push_back(std::move(bone));
   }
-  check_duplicate_locators(model, bones_path, issues);
+  check_duplicate_locators(model, model.identifier, issues);
   return model;
 }
 

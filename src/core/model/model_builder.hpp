@@ -3,6 +3,7 @@
 // depth axis turned around, locators and spring settings. Value problems become ModelIssues and
 // never stop the build; only a cycle in the parent links does.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -19,21 +20,33 @@ namespace brisklume {
 std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
                                                        std::vector<ModelIssue>& issues);
 
+// One cube with its faces: a box UV unfolded (and mirrored when the cube, or failing that its
+// bone, says so) or a face map's faces; faces too small to see are dropped; z turned around.
+ModelCube build_cube(const RawCube& raw, bool bone_mirror);
+
+// A dotted path inside a geometry, kept in pieces and joined only when an issue needs it:
+// "<model>.bones.<bone>.<section>", without the model step when the identifier is empty.
+struct ModelPath {
+  std::string_view model;
+  std::string_view bone;
+  std::string_view section;  // "locators" or "tallowen:spring"
+
+  std::string text() const;
+  std::string child(std::string_view key) const;  // "<text>.<key>"
+};
+
 // The locators of a bone's "locators" object in member order; a member of the wrong shape is
-// left out with a LocatorInvalid issue at "<locators_path>.<key>". Anything but an object gives
-// no locators and no issue.
-std::vector<Locator> read_locators(JsonValue locators, std::string_view locators_path,
+// left out with a LocatorInvalid issue at the member's path. Anything but an object gives no
+// locators and no issue.
+std::vector<Locator> read_locators(JsonValue locators, const ModelPath& locators_path,
                                    std::vector<ModelIssue>& issues);
 
 // The spring settings of a bone's "tallowen:spring" value (absent: nothing), with its issues at
-// "<spring_path>.<key>" (or at the spring path itself when the value is not an object).
-SpringSettings read_spring_settings(std::optional<JsonValue> spring, std::string_view spring_path,
+// the member's path (or at the spring path itself when the value is not an object).
+SpringSettings read_spring_settings(std::optional<JsonValue> spring, const ModelPath& spring_path,
                                     std::vector<ModelIssue>& issues);
 
-void push_spring_issue(std::vector<ModelIssue>& issues, std::string_view spring_path,
+void push_spring_issue(std::vector<ModelIssue>& issues, const ModelPath& spring_path,
                        std::string_view member_key, ModelIssueKind kind, double value);
-
-// "<parent>.<step>", or the step alone when the parent is empty.
-std::string join_model_path(std::string_view parent, std::string_view step);
 
 }  // namespace brisklume

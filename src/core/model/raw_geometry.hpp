@@ -1,10 +1,11 @@
 #pragma once
 // The records read from a geometry document before model building. They hold the document's
-// values as read (numbers rounded to float, z not yet negated); the locator and spring values are
-// kept as views into the document, which must outlive the raw geometry.
+// values as read (numbers rounded to float, z not yet negated); texts and the locator and spring
+// values are views into the document, which must outlive the raw geometry. A bone's cubes need
+// nothing from other bones, so they are built as soon as they are read (build_cube).
 #include <array>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -14,7 +15,7 @@
 namespace brisklume {
 
 struct RawDescription {
-  std::string identifier;
+  std::string_view identifier;
   float texture_width = 64.0f;
   float texture_height = 64.0f;
 };
@@ -42,12 +43,12 @@ struct RawCube {
 };
 
 struct RawBone {
-  std::string name;
-  std::optional<std::string> parent;
+  std::string_view name;
+  std::optional<std::string_view> parent;
   ModelVec3 pivot{};
   ModelVec3 rotation{};
   bool mirror = false;
-  std::vector<RawCube> cubes;
+  std::vector<ModelCube> cubes;       // built, in document order
   std::optional<JsonValue> locators;  // absent, or the value as written (null included)
   std::optional<JsonValue> spring;    // "tallowen:spring", likewise
 };

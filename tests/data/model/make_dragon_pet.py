@@ -106,6 +106,30 @@ doc = {"format_version": "1.12.0", "minecraft:geometry": [{
     "description": {"identifier": "geometry.dragon_pet", "texture_width": 128, "texture_height": 128,
                     "visible_bounds_width": 5, "visible_bounds_height": 4, "visible_bounds_offset": [0, 1.5, 0]},
     "bones": bones}]}
+
+
+def flat(value):
+    """True for values Blockbench writes on one line: scalars and arrays of scalars."""
+    return not isinstance(value, (dict, list)) or (
+        isinstance(value, list) and all(not isinstance(v, (dict, list)) for v in value))
+
+
+def inline(value):
+    return json.dumps(value, separators=(", ", ": "))
+
+
+def write(value, depth):
+    """Blockbench's layout: tab indents, flat values and box-UV cubes and faces on one line."""
+    pad = "\t" * depth
+    if flat(value) or (isinstance(value, dict) and all(flat(v) for v in value.values())
+                       and depth >= 6):
+        return inline(value)
+    if isinstance(value, list):
+        items = [pad + "\t" + write(v, depth + 1) for v in value]
+        return "[\n" + ",\n".join(items) + "\n" + pad + "]"
+    items = [pad + "\t" + json.dumps(k) + ": " + write(v, depth + 1) for k, v in value.items()]
+    return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+
+
 with open("dragon_pet.geo.json", "w") as out:
-    json.dump(doc, out, indent="\t")
-    out.write("\n")
+    out.write(write(doc, 0) + "\n")
