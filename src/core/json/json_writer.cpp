@@ -73,12 +73,23 @@ void JsonScope::begin_item() {
   if (inner_open_) json_outer_scope_written();
   if (!first_) out_ += ',';
   first_ = false;
+  break_line(depth_);
+}
+
+void JsonScope::end_key() {
+  out_ += layout_ == JsonLayout::pretty ? ": " : ":";
+}
+
+void JsonScope::break_line(std::uint32_t depth) {
+  if (layout_ != JsonLayout::pretty) return;
+  out_ += '\n';
+  out_.append(std::size_t{2} * depth, ' ');
 }
 
 void JsonWriter::key(std::string_view name) {
   begin_item();
   write_json_string(out_, name);
-  out_ += ':';
+  end_key();
 }
 
 void JsonWriter::write_int_member(std::string_view name, std::int64_t value) {

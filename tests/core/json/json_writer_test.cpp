@@ -153,6 +153,44 @@ TEST(JsonWriter, ScopesPlaceCommasAndCloseWhatTheyOpen) {
   }
 }
 
+TEST(JsonWriter, PrettyLayoutChangesOnlyTheWhitespace) {
+  const auto fill = [](JsonWriter& doc) {
+    doc.write_string_member("a\"b", "x\ny");
+    doc.write_array_member("list", [](JsonArrayWriter& list) {
+      list.write_int(1);
+      list.write_object([](JsonWriter& object) { object.write_float_member("f", 0.3); });
+      list.write_array([](JsonArrayWriter&) {});
+      list.write_array([](JsonArrayWriter& inner) { inner.write_null(); });
+    });
+    doc.write_object_member("empty", [](JsonWriter&) {});
+    doc.write_bool_member("last", true);
+  };
+  std::string compact;
+  write_json_object(compact, fill);
+  EXPECT_EQ(compact, R"({"a\"b":"x\ny","list":[1,{"f":0.3},[],[null]],"empty":{},"last":true})");
+  std::string pretty;
+  write_pretty_json_object(pretty, fill);
+  EXPECT_EQ(pretty,
+            "{\n"
+            "  \"a\\\"b\": \"x\\ny\",\n"
+            "  \"list\": [\n"
+            "    1,\n"
+            "    {\n"
+            "      \"f\": 0.3\n"
+            "    },\n"
+            "    [],\n"
+            "    [\n"
+            "      null\n"
+            "    ]\n"
+            "  ],\n"
+            "  \"empty\": {},\n"
+            "  \"last\": true\n"
+            "}");
+  std::string empty;
+  write_pretty_json_object(empty, [](JsonWriter&) {});
+  EXPECT_EQ(empty, "{}");
+}
+
 TEST(JsonWriter, WritingToAnOuterScopeWhileAnInnerOneIsOpenIsAFault) {
   const struct {
     const char* what;

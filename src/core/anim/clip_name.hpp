@@ -1,0 +1,35 @@
+#pragma once
+// Finding an animation by the name a manifest or a controller state gives it. The exact name
+// wins; otherwise a short name stands for the one clip whose dotted name it ends ("wave" for
+// "animation.wave", never for "animation.bigwave"). A short name that ends two clips' names
+// finds neither, so that adding a clip can never silently change which one plays.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace brisklume {
+
+// Whether `clip` is longer than `name`, ends with it and has a "." right before that ending.
+constexpr bool ends_with_dotted_name(std::string_view clip, std::string_view name) {
+  return clip.size() > name.size() && clip.ends_with(name) &&
+         clip[clip.size() - name.size() - 1] == '.';
+}
+
+// Among `count` clips whose names `name_at(i)` gives: the first one named exactly `name`, else
+// the only one that ends with "." and `name`; nothing when there is no such clip or several.
+template <class NameAt>
+std::optional<std::size_t> find_clip_position(std::size_t count, NameAt&& name_at,
+                                              std::string_view name) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::string_view(name_at(i)) == name) return i;
+  }
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!ends_with_dotted_name(name_at(i), name)) continue;
+    if (found) return std::nullopt;
+    found = i;
+  }
+  return found;
+}
+
+}  // namespace brisklume
