@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,6 +15,7 @@
 #include "../tests/core/container/zip_builder.hpp"
 #include "container/bundle_files.hpp"
 #include "container/container_open.hpp"
+#include "in_turns.hpp"
 
 namespace {
 
@@ -140,35 +140,19 @@ void read_bare(const Bundle& bundle, z_stream& stream) {
   }
 }
 
-// Ours and the reference take turns in short rounds, so that a busy neighbour on the machine
-// slows both alike; the counters give the time of each per bundle and their ratio.
 void BM_OpenAndReadBesideBareInflate(benchmark::State& state, const Bundle& (*bundle_of)()) {
-  constexpr int kReadsPerTurn = 4;
   const Bundle& bundle = bundle_of();
   z_stream stream{};
   if (inflateInit2(&stream, -15) != Z_OK) std::abort();
-  using Clock = std::chrono::steady_clock;
-  Clock::duration ours{};
-  Clock::duration reference{};
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kReadsPerTurn; ++i) read_ours(bundle);
-    const Clock::time_point middle = Clock::now();
-    for (int i = 0; i < kReadsPerTurn; ++i) read_bare(bundle, stream);
-    ours += middle - start;
-    reference += Clock::now() - middle;
-  }
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, 4, [&] { read_ours(bundle); }, [&] { read_bare(bundle, stream); });
   inflateEnd(&stream);
-  const double reads = static_cast<double>(state.iterations()) * kReadsPerTurn;
-  const auto ours_ns = static_cast<double>(std::chrono::nanoseconds(ours).count()) / reads;
-  const auto reference_ns =
-      static_cast<double>(std::chrono::nanoseconds(reference).count()) / reads;
   state.counters["entries"] = static_cast<double>(bundle.bare.size());
   state.counters["archive_bytes"] = static_cast<double>(bundle.archive.size());
   state.counters["unpacked_bytes"] = static_cast<double>(bundle.unpacked_bytes);
-  state.counters["ours_us"] = ours_ns / 1000.0;
-  state.counters["bare_zlib_us"] = reference_ns / 1000.0;
-  state.counters["ratio"] = ours_ns / reference_ns;
+  state.counters["ours_us"] = times.ours_ns / 1000.0;
+  state.counters["bare_zlib_us"] = times.reference_ns / 1000.0;
+  state.counters["ratio"] = times.ours_ns / times.reference_ns;
 }
 BENCHMARK_CAPTURE(BM_OpenAndReadBesideBareInflate, many_entries, many_entries);
 BENCHMARK_CAPTURE(BM_OpenAndReadBesideBareInflate, one_large_entry, one_large_entry);

@@ -2,7 +2,6 @@
 // particle files (bench/data/, see make_json_documents.py), each read by our bounded reader and,
 // in the same iterations, by RapidJSON's DOM with full-precision numbers as the reference; and
 // hostile objects whose member merging and lookup must stay far from quadratic.
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include "in_turns.hpp"
 #include "json/json_limited.hpp"
 
 namespace {
@@ -45,36 +45,19 @@ bool read_reference(const std::string& text) {
   return !doc.HasParseError();
 }
 
-// Ours and the reference take turns in short rounds, so that a busy neighbour on the machine
-// slows both alike while each still reads with its own memory warm, as in a run of its own. The
-// counters give the time of each per document and their ratio.
 void BM_ReadBesideRapidJson(benchmark::State& state, const char* file_name) {
-  constexpr int kReadsPerTurn = 8;
   const std::string text = read_data_file(file_name);
   if (!read_ours(text) || !read_reference(text)) {
     state.SkipWithError("the document did not parse");
     return;
   }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration ours{};
-  Clock::duration reference{};
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kReadsPerTurn; ++i) read_ours(text);
-    const Clock::time_point middle = Clock::now();
-    for (int i = 0; i < kReadsPerTurn; ++i) read_reference(text);
-    ours += middle - start;
-    reference += Clock::now() - middle;
-  }
-  const double reads = static_cast<double>(state.iterations()) * kReadsPerTurn;
-  const auto ours_ns = static_cast<double>(std::chrono::nanoseconds(ours).count()) / reads;
-  const auto reference_ns =
-      static_cast<double>(std::chrono::nanoseconds(reference).count()) / reads;
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, 8, [&] { read_ours(text); }, [&] { read_reference(text); });
   state.counters["bytes"] = static_cast<double>(text.size());
-  state.counters["ours_us"] = ours_ns / 1000.0;
-  state.counters["rapidjson_us"] = reference_ns / 1000.0;
-  state.counters["ours_MBps"] = static_cast<double>(text.size()) / ours_ns * 1000.0;
-  state.counters["ratio"] = ours_ns / reference_ns;
+  state.counters["ours_us"] = times.ours_ns / 1000.0;
+  state.counters["rapidjson_us"] = times.reference_ns / 1000.0;
+  state.counters["ours_MBps"] = static_cast<double>(text.size()) / times.ours_ns * 1000.0;
+  state.counters["ratio"] = times.ours_ns / times.reference_ns;
 }
 BENCHMARK_CAPTURE(BM_ReadBesideRapidJson, geometry, "geometry.json");
 BENCHMARK_CAPTURE(BM_ReadBesideRapidJson, animation, "animation.json");

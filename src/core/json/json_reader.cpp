@@ -184,6 +184,8 @@ class Parser {
   bool parse_value() {
     skip_whitespace();
     if (at_end()) return fail_here();
+    // Numbers are most of the values of bundle files.
+    if (peek() == '-' || is_digit(peek())) return parse_number();
     switch (peek()) {
       case '{':
         return parse_object();
@@ -203,7 +205,6 @@ class Parser {
       case 'n':
         return parse_literal("null", JsonKind::null, 0);
       default:
-        if (peek() == '-' || is_digit(peek())) return parse_number();
         return fail_here();
     }
   }

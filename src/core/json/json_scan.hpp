@@ -77,8 +77,12 @@ inline std::size_t first_flagged_byte(std::uint64_t flags) {
   return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
 }
 
+// One comparison and a bit test instead of four comparisons and their branches.
 inline bool is_whitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  constexpr std::uint64_t kWhitespace = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') |
+                                        (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '\r');
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kWhitespace >> byte) & 1) != 0;
 }
 
 inline bool is_string_stop(char c) {
