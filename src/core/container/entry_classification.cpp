@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "util/ascii.hpp"
+#include "util/path_pieces.hpp"
 
 namespace brisklume {
 namespace {
@@ -11,11 +12,6 @@ namespace {
 // Resource-fork files that some archivers add beside every file.
 constexpr std::string_view kResourceForkPrefix = "._";
 constexpr std::string_view kControllerFolder = "animation_controllers";
-
-std::string_view base_name(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
 
 // The piece between the last two "/", or nothing when the name has no "/".
 std::optional<std::string_view> folder_name(std::string_view name) {
@@ -37,13 +33,13 @@ bool is_controller_file_name(std::string_view name) {
 bool is_animation_file_name(std::string_view name) {
   return name.ends_with(".json") && !name.ends_with(".geo.json") &&
          !name.ends_with(".emote.json") && !is_controller_file_name(name) &&
-         base_name(name) != "pet.json";
+         path_base_name(name) != "pet.json";
 }
 
 BundleParts classify_bundle_entries(std::span<const std::string> names) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!base_name(names[i]).starts_with(kResourceForkPrefix)) order.push_back(i);
+    if (!path_base_name(names[i]).starts_with(kResourceForkPrefix)) order.push_back(i);
   }
   // std::string compares bytes as unsigned char, so upper case sorts before lower case.
   std::stable_sort(order.begin(), order.end(),

@@ -17,4 +17,9 @@ std::vector<std::string_view> split_path_pieces(std::string_view name,
   }
 }
 
+std::string_view path_base_name(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
 }  // namespace brisklume

@@ -10,4 +10,7 @@ namespace brisklume {
 std::vector<std::string_view> split_path_pieces(std::string_view name,
                                                 std::string_view separators = "/");
 
+// The part after the last "/", or the whole name when it has none.
+std::string_view path_base_name(std::string_view name);
+
 }  // namespace brisklume

@@ -8,7 +8,6 @@
 
 #include "container/bundle_files.hpp"
 #include "container/container_open.hpp"
-#include "container/load_context.hpp"
 #include "core/container/test_support.hpp"
 #include "core/container/zip_builder.hpp"
 
@@ -268,18 +267,6 @@ TEST(BundleFiles, ManifestKeysAreCheckedOnlyInFullReportMode) {
     }
     expect_issues(bundle.container().report.issues(), expected, "manifest keys");
   }
-}
-
-TEST(LoadContext, CopiesTheIdAndModeAndSharesTheReport) {
-  OpenBundle bundle("item", {{.name = "a.png", .data = "x"}}, false);
-  AssetLoadContext context = new_load_context(bundle.container());
-  EXPECT_EQ(context.id, "wing");
-  EXPECT_FALSE(context.keep_all);
-  EXPECT_EQ(&context.report(), &bundle.container().report);
-  EXPECT_TRUE(read_bundle_file(context.container, "a.png", "manifest.json", false));
-  const auto entries = bundle.container().read_state.entries();
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_TRUE(entries[1].used);
 }
 
 }  // namespace

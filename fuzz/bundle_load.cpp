@@ -1,0 +1,113 @@
+// Any bytes as a cosmetic bundle, loaded in both parse modes: no crash, and the outcome is
+// whole. An asset holds no error and a draft at least one; without keep-all only errors are
+// kept; spring bones keep their limits and links; textures hold their pixels; every issue text
+// is valid UTF-8.
+//
+// Inputs that hold the marker "\n%%\n" are split at it into files handed over by name (the
+// name up to the first newline, the rest the contents), so that mutations reach the manifest
+// and the files behind it without a zip checksum in the way; anything else is one byte buffer,
+// normally a zip archive. fuzz/make_bundle_load_seeds.py writes the seeds in both forms.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "asset/cosmetic_parse.hpp"
+#include "asset/spring_chains.hpp"
+#include "util/utf8.hpp"
+
+namespace {
+
+using namespace brisklume;
+
+constexpr std::string_view kFileMarker = "\n%%\n";
+
+const std::vector<std::string> kGranted = {
+    "controllers", "springs",       "effects", "particles", "trails", "sounds", "reactions",
+    "palettes",    "custom_colors", "rigs",    "pets",      "roles",  "events"};
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void check_issues(const std::vector<Issue>& issues, bool keep_all) {
+  for (const Issue& issue : issues) {
+    require(keep_all || issue.level == Severity::error);
+    require(is_valid_utf8(issue.path));
+    for (const IssueName& name : issue.names) require(is_valid_utf8(name.text));
+  }
+}
+
+bool has_error(const std::vector<Issue>& issues) {
+  for (const Issue& issue : issues) {
+    if (issue.level == Severity::error) return true;
+  }
+  return false;
+}
+
+void check_bundle(const CosmeticBundle& bundle) {
+  require(bundle.spring_bones.size() <= spring_bones_per_item);
+  require(bundle.spring_depth <= spring_chain_depth);
+  for (std::size_t i = 0; i < bundle.spring_bones.size(); ++i) {
+    const SpringBone& bone = bundle.spring_bones[i];
+    if (bone.parent) require(*bone.parent < i);
+    require(bundle.model && bone.bone < bundle.model->bones.size());
+  }
+  for (const CosmeticTexture& texture : bundle.textures) {
+    const std::uint64_t pixels = std::uint64_t{texture.width} * texture.height;
+    require(texture.pixels.size() == pixels * 4);
+    if (texture.indices) require(texture.indices->size() == pixels);
+  }
+}
+
+void check_result(const BundleParseResult& result, bool keep_all) {
+  if (const auto* asset = std::get_if<ParsedAsset>(&result)) {
+    require(asset->bundle && !has_error(asset->issues));
+    check_issues(asset->issues, keep_all);
+    check_bundle(*asset->bundle);
+  } else if (const auto* draft = std::get_if<ParsedDraft>(&result)) {
+    require(keep_all && draft->bundle && has_error(draft->issues));
+    check_issues(draft->issues, keep_all);
+    check_bundle(*draft->bundle);
+  } else if (const auto* invalid = std::get_if<ParseInvalid>(&result)) {
+    require(has_error(invalid->issues));
+    check_issues(invalid->issues, keep_all);
+  }
+}
+
+std::vector<NamedFile> split_files(std::string_view text) {
+  std::vector<NamedFile> files;
+  while (!text.empty()) {
+    const std::size_t end = text.find(kFileMarker);
+    const std::string_view file = text.substr(0, end);
+    const std::size_t newline = file.find('\n');
+    const std::string_view name = file.substr(0, newline);
+    const std::string_view contents =
+        newline == std::string_view::npos ? std::string_view() : file.substr(newline + 1);
+    files.push_back({std::string(name), {contents.begin(), contents.end()}});
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + kFileMarker.size());
+  }
+  return files;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const bool named = text.find(kFileMarker) != std::string_view::npos;
+  const std::vector<NamedFile> files = named ? split_files(text) : std::vector<NamedFile>{};
+  for (const bool keep_all : {false, true}) {
+    const CosmeticParseOptions options{
+        .capabilities = kGranted, .identity = size, .keep_all = keep_all};
+    const BundleInput input =
+        named ? BundleInput(std::span<const NamedFile>(files)) : BundleInput(bytes);
+    check_result(parse_cosmetic_asset(input, options), keep_all);
+  }
+  return 0;
+}

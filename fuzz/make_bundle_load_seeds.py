@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of fuzz_bundle_load: small valid bundles of every kind, each once as a
+zip archive (Python's zipfile) and once in the fuzz target's named-file form (files joined by
+the marker line "%%", each starting with its name on a line of its own), plus a few inputs that
+are not bundles at all.
+
+Run from the repository root: python3 fuzz/make_bundle_load_seeds.py
+"""
+import json
+import os
+import struct
+import zipfile
+import zlib
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "bundle_load")
+MARKER = b"\n%%\n"
+
+
+def png(width, height, pixel):
+    """An 8-bit RGBA PNG whose pixel (x, y) is pixel(x, y) -> (r, g, b, a)."""
+    rows = b"".join(
+        b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) +
+            chunk(b"IEND", b""))
+
+
+def geometry(identifier, bones):
+    return json.dumps({
+        "format_version": "1.12.0",
+        "minecraft:geometry": [{
+            "description": {"identifier": identifier, "texture_width": 16, "texture_height": 16},
+            "bones": bones,
+        }],
+    }).encode()
+
+
+SPRING_BONES = [
+    {"name": "root", "pivot": [0, 24, 0],
+     "cubes": [{"origin": [-4, 16, 2], "size": [8, 8, 0], "uv": [0, 0]}]},
+    {"name": "tail", "parent": "root", "pivot": [0, 16, 2],
+     "tallowen:spring": {"stiffness": 0.5, "damping": 0.3, "collide": True}},
+    {"name": "tip", "parent": "tail", "pivot": [0, 12, 2], "tallowen:spring": {},
+     "locators": {"end": [0, 10, 2]}},
+]
+
+PALETTES = json.dumps({
+    "slots": [{"id": "main", "ramp": ["#102030", "#405060", "#FFFFFF"], "customizable": True},
+              {"id": "trim", "ramp": ["#FF8800", "#000000"], "interpolate": 4}],
+    "colorways": {"night": {"main": ["#000000", "#222222"]}},
+}).encode()
+
+
+def manifest(kind, **members):
+    return json.dumps(dict({"format": 1, "kind": kind, "id": "seed"}, **members)).encode()
+
+
+def grey(x, y):
+    value = (x + y) % 3 * 9
+    return (value, value, value, 255)
+
+
+SEEDS = {
+    "item_springs": [
+        ("manifest.json", manifest("item", geometry="seed", requires=["springs", "palettes"],
+                                   textures=["seed", {"id": "trim", "palette": True}],
+                                   palettes=True)),
+        ("models/seed.geo.json", geometry("geometry.seed", SPRING_BONES)),
+        ("textures/seed.png", png(16, 16, lambda x, y: (x * 16, y * 16, 128, 255))),
+        ("textures/trim.png", png(8, 8, lambda x, y: (255, 255, 255, 255))),
+        ("textures/trim.idx.png", png(8, 8, grey)),
+        ("palettes.json", PALETTES),
+    ],
+    "pet": [
+        ("manifest.json", manifest("pet", geometry="seed", requires=["pets"],
+                                   archetype="walking")),
+        ("models/seed.geo.json", geometry("geometry.pet", [{"name": "body", "pivot": [0, 0, 0]}])),
+    ],
+    "emote": [
+        ("manifest.json", manifest("emote", requirement="floor", rules={})),
+        ("animations/wave.animation.json", b'{"format_version":"1.8.0","animations":{}}'),
+    ],
+    "effect": [("manifest.json", manifest("effect", textures=["spark"])),
+               ("textures/spark.png", png(4, 4, lambda x, y: (255, 200, 0, 255)))],
+    "nameplate": [("manifest.json", manifest("nameplate"))],
+    "newer_format": [("manifest.json", b'{"format":2,"kind":"item","id":"seed"}')],
+    "broken_geometry": [
+        ("manifest.json", manifest("item", geometry="seed", keep="me")),
+        ("models/seed.geo.json", b'{"minecraft:geometry":[{"bones":[{"name":"a","parent":"a"}]}]}'),
+    ],
+}
+
+
+def write(name, data):
+    with open(os.path.join(OUT, name), "wb") as out:
+        out.write(data)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for name, files in SEEDS.items():
+        with zipfile.ZipFile(os.path.join(OUT, name + ".zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            for file_name, data in files:
+                info = zipfile.ZipInfo(file_name, date_time=(2024, 1, 1, 0, 0, 0))
+                z.writestr(info, data, zipfile.ZIP_DEFLATED)
+        write(name + ".files", MARKER.join(file_name.encode() + b"\n" + data
+                                          for file_name, data in files))
+    write("legacy_bytes.bin", b"not a zip at all")
+    write("loose.files", MARKER.join([b"pet.json\n{}", b"a.geo.json\n{}"]))
+
+
+if __name__ == "__main__":
+    main()

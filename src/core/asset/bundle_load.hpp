@@ -1,0 +1,36 @@
+#pragma once
+// The state the loader's sections share while one bundle loads, and the sections themselves.
+// Each section reads the manifest and the files it names, fills its part of the bundle and
+// pushes its findings: problems with the container's files (reads, JSON, PNG) go into the
+// container's report, everything else into the section report.
+#include <cstdint>
+#include <optional>
+
+#include "asset/cosmetic_bundle.hpp"
+#include "asset/cosmetic_parse.hpp"
+#include "container/manifest_container.hpp"
+#include "issues/issue_report.hpp"
+#include "model/geometry_model.hpp"
+
+namespace brisklume {
+
+inline constexpr std::string_view kManifestFile = "manifest.json";
+
+struct BundleLoad {
+  ManifestContainer& container;
+  const LegacySource* legacy;  // set for a converted legacy bundle only
+  IssueReport sections;        // the section report
+  CosmeticBundle bundle;
+  // The model is kept aside while the sections work on it; the budgets step stores it.
+  std::optional<GeometryModel> model;
+
+  bool keep_all() const { return sections.keep_all(); }
+  JsonValue manifest() const { return container.manifest_object(); }
+};
+
+void load_geometry_section(BundleLoad& load);
+void load_spring_chains(BundleLoad& load);
+// The capability check of the final step: used capabilities that "requires" does not name.
+void check_required_capabilities(BundleLoad& load);
+
+}  // namespace brisklume

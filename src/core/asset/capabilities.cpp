@@ -1,0 +1,80 @@
+#include "asset/capabilities.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "asset/bundle_load.hpp"
+#include "issues/issue_location.hpp"
+
+namespace brisklume {
+namespace {
+
+struct Capability {
+  std::string_view name;
+  bool (*used)(const CosmeticBundle&);
+};
+
+bool never(const CosmeticBundle&) {
+  return false;
+}
+
+bool uses_springs(const CosmeticBundle& bundle) {
+  return !bundle.spring_bones.empty();
+}
+
+bool uses_palettes(const CosmeticBundle& bundle) {
+  return std::any_of(bundle.textures.begin(), bundle.textures.end(),
+                     [](const CosmeticTexture& texture) { return texture.indices.has_value(); });
+}
+
+bool uses_rigs(const CosmeticBundle& bundle) {
+  return bundle.kind != BundleKind::pet &&
+         (bundle.attach.rig != kRigPlayer || bundle.attach.replaces.has_value());
+}
+
+bool uses_pets(const CosmeticBundle& bundle) {
+  return bundle.kind == BundleKind::pet;
+}
+
+// Controllers, effects, reactions, roles and palette slots are not part of the bundle yet: until
+// their sections fill them, no bundle uses them.
+constexpr std::array<Capability, 13> kCapabilities = {{
+    {"controllers", never},
+    {"springs", uses_springs},
+    {"effects", never},
+    {"particles", never},
+    {"trails", never},
+    {"sounds", never},
+    {"reactions", never},
+    {"palettes", uses_palettes},
+    {"custom_colors", never},
+    {"rigs", uses_rigs},
+    {"pets", uses_pets},
+    {"roles", never},
+    {"events", never},
+}};
+
+}  // namespace
+
+std::vector<std::string> derive_capabilities(const CosmeticBundle& bundle) {
+  std::vector<std::string> used;
+  for (const Capability& capability : kCapabilities) {
+    if (capability.used(bundle)) used.emplace_back(capability.name);
+  }
+  return used;
+}
+
+void check_required_capabilities(BundleLoad& load) {
+  if (!load.keep_all()) return;
+  const std::vector<std::string>& declared = load.bundle.required_capabilities;
+  for (const std::string& name : derive_capabilities(load.bundle)) {
+    if (std::find(declared.begin(), declared.end(), name) != declared.end()) continue;
+    push_issue(load.sections,
+               with_name_detail(new_issue(IssueCode::manifest, Severity::error,
+                                          path_text({std::string(kManifestFile), "requires"})),
+                                "capability", name));
+  }
+}
+
+}  // namespace brisklume

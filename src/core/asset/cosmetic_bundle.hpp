@@ -1,0 +1,95 @@
+#pragma once
+// What loading one cosmetic bundle produces: who the bundle is, how it attaches, its model,
+// textures, palettes, spring bones and the Molang names its expressions are compiled against.
+// The loader (manifest_loader.hpp) fills a bundle section by section and then publishes it as a
+// shared, immutable object; scenes and reports read it from any thread and only the reference
+// count changes. Nothing here points back into the container, its bytes or the manifest JSON.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "container/manifest_container.hpp"
+#include "model/attach_points.hpp"
+#include "model/geometry_model.hpp"
+#include "molang/names.hpp"
+#include "palette/palette_set.hpp"
+#include "wearer/record_layout.hpp"
+
+namespace brisklume {
+
+// Rigs a cosmetic can hang on, by their index in the attach settings.
+inline constexpr std::uint8_t kRigPlayer = 0;
+
+struct AttachSettings {
+  std::uint8_t rig = kRigPlayer;
+  std::optional<std::string> bone;      // rig bone the cosmetic follows
+  std::optional<std::string> replaces;  // rig part the cosmetic replaces
+  std::optional<AttachSlot> anchor;
+};
+
+struct CosmeticTexture {
+  std::string name{};                                  // the manifest's texture id
+  std::vector<std::uint8_t> pixels{};                  // RGBA, rows top to bottom
+  std::optional<std::vector<std::uint8_t>> indices{};  // one palette index byte per pixel
+  std::uint32_t width = 0;                             // a power of two, at most texture_max_size
+  std::uint32_t height = 0;
+};
+
+// A model bone with spring settings, linked to the spring bone above it in its chain.
+struct SpringBone {
+  std::optional<std::uint16_t> parent;  // index into spring_bones; none for a chain's first bone
+  SpringSettings settings;
+  ModelVec3 pivot{};       // as the model holds it
+  ModelVec3 rotation{};    // as the model holds it
+  ModelVec3 tip{};         // the point that hangs from the pivot
+  std::uint16_t bone = 0;  // index into the model's bones
+};
+
+enum class PetArchetype : std::uint8_t { walking = 0, flying = 1, shoulder = 2 };
+
+struct PetInteraction {
+  std::string name;  // "nap", "play", "greet", "chase" or "follow"
+  bool a = false;    // the roles the interaction allows
+  bool b = false;
+};
+
+inline constexpr float pet_leash_radius = 3.0f;
+
+struct PetSettings {
+  std::vector<std::string> controllers;  // identifiers the pet asks for, in manifest order
+  std::vector<PetInteraction> interactions;
+  std::optional<std::string> anchor;  // a player rig bone name; kept for shoulder pets only
+  float leash_radius = pet_leash_radius;
+  float scale = 1.0f;
+  PetArchetype archetype = PetArchetype::walking;
+};
+
+enum class EmoteRequirement : std::uint8_t { floor = 0, ledge = 1, wall = 2 };
+
+struct CosmeticBundle {
+  std::string id;
+  std::uint64_t identity = 0;  // the host's value, stored unchanged
+  BundleKind kind = BundleKind::item;
+  // The manifest's "requires", in manifest order ("requires" is a C++ keyword).
+  std::vector<std::string> required_capabilities;
+  AttachSettings attach;
+  std::optional<GeometryModel> model;
+  std::vector<CosmeticTexture> textures;  // in manifest order
+  PaletteSet palette;
+  MolangNames molang;                    // every expression of the bundle is compiled against these
+  std::vector<SpringBone> spring_bones;  // in bone order, at most spring_bones_per_item
+  std::uint8_t spring_depth = 0;         // longest kept chain, at most spring_chain_depth
+  std::vector<std::vector<std::uint8_t>> sound_data;  // one per sound entry, empty when none
+  std::optional<PetSettings> pet;                     // present for pets only
+  EmoteRequirement requirement = EmoteRequirement::floor;
+  std::optional<std::uint16_t> fallback;  // index into the animations
+  std::optional<std::uint16_t> main;      // index into the animations
+  WearerRecordCounts wearer_record;
+};
+
+using SharedCosmeticBundle = std::shared_ptr<const CosmeticBundle>;
+
+}  // namespace brisklume

@@ -1,0 +1,109 @@
+#include "asset/manifest_loader.hpp"
+
+#include <array>
+#include <memory>
+#include <utility>
+
+#include "asset/bundle_load.hpp"
+#include "container/bundle_files.hpp"
+#include "issues/issue_location.hpp"
+
+namespace brisklume {
+namespace {
+
+constexpr std::array<std::string_view, 13> kBaseKeys = {
+    "geometry",    "textures",  "palettes", "animations", "animationControllers",
+    "controllers", "reactions", "attach",   "particles",  "sounds",
+    "emitters",    "effects",   "trails"};
+constexpr std::array<std::string_view, 7> kPetKeys = {
+    "archetype", "leashRadius", "scale", "anchor", "controllers", "interactions", "roles"};
+constexpr std::array<std::string_view, 5> kEmoteKeys = {"roles", "rules", "requirement", "fallback",
+                                                        "main"};
+
+BundleParseResult refuse_nameplate(ManifestContainer container) {
+  push_issue(container.report,
+             with_name_detail(new_issue(IssueCode::asset_kind_unsupported, Severity::error,
+                                        path_text({std::string(kManifestFile), "kind"})),
+                              "kind", "nameplate"));
+  return ParseInvalid{close_load_context(std::move(container))};
+}
+
+CosmeticBundle new_bundle(const ManifestContainer& container, std::uint64_t identity) {
+  CosmeticBundle bundle;
+  bundle.id = container.id;
+  bundle.identity = identity;
+  bundle.kind = container.kind;
+  bundle.required_capabilities = container.required_capabilities;
+  return bundle;
+}
+
+// Sections that later work fills in; each keeps its place in the order.
+void load_pet_settings(BundleLoad&) {}
+void load_textures_section(BundleLoad&) {}
+void load_palettes_section(BundleLoad&) {}
+void load_animations_and_controllers(BundleLoad&) {}
+void load_effect_sections(BundleLoad&) {}
+void load_reactions_section(BundleLoad&) {}
+void load_attach_section(BundleLoad&) {}
+void load_roles_section(BundleLoad&) {}
+void load_emote_rules(BundleLoad&) {}
+void estimate_effect_instances(BundleLoad&) {}
+
+// The budgets themselves are checked by later work; the model is stored here already.
+void check_budgets(BundleLoad& load) {
+  load.bundle.model = std::move(load.model);
+}
+
+void run_sections(BundleLoad& load) {
+  if (load.bundle.kind == BundleKind::pet) load_pet_settings(load);
+  load_geometry_section(load);
+  load_textures_section(load);
+  load_palettes_section(load);
+  load_animations_and_controllers(load);
+  load_spring_chains(load);
+  load_effect_sections(load);
+  load_reactions_section(load);
+  load_attach_section(load);
+  load_roles_section(load);
+  load_emote_rules(load);
+  estimate_effect_instances(load);
+  check_budgets(load);
+}
+
+BundleParseResult publish(BundleLoad& load) {
+  check_required_capabilities(load);
+  std::vector<Issue> issues = close_load_context(std::move(load.container));
+  for (Issue& issue : load.sections.take_issues()) issues.push_back(std::move(issue));
+  auto bundle = std::make_shared<const CosmeticBundle>(std::move(load.bundle));
+  bool has_errors = false;
+  for (const Issue& issue : issues) has_errors |= issue.level == Severity::error;
+  if (!has_errors) return ParsedAsset{std::move(bundle), std::move(issues)};
+  if (load.keep_all()) return ParsedDraft{std::move(bundle), std::move(issues)};
+  return ParseInvalid{std::move(issues)};
+}
+
+}  // namespace
+
+std::vector<std::string_view> known_manifest_keys(BundleKind kind) {
+  std::vector<std::string_view> keys(kBaseKeys.begin(), kBaseKeys.end());
+  if (kind == BundleKind::pet) keys.insert(keys.end(), kPetKeys.begin(), kPetKeys.end());
+  if (kind == BundleKind::emote) keys.insert(keys.end(), kEmoteKeys.begin(), kEmoteKeys.end());
+  return keys;
+}
+
+BundleParseResult load_manifest_asset(ManifestContainer container, const LegacySource* legacy,
+                                      std::uint64_t identity) {
+  if (container.kind == BundleKind::nameplate) return refuse_nameplate(std::move(container));
+  check_manifest_keys(container, known_manifest_keys(container.kind));
+  BundleLoad load{
+      .container = container,
+      .legacy = legacy,
+      .sections = IssueReport(container.report.keep_all()),
+      .bundle = new_bundle(container, identity),
+      .model = std::nullopt,
+  };
+  run_sections(load);
+  return publish(load);
+}
+
+}  // namespace brisklume
