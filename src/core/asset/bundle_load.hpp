@@ -5,6 +5,8 @@
 // container's report, everything else into the section report.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "asset/cosmetic_bundle.hpp"
 #include "asset/cosmetic_parse.hpp"
@@ -15,6 +17,9 @@
 namespace brisklume {
 
 inline constexpr std::string_view kManifestFile = "manifest.json";
+
+// textures/<name>.idx.png: the palette index image of a texture.
+std::string index_image_path(std::string_view texture_name);
 
 struct BundleLoad {
   ManifestContainer& container;
@@ -29,6 +34,8 @@ struct BundleLoad {
 };
 
 void load_geometry_section(BundleLoad& load);
+void load_textures_section(BundleLoad& load);
+void load_palettes_section(BundleLoad& load);
 void load_spring_chains(BundleLoad& load);
 // The capability check of the final step: used capabilities that "requires" does not name.
 void check_required_capabilities(BundleLoad& load);

@@ -24,8 +24,14 @@ bool uses_springs(const CosmeticBundle& bundle) {
 }
 
 bool uses_palettes(const CosmeticBundle& bundle) {
-  return std::any_of(bundle.textures.begin(), bundle.textures.end(),
+  return !bundle.palette.slots.empty() ||
+         std::any_of(bundle.textures.begin(), bundle.textures.end(),
                      [](const CosmeticTexture& texture) { return texture.indices.has_value(); });
+}
+
+bool uses_custom_colors(const CosmeticBundle& bundle) {
+  return std::any_of(bundle.palette.slots.begin(), bundle.palette.slots.end(),
+                     [](const PaletteSlot& slot) { return slot.customizable; });
 }
 
 bool uses_rigs(const CosmeticBundle& bundle) {
@@ -37,8 +43,8 @@ bool uses_pets(const CosmeticBundle& bundle) {
   return bundle.kind == BundleKind::pet;
 }
 
-// Controllers, effects, reactions, roles and palette slots are not part of the bundle yet: until
-// their sections fill them, no bundle uses them.
+// Controllers, effects, reactions and roles are not part of the bundle yet: until their
+// sections fill them, no bundle uses them.
 constexpr std::array<Capability, 13> kCapabilities = {{
     {"controllers", never},
     {"springs", uses_springs},
@@ -48,7 +54,7 @@ constexpr std::array<Capability, 13> kCapabilities = {{
     {"sounds", never},
     {"reactions", never},
     {"palettes", uses_palettes},
-    {"custom_colors", never},
+    {"custom_colors", uses_custom_colors},
     {"rigs", uses_rigs},
     {"pets", uses_pets},
     {"roles", never},

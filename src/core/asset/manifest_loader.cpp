@@ -39,8 +39,6 @@ CosmeticBundle new_bundle(const ManifestContainer& container, std::uint64_t iden
 
 // Sections that later work fills in; each keeps its place in the order.
 void load_pet_settings(BundleLoad&) {}
-void load_textures_section(BundleLoad&) {}
-void load_palettes_section(BundleLoad&) {}
 void load_animations_and_controllers(BundleLoad&) {}
 void load_effect_sections(BundleLoad&) {}
 void load_reactions_section(BundleLoad&) {}

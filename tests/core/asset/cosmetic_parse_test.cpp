@@ -14,14 +14,7 @@
 namespace brisklume {
 namespace {
 
-using testing::bundle_of;
-using testing::BundleFiles;
-using testing::expect_issues;
-using testing::Expected;
-using testing::geometry;
-using testing::issues_of;
-using testing::manifest;
-using testing::parse_bundle;
+using namespace testing;  // the bundle fixtures and issue expectations
 
 const std::string kCapeGeometry = geometry(R"({"name":"cape","pivot":[0,24,0]})");
 
