@@ -26,8 +26,7 @@ using testing::StreamSpec;
 
 // oracle.tsv holds libvorbisfile's ov_pcm_total and ov_info of every encoder-made Vorbis file.
 TEST(OggVorbisLength, EncoderFilesAgreeWithLibvorbisfile) {
-  std::ifstream oracle(testing::ogg_fixture_dir() / "oracle.tsv");
-  ASSERT_TRUE(oracle) << "no oracle.tsv";
+  std::istringstream oracle(testing::fixture_text("ogg/oracle.tsv"));
   std::string line;
   std::getline(oracle, line);  // column names
   int files = 0;

@@ -1,0 +1,58 @@
+// Ogg files measured and checked as bundle sounds: no crash, a found length that keeps the
+// granule rules, and exactly one issue for every refused file. Page checksums are not computed,
+// so raw mutations reach every header; the same input is also read as the body of a setup header
+// (first byte: the channel count) to reach the setup walk directly. Seeds: the tool-made files of
+// tests/data/effects/ogg/ and, as setup_*, the setup headers of three of them without their
+// "\x05vorbis" start, each behind a channel byte.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "effects/ogg_vorbis_length.hpp"
+#include "effects/sound_file_checks.hpp"
+#include "effects/vorbis_setup.hpp"
+
+namespace {
+
+using namespace brisklume;
+
+constexpr std::int64_t kLongestBlock = 8192;
+constexpr std::size_t kMaxModes = 64;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void measure_file(std::span<const std::uint8_t> bytes) {
+  const OggVorbisLength length = ogg_vorbis_length(bytes);
+  if (length.found) {
+    require(length.rate >= 1 && length.channels >= 1);
+    require(length.granule <= length.samples);
+    require(length.granule >= length.samples - kLongestBlock && length.granule >= 0);
+  }
+  IssueReport report(false);
+  const bool accepted =
+      accept_sound_file(bytes, "manifest.json#sounds.fuzz", "sounds/fuzz.ogg", report);
+  require(report.issues().size() == (accepted ? 0u : 1u));
+  require(!accepted || length.found);
+}
+
+void walk_setup(std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> packet = {5, 'v', 'o', 'r', 'b', 'i', 's'};
+  packet.insert(packet.end(), data.begin() + 1, data.end());
+  const auto flags = parse_vorbis_setup(packet, data[0]);
+  if (!flags) return;
+  require(!flags->empty() && flags->size() <= kMaxModes);
+  for (std::uint8_t flag : *flags) require(flag <= 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  measure_file(bytes);
+  if (size >= 1) walk_setup(bytes);
+  return 0;
+}
