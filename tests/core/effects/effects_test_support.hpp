@@ -31,23 +31,34 @@ inline JsonDocument parse_json(std::string_view text) {
   return std::move(*document);
 }
 
+inline std::vector<std::uint8_t> text_bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
 // An effect bundle whose other files are the given textures (not real PNGs: the particle
 // reader only asks whether a texture exists).
 class EffectBundle {
  public:
   explicit EffectBundle(const std::vector<std::string>& textures = {"textures/spark.png"}) {
-    files_->push_back({"manifest.json", bytes(R"({"format":1,"kind":"effect","id":"fx"})")});
-    for (const std::string& texture : textures) files_->push_back({texture, bytes("png")});
-    const ContainerOptions options{std::nullopt, 8u << 20, 16u << 20, 64, {}, false};
-    opened_ = std::make_unique<OpenedContainer>(open_named_files(*files_, options));
-    if (!std::holds_alternative<WithManifest>(*opened_)) ADD_FAILURE() << "bundle did not open";
+    files_->push_back({"manifest.json", text_bytes(R"({"format":1,"kind":"effect","id":"fx"})")});
+    for (const std::string& texture : textures) files_->push_back({texture, text_bytes("png")});
+    open(false);
+  }
+
+  // A bundle of this manifest text and these further files.
+  EffectBundle(std::string_view manifest, std::vector<NamedFile> files, bool keep_all) {
+    *files_ = std::move(files);
+    files_->push_back({"manifest.json", text_bytes(manifest)});
+    open(keep_all);
   }
 
   ManifestContainer& container() { return std::get<WithManifest>(*opened_).container; }
 
  private:
-  static std::vector<std::uint8_t> bytes(std::string_view text) {
-    return {text.begin(), text.end()};
+  void open(bool keep_all) {
+    const ContainerOptions options{std::nullopt, 8u << 20, 16u << 20, 64, {}, keep_all};
+    opened_ = std::make_unique<OpenedContainer>(open_named_files(*files_, options));
+    if (!std::holds_alternative<WithManifest>(*opened_)) ADD_FAILURE() << "bundle did not open";
   }
 
   // The container borrows the files, so they stay where they are.

@@ -33,16 +33,13 @@ void expect_verdict(const Bytes& bytes, const Verdict& expected, const std::stri
   IssueReport report(false);
   const bool accepted = accept_sound_file(bytes, kLocation, kFile, report);
   EXPECT_EQ(accepted, !expected.code.has_value()) << what;
-  const std::vector<Issue>& issues = report.issues();
-  ASSERT_EQ(issues.size(), expected.code ? 1u : 0u) << what;
-  if (!expected.code) return;
-  EXPECT_EQ(issue_code_name(issues[0].code), issue_code_name(*expected.code)) << what;
-  EXPECT_EQ(issues[0].level, Severity::error) << what;
-  EXPECT_EQ(issues[0].path, kLocation) << what;
-  std::vector<IssueName> names{{"file", kFile}};
-  names.insert(names.end(), expected.names.begin(), expected.names.end());
-  EXPECT_EQ(issues[0].names, names) << what;
-  EXPECT_EQ(issues[0].values, expected.values) << what;
+  std::vector<testing::ExpectedIssue> issues;
+  if (expected.code) {
+    std::vector<IssueName> names{{"file", kFile}};
+    names.insert(names.end(), expected.names.begin(), expected.names.end());
+    issues.push_back({*expected.code, Severity::error, kLocation, names, expected.values});
+  }
+  testing::expect_issues(report.issues(), issues, what);
 }
 
 Verdict unsupported(const char* codec) {
