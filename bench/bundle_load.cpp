@@ -1,0 +1,235 @@
+// Loading a realistic item bundle whole: a model of 40 bones (a few with springs), two 256x256
+// textures, the palette index image of one of them and palettes.json. Timed in turns, on the
+// thread's CPU clock, with the parts that any loader of the bundle needs, each alone: the
+// container (open and read every file), the PNG decodes, the bounded JSON read of the geometry
+// and the geometry and palette readers. What the loader adds is the load's time over the sum of
+// the parts; the counters give each and the ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "../tests/core/container/zip_builder.hpp"
+#include "../tests/core/texture/png_builder.hpp"
+#include "asset/cosmetic_parse.hpp"
+#include "container/bundle_files.hpp"
+#include "container/container_open.hpp"
+#include "in_turns.hpp"
+#include "json/json_limited.hpp"
+#include "model/geometry_reader.hpp"
+#include "palette/palettes_file.hpp"
+#include "texture/png_texture.hpp"
+
+namespace {
+
+using namespace brisklume;
+
+constexpr std::uint32_t kTextureSide = 256;
+constexpr int kBones = 40;
+
+std::uint64_t next_random(std::uint64_t& state) {
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  return state;
+}
+
+// Four limbs of ten bones, each bone with two cubes and a locator; the last three bones of the
+// first limb swing on springs.
+std::string geometry_text() {
+  std::string bones;
+  for (int i = 0; i < kBones; ++i) {
+    const int limb = i / 10;
+    const int step = i % 10;
+    const std::string name = "limb" + std::to_string(limb) + "_" + std::to_string(step);
+    const std::string parent =
+        step == 0 ? "\"body\""
+                  : "\"limb" + std::to_string(limb) + "_" + std::to_string(step - 1) + "\"";
+    const std::string y = std::to_string(24 - step * 2);
+    if (!bones.empty()) bones += ",";
+    bones += R"({"name":")" + name + R"(","parent":)" + parent + R"(,"pivot":[)" +
+             std::to_string(limb * 4 - 6) + "," + y + R"(,0],"rotation":[0,)" +
+             std::to_string(step * 3) + R"(,0],"cubes":[{"origin":[-1,)" + y +
+             R"(,-1],"size":[2,2,2],"uv":[)" + std::to_string(step * 8) + R"(,0]},)" +
+             R"({"origin":[-0.5,)" + y + R"(,-0.5],"size":[1,1,1],"inflate":0.25,"uv":{)" +
+             R"("north":{"uv":[0,0],"uv_size":[4,4]},"south":{"uv":[4,0],"uv_size":[4,4]}}}],)" +
+             R"("locators":{"tip_)" + name + R"(":[0,)" + y + R"(,0]})";
+    if (limb == 0 && step >= 7) bones += R"(,"tallowen:spring":{"stiffness":0.5,"damping":0.3})";
+    bones += "}";
+  }
+  return std::string(R"({"format_version":"1.12.0","minecraft:geometry":[{"description":{)") +
+         R"("identifier":"geometry.bench","texture_width":256,"texture_height":256},"bones":[)" +
+         R"({"name":"body","pivot":[0,24,0]},)" + bones + "]}]}";
+}
+
+// Painted-looking RGBA: smooth gradients with a little noise, as texture art compresses.
+std::string texture_png(std::uint64_t seed) {
+  testing::PngSpec spec{.width = kTextureSide, .height = kTextureSide, .color_type = 6};
+  std::uint64_t state = seed;
+  for (std::uint32_t y = 0; y < kTextureSide; ++y) {
+    for (std::uint32_t x = 0; x < kTextureSide; ++x) {
+      const auto jitter = static_cast<std::uint32_t>(next_random(state) % 6);
+      spec.pixels +=
+          {static_cast<char>((x + jitter) & 0xFF), static_cast<char>((y + jitter) & 0xFF),
+           static_cast<char>(((x ^ y) / 8 * 8) & 0xFF), static_cast<char>(255)};
+    }
+  }
+  return testing::build_png(spec);
+}
+
+// Grey index bytes in bands: slots 0 to 2, a few tones each, and 0 (no palette) around them.
+std::string index_png() {
+  testing::PngSpec spec{.width = kTextureSide, .height = kTextureSide, .color_type = 0};
+  for (std::uint32_t y = 0; y < kTextureSide; ++y) {
+    for (std::uint32_t x = 0; x < kTextureSide; ++x) {
+      const std::uint32_t band = (x / 32 + y / 32) % 4;
+      spec.pixels += static_cast<char>(band == 0 ? 0 : 1 + (band - 1) * 16 + (y / 16) % 3);
+    }
+  }
+  return testing::build_png(spec);
+}
+
+const std::string kPalettes = R"({"slots":[
+  {"id":"cloth","name":"Cloth","ramp":["#301010","#A04040","#F0C0C0"],"interpolate":8,"customizable":true},
+  {"id":"trim","ramp":["#202020","#808080","#FFFFFF"]},
+  {"id":"gem","ramp":["#003040","#00C0FF"],"interpolate":4}],
+  "colorways":{"winter":{"cloth":["#102040","#C0E0FF"]},"ember":{"gem":["#401000","#FF8000"]}}})";
+
+struct Bundle {
+  std::vector<std::uint8_t> archive;
+  std::vector<std::pair<std::string, std::string>> files;  // every file but the manifest
+};
+
+const Bundle& item_bundle() {
+  static const Bundle bundle = [] {
+    Bundle out;
+    out.files = {{"models/bench.geo.json", geometry_text()},
+                 {"textures/bench.png", texture_png(1)},
+                 {"textures/bench_tint.png", texture_png(2)},
+                 {"textures/bench_tint.idx.png", index_png()},
+                 {"palettes.json", kPalettes}};
+    testing::ZipArchiveSpec spec;
+    spec.entries.push_back({.name = "manifest.json",
+                            .data = R"({"format":1,"kind":"item","id":"bench","geometry":"bench",
+                    "requires":["springs","palettes","custom_colors"],
+                    "textures":["bench",{"id":"bench_tint","palette":true}],"palettes":true})"});
+    for (const auto& [name, data] : out.files) {
+      // PNG data is stored, as zip tools leave files that do not shrink.
+      spec.entries.push_back(
+          {.name = name,
+           .data = data,
+           .method = static_cast<std::uint16_t>(name.ends_with(".png") ? 0 : 8)});
+    }
+    out.archive = testing::build_zip(spec);
+    return out;
+  }();
+  return bundle;
+}
+
+const std::vector<std::string> kGranted = {"springs", "palettes", "custom_colors"};
+
+void load_whole(const Bundle& bundle) {
+  const BundleParseResult result = parse_cosmetic_asset(
+      std::span<const std::uint8_t>(bundle.archive),
+      CosmeticParseOptions{.capabilities = kGranted, .identity = 1, .keep_all = false});
+  if (asset_status(result) != AssetStatus::asset) std::abort();
+  benchmark::DoNotOptimize(std::get<ParsedAsset>(result).bundle.get());
+}
+
+void open_and_read(const Bundle& bundle) {
+  const ContainerOptions options{
+      std::nullopt, item_download_bytes, item_unpacked_bytes, item_entries, kGranted, false};
+  OpenedContainer opened = open_container_bytes(bundle.archive, options);
+  auto& container = std::get<WithManifest>(opened).container;
+  for (const auto& [name, data] : bundle.files) {
+    const auto bytes = read_bundle_file(container, name, "manifest.json", name.ends_with(".json"));
+    if (!bytes) std::abort();
+    benchmark::DoNotOptimize(bytes->data());
+  }
+  benchmark::DoNotOptimize(close_load_context(std::move(container)));
+}
+
+void decode_pngs(const Bundle& bundle) {
+  IssueReport report(false);
+  for (const auto& [name, data] : bundle.files) {
+    if (!name.ends_with(".png")) continue;
+    const auto texture = decode_png_texture(
+        std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), name,
+        texture_max_size, report);
+    if (!texture) std::abort();
+    benchmark::DoNotOptimize(texture->rgba.data());
+  }
+}
+
+// The bounded read of the geometry document, which reports what is wrong with its text before
+// the geometry reader reads it into its own records.
+void read_json(const Bundle& bundle) {
+  IssueReport report(false);
+  const auto document = parse_json_limited(bundle.files[0].second, bundle.files[0].first, report);
+  if (!document) std::abort();
+  benchmark::DoNotOptimize(document->root());
+}
+
+// The geometry and palette readers on their own texts, each with its own JSON read.
+void run_readers(const Bundle& bundle) {
+  const GeometryParseResult geometry = parse_geometry(bundle.files[0].second);
+  if (geometry.models.empty()) std::abort();
+  benchmark::DoNotOptimize(geometry.models.data());
+  IssueReport report(false);
+  PaletteSet palettes;
+  if (!read_palettes_text(kPalettes, report, palettes)) std::abort();
+  benchmark::DoNotOptimize(palettes.slots.data());
+}
+
+void BM_ItemBundleBesideItsParts(benchmark::State& state) {
+  const Bundle& bundle = item_bundle();
+  // Thread CPU time of the load and of each part, summed over the iterations.
+  std::int64_t load = 0, container = 0, png = 0, json = 0, readers = 0;
+  for (auto _ : state) {
+    const std::int64_t t0 = bench::thread_cpu_ns();
+    load_whole(bundle);
+    const std::int64_t t1 = bench::thread_cpu_ns();
+    open_and_read(bundle);
+    const std::int64_t t2 = bench::thread_cpu_ns();
+    decode_pngs(bundle);
+    const std::int64_t t3 = bench::thread_cpu_ns();
+    read_json(bundle);
+    const std::int64_t t4 = bench::thread_cpu_ns();
+    run_readers(bundle);
+    const std::int64_t t5 = bench::thread_cpu_ns();
+    load += t1 - t0;
+    container += t2 - t1;
+    png += t3 - t2;
+    json += t4 - t3;
+    readers += t5 - t4;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const auto us = [runs](std::int64_t total) { return static_cast<double>(total) / runs / 1000.0; };
+  const double parts = us(container) + us(png) + us(json) + us(readers);
+  state.counters["archive_bytes"] = static_cast<double>(bundle.archive.size());
+  state.counters["load_us"] = us(load);
+  state.counters["container_us"] = us(container);
+  state.counters["png_us"] = us(png);
+  state.counters["json_us"] = us(json);
+  state.counters["readers_us"] = us(readers);
+  state.counters["parts_us"] = parts;
+  state.counters["ratio"] = us(load) / parts;
+}
+BENCHMARK(BM_ItemBundleBesideItsParts)->Unit(benchmark::kMicrosecond);
+
+// The container open alone: the central directory and the manifest.
+void BM_ItemBundleOpenOnly(benchmark::State& state) {
+  const Bundle& bundle = item_bundle();
+  const ContainerOptions options{
+      std::nullopt, item_download_bytes, item_unpacked_bytes, item_entries, kGranted, false};
+  for (auto _ : state) {
+    OpenedContainer opened = open_container_bytes(bundle.archive, options);
+    benchmark::DoNotOptimize(opened);
+  }
+}
+BENCHMARK(BM_ItemBundleOpenOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

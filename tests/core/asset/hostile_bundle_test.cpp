@@ -1,0 +1,79 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "asset_test_support.hpp"
+#include "core/texture/png_builder.hpp"
+
+namespace brisklume {
+namespace {
+
+using namespace testing;  // the bundle fixtures and issue expectations
+
+std::string one_pixel_png() {
+  return build_png({.width = 1, .height = 1, .color_type = 6, .pixels = std::string(4, 'a')});
+}
+
+// Bundles built to hurt: each file problem becomes its issue, the rest of the bundle loads.
+TEST(HostileBundles, GiveTheirIssuesAndLoadTheRest) {
+  const std::string bomb(item_unpacked_bytes + 1, '\0');
+  const std::string a = "textures/a.png";
+  const struct {
+    std::string name;
+    ZipEntrySpec entry;  // textures/a.png
+    std::vector<Expected> expected;
+  } cases[] = {
+      {"bomb",
+       {.name = a, .data = bomb},
+       {{IssueCode::unpacked_too_large, a, {{"limit", item_unpacked_bytes}}}}},
+      {"smaller than it says",
+       {.name = a, .data = one_pixel_png(), .declared_size = 1u << 20},
+       {{IssueCode::entry_unreadable, a, {}, {{"file", a}}}}},
+      {"larger than it says",
+       {.name = a, .data = one_pixel_png(), .declared_size = 10},
+       {{IssueCode::entry_unreadable, a, {}, {{"file", a}}}}},
+      {"wrong checksum",
+       {.name = a, .data = one_pixel_png(), .central_crc = 1},
+       {{IssueCode::entry_unreadable, a, {}, {{"file", a}}}}},
+      {"not a png", {.name = a, .data = "\x89PNG\r\n\x1a\n broken"}, {{IssueCode::png_invalid, a}}},
+  };
+  for (const auto& c : cases) {
+    ZipArchiveSpec spec;
+    spec.entries.push_back({.name = "manifest.json",
+                            .data = manifest("item", R"("geometry":"cape","textures":["b","a"])")});
+    spec.entries.push_back({.name = "models/cape.geo.json", .data = geometry(R"({"name":"a"})")});
+    spec.entries.push_back(c.entry);
+    spec.entries.push_back({.name = "textures/b.png", .data = one_pixel_png()});
+    const std::vector<std::uint8_t> archive = build_zip(spec);
+    const BundleParseResult result = parse_cosmetic_asset(
+        std::span<const std::uint8_t>(archive),
+        CosmeticParseOptions{.capabilities = kAllCapabilities, .identity = 0, .keep_all = true});
+    const CosmeticBundle* bundle = bundle_of(result);
+    ASSERT_TRUE(bundle) << c.name;
+    EXPECT_TRUE(bundle->model) << c.name;
+    ASSERT_EQ(bundle->textures.size(), 1u) << c.name;
+    EXPECT_EQ(bundle->textures[0].name, "b") << c.name;
+    expect_issues(issues_of(result), c.expected, c.name);
+  }
+}
+
+TEST(HostileBundles, DocumentsNestedTooDeepAreRefusedUnread) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const BundleParseResult result =
+      parse_bundle({{"manifest.json", manifest("item", R"("geometry":"cape","palettes":true)")},
+                    {"models/cape.geo.json", deep},
+                    {"palettes.json", R"({"slots":)" + deep + "}"}},
+                   true);
+  const CosmeticBundle* bundle = bundle_of(result);
+  ASSERT_TRUE(bundle);
+  EXPECT_FALSE(bundle->model);
+  EXPECT_TRUE(bundle->palette.slots.empty());
+  expect_issues(issues_of(result),
+                {{IssueCode::json_too_deep, "models/cape.geo.json", {{"limit", 32}}},
+                 {IssueCode::json_too_deep, "palettes.json", {{"limit", 32}}}},
+                "deep documents");
+}
+
+}  // namespace
+}  // namespace brisklume
