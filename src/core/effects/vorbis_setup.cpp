@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace brisklume {
@@ -32,17 +33,22 @@ class LsbBitReader {
       position_ = end_;
       return 0;
     }
-    std::uint64_t value = 0;
-    std::uint32_t got = 0;
-    while (got < count) {
-      const std::uint32_t shift = static_cast<std::uint32_t>(position_ & 7);
-      const std::uint32_t take = std::min(8 - shift, count - got);
-      const std::uint32_t byte = bytes_[static_cast<std::size_t>(position_ >> 3)];
-      value |= static_cast<std::uint64_t>((byte >> shift) & ((1u << take) - 1)) << got;
-      got += take;
-      position_ += take;
+    // A field of up to 32 bits starting anywhere in a byte spans at most 5 bytes: load 8 at once
+    // where the packet holds them, else byte by byte up to its end.
+    const auto first = static_cast<std::size_t>(position_ >> 3);
+    std::uint64_t window = 0;
+    if (std::endian::native == std::endian::little && bytes_.size() - first >= sizeof window) {
+      std::memcpy(&window, bytes_.data() + first, sizeof window);
+    } else {
+      const std::size_t last = std::min<std::size_t>(bytes_.size(), first + sizeof window);
+      for (std::size_t i = first; i < last; ++i) {
+        window |= static_cast<std::uint64_t>(bytes_[i]) << (8 * (i - first));
+      }
     }
-    return static_cast<std::uint32_t>(value);
+    const std::uint64_t mask = (std::uint64_t{1} << count) - 1;
+    const auto value = static_cast<std::uint32_t>((window >> (position_ & 7)) & mask);
+    position_ += count;
+    return value;
   }
 
   void skip(std::uint64_t count) {
