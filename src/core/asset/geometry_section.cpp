@@ -1,14 +1,14 @@
 // The bundle's model: the geometry file the manifest names (models/<id>.geo.json) or the one a
-// converted legacy bundle holds, read within the JSON limits and built by the geometry reader,
-// whose findings become issues at the file.
+// converted legacy bundle holds, read within the JSON limits as compact text and built by the
+// geometry reader, whose findings become issues at the file.
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "asset/bundle_load.hpp"
+#include "asset/json_text.hpp"
 #include "container/bundle_files.hpp"
 #include "issues/issue_location.hpp"
-#include "json/json_limited.hpp"
 #include "model/geometry_error.hpp"
 #include "model/geometry_reader.hpp"
 #include "util/fault.hpp"
@@ -17,7 +17,6 @@ namespace brisklume {
 namespace {
 
 constexpr std::string_view kGeometryKey = "geometry";
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string geometry_location() {
   return path_text({std::string(kManifestFile), "geometry"});
@@ -73,14 +72,9 @@ void push_findings(BundleLoad& load, const std::vector<ModelIssue>& findings,
 }
 
 void read_model(BundleLoad& load, const std::string& file) {
-  const auto bytes = read_bundle_file(load.container, file, geometry_location(), true);
-  if (!bytes) return;
-  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  // The limited parse reports what is wrong with the text; the geometry reader reads the same
-  // text again into its own records.
-  if (!parse_json_limited(text, file, load.container.report)) return;
-  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
-  GeometryParseResult parsed = parse_geometry(text);
+  const std::optional<std::string> text = read_json_text(load.container, file, geometry_location());
+  if (!text) return;
+  GeometryParseResult parsed = parse_geometry(*text);
   if (parsed.error) {
     push_issue(load.sections,
                with_name_detail(new_issue(IssueCode::geometry_invalid, Severity::error, file),

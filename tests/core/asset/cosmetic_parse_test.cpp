@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "asset/json_text.hpp"
 #include "asset/manifest_loader.hpp"
 #include "asset/reader_context.hpp"
 #include "asset_test_support.hpp"
 #include "container/bundle_files.hpp"
+#include "json/json_limited.hpp"
 
 namespace brisklume {
 namespace {
@@ -201,6 +203,48 @@ TEST(ReaderContext, CopiesTheIdAndModeAndSharesTheContainer) {
     EXPECT_EQ(&context.report(), &container.report);
     EXPECT_TRUE(read_bundle_file(context.container, "a.png", "manifest.json", false));
     EXPECT_TRUE(container.read_state.entries()[1].used);
+  }
+}
+
+TEST(ReadJsonText, GivesCompactTextOrNothingAfterItsIssue) {
+  const std::string at = "manifest.json#geometry";
+  const struct {
+    std::string name;
+    std::string file;  // the contents of a.json
+    std::optional<std::string> expected;
+    std::vector<Expected> issues;
+  } cases[] = {
+      {"whitespace and a byte-order mark",
+       "\xEF\xBB\xBF { \"b\" : [ 1 , 2.5 ] ,\n \"a\" : \"x y\" }",
+       R"({"b":[1,2.5],"a":"x y"})",
+       {}},
+      {"not JSON",
+       "{\"a\":\n ]",
+       std::nullopt,
+       {{IssueCode::json_invalid, "a.json", {{"line", 2}, {"column", 2}}}}},
+      {"text after the value",
+       "{} {}",
+       std::nullopt,
+       {{IssueCode::json_invalid, "a.json", {{"line", 1}, {"column", 4}}}}},
+      {"too deep",
+       std::string(40, '[') + std::string(40, ']'),
+       std::nullopt,
+       {{IssueCode::json_too_deep, "a.json", {{"limit", json_max_depth}}}}},
+      {"too large",
+       "[" + std::string(json_max_bytes, ' ') + "]",
+       std::nullopt,
+       {{IssueCode::json_too_large, "a.json", {{"limit", json_max_bytes}}}}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> archive =
+        testing::zip_of({{"manifest.json", manifest("item")}, {"a.json", c.file}});
+    ManifestContainer container = testing::open_manifest(archive, true);
+    EXPECT_EQ(read_json_text(container, "a.json", at), c.expected) << c.name;
+    EXPECT_FALSE(read_json_text(container, "b.json", at)) << c.name;
+    std::vector<Expected> issues = c.issues;
+    issues.push_back({IssueCode::missing_file, at, {}, {{"file", "b.json"}}});
+    // The file was read, so it is not reported as unreferenced.
+    expect_issues(close_load_context(std::move(container)), issues, c.name);
   }
 }
 
