@@ -1,10 +1,11 @@
 // The bundle's textures: the manifest's "textures" list (textures/<id>.png, and for a texture
 // that asks for a palette its grey index image textures/<id>.idx.png), or the one texture file
 // of a converted legacy bundle. A texture that cannot be read or decoded is left out; an index
-// image that does not fit leaves its texture without indices.
+// image that does not fit leaves its texture without indices; an id listed again is read once.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "asset/bundle_load.hpp"
 #include "container/bundle_files.hpp"
@@ -85,10 +86,15 @@ std::optional<TextureEntry> read_texture_entry(BundleLoad& load, JsonValue eleme
 }
 
 std::optional<CosmeticTexture> load_manifest_texture(BundleLoad& load, const TextureEntry& entry,
-                                                     const std::string& location) {
+                                                     const std::string& location,
+                                                     std::unordered_set<std::string>& tried_ids) {
   const std::optional<std::string> path =
       id_file_path(load.container, "textures", entry.id, "png", location);
   if (!path) return std::nullopt;
+  // Textures are found by name, the first of a name first, so a later texture of the same id
+  // could never be drawn; reading it again would let a small manifest decode one large image
+  // (and check its index image against the palettes) tens of thousands of times over.
+  if (!tried_ids.insert(entry.id).second) return std::nullopt;
   std::optional<DecodedTexture> decoded = read_texture(load, *path, location);
   if (!decoded) return std::nullopt;
   CosmeticTexture texture{.name = entry.id,
@@ -137,12 +143,13 @@ void load_textures_section(BundleLoad& load) {
                new_issue(IssueCode::texture, Severity::error, path_text(list_location)));
     return;
   }
+  std::unordered_set<std::string> tried_ids;
   for (std::size_t i = 0; i < textures->size(); ++i) {
     const IssueLocation location = child_location(list_location, i);
     const std::optional<TextureEntry> entry = read_texture_entry(load, textures->at(i), location);
     if (!entry) continue;
     std::optional<CosmeticTexture> texture =
-        load_manifest_texture(load, *entry, path_text(location));
+        load_manifest_texture(load, *entry, path_text(location), tried_ids);
     if (texture) load.bundle.textures.push_back(std::move(*texture));
   }
 }

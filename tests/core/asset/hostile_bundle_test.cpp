@@ -75,5 +75,23 @@ TEST(HostileBundles, DocumentsNestedTooDeepAreRefusedUnread) {
                 "deep documents");
 }
 
+TEST(HostileBundles, AnImageListedThousandsOfTimesIsDecodedOnce) {
+  // A few bytes of manifest per entry against 4 MiB of pixels per decode.
+  const std::string large =
+      build_png({.width = 1024,
+                 .height = 1024,
+                 .color_type = 6,
+                 .pixels = std::string(std::size_t{1024} * 1024 * 4, '\x7f')});
+  std::string list = R"("a")";
+  for (int i = 1; i < 20000; ++i) list += R"(,"a")";
+  const BundleParseResult result =
+      parse_bundle({{"manifest.json", manifest("effect", R"("textures":[)" + list + "]")},
+                    {"textures/a.png", large}},
+                   false);
+  ASSERT_EQ(asset_status(result), AssetStatus::asset);
+  ASSERT_EQ(bundle_of(result)->textures.size(), 1u);
+  EXPECT_EQ(bundle_of(result)->textures[0].width, 1024u);
+}
+
 }  // namespace
 }  // namespace brisklume

@@ -137,6 +137,32 @@ TEST(TexturesSection, ChecksTheKeysOfTextureObjectsInKeepAllMode) {
   }
 }
 
+TEST(TexturesSection, ReadsEachIdOnceAndKeepsItsFirstEntry) {
+  // Later entries of an id are never read: neither its file nor its index image again.
+  const BundleParseResult result = parse_bundle(
+      {{"manifest.json",
+        manifest("effect", R"("textures":["a","b","a",{"id":"a","palette":true},"gone","gone"])")},
+       {"textures/a.png", rgba_png(1, 1)},
+       {"textures/a.idx.png", index_png(1, 1, {0})},
+       {"textures/b.png", rgba_png(2, 1)}},
+      true);
+  const CosmeticBundle* bundle = bundle_of(result);
+  ASSERT_TRUE(bundle);
+  ASSERT_EQ(bundle->textures.size(), 2u);
+  EXPECT_EQ(bundle->textures[0].name, "a");
+  EXPECT_FALSE(bundle->textures[0].indices);
+  EXPECT_EQ(bundle->textures[1].name, "b");
+  expect_issues(
+      issues_of(result),
+      {{IssueCode::missing_file, "manifest.json#textures.4", {}, {{"file", "textures/gone.png"}}},
+       {IssueCode::unreferenced_file,
+        "textures/a.idx.png",
+        {},
+        {{"file", "textures/a.idx.png"}},
+        Severity::warning}},
+      "repeated ids");
+}
+
 TEST(TexturesSection, KeepsATextureWithoutIndicesWhenItsIndexImageDoesNotFit) {
   const std::string idx = "textures/a.idx.png";
   const struct {
