@@ -72,6 +72,26 @@ TEST(Hash, SplitMix64MatchesThePublishedSequence) {
   EXPECT_EQ(splitmix64_next(state), 0x06c45d188009454fULL);
 }
 
+// Java's SplittableRandom(seed).nextLong() is the finaliser of seed + gamma. The values were
+// printed once by a five-line Java program on OpenJDK 17 (java.util.SplittableRandom).
+TEST(Hash, SplitMix64FinaliserMatchesJavaSplittableRandom) {
+  struct Case {
+    std::uint64_t seed;
+    std::uint64_t first_long;
+  };
+  const Case cases[] = {
+      {0x0000000000000000ULL, 0xe220a8397b1dcdafULL},
+      {0x0000000000000001ULL, 0x910a2dec89025cc1ULL},
+      {0x000000000000002aULL, 0xbdd732262feb6e95ULL},
+      {0xffffffffffffffffULL, 0xe4d971771b652c20ULL},
+      {0x0123456789abcdefULL, 0x157a3807a48faa9dULL},
+      {0x8000000000000000ULL, 0x481ec0a212a9f3dbULL},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(splitmix64_mix(c.seed + kSplitMix64Gamma), c.first_long) << std::hex << c.seed;
+  }
+}
+
 TEST(Hash, Fnv1a64MatchesThePublishedVectors) {
   EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325ULL);
   EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
