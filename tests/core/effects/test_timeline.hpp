@@ -1,7 +1,8 @@
 #pragma once
 // A hand-built animation timeline for the engine tests. Its window unrolls loops the plain way
 // (the events after `previous` in the loop it falls in, then those up to `current` in the loop
-// that one falls in) and records every window it was asked for.
+// that one falls in) and records every window it was asked for (unless `record` is cleared, as
+// the effect benchmark does to allocate nothing).
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -43,7 +44,7 @@ class TestTimeline final : public EffectTimeline {
 
   TimelineEventWindow window(float previous, float current, float start_offset,
                              float loop_delay) const override {
-    windows.emplace_back(previous, current);
+    if (record) windows.emplace_back(previous, current);
     TimelineEventWindow window;
     if (!(current > previous)) return window;
     const float period = loops_ ? length_ + std::fmax(loop_delay, 0.0f) : 0.0f;
@@ -68,6 +69,7 @@ class TestTimeline final : public EffectTimeline {
     return window;
   }
 
+  bool record = true;
   mutable std::vector<std::pair<float, float>> windows;
 
  private:
