@@ -194,6 +194,9 @@ void EffectEngineCall::run_expression_lifetimes() {
     }
     const bool in_emitter_range = entry >= set_.emitter_first && entry < set_.emitter_end;
     if (!in_emitter_range || emitter.spawn_mode == SpawnMode::manual) continue;
+    // As with emitters that start by themselves: without instance floats it would start anew
+    // every frame.
+    if (newest == kNoInstance) continue;
     const float time = spawn_bucket_time(entry);
     const float result = evaluate(expression->activation, 0.0f, jitter(time, entry), frame_budget_);
     if (result == 0.0f) continue;

@@ -149,6 +149,22 @@ TEST(EmitEffectEvents, FirstFrameStartsTheEmittersOfTheEmitterRange) {
   EXPECT_TRUE(std::isnan(quiet.start(0)));
 }
 
+TEST(EmitEffectEvents, EntriesWithoutInstancesNeitherStartBySelfNorTouchOthers) {
+  Wearer wearer;
+  wearer.set.particles.push_back(particle_with_bound(1.0f));
+  wearer.set.emitters = {particle_entry(0, EmitterLifetimeOnce{0.5f}),
+                         particle_entry(0, EmitterLifetimeOnce{0.5f})};
+  wearer.set.emitter_end = 2;
+  wearer.set.instance_layout = {{0, 0}, {0, 2}};  // entry 1 owns floats 0 to 5
+  for (float now : {1.0f, 1.5f}) {
+    wearer.frame(now);
+    EXPECT_EQ(staged_indices(wearer.staged),
+              now == 1.0f ? std::vector<std::uint16_t>{1} : std::vector<std::uint16_t>{});
+    EXPECT_EQ(wearer.start(0, 0), 1.0f);
+    EXPECT_TRUE(std::isnan(wearer.start(0, 1)));
+  }
+}
+
 TEST(EmitEffectEvents, FrameStepIsATwentiethOfASecondOnTheFirstFrame) {
   // An event at animation time 0 of a run moving from -1 to 1 fired min(1, dt) ago; then one at
   // 1.1 of a run moving from 1.0 to 1.3 fired min(0.2, dt) ago.
@@ -578,6 +594,175 @@ TEST(ClipPlays, ALinkedPlayFiresNothingAfterItsRunsCutOff) {
 
   wearer.frame(1.0f);
   EXPECT_EQ(staged_indices(wearer.staged), (std::vector<std::uint16_t>{1, 0}));
+}
+
+}  // namespace
+}  // namespace brisklume
+
+namespace brisklume {
+namespace {
+
+// Attach point i at (i, 0, 0) and model locator i at (0, i, 0); the root does not turn.
+struct PlaceMatrices {
+  PlaceMatrices() {
+    for (std::size_t i = 0; i < attach.size(); ++i) {
+      attach[i] = {1, 0, 0, static_cast<float>(i), 0, 1, 0, 0, 0, 0, 1, 0};
+    }
+    for (std::size_t i = 0; i < locators.size(); ++i) {
+      locators[i] = {1, 0, 0, 0, 0, 1, 0, static_cast<float>(i), 0, 0, 1, 0};
+    }
+  }
+  std::array<EffectMatrix, 10> attach{};
+  std::array<EffectMatrix, 6> locators{};
+};
+
+TEST(StateRequests, GuardsAreFoundByTheSubOfTheFiresPlace) {
+  struct Case {
+    const char* locator;  // null: none
+    AnchorKey entry_locator;
+    std::uint32_t guard_sub;
+    std::array<float, 3> position;
+    std::size_t second_records;
+  };
+  const Case cases[] = {
+      {"head", kEntryDefaultAnchor, 6, {2, 0, 0}, 0},            // attach point 2
+      {"tip", kEntryDefaultAnchor, 3, {0, 1, 0}, 0},             // model locator 1
+      {nullptr, AnchorKey::model_locator(5), 11, {0, 5, 0}, 0},  // the entry's own place
+      {"unknown", kEntryDefaultAnchor, 2, {0, 0, 0}, 0},         // the entry's feet
+      {"head", kEntryDefaultAnchor, 2, {2, 0, 0}, 1},            // a guard of another place
+  };
+  for (const Case& c : cases) {
+    Wearer wearer;
+    wearer.set.particles.push_back(particle_with_bound(0.5f));
+    wearer.set.locators = {"base", "tip", "l2", "l3", "l4", "l5"};
+    EffectEntry entry = particle_entry(0, EmitterLifetimeOnce{0.1f});
+    entry.locator = c.entry_locator;
+    add_named(wearer.set, "puff", {entry});
+    wearer.set.trigger_guards = {{64 + 2, 0, c.guard_sub}};
+    const PlaceMatrices places;
+    wearer.input.attach_matrices = places.attach;
+    wearer.input.locator_matrices = places.locators;
+    StateEffect puff = state_effect("puff");
+    if (c.locator != nullptr) puff.locator = c.locator;
+    const StateEffectRequest request{
+        .reference = &puff, .controller = 2, .state = 4, .immediate = 1};
+    wearer.triggers.state_requests = {&request, 1};
+
+    wearer.frame(1.0f);
+    EXPECT_EQ(wearer.staged,
+              (std::vector<StagedEffectEvent>{{2, 4, c.position[0], c.position[1], c.position[2],
+                                               1.0f, 1.0f, 0, StagedEffectKind::custom_particle}}))
+        << (c.locator ? c.locator : "none");
+    wearer.frame(1.1f);
+    EXPECT_EQ(wearer.staged.size(), c.second_records) << (c.locator ? c.locator : "none");
+  }
+}
+
+TEST(StateRequests, ASecondFireAtTheSameTimeStartsAnInstanceOnlyAtAnotherPlace) {
+  struct Case {
+    const char* first;  // null: the entry's own place
+    const char* second;
+    float first_tag;
+    bool second_starts;
+  };
+  const Case cases[] = {
+      {"head", "head", 5.0f - 3.0f, false},  // attach point 2: place value -1 - 2
+      {"head", "right_hand", 5.0f - 3.0f, true},
+      {"tip", "tip", 5.0f + 1.0f, false},  // model locator 1
+      {nullptr, nullptr, -kInf, false},
+      {nullptr, "head", -kInf, true},
+  };
+  for (const Case& c : cases) {
+    Wearer wearer;
+    wearer.set.particles.push_back(particle_with_bound(0.5f));
+    wearer.set.locators = {"base", "tip"};
+    add_named(wearer.set, "puff", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
+    StateEffect first = state_effect("puff");
+    StateEffect second = state_effect("puff");
+    if (c.first != nullptr) first.locator = c.first;
+    if (c.second != nullptr) second.locator = c.second;
+    const StateEffectRequest requests[] = {{.reference = &first, .immediate = 1},
+                                           {.reference = &second, .immediate = 1}};
+    wearer.triggers.state_requests = requests;
+
+    wearer.frame(5.0f);
+    EXPECT_EQ(wearer.staged.size(), 2u);
+    EXPECT_EQ(wearer.start(0, 0), 5.0f);
+    if (c.second_starts) {
+      EXPECT_EQ(wearer.stop(0, 0), 5.0f);
+      EXPECT_EQ(wearer.start(0, 1), 5.0f);
+    } else {
+      EXPECT_EQ(wearer.tag(0, 0), c.first_tag);
+      EXPECT_EQ(wearer.stop(0, 0), -kInf);
+      EXPECT_TRUE(std::isnan(wearer.start(0, 1)));
+    }
+  }
+}
+
+TEST(EmitEffectEvents, ExpressionEmittersStartOnTheBucketOfTheirSpawnRhythm) {
+  struct Case {
+    SpawnMode mode;
+    float rate;
+    std::uint32_t max_particles;
+    float bound;
+    float start;
+  };
+  // Clock 10.3 (origin 0.3, now 10).
+  const Case cases[] = {
+      {SpawnMode::steady, 4.0f, 2, 1.0f, 9.7f},   // two a second: at most 2 alive for 1 s
+      {SpawnMode::steady, 4.0f, 2, 0.0f, 9.95f},  // four a second
+      {SpawnMode::steady, 0.0f, 2, 0.0f, 10.0f},  // no rate: twenty a second
+      {SpawnMode::instant, 0.0f, 0, 1.0f, 10.0f},
+  };
+  for (const Case& c : cases) {
+    Wearer wearer;
+    wearer.set.particles.push_back(particle_with_bound(c.bound));
+    EffectEntry entry = particle_entry(
+        0, EmitterLifetimeExpression{testing::effect_program("1"), testing::effect_program("0")},
+        c.mode);
+    if (c.mode == SpawnMode::steady) entry.count_or_rate = CountOrRate::of_rate(c.rate);
+    entry.max_particles = c.max_particles;
+    wearer.set.emitters.push_back(entry);
+    wearer.set.emitter_end = 1;
+    wearer.origin = 0.3;
+    wearer.frame(10.0f);
+    EXPECT_FLOAT_EQ(wearer.start(0), c.start) << c.rate << " " << c.bound;
+  }
+}
+
+TEST(ClipRuns, GuardedRunsGuardEachEventOfTheirClip) {
+  struct Case {
+    bool loops;
+    float length;
+    std::uint32_t guard_sub;
+    std::size_t second_records;
+  };
+  const Case cases[] = {
+      {false, 1.0f, 1, 0},  // the event's position: refused 0.2 s later
+      {false, 1.0f, 0, 1},  // another event's guard
+      {true, 0.15f, 1, 1},  // a loop shorter than the window shortens it
+  };
+  for (const Case& c : cases) {
+    Wearer wearer;
+    wearer.set.particles.push_back(particle_with_bound(0.5f));
+    add_named(wearer.set, "spark", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
+    wearer.set.trigger_guards = {{32 + 2, 0, c.guard_sub}};
+    const TestTimeline timeline(
+        c.length, c.loops,
+        {{0.05f, TimelineEventKind::other, "script"}, {0.1f, kParticle, "spark"}});
+    EffectClipRun run{.explicit_previous = 1,
+                      .previous_time = 0.08f,
+                      .guarded = 1,
+                      .clip = 2,
+                      .animation = &timeline};
+    run.current_time = 0.12f;
+    wearer.triggers.clip_runs = {&run, 1};
+
+    wearer.frame(1.0f);
+    EXPECT_EQ(wearer.staged.size(), 1u);
+    wearer.frame(1.2f);
+    EXPECT_EQ(wearer.staged.size(), c.second_records) << c.loops << " " << c.guard_sub;
+  }
 }
 
 }  // namespace
