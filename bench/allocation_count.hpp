@@ -10,6 +10,16 @@ namespace brisklume::bench {
 
 inline std::uint64_t g_allocations = 0;
 
+// The allocations of the second of two runs of `round`: the first lets the scratch storage it
+// uses grow to its steady size.
+template <class Round>
+std::uint64_t steady_allocations(Round&& round) {
+  round();
+  const std::uint64_t before = g_allocations;
+  round();
+  return g_allocations - before;
+}
+
 }  // namespace brisklume::bench
 
 // Kept out of line so that the compiler does not pair a caller's new with the free below.

@@ -27,7 +27,6 @@
 namespace {
 
 using namespace brisklume;
-using bench::g_allocations;
 
 const std::vector<std::string>& expressions() {
   return molang_bench_expressions();
@@ -98,20 +97,17 @@ void BM_RunProgram(benchmark::State& state) {
   std::uint64_t programs = 0;
   std::uint64_t steps = 0;
   std::uint64_t aborted = 0;
-  std::uint64_t allocations_before = 0;
-  for (int round = 0; round < 2; ++round) {
-    // A first round lets the temps and the argument stack grow; the second is counted.
-    allocations_before = g_allocations;
+  // The temps and the argument stack grow in the first round.
+  const std::uint64_t allocations = bench::steady_allocations([&] {
     for (const MolangProgram& program : environment->programs) site.run(program, aborted);
-  }
-  const std::uint64_t steady_allocations = g_allocations - allocations_before;
+  });
   aborted = 0;
   for (auto _ : state) {
     for (const MolangProgram& program : environment->programs) steps += site.run(program, aborted);
     programs += environment->programs.size();
   }
   set_counters(state, programs, steps, aborted);
-  state.counters["allocations"] = static_cast<double>(steady_allocations);
+  state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_RunProgram);
 
@@ -179,10 +175,8 @@ void BM_EvaluatePrograms(benchmark::State& state) {
   std::uint64_t programs = 0;
   std::uint64_t steps = 0;
   std::uint64_t aborted = 0;
-  std::uint64_t allocations_before = 0;
-  for (int round = 0; round < 2; ++round) {
-    // A first round lets the temps and the argument stack grow; the second is counted.
-    allocations_before = g_allocations;
+  // The temps and the argument stack grow in the first round.
+  const std::uint64_t allocations = bench::steady_allocations([&] {
     for (std::size_t first = 0; first < count; first += batch) {
       const std::size_t size = std::min(batch, count - first);
       set_runtime_query_values(runtime, queries);
@@ -190,8 +184,7 @@ void BM_EvaluatePrograms(benchmark::State& state) {
                         std::span<const std::int32_t>(ids).subspan(first, size), 20, results,
                         flags);
     }
-  }
-  const std::uint64_t steady_allocations = g_allocations - allocations_before;
+  });
   for (auto _ : state) {
     for (std::size_t first = 0; first < count; first += batch) {
       const std::size_t size = std::min(batch, count - first);
@@ -219,7 +212,7 @@ void BM_EvaluatePrograms(benchmark::State& state) {
   }
   steps = round_steps * state.iterations();
   set_counters(state, programs, steps, aborted);
-  state.counters["allocations"] = static_cast<double>(steady_allocations);
+  state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_EvaluatePrograms)->Arg(8);
 
