@@ -2,12 +2,13 @@
 // updates, string comparisons, blocks): one program run at a time through the core evaluator,
 // and in small batches the way the MolangRuntime natives evaluate them. The counters give the
 // time per program and per visited node (each visited node is one step of the budget), the
-// median time of one program over the whole set, and the allocations of steady evaluation,
-// which must be 0.
+// median time of one program over the whole set beside the time of one libm sine measured the
+// same way, and the allocations of steady evaluation, which must be 0.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "molang/compile.hpp"
 #include "molang/environment.hpp"
 #include "molang/eval.hpp"
+#include "molang/math_functions.hpp"
 #include "molang/runtime.hpp"
 #include "molang_expressions.hpp"
 
@@ -111,6 +113,20 @@ void BM_RunProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_RunProgram);
 
+// The yardstick of the timings below: `calls` sines of degrees as math.sin takes them, one libm
+// call each, timed the same way as a program. On a shared machine the figures in nanoseconds
+// move with the load; their size against this one moves much less.
+std::chrono::steady_clock::duration time_sines(std::size_t seed, int calls) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int call = 0; call < calls; ++call) {
+    double degrees = query_value(seed + static_cast<std::size_t>(call)) * 100.0;
+    benchmark::DoNotOptimize(degrees);
+    double sine = std::sin(degrees * kDegreesToRadians);
+    benchmark::DoNotOptimize(sine);
+  }
+  return std::chrono::steady_clock::now() - start;
+}
+
 // Each program timed on its own, over a few calls in a row, keeping its fastest timing so that
 // a busy neighbour on the machine does not count: the median over the set is the time of a
 // typical program, and the sum over the set divided by the nodes visited the time of a node.
@@ -125,6 +141,7 @@ void BM_MedianProgram(benchmark::State& state) {
     std::uint64_t steps = 0;
   };
   std::vector<Fastest> fastest(programs.size());
+  Clock::duration fastest_sines = Clock::duration::max();
   std::uint64_t aborted = 0;
   for (auto _ : state) {
     for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -133,6 +150,7 @@ void BM_MedianProgram(benchmark::State& state) {
       for (int call = 0; call < kCallsPerTiming; ++call) steps += site.run(programs[i], aborted);
       const Clock::duration time = Clock::now() - start;
       if (time < fastest[i].time) fastest[i] = {time, steps};
+      fastest_sines = std::min(fastest_sines, time_sines(i, kCallsPerTiming));
     }
   }
   std::vector<double> per_program;
@@ -150,6 +168,10 @@ void BM_MedianProgram(benchmark::State& state) {
   state.counters["mean_program_ns"] =
       total_ns / (kCallsPerTiming * static_cast<double>(programs.size()));
   state.counters["node_ns"] = total_ns / total_steps;
+  const double sine_ns =
+      static_cast<double>(std::chrono::nanoseconds(fastest_sines).count()) / kCallsPerTiming;
+  state.counters["sine_ns"] = sine_ns;
+  state.counters["median_in_sines"] = per_program[per_program.size() / 2] / sine_ns;
   state.counters["aborted"] = static_cast<double>(aborted);
 }
 BENCHMARK(BM_MedianProgram);
