@@ -75,10 +75,10 @@ class MemberPath {
 // A lower-cased variable name: a letter or "_", then letters, digits and "_", ASCII only.
 bool is_variable_name(std::string_view name) {
   if (name.empty()) return false;
-  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+  const auto letter = [](char c) { return ascii_is_lower_letter(c) || c == '_'; };
   if (!letter(name.front())) return false;
   return std::all_of(name.begin(), name.end(),
-                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+                     [&](char c) { return letter(c) || ascii_is_digit(c); });
 }
 
 // A 32-bit float that is finite, from a curve key.

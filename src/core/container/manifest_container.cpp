@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "util/ascii.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {
@@ -17,7 +18,7 @@ constexpr std::array<std::pair<std::string_view, BundleKind>, 5> kKindWords = {{
 }};
 
 bool is_id_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  return ascii_is_lower_letter(c) || ascii_is_digit(c) || c == '_';
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "util/ascii.hpp"
 #include "util/float_math.hpp"
 #include "util/float_text.hpp"
 #include "util/saturate.hpp"
@@ -19,17 +20,9 @@ constexpr std::size_t kArgbTextSize = 9;
 std::optional<std::uint32_t> hex_digits(std::string_view digits) {
   std::uint32_t value = 0;
   for (const char c : digits) {
-    std::uint32_t digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<std::uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<std::uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<std::uint32_t>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    value = value << 4 | digit;
+    const int digit = ascii_hex_value(c);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<std::uint32_t>(digit);
   }
   return value;
 }

@@ -16,8 +16,7 @@ namespace brisklume {
 namespace {
 
 bool is_name_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '.';
+  return ascii_is_letter(c) || ascii_is_digit(c) || c == '_' || c == '.';
 }
 
 bool is_variable_target(std::string_view name) {

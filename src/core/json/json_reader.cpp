@@ -8,6 +8,7 @@
 #include <string>
 
 #include "json/json_scan.hpp"
+#include "util/ascii.hpp"
 #include "util/fault.hpp"
 #include "util/float_text.hpp"
 #include "util/utf8.hpp"
@@ -22,10 +23,6 @@ using json_detail::Node;
 
 // Offsets and counts in the arena are 32-bit; no value of a text below this size can exceed them.
 constexpr std::size_t kJsonReaderMaxTextBytes = std::numeric_limits<std::uint32_t>::max();
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 std::uint64_t digit_value(char c) {
   return static_cast<std::uint64_t>(c - '0');
@@ -43,13 +40,6 @@ bool checked_decimal(std::string_view digits, std::uint64_t& value) {
     value = value * 10 + digit;
   }
   return true;
-}
-
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 JsonErrorPosition position_of(std::string_view text, std::size_t offset) {
@@ -185,7 +175,7 @@ class Parser {
     skip_whitespace();
     if (at_end()) return fail_here();
     // Numbers are most of the values of bundle files.
-    if (peek() == '-' || is_digit(peek())) return parse_number();
+    if (peek() == '-' || ascii_is_digit(peek())) return parse_number();
     switch (peek()) {
       case '{':
         return parse_object();
@@ -225,7 +215,7 @@ class Parser {
     const std::size_t size = in_.size();
     const std::size_t start = pos_;
     std::size_t pos = pos_;
-    const auto digit_at = [&](std::size_t i) { return i < size && is_digit(data[i]); };
+    const auto digit_at = [&](std::size_t i) { return i < size && ascii_is_digit(data[i]); };
     const bool negative = data[pos] == '-';
     if (negative) ++pos;
     if (!digit_at(pos)) return fail_at(pos);
@@ -306,7 +296,7 @@ class Parser {
     unit = 0;
     for (int i = 0; i < 4; ++i) {
       if (at_end()) return fail_here();
-      const int digit = hex_digit_value(peek());
+      const int digit = ascii_hex_value(peek());
       if (digit < 0) return fail_here();
       unit = (unit << 4) | static_cast<char32_t>(digit);
       ++pos_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "util/ascii.hpp"
+#include "util/control_characters.hpp"
 #include "util/fault.hpp"
 #include "util/float_text.hpp"
 #include "util/utf8.hpp"
@@ -77,7 +78,7 @@ void append_quoted(std::string& out, std::string_view text) {
       out += "\\r";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+    } else if (is_control_character(c)) {
       constexpr std::string_view kHex = "0123456789abcdef";
       out += "\\u{";
       if (c >= 0x10) out += kHex[(c >> 4) & 0xF];

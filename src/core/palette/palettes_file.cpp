@@ -11,6 +11,7 @@
 #include "json/json_limited.hpp"
 #include "json/json_members.hpp"
 #include "palette/tone_table.hpp"
+#include "util/ascii.hpp"
 
 namespace brisklume {
 namespace {
@@ -24,13 +25,6 @@ Issue error_at(IssueCode code, const IssueLocation& location) {
 // The location of element `index` of the array at `location`: "member[index]".
 IssueLocation element_location(const IssueLocation& location, std::size_t index) {
   return {location.file_name, location.pointer + "[" + std::to_string(index) + "]"};
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The step count of a valid "interpolate" member, else nothing after its issue.
@@ -180,7 +174,7 @@ std::optional<std::uint32_t> parse_hex_color(std::string_view text) {
   if (text[0] != '#') return std::nullopt;
   std::uint32_t value = 0;
   for (char c : text.substr(1)) {
-    const int digit = hex_digit(c);
+    const int digit = ascii_hex_value(c);
     if (digit < 0) return std::nullopt;
     value = value << 4 | static_cast<std::uint32_t>(digit);
   }

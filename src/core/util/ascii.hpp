@@ -10,8 +10,20 @@ inline bool ascii_is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+inline bool ascii_is_lower_letter(char c) {
+  return c >= 'a' && c <= 'z';
+}
+
 inline bool ascii_is_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return ascii_is_lower_letter(c) || (c >= 'A' && c <= 'Z');
+}
+
+// The value of a hexadecimal digit of either case, or -1 for any other byte.
+inline int ascii_hex_value(char c) {
+  if (ascii_is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 inline char ascii_lower(char c) {

@@ -26,7 +26,9 @@ TEST(RigTables, RigsAreNamedExactly) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_rig_name(c.name), c.rig) << c.name;
-    if (c.rig) EXPECT_EQ(rig_name(*c.rig), c.name);
+    if (c.rig) {
+      EXPECT_EQ(rig_name(*c.rig), c.name);
+    }
   }
   EXPECT_EQ(rig_name(RigKind::unnamed), "");
 }

@@ -198,18 +198,26 @@ TEST(Ascii, TestsAndLowersAsciiOnly) {
     char c;
     bool digit;
     bool letter;
+    bool lower_letter;
+    int hex;
     char lowered;
   } cases[] = {
-      {'/', false, false, '/'},       {'0', true, false, '0'},  {'9', true, false, '9'},
-      {':', false, false, ':'},       {'@', false, false, '@'}, {'A', false, true, 'a'},
-      {'Z', false, true, 'z'},        {'[', false, false, '['}, {'`', false, false, '`'},
-      {'a', false, true, 'a'},        {'z', false, true, 'z'},  {'{', false, false, '{'},
-      {'\xC3', false, false, '\xC3'},  // bytes of UTF-8 sequences stay as they are
-      {'\x89', false, false, '\x89'},
+      {'/', false, false, false, -1, '/'}, {'0', true, false, false, 0, '0'},
+      {'9', true, false, false, 9, '9'},   {':', false, false, false, -1, ':'},
+      {'@', false, false, false, -1, '@'}, {'A', false, true, false, 10, 'a'},
+      {'F', false, true, false, 15, 'f'},  {'G', false, true, false, -1, 'g'},
+      {'Z', false, true, false, -1, 'z'},  {'[', false, false, false, -1, '['},
+      {'`', false, false, false, -1, '`'}, {'a', false, true, true, 10, 'a'},
+      {'f', false, true, true, 15, 'f'},   {'g', false, true, true, -1, 'g'},
+      {'z', false, true, true, -1, 'z'},   {'{', false, false, false, -1, '{'},
+      {'\xC3', false, false, false, -1, '\xC3'},  // bytes of UTF-8 sequences stay as they are
+      {'\x89', false, false, false, -1, '\x89'},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ascii_is_digit(c.c), c.digit) << c.c;
     EXPECT_EQ(ascii_is_letter(c.c), c.letter) << c.c;
+    EXPECT_EQ(ascii_is_lower_letter(c.c), c.lower_letter) << c.c;
+    EXPECT_EQ(ascii_hex_value(c.c), c.hex) << c.c;
     EXPECT_EQ(ascii_lower(c.c), c.lowered) << c.c;
   }
   EXPECT_EQ(ascii_lower("Q.\xC3\x89T\xC3\xA9"), "q.\xC3\x89t\xC3\xA9");
