@@ -68,6 +68,7 @@ def grey(x, y):
 SEEDS = {
     "item_springs": [
         ("manifest.json", manifest("item", geometry="seed", requires=["springs", "palettes"],
+                                   attach={"bone": "tail"},
                                    textures=["seed", {"id": "trim", "palette": True}],
                                    palettes=True)),
         ("models/seed.geo.json", geometry("geometry.seed", SPRING_BONES)),
@@ -77,8 +78,11 @@ SEEDS = {
         ("palettes.json", PALETTES),
     ],
     "pet": [
-        ("manifest.json", manifest("pet", geometry="seed", requires=["pets"],
-                                   archetype="walking")),
+        ("manifest.json", manifest("pet", geometry="seed", requires=["pets", "rigs"],
+                                   archetype="shoulder", leashRadius=4.5, scale=0.5,
+                                   anchor="leftArm", interactions={"nap": ["a", "b"]},
+                                   attach={"rig": "horse", "bone": "saddle",
+                                           "replaces": "tail"})),
         ("models/seed.geo.json", geometry("geometry.pet", [{"name": "body", "pivot": [0, 0, 0]}])),
     ],
     "emote": [

@@ -33,10 +33,12 @@ struct BundleLoad {
   JsonValue manifest() const { return container.manifest_object(); }
 };
 
+void load_pet_settings(BundleLoad& load);
 void load_geometry_section(BundleLoad& load);
 void load_textures_section(BundleLoad& load);
 void load_palettes_section(BundleLoad& load);
 void load_spring_chains(BundleLoad& load);
+void load_attach_section(BundleLoad& load);
 // The capability check of the final step: used capabilities that "requires" does not name.
 void check_required_capabilities(BundleLoad& load);
 

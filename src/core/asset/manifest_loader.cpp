@@ -38,11 +38,9 @@ CosmeticBundle new_bundle(const ManifestContainer& container, std::uint64_t iden
 }
 
 // Sections that later work fills in; each keeps its place in the order.
-void load_pet_settings(BundleLoad&) {}
 void load_animations_and_controllers(BundleLoad&) {}
 void load_effect_sections(BundleLoad&) {}
 void load_reactions_section(BundleLoad&) {}
-void load_attach_section(BundleLoad&) {}
 void load_roles_section(BundleLoad&) {}
 void load_emote_rules(BundleLoad&) {}
 void estimate_effect_instances(BundleLoad&) {}

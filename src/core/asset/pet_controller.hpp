@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "asset/pet_archetype.hpp"
+#include "asset/cosmetic_bundle.hpp"
 #include "json/json_node.hpp"
 
 namespace brisklume {
