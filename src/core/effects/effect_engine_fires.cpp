@@ -25,6 +25,9 @@ constexpr double kSpawnBucketsPerSecond = 20.0;
 // of at least kCatchUpStepSeconds.
 constexpr float kCatchUpStepCount = 1200.0f;
 constexpr float kCatchUpStepSeconds = 0.05f;
+// Steps of one watch: twice what finite times can need, so that a clock that is not finite
+// cannot keep a watch stepping (an expiration that is a constant takes no budget steps).
+constexpr std::uint32_t kMostCatchUpSteps = 2 * 1200;
 // The most particles one vanilla burst spawns (a vanilla entry's count is 1..16).
 constexpr std::uint32_t kMostVanillaBurst = 16;
 
@@ -380,7 +383,7 @@ void EffectEngineCall::step_expression_watches(bool one_entry, std::size_t entry
         std::get<EmitterLifetimeExpression>(set_.emitters[watch.entry].lifetime);
     const EffectJitter values = jitter(watch.start, watch.entry);
     for (std::uint32_t n = watch.steps_done + 1;
-         n != 0 && watch.start + static_cast<float>(n) * watch.step <= time &&
+         n <= kMostCatchUpSteps && watch.start + static_cast<float>(n) * watch.step <= time &&
          catch_up_budget_.exhausted == 0 && catch_up_budget_.remaining != 0;
          ++n) {
       watch.steps_done = n;
