@@ -56,6 +56,13 @@ PALETTES = json.dumps({
 }).encode()
 
 
+def read_fixture(name):
+    """A committed test fixture (tests/data/NAME)."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    with open(os.path.join(root, "tests", "data", name), "rb") as f:
+        return f.read()
+
+
 def manifest(kind, **members):
     return json.dumps(dict({"format": 1, "kind": kind, "id": "seed"}, **members)).encode()
 
@@ -91,6 +98,22 @@ SEEDS = {
     ],
     "effect": [("manifest.json", manifest("effect", textures=["spark"])),
                ("textures/spark.png", png(4, 4, lambda x, y: (255, 200, 0, 255)))],
+    "effect_reactions": [
+        ("manifest.json", manifest(
+            "effect", requires=["effects", "particles", "trails", "sounds", "reactions",
+                                "palettes", "custom_colors", "events"],
+            palettes=True,
+            sounds={"ding": {"volume": 0.5}, "bell": {"vanilla": "block.note_block.bell"}},
+            emitters=[{"vanilla": "flame", "count": 3, "locator": "head"}],
+            effects={"join": [{"sound": "ding"}, {"vanilla": "heart"}]},
+            trails=[{"texture": "spark", "while": ["is_sprinting", "is_jumping"], "fade": 0.5}],
+            reactions=[{"on": "equip", "effect": "join"},
+                       {"on": "while", "signal": "is_sneaking", "speed": 0.5, "blend": 0.2},
+                       {"on": "start", "signal": "is_hurt", "palette": "night", "restart": True}])),
+        ("palettes.json", PALETTES),
+        ("sounds/ding.ogg", read_fixture("effects/ogg/mono_8000_q0_short.ogg")),
+        ("textures/spark.png", png(4, 4, lambda x, y: (255, 200, 0, 255))),
+    ],
     "nameplate": [("manifest.json", manifest("nameplate"))],
     "newer_format": [("manifest.json", b'{"format":2,"kind":"item","id":"seed"}')],
     "broken_geometry": [

@@ -39,6 +39,8 @@ void load_textures_section(BundleLoad& load);
 void load_palettes_section(BundleLoad& load);
 void load_spring_chains(BundleLoad& load);
 void load_attach_section(BundleLoad& load);
+void load_bundle_effects(BundleLoad& load);
+void load_reactions_section(BundleLoad& load);
 // The capability check of the final step: used capabilities that "requires" does not name.
 void check_required_capabilities(BundleLoad& load);
 

@@ -23,6 +23,39 @@ bool uses_springs(const CosmeticBundle& bundle) {
   return !bundle.spring_bones.empty();
 }
 
+bool uses_effects(const CosmeticBundle& bundle) {
+  const EffectSet& effects = bundle.effects;
+  return !effects.particles.empty() || !effects.sounds.empty() || !effects.emitters.empty() ||
+         !effects.trails.empty();
+}
+
+bool uses_particles(const CosmeticBundle& bundle) {
+  return std::any_of(
+      bundle.effects.emitters.begin(), bundle.effects.emitters.end(),
+      [](const EffectEntry& entry) { return entry.has_particle != 0 || entry.vanilla; });
+}
+
+bool uses_trails(const CosmeticBundle& bundle) {
+  return !bundle.effects.trails.empty();
+}
+
+bool uses_sounds(const CosmeticBundle& bundle) {
+  return !bundle.effects.sounds.empty();
+}
+
+bool uses_reactions(const CosmeticBundle& bundle) {
+  return !bundle.reactions.empty();
+}
+
+// Effects the host fires on the wearer's life events.
+bool uses_events(const CosmeticBundle& bundle) {
+  constexpr std::array<std::string_view, 4> kEventNames = {"respawn", "death", "join", "kill"};
+  return std::any_of(
+      bundle.effects.named.begin(), bundle.effects.named.end(), [&](const NamedEffect& named) {
+        return std::find(kEventNames.begin(), kEventNames.end(), named.name) != kEventNames.end();
+      });
+}
+
 bool uses_palettes(const CosmeticBundle& bundle) {
   return !bundle.palette.slots.empty() ||
          std::any_of(bundle.textures.begin(), bundle.textures.end(),
@@ -43,22 +76,22 @@ bool uses_pets(const CosmeticBundle& bundle) {
   return bundle.kind == BundleKind::pet;
 }
 
-// Controllers, effects, reactions and roles are not part of the bundle yet: until their
-// sections fill them, no bundle uses them.
+// Controllers and roles are not part of the bundle yet: until their sections fill them, no
+// bundle uses them.
 constexpr std::array<Capability, 13> kCapabilities = {{
     {"controllers", never},
     {"springs", uses_springs},
-    {"effects", never},
-    {"particles", never},
-    {"trails", never},
-    {"sounds", never},
-    {"reactions", never},
+    {"effects", uses_effects},
+    {"particles", uses_particles},
+    {"trails", uses_trails},
+    {"sounds", uses_sounds},
+    {"reactions", uses_reactions},
     {"palettes", uses_palettes},
     {"custom_colors", uses_custom_colors},
     {"rigs", uses_rigs},
     {"pets", uses_pets},
     {"roles", never},
-    {"events", never},
+    {"events", uses_events},
 }};
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "asset/cosmetic_reaction.hpp"
 #include "container/manifest_container.hpp"
+#include "effects/effect_set.hpp"
 #include "model/attach_points.hpp"
 #include "model/geometry_model.hpp"
 #include "molang/names.hpp"
@@ -48,6 +50,16 @@ struct SpringBone {
   std::uint16_t bone = 0;  // index into the model's bones
 };
 
+// The image of a particle effect or trail, by its bundle path; empty pixels and zero sides when
+// the file is missing or cannot be decoded.
+struct EffectTexture {
+  std::string path{};
+  std::vector<std::uint8_t> pixels{};                  // RGBA, rows top to bottom
+  std::optional<std::vector<std::uint8_t>> indices{};  // never set for effect images
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 enum class PetArchetype : std::uint8_t { walking = 0, flying = 1, shoulder = 2 };
 
 struct PetInteraction {
@@ -82,6 +94,10 @@ struct CosmeticBundle {
   MolangNames molang;                    // every expression of the bundle is compiled against these
   std::vector<SpringBone> spring_bones;  // in bone order, at most spring_bones_per_item
   std::uint8_t spring_depth = 0;         // longest kept chain, at most spring_chain_depth
+  std::vector<CosmeticReaction> reactions;  // in manifest order, at most kMaxReactions
+  EffectSet effects;
+  // One per particle effect, then one per trail, in the order of the effect set.
+  std::vector<EffectTexture> effect_textures;
   std::vector<std::vector<std::uint8_t>> sound_data;  // one per sound entry, empty when none
   std::optional<PetSettings> pet;                     // present for pets only
   EmoteRequirement requirement = EmoteRequirement::floor;

@@ -39,8 +39,6 @@ CosmeticBundle new_bundle(const ManifestContainer& container, std::uint64_t iden
 
 // Sections that later work fills in; each keeps its place in the order.
 void load_animations_and_controllers(BundleLoad&) {}
-void load_effect_sections(BundleLoad&) {}
-void load_reactions_section(BundleLoad&) {}
 void load_roles_section(BundleLoad&) {}
 void load_emote_rules(BundleLoad&) {}
 void estimate_effect_instances(BundleLoad&) {}
@@ -57,7 +55,7 @@ void run_sections(BundleLoad& load) {
   load_palettes_section(load);
   load_animations_and_controllers(load);
   load_spring_chains(load);
-  load_effect_sections(load);
+  load_bundle_effects(load);
   load_reactions_section(load);
   load_attach_section(load);
   load_roles_section(load);

@@ -1,0 +1,81 @@
+// The bundle's effects: the effect sections of the manifest, then the images of the particle
+// effects and trails and the bytes of the custom sounds, which the host asks for by position.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "asset/bundle_load.hpp"
+#include "container/bundle_files.hpp"
+#include "effects/effect_sections.hpp"
+#include "texture/png_texture.hpp"
+
+namespace brisklume {
+namespace {
+
+// A file of exactly that name, not a directory.
+bool holds_file(const ManifestContainer& container, std::string_view path) {
+  const auto entries = container.read_state.entries();
+  return std::any_of(entries.begin(), entries.end(), [&](const ContainerEntry& entry) {
+    return !entry.is_dir && entry.name == path;
+  });
+}
+
+// Missing, unreadable and undecodable images stay empty: the effect that uses one was already
+// accepted, and the decoder's issue (if any) says what is wrong.
+EffectTexture read_effect_texture(ManifestContainer& container, const std::string& path) {
+  EffectTexture texture{.path = path};
+  if (!holds_file(container, path)) return texture;
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      read_bundle_file(container, path, path, false);
+  if (!bytes) return texture;
+  std::optional<DecodedTexture> image =
+      decode_png_texture(*bytes, path, texture_max_size, container.report);
+  if (!image) return texture;
+  texture.pixels = std::move(image->rgba);
+  texture.width = image->width;
+  texture.height = image->height;
+  return texture;
+}
+
+// Particle effect images, then trail images; a path met before shares the earlier image.
+std::vector<EffectTexture> read_effect_textures(ManifestContainer& container,
+                                                const EffectSet& effects) {
+  std::vector<std::string> paths;
+  for (const ParticleEffect& particle : effects.particles) paths.push_back(particle.texture);
+  for (const EffectTrail& trail : effects.trails) paths.push_back(trail.texture);
+  std::vector<EffectTexture> textures;
+  textures.reserve(paths.size());
+  for (const std::string& path : paths) {
+    const auto earlier = std::find_if(textures.begin(), textures.end(),
+                                      [&](const EffectTexture& t) { return t.path == path; });
+    textures.push_back(earlier != textures.end() ? *earlier : read_effect_texture(container, path));
+  }
+  return textures;
+}
+
+std::vector<std::vector<std::uint8_t>> read_sound_data(ManifestContainer& container,
+                                                       const EffectSet& effects) {
+  std::vector<std::vector<std::uint8_t>> data;
+  data.reserve(effects.sounds.size());
+  for (const SoundEntry& sound : effects.sounds) {
+    std::vector<std::uint8_t>& bytes = data.emplace_back();
+    if (!sound.file || !holds_file(container, *sound.file)) continue;
+    if (auto read = read_bundle_file(container, *sound.file, *sound.file, false)) {
+      bytes = std::move(*read);
+    }
+  }
+  return data;
+}
+
+}  // namespace
+
+void load_bundle_effects(BundleLoad& load) {
+  const GeometryModel* model = load.model ? &*load.model : nullptr;
+  load.bundle.effects = load_effect_sections(load.container, model, load.sections);
+  load.bundle.effect_textures = read_effect_textures(load.container, load.bundle.effects);
+  load.bundle.sound_data = read_sound_data(load.container, load.bundle.effects);
+}
+
+}  // namespace brisklume
