@@ -11,6 +11,7 @@
 #include "anim/literal_program.hpp"
 #include "issues/issue_location.hpp"
 #include "json/json_limited.hpp"
+#include "json/json_members.hpp"
 #include "molang/compile.hpp"
 #include "util/ascii.hpp"
 #include "util/float_math.hpp"
@@ -91,11 +92,7 @@ std::optional<float> curve_time(std::string_view key) {
 }
 
 std::optional<float> curve_value(JsonValue value) {
-  const std::optional<double> number = value.number_value();
-  if (!number) return std::nullopt;
-  const float narrowed = narrow_to_float(*number);
-  if (!std::isfinite(narrowed)) return std::nullopt;
-  return narrowed;
+  return finite_float_value(value);
 }
 
 // The working state of one document.

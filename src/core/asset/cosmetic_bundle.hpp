@@ -79,6 +79,15 @@ struct PetSettings {
   PetArchetype archetype = PetArchetype::walking;
 };
 
+// The part one party takes in a pet pair interaction or a shared emote.
+struct RoleEntry {
+  std::string id;  // "a" or "b" for a pet; a bundle-id-like name for an emote
+  std::optional<std::string> interaction;  // pets only
+  std::array<float, 3> offset{};           // as written
+  float yaw = 0.0f;                        // as written
+  std::uint16_t animation = 0;             // the clip the party plays
+};
+
 enum class EmoteRequirement : std::uint8_t { floor = 0, ledge = 1, wall = 2 };
 
 struct CosmeticBundle {
@@ -100,6 +109,7 @@ struct CosmeticBundle {
   std::vector<EffectTexture> effect_textures;
   std::vector<std::vector<std::uint8_t>> sound_data;  // one per sound entry, empty when none
   std::optional<PetSettings> pet;                     // present for pets only
+  std::vector<RoleEntry> roles;                       // pets and emotes only
   EmoteRequirement requirement = EmoteRequirement::floor;
   std::optional<std::uint16_t> fallback;  // index into the animations
   std::optional<std::uint16_t> main;      // index into the animations

@@ -125,7 +125,7 @@ std::optional<PetInteraction> read_interaction(const JsonMember& member,
     push_issue(report, new_issue(IssueCode::pet_invalid, Severity::error, path_text(location)));
     return std::nullopt;
   }
-  if (!is_one_of(kInteractionNames, member.key)) {
+  if (!is_pet_interaction_name(member.key)) {
     push_if_keep_all(report, with_name_detail(new_issue(IssueCode::pet_interaction_unknown,
                                                         Severity::error, path_text(location)),
                                               "interaction", member.key));
@@ -172,6 +172,10 @@ std::vector<PetInteraction> read_interactions(JsonValue manifest, IssueReport& r
 }
 
 }  // namespace
+
+bool is_pet_interaction_name(std::string_view name) {
+  return is_one_of(kInteractionNames, name);
+}
 
 std::optional<float> read_positive_number(JsonValue manifest, std::string_view key,
                                           IssueReport& report) {

@@ -17,6 +17,9 @@ inline constexpr float pet_scale_max = 8.0f;
 
 PetSettings read_pet_settings(JsonValue manifest, IssueReport& report);
 
+// "nap", "play", "greet", "chase" or "follow": the pair interactions a pet can take part in.
+bool is_pet_interaction_name(std::string_view name);
+
 // The member `key` of the manifest as a positive, finite 32-bit float. Absent: nothing, silently;
 // not a number: pet_invalid; zero, negative or beyond the float range: pet_field_range with the
 // number as written.

@@ -1,6 +1,9 @@
 #include "json/json_members.hpp"
 
 #include <algorithm>
+#include <cmath>
+
+#include "util/float_math.hpp"
 
 namespace brisklume {
 
@@ -52,6 +55,14 @@ bool get_bool_member(IssueReport& report, JsonValue object, std::string_view key
   if (const std::optional<bool> flag = value->bool_value()) return *flag;
   push_wrong_type(report, key, parent, code);
   return default_value;
+}
+
+std::optional<float> finite_float_value(JsonValue value) {
+  const std::optional<double> number = value.number_value();
+  if (!number) return std::nullopt;
+  const float narrowed = narrow_to_float(*number);
+  if (!std::isfinite(narrowed)) return std::nullopt;
+  return narrowed;
 }
 
 }  // namespace brisklume

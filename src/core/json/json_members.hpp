@@ -35,4 +35,8 @@ std::optional<std::string> get_string_member(IssueReport& report, JsonValue obje
 bool get_bool_member(IssueReport& report, JsonValue object, std::string_view key,
                      const IssueLocation& parent, IssueCode code, bool default_value);
 
+// A JSON number of any form narrowed to a 32-bit float when the result is finite; nothing for
+// other values and for numbers beyond the float range.
+std::optional<float> finite_float_value(JsonValue value);
+
 }  // namespace brisklume
