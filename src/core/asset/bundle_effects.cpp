@@ -1,6 +1,7 @@
 // The bundle's effects: the effect sections of the manifest, then the images of the particle
 // effects and trails and the bytes of the custom sounds, which the host asks for by position.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,7 +26,8 @@ bool holds_file(const ManifestContainer& container, std::string_view path) {
 // Missing, unreadable and undecodable images stay empty: the effect that uses one was already
 // accepted, and the decoder's issue (if any) says what is wrong.
 EffectTexture read_effect_texture(ManifestContainer& container, const std::string& path) {
-  EffectTexture texture{.path = path};
+  static const auto kNoPixels = std::make_shared<const std::vector<std::uint8_t>>();
+  EffectTexture texture{.path = path, .pixels = kNoPixels};
   if (!holds_file(container, path)) return texture;
   const std::optional<std::vector<std::uint8_t>> bytes =
       read_bundle_file(container, path, path, false);
@@ -33,7 +35,7 @@ EffectTexture read_effect_texture(ManifestContainer& container, const std::strin
   std::optional<DecodedTexture> image =
       decode_png_texture(*bytes, path, texture_max_size, container.report);
   if (!image) return texture;
-  texture.pixels = std::move(image->rgba);
+  texture.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(image->rgba));
   texture.width = image->width;
   texture.height = image->height;
   return texture;

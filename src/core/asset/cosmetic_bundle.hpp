@@ -51,11 +51,12 @@ struct SpringBone {
 };
 
 // The image of a particle effect or trail, by its bundle path; empty pixels and zero sides when
-// the file is missing or cannot be decoded.
+// the file is missing or cannot be decoded. Records of one path share their pixels: many trails
+// may name one image, and a copy each would let a small manifest fill gigabytes.
 struct EffectTexture {
   std::string path{};
-  std::vector<std::uint8_t> pixels{};                  // RGBA, rows top to bottom
-  std::optional<std::vector<std::uint8_t>> indices{};  // never set for effect images
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // RGBA, rows top to bottom; never null
+  std::optional<std::vector<std::uint8_t>> indices{};       // never set for effect images
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };

@@ -1,6 +1,7 @@
 #include "effects/effect_sections.hpp"
 
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "container/bundle_files.hpp"
@@ -230,14 +231,16 @@ std::vector<SectionItem> collect_section_items(IssueReport& report, JsonValue ma
 
 EffectSet load_effect_sections(ManifestContainer& container, const GeometryModel* model,
                                IssueReport& report) {
-  EffectSectionReader reader{container, EffectReadContext(report), {}, {}, {}};
+  EffectSectionReader reader{container, EffectReadContext(report), {}, {}, {}, {}};
   const JsonValue manifest = container.manifest_object();
   read_locators(reader.set, model);
+  std::unordered_set<std::string> particle_names;
   for (const SectionItem& item : collect_section_items(report, manifest, "particles")) {
-    read_particle_item(reader, item);
+    if (particle_names.insert(item.name).second) read_particle_item(reader, item);
   }
+  std::unordered_set<std::string> sound_names;
   for (const SectionItem& item : collect_section_items(report, manifest, "sounds")) {
-    read_sound_item(reader, item);
+    if (sound_names.insert(item.name).second) read_sound_item(reader, item);
   }
   read_emitters_section(reader, manifest);
   read_effects_section(reader, manifest);

@@ -10,6 +10,10 @@
 // report; everything else into `report`. The set comes back without moments, instance tables,
 // trigger guards or clip count: the bundle loader completes it.
 //
+// A particle or sound named again is skipped without an issue: entries find the first of a name,
+// so a later one could never play, and reading its file again would let a small manifest read
+// one large file tens of thousands of times.
+//
 // A trail's "while" list gates the trail on switch signals only. A numeric owner signal there
 // (ground_speed and the like) would never let the trail draw, so it is dropped from the list
 // (trail_invalid with its name when keep-all is on) and a trail left with no signal is left out.
@@ -18,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "container/manifest_container.hpp"
@@ -98,6 +103,8 @@ struct EffectSectionReader {
   EffectSet set;
   std::vector<EmitterSummary> emitters;  // beside set.particles
   std::vector<std::string> failed_particles;
+  // Whether each trail image read so far could be read, by path.
+  std::unordered_map<std::string, bool> readable_trail_textures;
 
   IssueReport& report() { return context.report; }
 };

@@ -51,7 +51,14 @@ std::optional<std::string> read_texture(const TrailReading& trail) {
   const std::string location = trail.location("texture");
   std::optional<std::string> path = id_file_path(container, "textures", *name, "png", location);
   if (!path) return std::nullopt;
-  if (!read_bundle_file(container, *path, manifest_location(trail.pointer), false)) {
+  // Trails only ask whether their image can be read, and many may share one: the file is read
+  // once, or a small manifest could inflate one large image tens of thousands of times.
+  auto [known, first] = trail.reader.readable_trail_textures.try_emplace(*path, false);
+  if (first) {
+    known->second =
+        read_bundle_file(container, *path, manifest_location(trail.pointer), false).has_value();
+  }
+  if (!known->second) {
     push_named_error(trail.reader.report(), IssueCode::particle_texture_missing, location, "file",
                      *path);
     return std::nullopt;

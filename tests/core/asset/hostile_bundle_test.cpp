@@ -1,3 +1,5 @@
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,42 @@ TEST(HostileBundles, AnImageListedThousandsOfTimesIsDecodedOnce) {
   ASSERT_EQ(asset_status(result), AssetStatus::asset);
   ASSERT_EQ(bundle_of(result)->textures.size(), 1u);
   EXPECT_EQ(bundle_of(result)->textures[0].width, 1024u);
+}
+
+TEST(HostileBundles, EffectFilesNamedThousandsOfTimesAreReadOnce) {
+  // A few bytes of manifest per trail or sound against megabytes per read and per copy: the
+  // image carries 6 MiB of an ancillary chunk that decoders skip and the zip packs small.
+  const std::string image = build_png(
+      {.width = 1024,
+       .height = 1024,
+       .color_type = 6,
+       .pixels = std::string(std::size_t{1024} * 1024 * 4, '\x7f'),
+       .after_data = {{.type = "zzZz", .data = std::string(std::size_t{6} << 20, '\0')}}});
+  std::ifstream in(std::string(BRISKLUME_TEST_DATA_DIR) + "/effects/ogg/stereo_48000_3s.ogg",
+                   std::ios::binary);
+  const std::string sound{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(sound.empty());
+  std::string trails = R"({"texture":"a"})";
+  std::string sounds = R"("d")";
+  for (int i = 1; i < 10000; ++i) {
+    trails += R"(,{"texture":"a"})";
+    sounds += R"(,"d")";
+  }
+  const BundleParseResult result = parse_bundle(
+      {{"manifest.json",
+        manifest("effect", R"("trails":[)" + trails + R"(],"sounds":[)" + sounds + "]")},
+       {"textures/a.png", image},
+       {"sounds/d.ogg", sound}},
+      false);
+  ASSERT_EQ(asset_status(result), AssetStatus::asset);
+  const CosmeticBundle& bundle = *bundle_of(result);
+  EXPECT_EQ(bundle.effects.trails.size(), 10000u);
+  ASSERT_EQ(bundle.effects.sounds.size(), 1u);
+  ASSERT_EQ(bundle.sound_data.size(), 1u);
+  EXPECT_EQ(bundle.sound_data[0].size(), sound.size());
+  ASSERT_EQ(bundle.effect_textures.size(), 10000u);
+  EXPECT_EQ(bundle.effect_textures.front().pixels, bundle.effect_textures.back().pixels);
+  EXPECT_EQ(bundle.effect_textures.back().width, 1024u);
 }
 
 }  // namespace

@@ -299,12 +299,15 @@ TEST(BundleEffects, LoadsEffectsAndReactionsIntoTheBundle) {
     EXPECT_EQ(texture.path, "textures/trail.png") << i;
     EXPECT_EQ(texture.width, 2u) << i;
     EXPECT_EQ(texture.height, 2u) << i;
-    EXPECT_EQ(texture.pixels, std::vector<std::uint8_t>(16, 0x7f)) << i;
+    ASSERT_TRUE(texture.pixels) << i;
+    EXPECT_EQ(*texture.pixels, std::vector<std::uint8_t>(16, 0x7f)) << i;
     EXPECT_FALSE(texture.indices) << i;
   }
+  EXPECT_EQ(bundle->effect_textures[0].pixels, bundle->effect_textures[1].pixels);
   const EffectTexture& broken = bundle->effect_textures[2];
   EXPECT_EQ(broken.path, "textures/broken.png");
-  EXPECT_TRUE(broken.pixels.empty());
+  ASSERT_TRUE(broken.pixels);
+  EXPECT_TRUE(broken.pixels->empty());
   EXPECT_EQ(broken.width, 0u);
   EXPECT_EQ(broken.height, 0u);
 }

@@ -124,6 +124,11 @@ TEST(EffectSections, ParticleItems) {
        {"spark"},
        {named(IssueCode::unknown_key, "particles.spark.size", "key", "size")}},
       {R"("particles": "spark")", {}, {invalid("particles")}},
+      // A name listed again is skipped: only its first item reads (and reports) the file.
+      {R"("particles": ["missing", "spark", "missing", "spark"])",
+       {"spark"},
+       {{IssueCode::particle_missing, kError, at("particles.0")}},
+       {named(IssueCode::missing_file, "particles.0", "file", "particles/missing.json")}},
   };
   for (const Case& c : cases) {
     const SectionsRun run = load(c.members);
@@ -197,6 +202,10 @@ TEST(EffectSections, SoundItems) {
          at("sounds.1"),
          {{"file", "sounds/long.ogg"}},
          {{"seconds", double{3.1f}}, {"limit", 3.0}}}},
+       {named(IssueCode::missing_file, "sounds.0", "file", "sounds/missing.ogg")}},
+      {R"("sounds": ["missing", "ding", "missing", "ding"])",
+       {"ding"},
+       {named(IssueCode::sound_missing, "sounds.0", "file", "sounds/missing.ogg")},
        {named(IssueCode::missing_file, "sounds.0", "file", "sounds/missing.ogg")}},
       {R"("sounds": {"ding": {"volume": "v.emitter_age", "loud": true}})",
        {"ding"},
@@ -458,6 +467,19 @@ TEST(EffectSections, Trails) {
   }
   expect_issues(load(R"("trails": {})").issues, {{IssueCode::trail_invalid, kError, at("trails")}},
                 "trails not an array");
+
+  // Trails sharing an image read it once: each trail missing it says so, the read only once.
+  const SectionsRun shared = load(
+      R"("trails": [{"texture": "gone"}, {"texture": "trail"}, {"texture": "gone"}, {"texture": "trail"}])");
+  EXPECT_EQ(shared.set.trails.size(), 2u);
+  expect_issues(
+      shared.issues,
+      {named(IssueCode::particle_texture_missing, "trails.0.texture", "file", "textures/gone.png"),
+       named(IssueCode::particle_texture_missing, "trails.2.texture", "file", "textures/gone.png")},
+      "shared images");
+  expect_issues(shared.container_issues,
+                {named(IssueCode::missing_file, "trails.0", "file", "textures/gone.png")},
+                "shared images, reads");
 }
 
 // Dropping a numeric signal is recorded only with keep-all; the trail is read the same.
