@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "anim/clip_name.hpp"
 #include "asset/bundle_load.hpp"
+#include "asset/clip_lookup.hpp"
 #include "issues/issue_location.hpp"
 #include "json/json_members.hpp"
 #include "util/float_math.hpp"
@@ -120,11 +120,6 @@ std::optional<Trigger> read_reaction_trigger(IssueReport& report, bool keep, std
   return Trigger{.on = *edge, .signal = *query};
 }
 
-std::optional<std::uint16_t> fitting_index(std::optional<std::size_t> position) {
-  if (!position || *position >= kIndexLimit) return std::nullopt;
-  return static_cast<std::uint16_t>(*position);
-}
-
 // A response naming nothing is left out, with reaction_missing and the name when kept.
 std::optional<std::uint16_t> resolve_or_report(IssueReport& report, bool keep, std::size_t index,
                                                std::string_view key, const std::string& name,
@@ -184,11 +179,11 @@ std::optional<CosmeticReaction> read_reaction(IssueReport& report, JsonValue obj
     reaction.speed = speed.value;
   }
   if (play.value) {
-    const std::span<const std::string_view> names = targets.animation_names;
-    const std::optional<std::size_t> position = find_clip_position(
-        names.size(), [&](std::size_t i) { return names[i]; }, *play.value);
-    reaction.play =
-        resolve_or_report(report, keep, index, "play", *play.value, fitting_index(position));
+    const ClipMatch clip = find_animation_by_name(targets.animation_names, *play.value);
+    reaction.play = resolve_or_report(
+        report, keep, index, "play", *play.value,
+        clip.storable() ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(clip.index))
+                        : std::nullopt);
   }
   if (palette.value) {
     reaction.colorway = resolve_or_report(report, keep, index, "palette", *palette.value,

@@ -32,7 +32,7 @@ inline constexpr std::size_t kMaxReactions = 32;
 
 // What a reaction's responses may name.
 struct ReactionTargets {
-  std::span<const std::string_view> animation_names;  // the bundle's animations, in order
+  std::span<const std::string> animation_names;  // the bundle's animations, in order
   const PaletteSet& palette;
   std::span<const NamedEffect> named_effects;
 };

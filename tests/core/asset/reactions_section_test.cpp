@@ -21,8 +21,8 @@ namespace {
 using namespace testing;  // the bundle fixtures and issue expectations
 
 // Two clips end with ".spin", so "spin" names neither; "wave" names animation.bundle.wave.
-const std::vector<std::string_view> kAnimations = {"animation.bundle.wave", "idle",
-                                                   "animation.a.spin", "animation.b.spin"};
+const std::vector<std::string> kAnimations = {"animation.bundle.wave", "idle", "animation.a.spin",
+                                              "animation.b.spin"};
 
 PaletteSet palette_with_colorways() {
   PaletteSet palette;
