@@ -1,0 +1,182 @@
+// The effect geometry of a crowd: 100 wearers of one asset with 2 trails and 2 world-space
+// steady particle emitters each (10 particles a second living 1 s, with drag), walking in
+// circles. One run is one frame: the clock advance and row refresh a scene frame does, then the
+// ring sampling and every quad drawn into the host's buffer. The counters give quads per
+// millisecond and nanoseconds per quad in the steady state, the allocations of a steady frame
+// (which must be 0) and, timed in turns in the same run, the reference: the same number of
+// quads of constant data written into the same buffer, with the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "allocation_count.hpp"
+#include "effects/particle_quads.hpp"
+#include "in_turns.hpp"
+#include "molang/eval.hpp"
+#include "scene/scene_effects.hpp"
+
+namespace {
+
+using namespace brisklume;
+using bench::g_allocations;
+
+constexpr std::size_t kWearers = 100;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr float kBlock = 1.0f / 16.0f;
+
+std::shared_ptr<CosmeticBundle> crowd_bundle() {
+  auto bundle = std::make_shared<CosmeticBundle>();
+  EffectSet* set = &bundle->effects;
+  for (int p = 0; p < 2; ++p) {
+    ParticleEffect effect;
+    effect.size = {constant_program(0.1f), constant_program(0.1f)};
+    effect.lifetime_value = constant_program(1.0f);
+    effect.lifetime_bound = 1.0f;
+    DynamicMotion motion;
+    motion.speed = constant_program(1.0f);
+    motion.drag = constant_program(0.5f);
+    motion.acceleration = {constant_program(0), constant_program(-1), constant_program(0)};
+    effect.motion = motion;
+    effect.facing = p == 0 ? ParticleFacing::rotate_xyz : ParticleFacing::lookat_xyz;
+    set->particles.push_back(std::move(effect));
+
+    EffectEntry entry;
+    entry.has_particle = 1;
+    entry.particle = static_cast<std::uint16_t>(p);
+    entry.lifetime = EmitterLifetimeLooping{10.0f, 0.0f};
+    entry.spawn_mode = SpawnMode::steady;
+    entry.count_or_rate = CountOrRate::of_rate(10.0f);
+    entry.max_particles = 50;
+    entry.shape = {EmitterShapeKind::sphere, 0, 0.3f, 0, 0, 0, {0, 0, 0}};
+    entry.world_space = 1;
+    entry.locator = AnchorKey::attach_point(p == 0 ? AttachSlot::feet : AttachSlot::head);
+    entry.has_anchor = 1;
+    entry.anchor = intern_anchor_slot(*set, entry.locator, particle_anchor_points(1.0f),
+                                      kAnchorServesParticles);
+    set->emitters.push_back(entry);
+  }
+  for (AttachSlot place : {AttachSlot::back, AttachSlot::left_wing_tip}) {
+    EffectTrail trail;
+    trail.locator = AnchorKey::attach_point(place);
+    trail.anchor = intern_anchor_slot(*set, trail.locator, trail_anchor_points(trail.fade), 0);
+    set->trails.push_back(std::move(trail));
+  }
+  return bundle;
+}
+
+class Crowd {
+ public:
+  Crowd() {
+    std::shared_ptr<CosmeticBundle> bundle = crowd_bundle();
+    const EffectSet* set = &bundle->effects;
+    std::uint64_t points = 0;
+    std::uint64_t rotations = 0;
+    for (std::size_t s = 0; s < set->anchor_keys.size(); ++s) {
+      points += effect_slot_points(*set, s);
+      if (set->anchor_flags[s] == kAnchorServesParticles) rotations += effect_slot_points(*set, s);
+    }
+    const WearerRecordCounts counts{.effect_timers = set->emitters.size(),
+                                    .effect_slots = set->anchor_keys.size(),
+                                    .ring_points = points,
+                                    .effect_block_a = rotations};
+    table_ = std::get<WearerTableId>(register_wearer_table(scene_.wearers, counts));
+    scene_.slots.resize(1);
+    scene_.slots[0].asset = InstalledAsset{std::move(bundle)};
+    scene_.slots[0].wearer_table = {1, table_.index, table_.generation};
+    scene_.effect_records.resize(kWearers);
+    scene_.effect_record_times.assign(kWearers, -std::numeric_limits<float>::infinity());
+    scene_.effect_matrices.resize(kWearers * kAttachSlotCount);
+    out_.resize(kEffectQuadFloats * 20000);
+  }
+
+  // What the scene frame leaves for the effect geometry: rows, records and anchor matrices.
+  void scene_frame(std::uint64_t frame) {
+    const double t = 100.0 + kFrameSeconds * static_cast<double>(frame);
+    scene_.clock = t;
+    scene_.rings_sampled = false;
+    advance_wearer_tables(scene_.wearers, t);
+    for (std::size_t w = 0; w < kWearers; ++w) {
+      const std::optional<WearerRowView> row = refresh_wearer_row(scene_.wearers, table_, w + 1);
+      if (row->created) {
+        for (std::size_t e = 0; e < 2; ++e) {
+          row->effect_timers[6 * e] = 0.0f;
+          row->effect_timers[6 * e + 1] = std::numeric_limits<float>::infinity();
+          row->effect_timers[6 * e + 2] = -std::numeric_limits<float>::infinity();
+          row->effect_timers[6 * e + 3] = std::numeric_limits<float>::quiet_NaN();
+        }
+      }
+      const float angle = static_cast<float>(t) * 0.8f + static_cast<float>(w);
+      const float x = static_cast<float>(w % 10) * 4.0f + 2.0f * std::cos(angle);
+      const float z = static_cast<float>(w / 10) * 4.0f + 2.0f * std::sin(angle);
+      EffectWearerRecord& record = scene_.effect_records[w];
+      record.wearer_id = w + 1;
+      record.table_index = table_.index;
+      record.table_generation = table_.generation;
+      record.seed = w * 7919;
+      record.first_matrix = static_cast<std::uint32_t>(w * kAttachSlotCount);
+      record.locator_count = kAttachSlotCount;
+      for (std::size_t a = 0; a < kAttachSlotCount; ++a) {
+        const float y = 0.2f * static_cast<float>(a);
+        scene_.effect_matrices[w * kAttachSlotCount + a] = {kBlock, 0, 0, x, 0,      kBlock,
+                                                            0,      y, 0, 0, kBlock, z};
+      }
+      record.root = scene_.effect_matrices[w * kAttachSlotCount];
+    }
+  }
+
+  void frame_ours(std::uint64_t frame) {
+    scene_frame(frame);
+    const std::uint64_t before = g_allocations;
+    const EffectDrawResult drawn = draw_effect_geometry(scene_, view_, out_, false);
+    allocations_ += g_allocations - before;
+    quads_ += drawn.quads;
+    last_quads_ = drawn.quads;
+    benchmark::DoNotOptimize(out_.data());
+  }
+
+  void frame_reference() {
+    EffectQuadSink sink(out_, false);
+    EffectQuad quad{};
+    for (std::uint64_t q = 0; q < last_quads_; ++q) {
+      quad[0] = static_cast<float>(q & 3);
+      sink.put(quad);
+    }
+    benchmark::DoNotOptimize(out_.data());
+  }
+
+  std::uint64_t quads_ = 0;
+  std::uint64_t allocations_ = 0;
+
+ private:
+  Scene scene_;
+  WearerTableId table_;
+  EffectView view_{.camera = {20, 5, 20}};
+  std::vector<float> out_;
+  std::uint64_t last_quads_ = 0;
+};
+
+void BM_EffectDrawFrame(benchmark::State& state) {
+  Crowd crowd;
+  std::uint64_t frame = 0;
+  // Warm up until the rings are full and every emitter runs steadily.
+  for (int i = 0; i < 240; ++i) crowd.frame_ours(frame++);
+  crowd.quads_ = 0;
+  crowd.allocations_ = 0;
+  const std::uint64_t first_frame = frame;
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, 1, [&] { crowd.frame_ours(frame++); }, [&] { crowd.frame_reference(); });
+  const double frames = static_cast<double>(frame - first_frame);
+  const double quads_per_frame = static_cast<double>(crowd.quads_) / frames;
+  state.counters["quads_per_frame"] = quads_per_frame;
+  state.counters["quads_per_ms"] = quads_per_frame / (times.ours_ns / 1e6);
+  state.counters["ns_per_quad"] = times.ours_ns / quads_per_frame;
+  state.counters["reference_ns_per_quad"] = times.reference_ns / quads_per_frame;
+  state.counters["ratio"] = times.ours_ns / times.reference_ns;
+  state.counters["allocs_per_frame"] = static_cast<double>(crowd.allocations_) / frames;
+}
+BENCHMARK(BM_EffectDrawFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "scene/scene_effects.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "effects/effect_colors.hpp"
+#include "effects/particle_quads.hpp"
+#include "model/attach_points.hpp"
+#include "util/float_math.hpp"
+
+namespace brisklume {
+namespace {
+
+// A wearer's own records go back at most this far before the row was first seen.
+constexpr float kFirstSeenLead = 0.25f;
+
+const EffectSet* installed_effects(const Scene& scene, std::size_t slot) {
+  if (slot >= scene.slots.size() || !scene.slots[slot].asset) return nullptr;
+  const SharedCosmeticBundle& bundle = scene.slots[slot].asset->bundle;
+  return bundle ? &bundle->effects : nullptr;
+}
+
+WearerTable* slot_table(Scene& scene, std::size_t slot) {
+  if (slot >= scene.slots.size()) return nullptr;
+  const SlotWearerTable& handle = scene.slots[slot].wearer_table;
+  if ((handle.present & 1u) == 0) return nullptr;
+  return find_wearer_table(scene.wearers, {handle.index, handle.generation});
+}
+
+std::optional<WearerRowView> record_row(Scene& scene, const EffectWearerRecord& record) {
+  const WearerTableId id{record.table_index, record.table_generation};
+  if (find_wearer_table(scene.wearers, id) == nullptr) return std::nullopt;
+  return find_wearer_row(scene.wearers, id, record.wearer_id);
+}
+
+std::span<const EffectMatrix> matrix_range(const Scene& scene, std::uint64_t first,
+                                           std::uint64_t end) {
+  const std::uint64_t size = scene.effect_matrices.size();
+  first = std::min(first, size);
+  end = std::clamp(end, first, size);
+  return std::span(scene.effect_matrices)
+      .subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first));
+}
+
+EffectWearer effect_wearer(const Scene& scene, std::size_t record_index, const WearerRowView& row) {
+  const EffectWearerRecord& record = scene.effect_records[record_index];
+  EffectWearer wearer;
+  wearer.slot_area = row.effect_area;
+  wearer.effect_state = row.effect_timers;
+  wearer.signals = &row.row->signals;
+  wearer.restart_mark = &row.row->owner_time;
+  wearer.origin = row.base_time;
+  wearer.now = narrow_to_float(scene.clock - row.base_time);
+  float floor = narrow_to_float(row.first_seen - row.base_time) - kFirstSeenLead;
+  if (record_index < scene.effect_record_times.size()) {
+    floor = nan_max(floor, scene.effect_record_times[record_index]);
+  }
+  wearer.time_floor = floor;
+  wearer.root = record.root;
+  const std::uint64_t first = record.first_matrix;
+  const std::uint64_t attach_end =
+      first + std::min<std::uint64_t>(record.locator_count, kAttachSlotCount);
+  wearer.attach_matrices = matrix_range(scene, first, attach_end);
+  wearer.locator_matrices = matrix_range(scene, attach_end, first + record.locator_count);
+  wearer.seed = record.seed;
+  wearer.time_offset = record.time_offset;
+  return wearer;
+}
+
+ToneCacheKey tone_key(const EffectWearerRecord& record) {
+  return {record.slot, record.custom_colors, record.colorway_key, record.colors_index};
+}
+
+void refresh_tone_cache(Scene& scene) {
+  ToneCache& cache = scene.tone_cache;
+  if (cache.valid && cache.stamp == scene.palette_stamp &&
+      cache.entries.size() <= kMostCachedToneLists) {
+    return;
+  }
+  cache.entries.clear();
+  cache.valid = true;
+  cache.stamp = scene.palette_stamp;
+}
+
+std::span<const std::uint32_t> record_tones(Scene& scene, const EffectWearerRecord& record) {
+  const ToneCacheKey key = tone_key(record);
+  for (const ToneCacheEntry& entry : scene.tone_cache.entries) {
+    if (entry.key == key) return entry.tones;
+  }
+  const CosmeticBundle& bundle = *scene.slots[record.slot].asset->bundle;
+  ColorwayChoice choice;
+  if (record.colorway_key >= 0 && record.colorway_key <= UINT16_MAX) {
+    choice = {true, static_cast<std::uint16_t>(record.colorway_key)};
+  }
+  std::span<const CustomColor> custom;
+  if (record.custom_colors != 0 && record.colors_index < scene.effect_colors.size()) {
+    custom = scene.effect_colors[record.colors_index].pairs;
+  }
+  scene.tone_cache.entries.push_back({key, effect_tone_list(bundle.palette, choice, custom)});
+  return scene.tone_cache.entries.back().tones;
+}
+
+void shift_all_rings(Scene& scene, Vec3 shift) {
+  for (std::size_t slot = 0; slot < scene.slots.size(); ++slot) {
+    const EffectSet* set = installed_effects(scene, slot);
+    WearerTable* table = slot_table(scene, slot);
+    if (set == nullptr || table == nullptr) continue;
+    for (std::uint32_t r = 0; r < table->rows.size(); ++r) {
+      if (!table->rows[r].live) continue;
+      shift_wearer_rings(*set, wearer_row_view(*table, r, scene.clock).effect_area, shift);
+    }
+  }
+}
+
+}  // namespace
+
+void sample_effect_rings(Scene& scene, const EffectView& view) {
+  if (scene.rings_sampled) return;
+  scene.rings_sampled = true;
+  const Vec3 shift = view.origin_shift;
+  const bool all_finite =
+      std::all_of(shift.begin(), shift.end(), [](float v) { return std::isfinite(v); });
+  if (all_finite && shift != Vec3{0, 0, 0}) shift_all_rings(scene, shift);
+
+  for (std::size_t r = 0; r < scene.effect_records.size(); ++r) {
+    const EffectWearerRecord& record = scene.effect_records[r];
+    const EffectSet* set = installed_effects(scene, record.slot);
+    if (set == nullptr || (record.particles_on == 0 && record.trails_on == 0)) continue;
+    const std::optional<WearerRowView> row = record_row(scene, record);
+    if (!row) continue;
+    sample_wearer_rings(*set, effect_wearer(scene, r, *row));
+  }
+}
+
+EffectDrawResult draw_effect_geometry(Scene& scene, const EffectView& view, std::span<float> out,
+                                      bool count_only) {
+  sample_effect_rings(scene, view);
+  refresh_tone_cache(scene);
+  EffectQuadSink sink(out, count_only);
+  std::uint64_t texture_base = 0;
+  for (std::size_t slot = 0; slot < scene.slots.size(); ++slot) {
+    const EffectSet* set = installed_effects(scene, slot);
+    if (set == nullptr) continue;
+    const std::size_t particles = set->particles.size();
+    const std::size_t effects = particles + set->trails.size();
+    for (std::size_t e = 0; e < effects; ++e) {
+      const auto texture = static_cast<std::uint32_t>(texture_base + e);
+      for (std::size_t r = 0; r < scene.effect_records.size(); ++r) {
+        const EffectWearerRecord& record = scene.effect_records[r];
+        if (record.slot != slot) continue;
+        const bool is_particle = e < particles;
+        if (is_particle ? record.particles_on == 0 || set->emitters.empty()
+                        : record.trails_on == 0) {
+          continue;
+        }
+        const std::optional<WearerRowView> row = record_row(scene, record);
+        if (!row) continue;
+        EffectWearer wearer = effect_wearer(scene, r, *row);
+        wearer.tones = record_tones(scene, record);
+        if (is_particle) {
+          draw_particle_effect(*set, e, texture, wearer, view, sink, scene.effect_molang);
+        } else {
+          draw_trail(*set, e - particles, texture, wearer, view, sink);
+        }
+      }
+    }
+    texture_base += effects;
+  }
+  EffectDrawResult result;
+  result.quads = sink.count();
+  if (!count_only && out.size() / kEffectQuadFloats < result.quads) {
+    result.error = "out holds " + std::to_string(out.size()) + " floats, the frame needs " +
+                   std::to_string(result.quads * kEffectQuadFloats);
+  }
+  return result;
+}
+
+bool break_rings(Scene& scene, std::uint64_t wearer_id) {
+  bool any = false;
+  for (std::size_t slot = 0; slot < scene.slots.size(); ++slot) {
+    const EffectSet* set = installed_effects(scene, slot);
+    const SlotWearerTable& handle =
+        slot < scene.slots.size() ? scene.slots[slot].wearer_table : SlotWearerTable{};
+    if (set == nullptr || slot_table(scene, slot) == nullptr) continue;
+    const std::optional<WearerRowView> row =
+        find_wearer_row(scene.wearers, {handle.index, handle.generation}, wearer_id);
+    if (!row || set->anchor_keys.empty()) continue;
+    for (std::size_t s = 0; s < set->anchor_keys.size(); ++s) {
+      if (const std::optional<EffectSlotView> view =
+              effect_output_view(*set, row->effect_area, s)) {
+        any = break_ring(*view) || any;
+      }
+    }
+  }
+  return any;
+}
+
+}  // namespace brisklume
