@@ -90,6 +90,13 @@ double round_away(double v) {
   return std::round(v);
 }
 
+// The steps past `first` up to `last`, at most kMostSpawnSteps; -1 for none (an empty or
+// unbounded range).
+std::int64_t spawn_steps(double first, double last) {
+  if (!std::isfinite(first) || !std::isfinite(last) || !(last >= first)) return -1;
+  return static_cast<std::int64_t>(nan_min(last - first, static_cast<double>(kMostSpawnSteps)));
+}
+
 Vec3 shape_position(const EmitterShape& shape, std::uint64_t state) {
   const float u1 = uniform_random(state, kShapeSalts[0]);
   const float u2 = uniform_random(state, kShapeSalts[1]);
@@ -268,9 +275,9 @@ void InstanceDraw::steady(double start, double stop, std::uint64_t instance_seed
   const double now = wearer_.now;
   const double origin = wearer_.origin;
   const double first = std::ceil((nan_max(now - bound, start) + origin) * rate);
-  const double last = nan_min(std::floor((nan_min(now + kSpawnSlack, stop) + origin) * rate),
-                              first + kMostSpawnSteps);
-  for (double n = first; n <= last; n += 1.0) {
+  const double last = std::floor((nan_min(now + kSpawnSlack, stop) + origin) * rate);
+  for (std::int64_t step = 0; step <= spawn_steps(first, last); ++step) {
+    const double n = first + static_cast<double>(step);
     const double t = n / rate - origin;
     if (t < start - kSpawnSlack || t > now + kSpawnSlack || t >= stop) continue;
     Spawn spawn{t, saturate_cast<std::uint64_t>(n), instance_seed, derived_seed(n, bases_.particle),
@@ -306,10 +313,10 @@ void InstanceDraw::burst(double start, double stop, std::uint64_t instance_seed)
   const double bound = effect_.lifetime_bound;
   const double first =
       nan_max(std::ceil((now - bound + origin - phase_) / period - kCycleSlack), start_cycle);
-  const double last = nan_min(
-      std::floor((nan_min(now + kSpawnSlack, stop) + origin - phase_) / period + kCycleSlack),
-      first + kMostSpawnSteps);
-  for (double c = first; c <= last; c += 1.0) {
+  const double last =
+      std::floor((nan_min(now + kSpawnSlack, stop) + origin - phase_) / period + kCycleSlack);
+  for (std::int64_t step = 0; step <= spawn_steps(first, last); ++step) {
+    const double c = first + static_cast<double>(step);
     const double t = period * c + phase_ - origin;
     if (t > now + kSpawnSlack || !(c == start_cycle || t < stop)) continue;
     emit_burst(t, derived_seed(c, bases_.cycle));

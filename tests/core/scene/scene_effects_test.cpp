@@ -342,5 +342,27 @@ TEST(DrawEffectGeometry, TextureIndicesFollowSlotsAndEffects) {
   }
 }
 
+TEST(DrawEffectGeometry, PaletteTintsComeFromTheCachedToneList) {
+  EffectSet set = trail_set({}, 0, 0.98f);
+  set.trails[0].tint = TintPalette{0, std::nullopt};
+  SceneFixture f = walked_trail(std::move(set));
+  auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->bundle);
+  bundle->palette.slots.push_back({.id = "main", .tones = {0xFF000011u}, .ramp = {0xFF000011u}});
+  bundle->palette.colorways.push_back({"other", {{{0xFF000022u}, {0xFF000022u}, 0}}});
+  const auto blue = [&] {
+    const std::vector<float> out = f.draw({.camera = {0, 5, 0}});
+    return out.empty() ? -1.0f : std::round(out[4] * 255.0f);
+  };
+  EXPECT_EQ(blue(), 0x11);
+  f.scene.effect_records[0].colorway_key = 0;  // another key: its own list
+  EXPECT_EQ(blue(), 0x22);
+  // A palette changed under the same key shows once the scene's palette stamp moves.
+  bundle->palette.slots[0].tones = {0xFF000033u};
+  f.scene.effect_records[0].colorway_key = -1;
+  EXPECT_EQ(blue(), 0x11);
+  ++f.scene.palette_stamp;
+  EXPECT_EQ(blue(), 0x33);
+}
+
 }  // namespace
 }  // namespace brisklume
