@@ -4,8 +4,13 @@
 // "animation.wave", never for "animation.bigwave"). A short name that ends two clips' names
 // finds neither, so that adding a clip can never silently change which one plays.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace brisklume {
 
@@ -31,5 +36,22 @@ std::optional<std::size_t> find_clip_position(std::size_t count, NameAt&& name_a
   }
   return found;
 }
+
+// The same rule over a fixed list of clip names, for many lookups: each costs a binary search
+// instead of a walk over every clip, however many clips there are and however many dots their
+// names hold. The names must outlive the index.
+class ClipNameIndex {
+ public:
+  explicit ClipNameIndex(std::span<const std::string_view> names);
+
+  // What find_clip_position gives for the same names.
+  std::optional<std::uint32_t> find(std::string_view name) const;
+
+ private:
+  std::vector<std::pair<std::string_view, std::uint32_t>> whole_;
+  // Each name reversed: the names that end with "." and a short name are then exactly those that
+  // start with the short name reversed and a ".", and lie next to each other in sorted order.
+  std::vector<std::pair<std::string, std::uint32_t>> reversed_;
+};
 
 }  // namespace brisklume
