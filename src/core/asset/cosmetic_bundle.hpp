@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asset/cosmetic_reaction.hpp"
@@ -62,6 +63,10 @@ struct EffectTexture {
 };
 
 enum class PetArchetype : std::uint8_t { walking = 0, flying = 1, shoulder = 2 };
+
+// The manifest's word for each archetype, in enum order.
+inline constexpr std::array<std::string_view, 3> kPetArchetypeWords = {"walking", "flying",
+                                                                       "shoulder"};
 
 struct PetInteraction {
   std::string name;  // "nap", "play", "greet", "chase" or "follow"

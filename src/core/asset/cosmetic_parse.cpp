@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "asset/legacy_convert.hpp"
+#include "asset/legacy_files.hpp"
 #include "asset/manifest_loader.hpp"
 #include "container/manifest_container.hpp"
 #include "util/path_pieces.hpp"
 
 namespace brisklume {
 namespace {
-
-// Resource-fork files that some archivers add beside every file.
-constexpr std::string_view kResourceForkPrefix = "._";
 
 ContainerOptions first_open_options(const CosmeticParseOptions& options) {
   return ContainerOptions{
@@ -31,8 +30,73 @@ OpenedContainer open_input(BundleInput input, const ContainerOptions& options) {
   return open_named_files(std::get<std::span<const NamedFile>>(input), options);
 }
 
-bool is_resource_fork(std::string_view name) {
-  return path_base_name(name).starts_with(kResourceForkPrefix);
+constexpr std::string_view kPetFile = "pet.json";
+constexpr std::string_view kEmoteSettingsSuffix = ".emote.json";
+constexpr std::string_view kEmotesFolder = "emotes/";
+constexpr std::string_view kGeometrySuffix = ".geo.json";
+constexpr std::string_view kPlayerGeometrySuffix = "player.geo.json";
+
+ParseInvalid pet_failure() {
+  return ParseInvalid{{with_name_detail(
+      new_issue(IssueCode::pet_legacy_invalid, Severity::error, std::string(kPetFile)), "file",
+      kPetFile)}};
+}
+
+// Whether a bundle without pet.json at its root reads as an emote: one with emote files, or one
+// whose only models (if any) are player models, which an emote animates.
+bool looks_like_emote(std::span<const NamedFile* const> sorted) {
+  bool emote_files = false;
+  bool only_player_models = true;
+  for (const NamedFile* entry : sorted) {
+    const std::string& name = entry->name;
+    emote_files |= name.ends_with(kEmoteSettingsSuffix) || name.starts_with(kEmotesFolder);
+    if (name.ends_with(kGeometrySuffix) && !name.ends_with(kPlayerGeometrySuffix)) {
+      only_player_models = false;
+    }
+  }
+  return emote_files || only_player_models;
+}
+
+enum class LegacyKind : std::uint8_t { pet, emote };
+
+// Opens and loads a converted bundle. The loader reads the geometry and texture the conversion
+// chose, not the ones the file names would classify.
+BundleParseResult load_converted(LegacyConversion conversion, LegacyKind kind, LooseFiles& first,
+                                 const ContainerOptions& options, std::uint64_t identity) {
+  LegacySource source = collect_loose_parts(conversion.files);
+  source.geometry_file = std::move(conversion.geometry_file);
+  source.texture_file = std::move(conversion.texture_file);
+  OpenedContainer opened = open_named_files(conversion.files, options);
+  if (auto* bundle = std::get_if<WithManifest>(&opened)) {
+    return load_manifest_asset(std::move(bundle->container), &source, identity);
+  }
+  if (auto* skipped = std::get_if<UnsupportedManifest>(&opened)) {
+    return ParseSkipped{std::move(*skipped)};
+  }
+  if (auto* failed = std::get_if<OpenFailed>(&opened)) {
+    return ParseInvalid{std::move(failed->issues)};
+  }
+  if (kind == LegacyKind::pet) return pet_failure();
+  return ParseLegacy{std::move(first)};
+}
+
+BundleParseResult parse_loose_files(LooseFiles loose, const ContainerOptions& options,
+                                    std::uint64_t identity) {
+  const bool has_pet = std::any_of(loose.files.begin(), loose.files.end(),
+                                   [](const NamedFile& file) { return file.name == kPetFile; });
+  if (has_pet) {
+    std::optional<LegacyConversion> pet = convert_legacy_pet(loose.files);
+    if (!pet) return pet_failure();
+    return load_converted(std::move(*pet), LegacyKind::pet, loose, options, identity);
+  }
+  const std::vector<const NamedFile*> sorted = sorted_without_resource_forks(loose.files);
+  const bool nested_pet = std::any_of(sorted.begin(), sorted.end(), [](const NamedFile* file) {
+    return path_base_name(file->name) == kPetFile;
+  });
+  if (nested_pet || !looks_like_emote(sorted)) return ParseLegacy{std::move(loose)};
+  std::optional<LegacyConversion> emote = convert_legacy_emote(sorted);
+  if (!emote) return ParseLegacy{std::move(loose)};
+  return load_converted(std::move(*emote), LegacyKind::emote, loose, options, identity);
 }
 
 }  // namespace
@@ -42,7 +106,8 @@ AssetStatus asset_status(const BundleParseResult& result) {
 }
 
 BundleParseResult parse_cosmetic_asset(BundleInput input, const CosmeticParseOptions& options) {
-  OpenedContainer opened = open_input(input, first_open_options(options));
+  const ContainerOptions open_options = first_open_options(options);
+  OpenedContainer opened = open_input(input, open_options);
   if (auto* bundle = std::get_if<WithManifest>(&opened)) {
     return load_manifest_asset(std::move(bundle->container), nullptr, options.identity);
   }
@@ -51,15 +116,14 @@ BundleParseResult parse_cosmetic_asset(BundleInput input, const CosmeticParseOpt
   }
   if (auto* failed = std::get_if<OpenFailed>(&opened))
     return ParseInvalid{std::move(failed->issues)};
-  // Legacy pet and emote bundles are converted by later work; until then every bundle without
-  // manifest comes back as its loose files.
-  return ParseLegacy{std::move(std::get<LooseFiles>(opened))};
+  return parse_loose_files(std::move(std::get<LooseFiles>(opened)), open_options, options.identity);
 }
 
 LegacySource collect_loose_parts(std::span<const NamedFile> files) {
   std::vector<std::string> names;
   for (const NamedFile& file : files) {
-    if (file.name != kManifestFileName && !is_resource_fork(file.name)) names.push_back(file.name);
+    if (file.name != kManifestFileName && !is_resource_fork_name(file.name))
+      names.push_back(file.name);
   }
   std::sort(names.begin(), names.end());
   const BundleParts parts = classify_bundle_entries(names);

@@ -13,7 +13,6 @@
 namespace brisklume {
 namespace {
 
-constexpr std::array<std::string_view, 3> kArchetypeNames = {"walking", "flying", "shoulder"};
 constexpr std::array<std::string_view, 8> kAnchorNames = {
     "hat", "root", "body", "head", "leftArm", "leftLeg", "rightArm", "rightLeg"};
 constexpr std::array<std::string_view, 5> kInteractionNames = {"nap", "play", "greet", "chase",
@@ -49,8 +48,8 @@ PetArchetype read_archetype(JsonValue manifest, IssueReport& report) {
     push_invalid(report, "archetype");
     return PetArchetype::walking;
   }
-  for (std::size_t i = 0; i < kArchetypeNames.size(); ++i) {
-    if (kArchetypeNames[i] == *text) return static_cast<PetArchetype>(i);
+  for (std::size_t i = 0; i < kPetArchetypeWords.size(); ++i) {
+    if (kPetArchetypeWords[i] == *text) return static_cast<PetArchetype>(i);
   }
   push_issue(report, with_name_detail(
                          pet_issue(IssueCode::pet_archetype_unknown, Severity::error, "archetype"),
