@@ -116,6 +116,29 @@ SEEDS = {
     ],
     "nameplate": [("manifest.json", manifest("nameplate"))],
     "newer_format": [("manifest.json", b'{"format":2,"kind":"item","id":"seed"}')],
+    # Bundles without manifest that the loader converts: a legacy pet and a legacy emote.
+    "legacy_pet": [
+        ("pet.json", b'{"leashRadius":" 2.5 ","scale":"0.5","archetype":"Shoulder",'
+                     b'"anchor":"Left_Arm","states":{"idle":"animation.fox.sit"}}'),
+        ("fox.geo.json", geometry("geometry.fox", [
+            {"name": "body", "pivot": [0, 0, 0],
+             "cubes": [{"origin": [0, 0, 0], "size": [2, 2, 2], "uv": [0, 0]}]}])),
+        ("fox.png", png(2, 2, grey)),
+        ("fox_glow.png", png(2, 2, grey)),
+        ("fox.animation.json", json.dumps({"format_version": "1.8.0", "animations": {
+            "animation.fox.sit": {"loop": True}, "animation.fox.walk": {"loop": True},
+            "animation.fox.idle_tail": {}}}).encode()),
+    ],
+    "legacy_emote": [
+        ("emotes/wave/wave.animation.json", json.dumps({"format_version": "1.8.0", "animations": {
+            "animation.wave": {"animation_length": 1}}}).encode()),
+        ("emotes/wave/wave.emote.json",
+         b'{"animations":{"animation.wave":{"rules":{"allowWalking":"TRUE","allow_falling":0}}}}'),
+        ("emotes/wave/wave.geo.json", geometry("geometry.wave", [
+            {"name": "body", "pivot": [0, 0, 0],
+             "cubes": [{"origin": [0, 0, 0], "size": [2, 2, 2], "uv": [0, 0]}]}])),
+        ("textures/wave.png", png(2, 2, grey)),
+    ],
     "broken_geometry": [
         ("manifest.json", manifest("item", geometry="seed", keep="me")),
         ("models/seed.geo.json", b'{"minecraft:geometry":[{"bones":[{"name":"a","parent":"a"}]}]}'),

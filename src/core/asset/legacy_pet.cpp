@@ -168,11 +168,46 @@ std::vector<std::string> collect_animation_names(std::span<const NamedFile* cons
   return names;
 }
 
-std::optional<PetArchetype> choose_archetype(const PetJson& pet, std::span<const std::string> names,
-                                             std::string_view geometry_stem) {
+// The animation names a pet resolves its wanted names among: those holding the geometry stem as
+// a middle segment, or all of them when none does. Which names hold it is found once, since the
+// resolver asks for many wanted names over what may be many thousands of animations.
+class StemAnimations {
+ public:
+  StemAnimations(std::span<const std::string> names, std::string_view geometry_stem)
+      : names_(names), with_stem_(names.size()) {
+    const std::string segment = "." + std::string(geometry_stem) + ".";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      with_stem_[i] = names[i].find(segment) != std::string::npos;
+      any_with_stem_ = any_with_stem_ || with_stem_[i];
+    }
+  }
+
+  // The candidate equal to `wanted`, else the one candidate ending with "." and `wanted`.
+  std::optional<std::string> resolve(std::string_view wanted) const {
+    const std::string ending = "." + std::string(wanted);
+    const std::string* found = nullptr;
+    bool several = false;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (any_with_stem_ && !with_stem_[i]) continue;
+      const std::string& name = names_[i];
+      if (name == wanted) return name;
+      if (!name.ends_with(ending)) continue;
+      several = several || found != nullptr;
+      found = &name;
+    }
+    if (found == nullptr || several) return std::nullopt;
+    return *found;
+  }
+
+ private:
+  std::span<const std::string> names_;
+  std::vector<bool> with_stem_;
+  bool any_with_stem_ = false;
+};
+
+std::optional<PetArchetype> choose_archetype(const PetJson& pet, const StemAnimations& animations) {
   if (!pet.archetype) {
-    return resolve_pet_animation(names, "fly", geometry_stem) ? PetArchetype::flying
-                                                              : PetArchetype::walking;
+    return animations.resolve("fly") ? PetArchetype::flying : PetArchetype::walking;
   }
   const std::optional<std::string_view> word = pet.archetype->string_value();
   if (!word) return std::nullopt;
@@ -210,18 +245,23 @@ struct PetController {
 
 std::optional<PetController> generate_controller(const PetJson& pet, PetArchetype archetype,
                                                  std::span<const std::string> names,
-                                                 std::string_view geometry_stem,
+                                                 const StemAnimations& animations,
                                                  const std::set<std::string_view>& entry_names) {
+  std::vector<std::string> idle_animations = collect_idle_animations(names);
+  std::size_t idle_bytes = 0;
+  for (const std::string& name : idle_animations) idle_bytes += name.size();
+  // The idle list alone would not fit: refuse before building a document of it.
+  if (idle_bytes > json_max_bytes) return std::nullopt;
   const auto resolve = [&](std::string_view wanted) -> std::optional<std::string> {
     for (const auto& [state, animation] : pet.states) {
       if (state == wanted) return animation;
     }
-    if (auto found = resolve_pet_animation(names, wanted, geometry_stem)) return found;
+    if (auto found = animations.resolve(wanted)) return found;
     if (wanted == "move") {
       if (archetype == PetArchetype::flying) {
-        if (auto found = resolve_pet_animation(names, "fly", geometry_stem)) return found;
+        if (auto found = animations.resolve("fly")) return found;
       }
-      if (auto found = resolve_pet_animation(names, "walk", geometry_stem)) return found;
+      if (auto found = animations.resolve("walk")) return found;
     }
     if ((wanted == "idle" || wanted == "move") && !pet.states.empty()) {
       return pet.states.front().second;
@@ -231,7 +271,7 @@ std::optional<PetController> generate_controller(const PetJson& pet, PetArchetyp
     }
     return std::nullopt;
   };
-  const JsonNode document = build_pet_controller(archetype, resolve, collect_idle_animations(names),
+  const JsonNode document = build_pet_controller(archetype, resolve, idle_animations,
                                                  /*placeholders=*/false, /*jump_state=*/true);
   std::string text = json_node_text(document, JsonLayout::pretty);
   // Names from pet.json are repeated across states; a document the controller reader would
@@ -268,25 +308,7 @@ std::string pet_manifest_text(const PetJson& pet, std::string_view id, PetArchet
 std::optional<std::string> resolve_pet_animation(std::span<const std::string> names,
                                                  std::string_view wanted,
                                                  std::string_view geometry_stem) {
-  const std::string segment = "." + std::string(geometry_stem) + ".";
-  const bool any_with_stem = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-    return name.find(segment) != std::string::npos;
-  });
-  const auto candidate = [&](const std::string& name) {
-    return !any_with_stem || name.find(segment) != std::string::npos;
-  };
-  for (const std::string& name : names) {
-    if (candidate(name) && name == wanted) return name;
-  }
-  const std::string ending = "." + std::string(wanted);
-  const std::string* found = nullptr;
-  for (const std::string& name : names) {
-    if (!candidate(name) || !name.ends_with(ending)) continue;
-    if (found != nullptr) return std::nullopt;
-    found = &name;
-  }
-  if (found == nullptr) return std::nullopt;
-  return *found;
+  return StemAnimations(names, geometry_stem).resolve(wanted);
 }
 
 std::optional<LegacyConversion> convert_legacy_pet(std::span<const NamedFile> entries) {
@@ -308,7 +330,8 @@ std::optional<LegacyConversion> convert_legacy_pet(std::span<const NamedFile> en
   if (texture == nullptr) return std::nullopt;
   const NamedFile* own_controller = find_own_controller(sorted, pet->controller);
   const std::vector<std::string> names = collect_animation_names(sorted);
-  const std::optional<PetArchetype> archetype = choose_archetype(*pet, names, geometry_stem);
+  const StemAnimations animations(names, geometry_stem);
+  const std::optional<PetArchetype> archetype = choose_archetype(*pet, animations);
   if (!archetype) return std::nullopt;
 
   const std::set<std::string_view> all_names = entry_names(entries);
@@ -317,8 +340,7 @@ std::optional<LegacyConversion> convert_legacy_pet(std::span<const NamedFile> en
     controller = PetController{.file_name = own_controller_name(*own_controller, all_names),
                                .name = *pet->controller,
                                .text = std::string(bytes_text(own_controller->bytes))};
-  } else if (auto generated =
-                 generate_controller(*pet, *archetype, names, geometry_stem, all_names)) {
+  } else if (auto generated = generate_controller(*pet, *archetype, names, animations, all_names)) {
     controller = std::move(*generated);
   } else {
     return std::nullopt;
