@@ -28,6 +28,7 @@ struct BundleLoad {
   CosmeticBundle bundle;
   // The model is kept aside while the sections work on it; the budgets step stores it.
   std::optional<GeometryModel> model;
+  std::optional<std::string> model_file{};  // the geometry file the model was read from
 
   bool keep_all() const { return sections.keep_all(); }
   JsonValue manifest() const { return container.manifest_object(); }

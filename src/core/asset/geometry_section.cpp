@@ -87,6 +87,7 @@ void read_model(BundleLoad& load, const std::string& file) {
     return;
   }
   load.model = std::move(parsed.models.front());
+  load.model_file = file;
 }
 
 }  // namespace

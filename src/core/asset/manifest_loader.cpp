@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "asset/budgets.hpp"
 #include "asset/bundle_load.hpp"
 #include "container/bundle_files.hpp"
 #include "issues/issue_location.hpp"
@@ -43,8 +44,16 @@ void load_roles_section(BundleLoad&) {}
 void load_emote_rules(BundleLoad&) {}
 void estimate_effect_instances(BundleLoad&) {}
 
-// The budgets themselves are checked by later work; the model is stored here already.
 void check_budgets(BundleLoad& load) {
+  if (load.model) {
+    check_model_budget(*load.model, load.model_file.value_or(std::string(kManifestFile)),
+                       load.bundle.kind, load.sections);
+  }
+  for (const CosmeticTexture& texture : load.bundle.textures) {
+    check_texture_budget("textures/" + texture.name + ".png", texture.width, texture.height,
+                         load.sections);
+  }
+  check_wearer_record_budget(load.bundle.wearer_record, load.sections);
   load.bundle.model = std::move(load.model);
 }
 

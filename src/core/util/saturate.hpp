@@ -31,3 +31,21 @@ constexpr To saturate_cast(From value) {
 }
 
 }  // namespace brisklume
+
+namespace brisklume {
+
+// Unsigned sums and products that stop at the type's largest value instead of wrapping; counts
+// that bound work stay meaningful however large hostile input makes them.
+template <std::unsigned_integral Uint>
+constexpr Uint saturating_add(Uint a, Uint b) {
+  Uint sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<Uint>::max() : sum;
+}
+
+template <std::unsigned_integral Uint>
+constexpr Uint saturating_mul(Uint a, Uint b) {
+  Uint product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<Uint>::max() : product;
+}
+
+}  // namespace brisklume

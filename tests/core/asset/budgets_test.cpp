@@ -1,0 +1,349 @@
+#include "asset/budgets.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/asset/asset_test_support.hpp"
+#include "core/container/test_support.hpp"
+#include "core/effects/effect_set_builder.hpp"
+
+namespace brisklume {
+namespace {
+
+using testing::expect_issues;
+using testing::Expected;
+using testing::kInf;
+using testing::kNaN;
+using testing::particle_entry;
+using testing::particle_with_bound;
+
+constexpr std::uint64_t kAllOnes = std::numeric_limits<std::uint64_t>::max();
+
+struct LoadCase {
+  std::string what;
+  EffectEntry entry;
+  float particle_lifetime;
+  bool in_emitters;  // an entry of the manifest's emitters array, else of a named effect
+  std::vector<std::uint32_t> bursts;
+  double rate;
+};
+
+EffectEntry steady(float rate, std::uint32_t max_particles = 1000) {
+  EffectEntry entry = particle_entry(0, EmitterLifetimeOnce{1.0f}, SpawnMode::steady);
+  entry.count_or_rate = CountOrRate::of_rate(rate);
+  entry.max_particles = max_particles;
+  return entry;
+}
+
+EffectEntry burst(std::uint32_t count, EmitterLifetime lifetime) {
+  EffectEntry entry = particle_entry(0, std::move(lifetime), SpawnMode::instant);
+  entry.count_or_rate = CountOrRate::of_count(count);
+  return entry;
+}
+
+TEST(EmitterParticleLoads, BurstsRatesAndInstancesPerEntry) {
+  const std::vector<LoadCase> cases = {
+      {"a looping burst overlaps itself while its particles live",
+       burst(40, EmitterLifetimeLooping{0.5f, 0.5f}),
+       2.5f,
+       true,
+       {120},
+       0.0},
+      {"a once burst spawns once", burst(40, EmitterLifetimeOnce{0.5f}), 2.5f, true, {40}, 0.0},
+      {"a looping burst without a period does not multiply",
+       burst(40, EmitterLifetimeLooping{0.0f, 0.0f}),
+       2.5f,
+       true,
+       {40},
+       0.0},
+      {"a named effect's burst runs in the default two instances",
+       burst(40, EmitterLifetimeOnce{0.5f}),
+       2.5f,
+       false,
+       {80},
+       0.0},
+      {"a burst saturates",
+       burst(0xFFFFFFFFu, EmitterLifetimeLooping{0.5f, 0.5f}),
+       2.5f,
+       true,
+       {0xFFFFFFFFu},
+       0.0},
+      {"a steady rate", steady(16.0f), 4.0f, true, {}, 16.0},
+      {"max particles cut the rate", steady(100.0f, 10), 2.0f, true, {}, 5.0},
+      {"a zero rate", steady(0.0f), 2.0f, true, {}, 0.0},
+      {"a negative rate", steady(-3.0f), 2.0f, true, {}, 0.0},
+      {"an infinite rate", steady(kInf), 2.0f, true, {}, 0.0},
+      {"a NaN rate", steady(kNaN), 2.0f, true, {}, 0.0},
+      {"a rate with particles that never live keeps its rate",
+       steady(7.0f, 0),
+       0.0f,
+       true,
+       {},
+       7.0},
+      {"a manual emitter of a named effect",
+       particle_entry(0, EmitterLifetimeOnce{1.0f}, SpawnMode::manual),
+       1.0f,
+       false,
+       {2},
+       0.0},
+  };
+  for (const LoadCase& c : cases) {
+    EffectSet set;
+    set.particles.push_back(particle_with_bound(c.particle_lifetime));
+    set.emitters.push_back(c.entry);
+    set.emitters.back().source = "manifest.json#emitters.0";
+    set.emitter_end = c.in_emitters ? 1 : 0;
+    const std::vector<EmitterParticleLoad> loads = collect_emitter_particle_loads(set);
+    ASSERT_EQ(loads.size(), 1u) << c.what;
+    EXPECT_EQ(loads[0].name, "manifest.json#emitters.0") << c.what;
+    EXPECT_EQ(loads[0].bursts, c.bursts) << c.what;
+    EXPECT_EQ(loads[0].rate, c.rate) << c.what;
+    EXPECT_EQ(loads[0].lifetime, c.particle_lifetime) << c.what;
+  }
+}
+
+TEST(EmitterParticleLoads, InstancesComeFromTheEngineTablesWhenTheyFit) {
+  EffectSet set;
+  set.particles.push_back(particle_with_bound(1.0f));
+  set.emitters = {burst(10, EmitterLifetimeOnce{1.0f}), burst(10, EmitterLifetimeOnce{1.0f}),
+                  particle_entry(0, EmitterLifetimeExpression{}, SpawnMode::manual)};
+  set.emitter_first = 1;
+  set.emitter_end = 3;  // entry 0 belongs to a named effect
+  set.instance_layout = {{0, 8}, {24, 2}, {30, 8}};
+  set.instance_caps = {5, 2, 3};
+  std::vector<EmitterParticleLoad> loads = collect_emitter_particle_loads(set);
+  ASSERT_EQ(loads.size(), 3u);
+  EXPECT_EQ(loads[0].bursts, std::vector<std::uint32_t>{50});  // min(8, cap 5) instances
+  EXPECT_EQ(loads[1].bursts, std::vector<std::uint32_t>{10});  // one of the emitters array
+  EXPECT_EQ(loads[2].bursts, std::vector<std::uint32_t>{3});   // expression lifetime: capped
+
+  set.instance_caps.pop_back();  // a table of the wrong length is not used
+  loads = collect_emitter_particle_loads(set);
+  EXPECT_EQ(loads[2].bursts, std::vector<std::uint32_t>{8});
+}
+
+TEST(EmitterParticleLoads, SkipsEntriesWithoutAValidParticleEffect) {
+  EffectSet set;
+  set.particles.push_back(particle_with_bound(-1.0f));
+  set.emitters = {testing::sound_entry(0), testing::vanilla_entry(3),
+                  burst(1, EmitterLifetimeOnce{1.0f}), burst(1, EmitterLifetimeOnce{1.0f})};
+  set.emitters[3].particle = 1;  // past the particle list
+  set.emitter_end = 4;
+  const std::vector<EmitterParticleLoad> loads = collect_emitter_particle_loads(set);
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0].lifetime, 0.0);  // a negative lifetime bound counts as none
+}
+
+TEST(ParticleBudget, SteadyPartRoundsUpOnlyPastWholeNumbers) {
+  struct Case {
+    double rate;
+    double lifetime;
+    double load;
+  };
+  const float lifetime_32 = 3.2f;  // 3.2000000477 in a float
+  const std::vector<Case> cases = {
+      {16.0, 4.0, 64.0}, {20.0, lifetime_32, 65.0}, {0.0, 4.0, 0.0}, {-1.0, 4.0, 0.0},
+      {3.0, kNaN, 0.0},  {1e300, 1e300, kInf},      {2.5, 1.0, 3.0},
+  };
+  for (const Case& c : cases) {
+    const EmitterParticleLoad load{
+        .name = "e", .bursts = {}, .rate = c.rate, .lifetime = c.lifetime};
+    EXPECT_EQ(emitter_particle_load(load), c.load) << c.rate << " x " << c.lifetime;
+  }
+  const EmitterParticleLoad both{.name = "e", .bursts = {7}, .rate = 2.0, .lifetime = 1.5};
+  EXPECT_EQ(emitter_particle_load(both), 10.0);
+}
+
+TEST(ParticleBudget, EmittersFirstThenTheTotal) {
+  struct Case {
+    std::string what;
+    std::vector<std::uint32_t> bursts;
+    std::vector<Expected> issues;
+  };
+  const std::vector<Case> cases = {
+      {"one emitter over, total within",
+       {120},
+       {{IssueCode::emitter_particles_over_budget, "e0", {{"limit", 64}, {"actual", 120}}}}},
+      {"every emitter within, total over",
+       {60, 50, 30},
+       {{IssueCode::cosmetic_particles_over_budget,
+         "manifest.json",
+         {{"limit", 128}, {"actual", 140}}}}},
+      {"both",
+       {65, 64},
+       {{IssueCode::emitter_particles_over_budget, "e0", {{"limit", 64}, {"actual", 65}}},
+        {IssueCode::cosmetic_particles_over_budget,
+         "manifest.json",
+         {{"limit", 128}, {"actual", 129}}}}},
+      {"at the limits", {64, 64}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<EmitterParticleLoad> loads;
+    for (std::uint32_t b : c.bursts) {
+      loads.push_back({.name = "e" + std::to_string(loads.size()), .bursts = {b}});
+    }
+    IssueReport report(false);
+    check_particle_budget("manifest.json", loads, report);
+    expect_issues(report.issues(), c.issues, c.what);
+  }
+}
+
+TEST(WearerRecordEstimate, GrowsPastThePlanningLimits) {
+  const std::uint64_t at_64 = estimate_wearer_record_bytes({.variables = 64});
+  EXPECT_EQ(at_64, kWearerRowHeaderBytes + 4 * 64);
+  EXPECT_EQ(estimate_wearer_record_bytes({.variables = 65}), at_64 + 4);
+  const std::uint64_t at_8 = estimate_wearer_record_bytes({.one_shots = 8});
+  EXPECT_EQ(estimate_wearer_record_bytes({.one_shots = 11}), at_8 + 3 * 8);
+  // Too large for a record, but still measured.
+  EXPECT_EQ(estimate_wearer_record_bytes({.value_slots = 1000}), kWearerRowHeaderBytes + 4000);
+  EXPECT_EQ(estimate_wearer_record_bytes({.variables = kAllOnes}), kAllOnes);
+  EXPECT_EQ(estimate_wearer_record_bytes({.channel_entries = kAllOnes}), kAllOnes);
+}
+
+TEST(WearerRecordBudget, VariablesOneShotsThenBytes) {
+  IssueReport report(false);
+  check_wearer_record_budget({.variables = 65, .one_shots = 9, .value_slots = 600}, report);
+  const double bytes = static_cast<double>(
+      estimate_wearer_record_bytes({.variables = 65, .one_shots = 9, .value_slots = 600}));
+  expect_issues(
+      report.issues(),
+      {{IssueCode::wearer_variables_over_budget, "manifest.json", {{"limit", 64}, {"actual", 65}}},
+       {IssueCode::wearer_one_shots_over_budget, "manifest.json", {{"limit", 8}, {"actual", 9}}},
+       {IssueCode::wearer_record_over_budget,
+        "manifest.json",
+        {{"limit", 2560}, {"actual", bytes}}}},
+      "over every limit");
+  IssueReport within(false);
+  check_wearer_record_budget({.variables = 64, .one_shots = 8}, within);
+  EXPECT_TRUE(within.issues().empty());
+}
+
+TEST(EffectRunsBudget, OnlyCountsAboveEightArePairedAndReported) {
+  std::vector<EffectEntry> entries(3);
+  entries[0].source = "a";
+  entries[1].source = "b";
+  entries[2].source = "c";
+  const std::vector<InstanceEstimate> estimates = {{9, 9, 9}, {8, 20, 8}};  // c has none
+  IssueReport report(false);
+  check_effect_runs(entries, estimates, report);
+  expect_issues(report.issues(),
+                {{IssueCode::effect_runs_too_many, "a", {{"runs", 9}, {"limit", 8}}}}, "runs");
+  IssueReport saturated(false);
+  check_effect_runs(std::span(entries).first(1),
+                    std::vector<InstanceEstimate>{{kAllOnes, kAllOnes, 2}, {9, 9, 9}}, saturated);
+  expect_issues(saturated.issues(),
+                {{IssueCode::effect_runs_too_many,
+                  "a",
+                  {{"runs", static_cast<double>(kAllOnes)}, {"limit", 8}}}},
+                "saturated, and the longer list's tail is left alone");
+}
+
+GeometryModel model_of(std::size_t bones, std::size_t cubes_per_bone) {
+  GeometryModel model;
+  ModelCube cube;
+  for (FaceUv& face : cube.faces) face.present = 1;
+  for (std::size_t i = 0; i < bones; ++i) {
+    ModelBone bone;
+    bone.name = "b" + std::to_string(i);
+    bone.cubes.assign(cubes_per_bone, cube);
+    model.bones.push_back(bone);
+  }
+  return model;
+}
+
+TEST(ModelBudget, QuadsAndBonesPerKind) {
+  IssueReport report(false);
+  check_model_budget(model_of(100, 1), "models/cape.geo.json", BundleKind::pet, report);
+  EXPECT_TRUE(report.issues().empty());
+  check_model_budget(model_of(100, 4), "models/cape.geo.json", BundleKind::item, report);
+  expect_issues(
+      report.issues(),
+      {{IssueCode::quads_over_budget, "models/cape.geo.json", {{"limit", 2000}, {"actual", 2400}}},
+       {IssueCode::bones_over_budget,
+        "models/cape.geo.json#bones",
+        {{"limit", 64}, {"actual", 100}}}},
+      "an item of 100 bones");
+
+  GeometryModel huge = model_of(1, 1);
+  huge.bones[0].cubes[0].faces[0].present = 0xFFFFFFFFu;
+  IssueReport saturated(false);
+  check_model_budget(huge, "manifest.json", BundleKind::emote, saturated);
+  expect_issues(saturated.issues(),
+                {{IssueCode::quads_over_budget,
+                  "manifest.json",
+                  {{"limit", 2000}, {"actual", 4294967295.0}}}},
+                "a cube's quads saturate");
+}
+
+TEST(TextureBudget, SidesAndPowersOfTwo) {
+  struct Case {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<Expected> issues;
+  };
+  const std::string at = "textures/cape.png";
+  const std::vector<Case> cases = {
+      {1024, 1024, {}},
+      {1, 1, {}},
+      {2048,
+       512,
+       {{IssueCode::texture_too_large,
+         at,
+         {{"limit", 1024}, {"actual", 2048}, {"width", 2048}, {"height", 512}}}}},
+      {96, 64, {{IssueCode::texture_not_power_of_two, at, {{"width", 96}, {"height", 64}}}}},
+      {0, 16, {{IssueCode::texture_not_power_of_two, at, {{"width", 0}, {"height", 16}}}}},
+      {16,
+       3000,
+       {{IssueCode::texture_too_large,
+         at,
+         {{"limit", 1024}, {"actual", 3000}, {"width", 16}, {"height", 3000}}},
+        {IssueCode::texture_not_power_of_two, at, {{"width", 16}, {"height", 3000}}}}},
+  };
+  for (const Case& c : cases) {
+    IssueReport report(false);
+    check_texture_budget(at, c.width, c.height, report);
+    expect_issues(report.issues(), c.issues,
+                  std::to_string(c.width) + " x " + std::to_string(c.height));
+  }
+}
+
+std::string bones_json(std::size_t count) {
+  std::string bones;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) bones += ",";
+    bones += R"({"name":"b)" + std::to_string(i) + R"("})";
+  }
+  return bones;
+}
+
+TEST(LoaderBudgets, AModelTooBigForAnItemFitsAPet) {
+  for (const bool pet : {false, true}) {
+    const testing::BundleFiles files = {
+        {"manifest.json", testing::manifest(pet ? "pet" : "item", R"("geometry":"cape")")},
+        {"models/cape.geo.json", testing::geometry(bones_json(100))}};
+    const BundleParseResult result = testing::parse_bundle(files, true);
+    std::vector<Expected> expected;
+    if (!pet) {
+      expected.push_back({IssueCode::bones_over_budget,
+                          "models/cape.geo.json#bones",
+                          {{"limit", 64}, {"actual", 100}}});
+    }
+    std::vector<Issue> budget_issues;
+    for (const Issue& issue : testing::issues_of(result)) {
+      if (issue.code == IssueCode::bones_over_budget) budget_issues.push_back(issue);
+    }
+    expect_issues(budget_issues, expected, pet ? "pet" : "item");
+    // An over-budget bundle keeps everything it read.
+    if (const CosmeticBundle* bundle = testing::bundle_of(result)) {
+      ASSERT_TRUE(bundle->model);
+      EXPECT_EQ(bundle->model->bones.size(), 100u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brisklume
