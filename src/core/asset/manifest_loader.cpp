@@ -1,5 +1,6 @@
 #include "asset/manifest_loader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -44,7 +45,23 @@ void load_roles_section(BundleLoad&) {}
 void load_emote_rules(BundleLoad&) {}
 void estimate_effect_instances(BundleLoad&) {}
 
+// Effect textures are checked once per path; an empty one was never read.
+void check_effect_texture_budgets(const std::vector<EffectTexture>& textures, IssueReport& report) {
+  for (std::size_t i = 0; i < textures.size(); ++i) {
+    const EffectTexture& texture = textures[i];
+    const auto same_path = [&](const EffectTexture& earlier) {
+      return earlier.path == texture.path;
+    };
+    if (texture.width == 0 || std::any_of(textures.begin(), textures.begin() + i, same_path)) {
+      continue;
+    }
+    check_texture_budget(texture.path, texture.width, texture.height, report);
+  }
+}
+
 void check_budgets(BundleLoad& load) {
+  check_particle_budget(kManifestFile, collect_emitter_particle_loads(load.bundle.effects),
+                        load.sections);
   if (load.model) {
     check_model_budget(*load.model, load.model_file.value_or(std::string(kManifestFile)),
                        load.bundle.kind, load.sections);
@@ -53,6 +70,7 @@ void check_budgets(BundleLoad& load) {
     check_texture_budget("textures/" + texture.name + ".png", texture.width, texture.height,
                          load.sections);
   }
+  check_effect_texture_budgets(load.bundle.effect_textures, load.sections);
   check_wearer_record_budget(load.bundle.wearer_record, load.sections);
   load.bundle.model = std::move(load.model);
 }

@@ -10,6 +10,7 @@
 #include "core/asset/asset_test_support.hpp"
 #include "core/container/test_support.hpp"
 #include "core/effects/effect_set_builder.hpp"
+#include "core/texture/png_builder.hpp"
 
 namespace brisklume {
 namespace {
@@ -342,6 +343,50 @@ TEST(LoaderBudgets, AModelTooBigForAnItemFitsAPet) {
       ASSERT_TRUE(bundle->model);
       EXPECT_EQ(bundle->model->bones.size(), 100u);
     }
+  }
+}
+
+// A particle effect that bursts `count` particles living 2.5 s, every second for half a second.
+std::string looping_burst(int count) {
+  return R"({"format_version":"1.10.0","particle_effect":{"description":{"identifier":"b:spark",
+    "basic_render_parameters":{"material":"particles_alpha","texture":"textures/spark"}},
+    "components":{"minecraft:emitter_rate_instant":{"num_particles":)" +
+         std::to_string(count) + R"(},
+    "minecraft:emitter_lifetime_looping":{"active_time":0.5,"sleep_time":0.5},
+    "minecraft:emitter_shape_point":{},
+    "minecraft:particle_lifetime_expression":{"max_lifetime":2.5},
+    "minecraft:particle_appearance_billboard":{"size":[0.1,0.1],"facing_camera_mode":"rotate_xyz"}}}})";
+}
+
+TEST(LoaderBudgets, ParticlesOfTheEmittersArray) {
+  struct Case {
+    int count;
+    std::vector<Expected> issues;
+  };
+  const std::vector<Case> cases = {
+      {40,
+       {{IssueCode::emitter_particles_over_budget,
+         "particles/spark.json#particle_effect.components",
+         {{"limit", 64}, {"actual", 120}}}}},
+      {21, {}},
+  };
+  for (const Case& c : cases) {
+    const testing::BundleFiles files = {
+        {"manifest.json", testing::manifest("effect", R"("requires":["effects","particles"],
+            "particles":["spark"],"emitters":[{"particle":"spark"}])")},
+        {"particles/spark.json", looping_burst(c.count)},
+        {"textures/spark.png",
+         testing::build_png(
+             {.width = 2, .height = 2, .color_type = 6, .pixels = std::string(16, 'x')})}};
+    const BundleParseResult result = testing::parse_bundle(files, true);
+    std::vector<Issue> budget_issues;
+    for (const Issue& issue : testing::issues_of(result)) {
+      if (issue.code == IssueCode::emitter_particles_over_budget ||
+          issue.code == IssueCode::cosmetic_particles_over_budget) {
+        budget_issues.push_back(issue);
+      }
+    }
+    expect_issues(budget_issues, c.issues, std::to_string(c.count));
   }
 }
 
