@@ -240,7 +240,8 @@ MolangProgram MolangProgram::constant(double value) {
   parts.statements.push_back({MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex});
   parts.links.push_back(0);
   parts.top_count = 1;
-  parts.node_count = 1;
+  // No parser counted a node: a node count of 0 tells a built constant from compiled text.
+  parts.node_count = 0;
   parts.single_expression = true;
   return pack(parts);
 }

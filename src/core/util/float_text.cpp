@@ -84,9 +84,9 @@ long magnitude_of(std::string_view mantissa, long exponent) {
   return exponent - leading_zeros_after_point;
 }
 
-}  // namespace
-
-std::optional<double> parse_decimal(std::string_view text) {
+// The grammar of parse_decimal, then a correctly rounded conversion to Float.
+template <class Float>
+std::optional<Float> parse_decimal_as(std::string_view text) {
   bool negative = false;
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -120,14 +120,24 @@ std::optional<double> parse_decimal(std::string_view text) {
 
   const char* first = text.data() + mantissa_start;
   const char* last = text.data() + text.size();
-  double value = 0.0;
+  Float value = 0;
   auto result = std::from_chars(first, last, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
-    value = magnitude_of(mantissa, exponent) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    value = magnitude_of(mantissa, exponent) > 0 ? std::numeric_limits<Float>::infinity() : 0;
   } else if (result.ec != std::errc() || result.ptr != last) {
     return std::nullopt;
   }
   return negative ? -value : value;
+}
+
+}  // namespace
+
+std::optional<double> parse_decimal(std::string_view text) {
+  return parse_decimal_as<double>(text);
+}
+
+std::optional<float> parse_decimal_float(std::string_view text) {
+  return parse_decimal_as<float>(text);
 }
 
 }  // namespace brisklume

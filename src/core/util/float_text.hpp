@@ -15,5 +15,7 @@ std::string float_text(double value);
 // Parses [+-]digits[.digits][(e|E)[+-]digits] (digits may be absent on one side of the point),
 // correctly rounded; too large gives an infinity, too small a zero. Anything else gives nothing.
 std::optional<double> parse_decimal(std::string_view text);
+// The same grammar, correctly rounded to a float in one step (no double rounding through double).
+std::optional<float> parse_decimal_float(std::string_view text);
 
 }  // namespace brisklume

@@ -1,0 +1,69 @@
+#include "anim/molang_value.hpp"
+
+#include <bit>
+#include <cstdint>
+
+#include "json/json_compact.hpp"
+#include "molang/compile.hpp"
+#include "util/float_math.hpp"
+
+namespace brisklume {
+
+MolangProgram constant_value_program(float value) {
+  // The program of the empty source is the constant +0 and needs no allocation; keyframe arrays
+  // are full of zeros.
+  if (std::bit_cast<std::uint32_t>(value) == 0) return MolangProgram();
+  return MolangProgram::constant(static_cast<double>(value));
+}
+
+AnimationReadResult<MolangProgram> compile_molang_string(std::string_view text, MolangNames& names,
+                                                         bool strict) {
+  std::vector<MolangWarning> warnings;
+  MolangCompileResult result = compile_molang(
+      text, names, MolangOptions{.query_filter = QueryFilter::all(), .strict = strict}, warnings);
+  if (!result) return AnimationReadError{AnimationReadErrorKind::kMolang, result.error().message};
+  return result.take_program();
+}
+
+AnimationReadResult<MolangProgram> compile_molang_value(std::optional<JsonValue> value,
+                                                        float default_value, MolangNames& names,
+                                                        bool strict) {
+  if (!value || value->is_null()) return constant_value_program(default_value);
+  switch (value->kind()) {
+    case JsonKind::boolean:
+      return constant_value_program(*value->bool_value() ? 1.0f : 0.0f);
+    case JsonKind::unsigned_integer:
+    case JsonKind::negative_integer:
+    case JsonKind::floating:
+      return constant_value_program(narrow_to_float(*value->number_value()));
+    case JsonKind::string:
+      return compile_molang_string(*value->string_value(), names, strict);
+    default:
+      return AnimationReadError{AnimationReadErrorKind::kBadValue, compact_json(*value)};
+  }
+}
+
+AnimationReadResult<std::vector<ScriptEntry>> compile_statement_list(std::optional<JsonValue> value,
+                                                                     MolangNames& names,
+                                                                     bool strict) {
+  std::vector<ScriptEntry> entries;
+  if (!value) return entries;
+  if (std::optional<std::string_view> text = value->string_value()) {
+    AnimationReadResult<MolangProgram> program = compile_molang_string(*text, names, strict);
+    if (!program) return program.take_error();
+    entries.push_back(ScriptEntry{std::nullopt, program.take_value()});
+    return entries;
+  }
+  std::size_t index = 0;
+  for (const JsonValue element : value->elements()) {
+    const std::size_t position = index++;
+    const std::optional<std::string_view> text = element.string_value();
+    if (!text) continue;
+    AnimationReadResult<MolangProgram> program = compile_molang_string(*text, names, strict);
+    if (!program) return program.take_error();
+    entries.push_back(ScriptEntry{position, program.take_value()});
+  }
+  return entries;
+}
+
+}  // namespace brisklume
