@@ -1,14 +1,18 @@
 // Any bytes read as an animation document, strict and lenient. A read either fails with one of
 // the four errors or gives animations whose keyframes are sorted and whose listing names only
-// compiled programs.
+// compiled programs; every animation read is then sampled at ordinary and odd times, with its
+// delays drawn through a small cache, and must not fault whatever its keys and Molang hold.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "anim/animation_expressions.hpp"
 #include "anim/animation_reader.hpp"
+#include "anim/animation_sampling.hpp"
 #include "util/float_math.hpp"
 
 namespace {
@@ -35,6 +39,31 @@ void check_animation(const Animation& animation) {
   }
 }
 
+void sample_animation(const Animation& animation, std::size_t index) {
+  MolangScope scope;
+  std::vector<double> variables;
+  MolangEvalState state{.scope = scope, .variables = MolangVariableView(variables)};
+  std::vector<std::optional<std::uint32_t>> bone_map;
+  for (std::size_t i = 0; i < animation.bones.size(); ++i) {
+    bone_map.push_back(static_cast<std::uint32_t>(i % 4));
+  }
+  std::vector<PoseAccumulator> poses(4);
+  std::vector<std::uint32_t> failed_words(2);
+  float delay_cache[2 * kDelayCacheEntryFloats] = {};
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (const float running :
+       {-1.0f, 0.0f, 0.37f, 1.0f, 2.5f, 1e9f, kInf, std::numeric_limits<float>::quiet_NaN()}) {
+    state.shared_steps_left = kMolangStepsPerCall;
+    const AnimationDelays delays =
+        animation_delays(animation, index, state, static_cast<double>(running), delay_cache);
+    const std::optional<float> time = animation_sample_time(animation, running, delays);
+    const std::uint64_t failures =
+        sample_bone_channels(animation.bones, bone_map, time.value_or(running), 0.5f, state,
+                             FailedChannelBits{failed_words, index}, poses);
+    require(failures <= 3 * animation.bones.size());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(!animation_read_error_text(read.error()).empty());
       continue;
     }
-    for (const Animation& animation : read.value()) check_animation(animation);
+    for (std::size_t i = 0; i < read.value().size(); ++i) {
+      check_animation(read.value()[i]);
+      sample_animation(read.value()[i], i);
+    }
   }
   return 0;
 }
