@@ -10,7 +10,7 @@
 #include "anim/time_key.hpp"
 #include "json/json_reader.hpp"
 #include "util/float_math.hpp"
-#include "util/unicode_space.hpp"
+#include "util/white_space.hpp"
 
 namespace brisklume {
 
@@ -63,7 +63,7 @@ AnimationReadResult<bool> add_script_events(std::vector<AnimationEvent>& events,
   for (TimeMapEntry& entry : read_time_map(map)) {
     const std::optional<std::string_view> text = entry.value.string_value();
     if (!text) continue;
-    const std::string_view source = trim_unicode_white_space(*text);
+    const std::string_view source = trim_white_space(*text);
     // Commands and server-side events are for the game's server, not for us.
     if (source.empty() || source.front() == '/' || source.front() == '@') continue;
     AnimationReadResult<MolangProgram> program = compile_molang_string(source, names, strict);

@@ -3,18 +3,23 @@
 #include <bit>
 #include <cstdint>
 
+#include "anim/literal_program.hpp"
 #include "json/json_compact.hpp"
 #include "molang/compile.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {
 
-MolangProgram constant_value_program(float value) {
-  // The program of the empty source is the constant +0 and needs no allocation; keyframe arrays
-  // are full of zeros.
+namespace {
+
+// The literal of `value`. The program of the empty source is the literal +0 and needs no
+// allocation, which matters because keyframe arrays are full of zeros.
+MolangProgram literal_value(float value) {
   if (std::bit_cast<std::uint32_t>(value) == 0) return MolangProgram();
-  return MolangProgram::constant(static_cast<double>(value));
+  return literal_program(value);
 }
+
+}  // namespace
 
 AnimationReadResult<MolangProgram> compile_molang_string(std::string_view text, MolangNames& names,
                                                          bool strict) {
@@ -28,14 +33,14 @@ AnimationReadResult<MolangProgram> compile_molang_string(std::string_view text, 
 AnimationReadResult<MolangProgram> compile_molang_value(std::optional<JsonValue> value,
                                                         float default_value, MolangNames& names,
                                                         bool strict) {
-  if (!value || value->is_null()) return constant_value_program(default_value);
+  if (!value || value->is_null()) return literal_value(default_value);
   switch (value->kind()) {
     case JsonKind::boolean:
-      return constant_value_program(*value->bool_value() ? 1.0f : 0.0f);
+      return literal_value(*value->bool_value() ? 1.0f : 0.0f);
     case JsonKind::unsigned_integer:
     case JsonKind::negative_integer:
     case JsonKind::floating:
-      return constant_value_program(narrow_to_float(*value->number_value()));
+      return literal_value(narrow_to_float(*value->number_value()));
     case JsonKind::string:
       return compile_molang_string(*value->string_value(), names, strict);
     default:

@@ -2,8 +2,8 @@
 // The Molang values of animation documents: a JSON value that is a number, boolean, null or
 // Molang text becomes a MolangProgram. Texts are compiled into the caller's MolangNames with no
 // query filter and the caller's strict flag; the compiler's warnings are dropped. Everything
-// else becomes a constant program built here: one Const statement, serial 0, node count 0, so
-// that a constant is told apart from compiled text by its node count.
+// else becomes a literal program (literal_program.hpp), which listings tell apart from compiled
+// text by its node count of 0.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,9 +15,6 @@
 #include "molang/program.hpp"
 
 namespace brisklume {
-
-// The constant program of `value`, widened from 32 bits.
-MolangProgram constant_value_program(float value);
 
 // Compiles one text as written; a compile error gives kMolang with the compiler's message.
 AnimationReadResult<MolangProgram> compile_molang_string(std::string_view text, MolangNames& names,

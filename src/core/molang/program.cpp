@@ -240,8 +240,7 @@ MolangProgram MolangProgram::constant(double value) {
   parts.statements.push_back({MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex});
   parts.links.push_back(0);
   parts.top_count = 1;
-  // No parser counted a node: a node count of 0 tells a built constant from compiled text.
-  parts.node_count = 0;
+  parts.node_count = 1;
   parts.single_expression = true;
   return pack(parts);
 }

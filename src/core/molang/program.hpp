@@ -184,8 +184,7 @@ class MolangProgram {
   // not come after its parent, or the program has no statement.
   static MolangProgram pack(const MolangProgramParts& parts);
 
-  // One Expr statement holding Const `value`: no ids, no randomness, serial 0, node count 0,
-  // single expression.
+  // One Expr statement holding Const `value`: no ids, no randomness, serial 0, single expression.
   static MolangProgram constant(double value);
 
   // The program's own statements, as indexes for statement().

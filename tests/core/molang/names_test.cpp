@@ -206,7 +206,6 @@ TEST(MolangProgram, ConstantProgram) {
   EXPECT_TRUE(program.single_expression());
   EXPECT_EQ(program.node(program.statement(program.statements()[0]).expr).value(), 2.5);
   EXPECT_EQ(program.serial(), 0u);
-  EXPECT_EQ(program.node_count(), 0u);  // unlike the same number compiled from text
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 #include "util/hash.hpp"
 #include "util/owner_query.hpp"
 #include "util/saturate.hpp"
-#include "util/unicode_space.hpp"
 #include "util/utf8.hpp"
 
 namespace brisklume {
@@ -176,36 +174,6 @@ TEST(FloatText, ParsesFloatsInOneRounding) {
   EXPECT_TRUE(std::signbit(*parse_decimal_float("-1e-50")));
   for (const char* bad : {"", ".", "inf", "nan", "1e", " 1"}) {
     EXPECT_EQ(parse_decimal_float(bad), std::nullopt) << bad;
-  }
-}
-
-TEST(UnicodeSpace, MatchesTheWhiteSpaceProperty) {
-  // The White_Space code points of the Unicode Character Database (PropList.txt).
-  const std::set<char32_t> white_space = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
-                                          0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
-                                          0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
-                                          0x2029, 0x202F, 0x205F, 0x3000};
-  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    ASSERT_EQ(is_unicode_white_space(c), white_space.contains(c)) << std::hex << static_cast<std::uint32_t>(c);
-  }
-}
-
-TEST(UnicodeSpace, TrimsBothEnds) {
-  const struct {
-    std::string_view text;
-    std::string_view trimmed;
-  } cases[] = {
-      {"", ""},
-      {" \t\n", ""},
-      {"\u3000v.x = 1;\u00A0\r\n", "v.x = 1;"},
-      {"a b", "a b"},
-      {"\u200Bx\u200B", "\u200Bx\u200B"},  // a zero-width space is not white space
-      {"\u2029\u00e9", "\u00e9"},
-      {"x\xC2", "x\xC2"},  // a truncated sequence stops the trim
-      {"\xA0 x", "\xA0 x"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(trim_unicode_white_space(c.text), c.trimmed) << c.text;
   }
 }
 
