@@ -1,7 +1,10 @@
 // Any bytes read as an animation document, strict and lenient. A read either fails with one of
 // the four errors or gives animations whose keyframes are sorted and whose listing names only
 // compiled programs; every animation read is then sampled at ordinary and odd times, with its
-// delays drawn through a small cache, and must not fault whatever its keys and Molang hold.
+// delays drawn through a small cache, and must not fault whatever its keys and Molang hold;
+// its events are cut into windows over several loops and walked with a script cursor, whose
+// runs must stay inside the event list and whose progress must stay within [0, 1].
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include "anim/animation_expressions.hpp"
 #include "anim/animation_reader.hpp"
 #include "anim/animation_sampling.hpp"
+#include "anim/animation_timeline.hpp"
 #include "util/float_math.hpp"
 
 namespace {
@@ -64,6 +68,30 @@ void sample_animation(const Animation& animation, std::size_t index) {
   }
 }
 
+void walk_events(const Animation& animation) {
+  const std::size_t count = animation.events.size();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float windows[][2] = {{-1.0f, 0.0f}, {0.0f, 0.4f}, {0.3f, 2.9f},
+                              {2.9f, 1.0f},  {0.5f, 1e7f}, {kNaN, 1.0f}};
+  for (const auto& window : windows) {
+    const EventWindow events = timeline_window(animation, window[0], window[1], 0.25f, 0.5f);
+    require(events.run1.end <= count && events.run2.end <= count);
+  }
+  const ScriptEventLoops loops{.first_loop = 0,
+                               .last_loop = 3,
+                               .first_start = count / 2,
+                               .last_end = count,
+                               .loop_end = count,
+                               .offset = 0.1f,
+                               .period = animation.animation_length,
+                               .skip = 1};
+  ScriptEventCursor cursor(animation.events, loops,
+                           ScriptEventWindow{.start = 0.0f, .duration = 2.0f});
+  while (const std::optional<TimelineScriptStep> step = events_between(cursor)) {
+    require(std::isnan(step->progress) || (step->progress >= 0.0f && step->progress <= 1.0f));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < read.value().size(); ++i) {
       check_animation(read.value()[i]);
       sample_animation(read.value()[i], i);
+      walk_events(read.value()[i]);
     }
   }
   return 0;

@@ -48,9 +48,20 @@ enum class LerpMode : std::uint8_t {
 };
 
 // The X, Y and Z components of one keyframe value. A null component is the constant 0.
+// The reader also notes what lets sampling skip work (make_keyframe_value); a value built
+// without them is sampled the long way, with the same result.
 struct KeyframeValue {
   std::array<MolangProgram, 3> components;
+  // All three components are constants: their values, narrowed to 32 bits.
+  std::optional<std::array<float, 3>> constants;
+  // The components are one program that writes no variable or temp, so one run answers for all
+  // three (its steps are still counted three times).
+  bool one_pure_program = false;
 };
+
+// A KeyframeValue of three components, or of one program for all three, with the notes filled in.
+KeyframeValue make_keyframe_value(MolangProgram x, MolangProgram y, MolangProgram z);
+KeyframeValue make_keyframe_value(const MolangProgram& all);
 
 // Bezier handles of a keyframe, per axis: time offsets in seconds from the keyframe's time and
 // value offsets from its value. The left handle shapes the segment the keyframe ends, the right

@@ -176,8 +176,24 @@ void FailedChannelBits::set(std::size_t bone, BoneChannel channel) {
 
 std::optional<std::array<float, 3>> evaluate_keyframe_value(const KeyframeValue& value,
                                                             MolangEvalState& state) {
+  if (value.constants) return value.constants;
   std::array<double, 3> results;
-  for (std::size_t axis = 0; axis < 3; ++axis) {
+  std::size_t axis = 0;
+  if (value.one_pure_program) {
+    // The later runs would read the same state and take the same steps: take the steps without
+    // the walk. When the call's steps would not last, run for real so that they run out the same
+    // way.
+    const std::uint32_t before = state.shared_steps_left;
+    MolangEvalContext context(state, kEmptyMolangHost, value.components[0]);
+    const double result = run_program(context);
+    if (context.aborted) return std::nullopt;
+    const std::uint32_t used = before - state.shared_steps_left;
+    results = {result, result, result};
+    for (axis = 1; axis < 3 && state.shared_steps_left >= used; ++axis) {
+      state.shared_steps_left -= used;
+    }
+  }
+  for (; axis < 3; ++axis) {
     MolangEvalContext context(state, kEmptyMolangHost, value.components[axis]);
     results[axis] = run_program(context);
     if (context.aborted) return std::nullopt;

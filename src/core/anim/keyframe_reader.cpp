@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kVectorComponents = 3;
 
 ShapedKeyframeValue null_keyframe_value() {
-  return ShapedKeyframeValue{KeyframeValue{}, ValueShape::kNull};
+  return ShapedKeyframeValue{make_keyframe_value(MolangProgram()), ValueShape::kNull};
 }
 
 // Absent counts as null.
@@ -60,18 +60,20 @@ AnimationReadResult<ShapedKeyframeValue> read_keyframe_value(JsonValue value, Mo
   if (value.is_number() || value.is_string()) {
     AnimationReadResult<MolangProgram> program = compile_molang_value(value, 0.0f, names, strict);
     if (!program) return program.take_error();
-    const MolangProgram& shared = program.value();
-    return ShapedKeyframeValue{KeyframeValue{{shared, shared, shared}}, ValueShape::kScalar};
+    return ShapedKeyframeValue{make_keyframe_value(program.value()), ValueShape::kScalar};
   }
   if (value.is_array() && value.size() == kVectorComponents) {
-    ShapedKeyframeValue result{KeyframeValue{}, ValueShape::kVector};
+    std::array<MolangProgram, kVectorComponents> components;
     for (std::size_t axis = 0; axis < kVectorComponents; ++axis) {
       AnimationReadResult<MolangProgram> program =
           compile_molang_value(value.at(axis), 0.0f, names, strict);
       if (!program) return program.take_error();
-      result.value.components[axis] = program.take_value();
+      components[axis] = program.take_value();
     }
-    return result;
+    return ShapedKeyframeValue{
+        make_keyframe_value(std::move(components[0]), std::move(components[1]),
+                            std::move(components[2])),
+        ValueShape::kVector};
   }
   return AnimationReadError{AnimationReadErrorKind::kBadValue, compact_json(value)};
 }

@@ -295,6 +295,37 @@ TEST(AnimationSampling, ComponentsRunInOrderEachInAFreshRun) {
   EXPECT_EQ((*v)[2], 1.0f);  // two draws of one run differ
 }
 
+// The reader's notes let sampling skip runs; a value without them takes the long way. Both must
+// agree on the values, on failing, and on the steps left to the call.
+TEST(AnimationSampling, ShortcutsMatchTheLongWay) {
+  Site site;
+  site.set_query("a", 1.5);
+  const Animation animation = read_one(R"({"bones": {"b": {"rotation": {
+      "0": "q.a + q.a", "1": [2, "0.5", null], "2": "v.n = v.n + 1; return v.n;",
+      "3": ["q.a", 0, "q.a * 2"]}}}})",
+                                       site.names);
+  const std::vector<Keyframe>& keys = animation.bones[0].rotation;
+  EXPECT_TRUE(keys[0].post.one_pure_program);
+  EXPECT_EQ(keys[1].post.constants, (std::array<float, 3>{2.0f, 0.5f, 0.0f}));
+  EXPECT_FALSE(keys[2].post.one_pure_program);  // it writes a variable
+  for (const Keyframe& key : keys) {
+    const KeyframeValue& noted = key.post;
+    KeyframeValue plain;
+    plain.components = noted.components;
+    for (std::uint32_t steps = 0; steps <= 12; ++steps) {
+      site.variables = {};
+      site.state.shared_steps_left = steps;
+      const std::optional<std::array<float, 3>> fast = evaluate_keyframe_value(noted, site.state);
+      const std::uint32_t fast_left = site.state.shared_steps_left;
+      site.variables = {};
+      site.state.shared_steps_left = steps;
+      const std::optional<std::array<float, 3>> slow = evaluate_keyframe_value(plain, site.state);
+      EXPECT_EQ(fast, slow) << key.key_text << " with " << steps << " steps";
+      EXPECT_EQ(fast_left, site.state.shared_steps_left) << key.key_text << " with " << steps;
+    }
+  }
+}
+
 TEST(AnimationSampling, SampleTimes) {
   const struct {
     LoopMode loop;
