@@ -8,7 +8,7 @@
 
 #include "anim/molang_value.hpp"
 #include "anim/time_key.hpp"
-#include "json/json_compact.hpp"
+#include "json/json_value_text.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {
@@ -75,7 +75,7 @@ AnimationReadResult<ShapedKeyframeValue> read_keyframe_value(JsonValue value, Mo
                             std::move(components[2])),
         ValueShape::kVector};
   }
-  return AnimationReadError{AnimationReadErrorKind::kBadValue, compact_json(value)};
+  return AnimationReadError{AnimationReadErrorKind::kBadValue, compact_json_text(value)};
 }
 
 BezierHandles read_bezier_keys(JsonValue object) {

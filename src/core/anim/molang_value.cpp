@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "anim/literal_program.hpp"
-#include "json/json_compact.hpp"
+#include "json/json_value_text.hpp"
 #include "molang/compile.hpp"
 #include "util/float_math.hpp"
 
@@ -44,7 +44,7 @@ AnimationReadResult<MolangProgram> compile_molang_value(std::optional<JsonValue>
     case JsonKind::string:
       return compile_molang_string(*value->string_value(), names, strict);
     default:
-      return AnimationReadError{AnimationReadErrorKind::kBadValue, compact_json(*value)};
+      return AnimationReadError{AnimationReadErrorKind::kBadValue, compact_json_text(*value)};
   }
 }
 

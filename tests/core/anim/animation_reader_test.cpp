@@ -12,7 +12,7 @@
 
 #include "anim/molang_value.hpp"
 #include "anim_test_support.hpp"
-#include "json/json_compact.hpp"
+#include "json/json_value_text.hpp"
 
 namespace brisklume {
 namespace {
@@ -204,7 +204,7 @@ TEST(AnimationReader, TimeMapsSkipKeysThatAreNotFiniteTimes) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(entries[i].path, expected[i].path) << i;
     EXPECT_EQ(entries[i].time, expected[i].time) << i;
-    EXPECT_EQ(compact_json(entries[i].value), expected[i].value) << i;
+    EXPECT_EQ(compact_json_text(entries[i].value), expected[i].value) << i;
   }
   EXPECT_TRUE(read_time_map(std::nullopt).empty());
   const ParsedJson array("[[1, 2]]");

@@ -47,5 +47,11 @@ TEST(CompactJsonText, WritesWhatWasReadWithoutWhitespace) {
   }
 }
 
+TEST(CompactJsonText, WritesTheDeepestNestingTheReaderAccepts) {
+  const std::string text =
+      std::string(kJsonReaderMaxDepth, '[') + std::string(kJsonReaderMaxDepth, ']');
+  EXPECT_EQ(compact(text), text);
+}
+
 }  // namespace
 }  // namespace brisklume
