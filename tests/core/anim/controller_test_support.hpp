@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "anim/animation_reader.hpp"
 #include "anim/controller_reader.hpp"
+#include "anim/controller_set.hpp"
 #include "issues/issue_report.hpp"
 #include "molang/names.hpp"
 
@@ -43,6 +45,33 @@ inline std::string anim_fixture(const std::string& name) {
   std::ifstream in(std::string(BRISKLUME_TEST_DATA_DIR) + "/anim/" + name, std::ios::binary);
   if (!in) ADD_FAILURE() << "no fixture " << name;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The controller side of one asset: its animations and controllers compiled into one names
+// table, the controllers selected and bound.
+struct ControllerAsset {
+  MolangNames names;
+  std::vector<Animation> animations;
+  ControllerSet set;
+  std::vector<Issue> issues;
+};
+
+inline ControllerAsset load_controller_asset(std::string_view animations_json,
+                                             std::string_view controllers_json,
+                                             const std::vector<std::string>& select = {},
+                                             bool keep_all = false) {
+  ControllerAsset asset;
+  AnimationReadResult<std::vector<Animation>> animations =
+      read_animations_document(animations_json, asset.names, false);
+  EXPECT_TRUE(animations.ok()) << animations_json;
+  if (animations.ok()) asset.animations = animations.take_value();
+  IssueReport report(keep_all);
+  const ControllerText file{"c.json", controllers_json};
+  asset.set = select_controllers(read_controllers_document({&file, 1}, asset.names, false, report),
+                                 select, report);
+  bind_controller_queries(asset.set, asset.animations, asset.names, report);
+  asset.issues = report.take_issues();
+  return asset;
 }
 
 }  // namespace brisklume::testing
