@@ -1,7 +1,8 @@
 // Any bytes as an animation controller document, strict and lenient: no crash, and whatever is
 // kept is whole: 1 to 32 states, an initial state and transition targets among them, named
 // effects, finite sorted curves and variable ids the names hold; every issue is an error with a
-// valid UTF-8 text. An issue-free read keeps every controller of the document.
+// valid UTF-8 text. An issue-free read keeps every controller of the document. What is kept is
+// then selected, bound (to no animations) and analysed, whose facts must stay within the states.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "anim/controller_analysis.hpp"
 #include "anim/controller_reader.hpp"
+#include "anim/controller_set.hpp"
 #include "json/json_limited.hpp"
 #include "util/float_math.hpp"
 #include "util/utf8.hpp"
@@ -60,6 +63,25 @@ void check_controller(const ControllerDef& controller, const MolangNames& names)
   }
 }
 
+void check_analysis(const std::vector<ControllerDef>& controllers, const MolangNames& names) {
+  IssueReport report(true);
+  ControllerSet set = select_controllers(controllers, {}, report);
+  bind_controller_queries(set, {}, names, report);
+  require(set.randomness_free.size() == set.controllers.size());
+  require(std::is_sorted(set.used_variable_ids.begin(), set.used_variable_ids.end()));
+  const std::vector<std::vector<StateFacts>> facts = analyse_controller_states(set, {});
+  require(facts.size() == set.controllers.size());
+  for (std::size_t c = 0; c < facts.size(); ++c) {
+    std::uint32_t previous = 0;
+    for (const StateFacts& state : facts[c]) {
+      require(state.state < set.controllers[c].states.size());
+      require(state.state >= previous);
+      previous = state.state + 1;
+      require(state.animation_times.empty() && state.constant_weight_animations.empty());
+    }
+  }
+}
+
 void read_once(std::string_view text, bool strict, bool keep_all) {
   MolangNames names;
   IssueReport report(keep_all);
@@ -71,6 +93,7 @@ void read_once(std::string_view text, bool strict, bool keep_all) {
     require(issue.level == Severity::error);
     for (const IssueName& name : issue.names) require(is_valid_utf8(name.text));
   }
+  check_analysis(controllers, names);
   if (report.issues().empty()) {
     // Nothing was refused, so every controller of the document was kept.
     IssueReport again(false);
