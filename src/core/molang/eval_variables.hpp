@@ -28,6 +28,8 @@ class MolangVariableView {
   void write(std::uint16_t id, double value);
 
   bool has_external_slots() const { return list_ == nullptr; }
+  // Ids below this read what was stored; ids from it on read 0.0.
+  std::size_t count() const { return list_ != nullptr ? list_->size() : slot_count_; }
 
  private:
   float* slots_ = nullptr;

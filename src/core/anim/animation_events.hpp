@@ -1,0 +1,61 @@
+#pragma once
+// Running the timeline scripts that the event windows of a tick cover.
+//
+//   tick_controllers(..., buffers, ...);
+//   step_animation_events(animations, buffers.event_windows, &envelopes, warped_count,
+//                         previous_frame_time, frame_time, eval);
+//
+// A window is one running animation's span of animation time (a, b]; the scripts inside it run
+// in timeline order, across loops, the last kMaxScriptsPerWindow of them at most. With several
+// windows the scripts of all are interleaved by where in its window each falls (optionally
+// measured in the time of the wearer's speed envelopes), windows in list order on ties. Particle
+// and sound events are not run here: the scene reads them from the same windows. Each script
+// runs with its own 2000 steps on the caller's eval state; nothing allocates unless more than
+// kFixedCollectedScripts scripts of several windows fall into one frame.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "anim/animation_timeline.hpp"
+#include "anim/controller_runtime.hpp"
+
+namespace brisklume {
+
+// Script events one window runs at most: the last ones of the span it covers.
+inline constexpr std::uint64_t kMaxScriptsPerWindow = 64;
+// Scripts of several windows collected without allocating.
+inline constexpr std::size_t kFixedCollectedScripts = 16;
+
+struct EventWindowBounds {
+  float start = 0.0f;
+  float end = 0.0f;
+};
+
+// The span (start, end] of animation time that `window` covers for the caller's frame times
+// (previous, current).
+EventWindowBounds event_window_bounds(const AnimationEventWindow& window, float previous_frame,
+                                      float frame);
+
+// A cursor over the script events of `animation` in the window (start, end] of animation time
+// (measured before the start delay of `delays`): the loops the window reaches, with events
+// beyond the animation's length left out, and only the last kMaxScriptsPerWindow scripts
+// yielded. `warp` measures their progress in the time of the wearer's speed envelopes over a
+// frame of `frame_length` seconds; null for plain time. Walk it with events_between.
+ScriptEventCursor timeline_script_cursor(const Animation& animation, float start, float end,
+                                         AnimationDelays delays, const ReactionEnvelopes* warp,
+                                         float frame_length);
+
+// Runs the scripts of `animation` in (start, end] in timeline order.
+void run_timeline_scripts(const Animation& animation, float start, float end,
+                          AnimationDelays delays, MolangEvalState& eval);
+
+// Runs the scripts of every window, in the order of their progress through their windows. The
+// first `warped_windows` windows measure progress in the time of `envelopes` (when given) over
+// the frame; a single window runs in timeline order. Windows of animations not in the list are
+// passed over.
+void step_animation_events(std::span<const Animation> animations,
+                           std::span<const AnimationEventWindow> windows,
+                           const ReactionEnvelopes* envelopes, std::size_t warped_windows,
+                           float previous_frame, float frame, MolangEvalState& eval);
+
+}  // namespace brisklume
