@@ -60,7 +60,8 @@ float instance_lifetime(const ControllerSet& set, std::uint64_t animation) {
 }
 
 bool over(const TrackedEffectInstance& instance, const ControllerSet& set, float present) {
-  return instance.fresh == 0 && instance_lifetime(set, instance.animation) < present - instance.last_seen;
+  return instance.fresh == 0 &&
+         instance_lifetime(set, instance.animation) < present - instance.last_seen;
 }
 
 void drop_ended_instances(std::vector<TrackedEffectInstance>& instances, const ControllerSet& set,
@@ -239,14 +240,7 @@ void CatchUp::simulate_step() {
     const std::span<const ControllerState> states = set_.controllers[c].states;
     ControllerProgress& progress = progress_[c];
     select_tick_controller(context_, c);
-    const ControllerState& state = current_state(c);
-    advance_state_animation_times(context_, state, false);
-    if (!state.variables.empty()) {
-      set_state_queries(context_, state, context_.now - progress.entry_time,
-                        held_bit(progress.held_states, progress.current), progress.entry_time);
-      apply_state_variables(context_, state.variables);
-    }
-    step_transitions(context_, c, states, progress);
+    run_current_state(context_, c, states, progress, false);
     if (windows_) apply_catch_up_states(context_, states, progress);
   }
   epilogue(intervals_, step_first_request);
@@ -266,9 +260,9 @@ void CatchUp::epilogue(std::uint32_t step, std::size_t step_first_request) {
   buffers.sampled_animations.clear();
   buffers.pending_windows.clear();
   if (budget) {
-    context_.work_budget -= std::min(context_.work_budget,
-                                     kCatchUpStepBudget - std::min(kCatchUpStepBudget,
-                                                                   eval_.shared_steps_left));
+    context_.work_budget -=
+        std::min(context_.work_budget,
+                 kCatchUpStepBudget - std::min(kCatchUpStepBudget, eval_.shared_steps_left));
   }
   limit_effect_requests(set_, context_.requests, step_first_request, step,
                         scratch_.cooldown_clocks);
@@ -348,8 +342,8 @@ bool CatchUp::settled(std::size_t c) {
   if (static_weights) return true;
 
   select_tick_controller(context_, c);
-  const std::span<float> delay_cache = context_.runtime.delay_cache.subspan(
-      context_.delay_range.begin, context_.delay_range.size());
+  const std::span<float> delay_cache =
+      context_.runtime.delay_cache.subspan(context_.delay_range.begin, context_.delay_range.size());
   const float time_in_state = context_.now - progress.entry_time;
   for (std::size_t i = 0; i < state.animations.size(); ++i) {
     const Animation* animation = played_animation(context_, state.animations[i]);
@@ -455,10 +449,10 @@ void take_snapshot(TickContext& context, std::span<const std::size_t> listed,
 template <class Float>
 bool same_bits(const std::vector<Float>& a, const std::vector<Float>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](Float x, Float y) {
-           return std::bit_cast<std::conditional_t<sizeof(Float) == 8, std::uint64_t,
-                                                   std::uint32_t>>(x) ==
-                  std::bit_cast<std::conditional_t<sizeof(Float) == 8, std::uint64_t,
-                                                   std::uint32_t>>(y);
+           return std::bit_cast<
+                      std::conditional_t<sizeof(Float) == 8, std::uint64_t, std::uint32_t>>(x) ==
+                  std::bit_cast<
+                      std::conditional_t<sizeof(Float) == 8, std::uint64_t, std::uint32_t>>(y);
          });
 }
 
@@ -495,15 +489,7 @@ void finish_caught_up_controller(TickContext& context, std::size_t controller,
   context.catch_up_step = 1;
   context.reached_time = caught.reached_time;
   write_query_value(context.eval, context.set.delta_time_query, caught.remaining);
-  if (progress.current >= states.size()) return;
-  const ControllerState& state = states[progress.current];
-  advance_state_animation_times(context, state, false);
-  if (!state.variables.empty()) {
-    set_state_queries(context, state, context.now - progress.entry_time,
-                      held_bit(progress.held_states, progress.current), progress.entry_time);
-    apply_state_variables(context, state.variables);
-  }
-  step_transitions(context, controller, states, progress);
+  run_current_state(context, controller, states, progress, false);
 }
 
 void begin_controller_tick(TickContext& context, float time, float elapsed) {
@@ -513,11 +499,11 @@ void begin_controller_tick(TickContext& context, float time, float elapsed) {
   context.now = time;
   context.elapsed = elapsed;
   write_query_value(eval, context.set.delta_time_query, elapsed);
-  const double buckets =
-      kSeedBucketsPerSecond * (static_cast<double>(time) + context.time_base);
-  eval.seed_word2 = std::isfinite(buckets) ? static_cast<std::uint64_t>(saturate_cast<std::int64_t>(
-                                                 std::floor(buckets)))
-                                           : 0;
+  const double buckets = kSeedBucketsPerSecond * (static_cast<double>(time) + context.time_base);
+  eval.seed_word2 =
+      std::isfinite(buckets)
+          ? static_cast<std::uint64_t>(saturate_cast<std::int64_t>(std::floor(buckets)))
+          : 0;
 }
 
 void track_effect_instances(TickContext& context, ControllerTickBuffers& buffers, float present) {
@@ -560,8 +546,7 @@ void track_effect_instances(TickContext& context, ControllerTickBuffers& buffers
 }
 
 void limit_effect_requests(const ControllerSet& set, std::vector<EffectRequest>& requests,
-                           std::size_t first, std::uint32_t step,
-                           std::span<CooldownClock> clocks) {
+                           std::size_t first, std::uint32_t step, std::span<CooldownClock> clocks) {
   std::size_t i = first;
   while (i < requests.size()) {
     const EffectRequest request = requests[i];
@@ -600,20 +585,20 @@ void prune_effect_requests(const ControllerSet& set, std::vector<EffectRequest>&
   std::size_t kept = std::min(first, requests.size());
   for (std::size_t i = kept; i < requests.size(); ++i) {
     const EffectRequest& request = requests[i];
-    const auto successor = std::find_if(
-        requests.begin() + static_cast<std::ptrdiff_t>(i) + 1, requests.end(),
-        [&](const EffectRequest& newer) { return same_key(newer, request); });
+    const auto successor =
+        std::find_if(requests.begin() + static_cast<std::ptrdiff_t>(i) + 1, requests.end(),
+                     [&](const EffectRequest& newer) { return same_key(newer, request); });
     const bool newest = successor == requests.end();
     const StateEffectTiming* timing = effect_timing(set, request);
-    const float lifetime = timing != nullptr ? timing->lifetime
+    const float lifetime = timing != nullptr                           ? timing->lifetime
                            : request.kind == EffectRequestKind::kSound ? 0.0f
-                                                                        : kInfinity;
+                                                                       : kInfinity;
     const float overlap = timing != nullptr ? timing->overlap : 0.0f;
     const float lead = timing != nullptr ? timing->lead_time : 0.0f;
     const float age = request.age;
     const bool fresh = request.fresh != 0;
-    bool stays = fresh || (age <= lifetime && (newest || std::isfinite(lifetime) ||
-                                               successor->age <= overlap));
+    bool stays = fresh || (age <= lifetime &&
+                           (newest || std::isfinite(lifetime) || successor->age <= overlap));
     if (!stays && age < lead && timing != nullptr) {
       stays = !request_effects(set, request, *timing).empty();
     }

@@ -66,8 +66,7 @@ void track_effect_instances(TickContext& context, ControllerTickBuffers& buffers
 // step `step`: a request whose resolved effects are not all ready is split into one request per
 // ready effect.
 void limit_effect_requests(const ControllerSet& set, std::vector<EffectRequest>& requests,
-                           std::size_t first, std::uint32_t step,
-                           std::span<CooldownClock> clocks);
+                           std::size_t first, std::uint32_t step, std::span<CooldownClock> clocks);
 
 // Removes the requests from `first` on whose effects have ended by their age; the others keep
 // their order.

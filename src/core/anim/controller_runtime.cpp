@@ -38,22 +38,22 @@ TickContext make_tick_context(const ControllerSet& set, ControllerRuntime& runti
   const bool keeps_clocks = set.uses_anim_time_update || set.own_clocks;
   buffers.animation_time_scratch.assign(keeps_clocks ? 2 * g : 0, AnimationTime{});
   buffers.pending_windows.clear();
-  return TickContext{.set = set,
-                     .runtime = runtime,
-                     .eval = eval,
-                     .target = target,
-                     .buffers = buffers,
-                     .requests = requests,
-                     .delay_range = {},
-                     .times_range = {},
-                     .delay_stride = kDelayCacheFloatsPerSlot * g,
-                     .times_stride = keeps_clocks ? 2 * g : 0,
-                     .time_base = runtime.time_base,
-                     .now = runtime.now,
-                     .previous_time = runtime.now,
-                     .resync_only = runtime.resync && !runtime.restart,
-                     .fire_scripts =
-                         set.has_timeline_scripts && runtime.events_enabled && !target.is_static};
+  return TickContext{
+      .set = set,
+      .runtime = runtime,
+      .eval = eval,
+      .target = target,
+      .buffers = buffers,
+      .requests = requests,
+      .delay_range = {},
+      .times_range = {},
+      .delay_stride = kDelayCacheFloatsPerSlot * g,
+      .times_stride = keeps_clocks ? 2 * g : 0,
+      .time_base = runtime.time_base,
+      .now = runtime.now,
+      .previous_time = runtime.now,
+      .resync_only = runtime.resync && !runtime.restart,
+      .fire_scripts = set.has_timeline_scripts && runtime.events_enabled && !target.is_static};
 }
 
 void select_tick_controller(TickContext& context, std::size_t c) {
@@ -70,7 +70,7 @@ void select_tick_controller(TickContext& context, std::size_t c) {
 std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRuntime& runtime) {
   const std::size_t room =
       std::min(runtime.controller_words.size(), runtime.controller_times.size()) / 2;
-  return std::min(set.controllers.size(), room);
+  return std::min({set.controllers.size(), room, kMaxControllers});
 }
 
 ControllerProgress unpack_controller(const ControllerRuntime& runtime, std::size_t c) {
@@ -134,8 +134,8 @@ void write_query_value(MolangEvalState& eval, std::optional<std::uint16_t> query
 AnimationFinishFlags animation_finish_flags(TickContext& context, const ControllerState& state,
                                             float time_in_state, bool held, float entry_time) {
   AnimationFinishFlags flags;
-  const std::span<float> delay_cache = context.runtime.delay_cache.subspan(
-      context.delay_range.begin, context.delay_range.size());
+  const std::span<float> delay_cache =
+      context.runtime.delay_cache.subspan(context.delay_range.begin, context.delay_range.size());
   for (std::size_t i = 0; i < state.animations.size(); ++i) {
     const Animation* animation = played_animation(context, state.animations[i]);
     if (animation == nullptr) continue;
@@ -144,8 +144,7 @@ AnimationFinishFlags animation_finish_flags(TickContext& context, const Controll
                          static_cast<double>(entry_time) + context.time_base, delay_cache);
     const std::optional<std::size_t> own = own_clock_index(context, state, *animation, i, 0);
     const float clock = own ? context.runtime.animation_times[*own] : time_in_state;
-    const bool finished =
-        clock >= nan_max(delays.start_delay, 0.0f) + animation->animation_length;
+    const bool finished = clock >= nan_max(delays.start_delay, 0.0f) + animation->animation_length;
     const bool holds = animation->loop == LoopMode::kHoldOnLastFrame;
     if (held && holds) {
       flags.any_finished = true;

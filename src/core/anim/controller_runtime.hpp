@@ -169,7 +169,7 @@ struct ControllerTickBuffers {
   std::vector<PoseAccumulator> second_scratch_poses;
   std::vector<PoseAccumulator> second_previous_poses;
   std::vector<PoseAccumulator> second_current_poses;
-  std::vector<AnimationEventWindow> event_windows;  // every window of the call, for the scene
+  std::vector<AnimationEventWindow> event_windows;       // every window of the call, for the scene
   std::vector<AnimationEventWindow> sampled_animations;  // one per animation sampled into a pose
   std::vector<AnimationEventWindow> pending_windows;     // queued by state entries
   std::vector<TrackedEffectInstance> tracked_effect_instances;
@@ -212,8 +212,8 @@ struct TickContext {
   const AnimationTarget& target;
   ControllerTickBuffers& buffers;
   std::vector<EffectRequest>& requests;
-  IndexRange delay_range;  // of the controller being ticked, within the runtime's delay cache
-  IndexRange times_range;  // of the controller being ticked, in the runtime's animation times
+  IndexRange delay_range;        // of the controller being ticked, within the runtime's delay cache
+  IndexRange times_range;        // of the controller being ticked, in the runtime's animation times
   std::size_t delay_stride = 0;  // kDelayCacheFloatsPerSlot x the most animations of a state
   std::size_t times_stride = 0;  // twice that count when clocks are kept, else 0
   double time_base = 0.0;
@@ -244,8 +244,8 @@ std::size_t most_state_animations(const ControllerSet& set);
 // the runtime's list), clears the clock scratch and both clocks-valid flags.
 void select_tick_controller(TickContext& context, std::size_t c);
 
-// How many controllers the runtime can hold: both its words and its times hold two per
-// controller, and the set holds at most that many.
+// How many controllers are ticked: the first ones of the set for which both the runtime's words
+// and its times hold two entries, kMaxControllers at most.
 std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRuntime& runtime);
 
 ControllerProgress unpack_controller(const ControllerRuntime& runtime, std::size_t c);

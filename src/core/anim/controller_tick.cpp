@@ -53,8 +53,8 @@ void add_to_settle_summary(TickContext& context, const ControllerState& state,
     settled = false;
   } else {
     remaining = -time_in_state;
-    const std::span<float> delay_cache = context.runtime.delay_cache.subspan(
-        context.delay_range.begin, context.delay_range.size());
+    const std::span<float> delay_cache =
+        context.runtime.delay_cache.subspan(context.delay_range.begin, context.delay_range.size());
     for (std::size_t i = 0; i < state.animations.size(); ++i) {
       const Animation* animation = played_animation(context, state.animations[i]);
       if (animation == nullptr) continue;
@@ -67,8 +67,8 @@ void add_to_settle_summary(TickContext& context, const ControllerState& state,
           static_cast<double>(progress.entry_time) + context.time_base, delay_cache);
       const std::optional<std::size_t> own = own_clock_index(context, state, *animation, i, 0);
       const float clock = own ? context.runtime.animation_times[*own] : time_in_state;
-      remaining = nan_max(
-          remaining, nan_max(delays.start_delay, 0.0f) + animation->animation_length - clock);
+      remaining = nan_max(remaining,
+                          nan_max(delays.start_delay, 0.0f) + animation->animation_length - clock);
     }
   }
   ControllerTickBuffers& buffers = context.buffers;
@@ -97,14 +97,7 @@ void run_on(TickContext& context, std::size_t c, std::span<const ControllerState
                 std::min(half, times.size() - begin), 0.0f);
     context.current_clocks_valid = false;
   }
-  const ControllerState& state = states[progress.current];
-  advance_state_animation_times(context, state, progress.entry_time == context.now);
-  if (!state.variables.empty()) {
-    set_state_queries(context, state, context.now - progress.entry_time,
-                      held_bit(progress.held_states, progress.current), progress.entry_time);
-    apply_state_variables(context, state.variables);
-  }
-  step_transitions(context, c, states, progress);
+  run_current_state(context, c, states, progress, progress.entry_time == context.now);
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ PoseAccumulator blend_bone_transform(const PoseAccumulator& a, const PoseAccumul
   if (w <= 0.0f) return a;
   if (w >= 1.0f) return b;
   PoseAccumulator out;
-  out.rotation = a.rotation == b.rotation ? a.rotation : blend_rotation(a.rotation, b.rotation, w,
-                                                                         shortest);
+  out.rotation =
+      a.rotation == b.rotation ? a.rotation : blend_rotation(a.rotation, b.rotation, w, shortest);
   out.position = lerp(a.position, b.position, w);
   out.scale = lerp(a.scale, b.scale, w);
   return out;

@@ -29,8 +29,7 @@ void reset_poses(std::vector<PoseAccumulator>& poses) {
 }
 
 std::span<float> controller_delay_cache(const TickContext& context) {
-  return context.runtime.delay_cache.subspan(context.delay_range.begin,
-                                             context.delay_range.size());
+  return context.runtime.delay_cache.subspan(context.delay_range.begin, context.delay_range.size());
 }
 
 BoneMap bone_map_of(std::span<const BoneMap> maps, std::size_t animation) {
@@ -122,10 +121,9 @@ void apply_current_state(TickContext& context, std::span<const ControllerState> 
 void apply_previous_state(TickContext& context, const ControllerState& previous,
                           const ControllerProgress& progress, float time_in_state,
                           bool just_entered, StateApplyTarget target, bool frozen) {
-  apply_state_animations(context, previous, kPreviousSlot, time_in_state,
-                         progress.previous_entry_time,
-                         held_bit(progress.held_states, progress.previous), just_entered, target,
-                         frozen);
+  apply_state_animations(
+      context, previous, kPreviousSlot, time_in_state, progress.previous_entry_time,
+      held_bit(progress.held_states, progress.previous), just_entered, target, frozen);
 }
 
 void move_pending_windows(ControllerTickBuffers& buffers) {
@@ -223,8 +221,8 @@ void apply_state_animations(TickContext& context, const ControllerState& state, 
         clock = buffers.animation_time_scratch[entry];
       }
     } else {
-      clock = animation_time(context, state, *animation, i, slot,
-                             frozen || entry_time == context.now);
+      clock =
+          animation_time(context, state, *animation, i, slot, frozen || entry_time == context.now);
     }
     const float running = clock.has_own_clock ? clock.clock : time_in_state;
     write_query_value(context.eval, set.anim_time_query, running);
@@ -233,9 +231,9 @@ void apply_state_animations(TickContext& context, const ControllerState& state, 
     if (!weight.active) continue;
     const bool holds_last = held && animation->loop == LoopMode::kHoldOnLastFrame;
     const float play_time = holds_last ? std::numeric_limits<float>::infinity() : running;
-    const AnimationDelays delays = animation_delays(
-        *animation, index, context.eval, static_cast<double>(entry_time) + context.time_base,
-        delay_cache);
+    const AnimationDelays delays =
+        animation_delays(*animation, index, context.eval,
+                         static_cast<double>(entry_time) + context.time_base, delay_cache);
     std::optional<float> sample_time = animation_sample_time(*animation, play_time, delays);
     if (!sample_time) continue;
 
@@ -270,8 +268,7 @@ void apply_controller_states(TickContext& context, std::span<const ControllerSta
   bool shortest = false;
   if (has_previous) {
     const ControllerState& previous = states[progress.previous];
-    previous_weight =
-        blend_transition_weight(previous.blend, context.now - progress.entry_time);
+    previous_weight = blend_transition_weight(previous.blend, context.now - progress.entry_time);
     blending = previous_weight > 0.0f;
     shortest = previous.blend_via_shortest_path;
   }
@@ -346,8 +343,7 @@ void apply_catch_up_states(TickContext& context, std::span<const ControllerState
       apply_previous_state(context, previous, progress, time_in_previous,
                            progress.previous_entered_this_call, StateApplyTarget::kEventsOnly,
                            false);
-    } else if (blend_transition_weight(previous.blend, context.now - progress.entry_time) >
-               0.0f) {
+    } else if (blend_transition_weight(previous.blend, context.now - progress.entry_time) > 0.0f) {
       apply_previous_state(context, previous, progress, time_in_previous, false,
                            StateApplyTarget::kEventsOnly, false);
     }

@@ -55,8 +55,8 @@ void remember_previous_state(TickContext& context, ControllerProgress& progress)
 // Queues the windows of the state's animations that start at entry, running their scripts at
 // time 0 now when the context fires scripts.
 void start_entry_windows(TickContext& context, const ControllerState& state, bool held) {
-  const std::span<float> delay_cache = context.runtime.delay_cache.subspan(
-      context.delay_range.begin, context.delay_range.size());
+  const std::span<float> delay_cache =
+      context.runtime.delay_cache.subspan(context.delay_range.begin, context.delay_range.size());
   for (const StateAnimation& played : state.animations) {
     const Animation* animation = played_animation(context, played);
     if (animation == nullptr || animation->events.empty()) continue;
@@ -66,8 +66,8 @@ void start_entry_windows(TickContext& context, const ControllerState& state, boo
     const AnimationDelays delays =
         animation_delays(*animation, index, context.eval,
                          static_cast<double>(context.now) + context.time_base, delay_cache);
-    const bool starts = !(delays.start_delay > 0.0f) ||
-                        (held && animation->loop == LoopMode::kHoldOnLastFrame);
+    const bool starts =
+        !(delays.start_delay > 0.0f) || (held && animation->loop == LoopMode::kHoldOnLastFrame);
     if (!starts) continue;
     AnimationEventWindow window;
     window.mode = 1;
@@ -112,8 +112,7 @@ void enter_state(TickContext& context, std::size_t controller,
   const std::size_t half = context.times_range.size() / 2;
   const std::span<float> times = context.runtime.animation_times;
   if (half > 0 && context.times_range.begin + half <= times.size()) {
-    std::fill_n(times.begin() + static_cast<std::ptrdiff_t>(context.times_range.begin), half,
-                0.0f);
+    std::fill_n(times.begin() + static_cast<std::ptrdiff_t>(context.times_range.begin), half, 0.0f);
   }
   context.current_clocks_valid = false;
 
@@ -121,13 +120,12 @@ void enter_state(TickContext& context, std::size_t controller,
   set_state_queries(context, state, 0.0f, held, context.now);
   run_state_programs(context, state.on_entry);
   for (std::size_t e = 0; e < state.effects.size(); ++e) {
-    context.requests.push_back(
-        EffectRequest{.controller = controller,
-                      .state = target,
-                      .effect = e,
-                      .kind = state.effects[e].kind == StateEffectKind::kSound
-                                  ? EffectRequestKind::kSound
-                                  : EffectRequestKind::kParticle});
+    context.requests.push_back(EffectRequest{
+        .controller = controller,
+        .state = target,
+        .effect = e,
+        .kind = state.effects[e].kind == StateEffectKind::kSound ? EffectRequestKind::kSound
+                                                                 : EffectRequestKind::kParticle});
   }
   apply_state_variables(context, state.variables);
   start_entry_windows(context, state, held);
@@ -154,6 +152,20 @@ void step_transitions(TickContext& context, std::size_t controller,
     enter_state(context, controller, states, progress, taken->target);
     if (passes == kMaxTransitionsPerCall) return;
   }
+}
+
+void run_current_state(TickContext& context, std::size_t controller,
+                       std::span<const ControllerState> states, ControllerProgress& progress,
+                       bool just_entered) {
+  if (progress.current >= states.size()) return;
+  const ControllerState& state = states[progress.current];
+  advance_state_animation_times(context, state, just_entered);
+  if (!state.variables.empty()) {
+    set_state_queries(context, state, context.now - progress.entry_time,
+                      held_bit(progress.held_states, progress.current), progress.entry_time);
+    apply_state_variables(context, state.variables);
+  }
+  step_transitions(context, controller, states, progress);
 }
 
 }  // namespace brisklume

@@ -26,6 +26,12 @@ inline constexpr std::size_t kMaxTransitionsPerCall = 4;
 void step_transitions(TickContext& context, std::size_t controller,
                       std::span<const ControllerState> states, ControllerProgress& progress);
 
+// Runs the current state on to the context's now: its animation clocks (frozen when
+// `just_entered`), its variables, then its transitions.
+void run_current_state(TickContext& context, std::size_t controller,
+                       std::span<const ControllerState> states, ControllerProgress& progress,
+                       bool just_entered);
+
 // Makes `target` the current state of the controller at the context's now.
 void enter_state(TickContext& context, std::size_t controller,
                  std::span<const ControllerState> states, ControllerProgress& progress,
