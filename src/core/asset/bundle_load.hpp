@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "anim/controller_set.hpp"
 #include "asset/cosmetic_bundle.hpp"
 #include "asset/cosmetic_parse.hpp"
 #include "container/manifest_container.hpp"
@@ -29,19 +31,28 @@ struct BundleLoad {
   // The model is kept aside while the sections work on it; the budgets step stores it.
   std::optional<GeometryModel> model;
   std::optional<std::string> model_file{};  // the geometry file the model was read from
+  // The selected controllers, kept aside like the model until the budgets step stores them.
+  ControllerSet controllers;
+  // Beside each animation of the bundle: the file it was read from, or manifest.json for a
+  // built-in one. Issues about an animation are located with it.
+  std::vector<std::string> animation_files;
 
   bool keep_all() const { return sections.keep_all(); }
   JsonValue manifest() const { return container.manifest_object(); }
+  // The names of the bundle's animations, in list order; valid while the list is unchanged.
+  std::vector<std::string> animation_names() const;
 };
 
 void load_pet_settings(BundleLoad& load);
 void load_geometry_section(BundleLoad& load);
 void load_textures_section(BundleLoad& load);
 void load_palettes_section(BundleLoad& load);
+void load_animations_and_controllers(BundleLoad& load);
 void load_spring_chains(BundleLoad& load);
 void load_attach_section(BundleLoad& load);
 void load_bundle_effects(BundleLoad& load);
 void load_reactions_section(BundleLoad& load);
+void load_roles_section(BundleLoad& load);
 // The capability check of the final step: used capabilities that "requires" does not name.
 void check_required_capabilities(BundleLoad& load);
 

@@ -15,8 +15,8 @@ struct Capability {
   bool (*used)(const CosmeticBundle&);
 };
 
-bool never(const CosmeticBundle&) {
-  return false;
+bool uses_controllers(const CosmeticBundle& bundle) {
+  return !bundle.controllers.controllers.empty();
 }
 
 bool uses_springs(const CosmeticBundle& bundle) {
@@ -72,14 +72,16 @@ bool uses_rigs(const CosmeticBundle& bundle) {
          (bundle.attach.rig != kRigPlayer || bundle.attach.replaces.has_value());
 }
 
+bool uses_roles(const CosmeticBundle& bundle) {
+  return !bundle.roles.empty();
+}
+
 bool uses_pets(const CosmeticBundle& bundle) {
   return bundle.kind == BundleKind::pet;
 }
 
-// Controllers and roles are not part of the bundle yet: until their sections fill them, no
-// bundle uses them.
 constexpr std::array<Capability, 13> kCapabilities = {{
-    {"controllers", never},
+    {"controllers", uses_controllers},
     {"springs", uses_springs},
     {"effects", uses_effects},
     {"particles", uses_particles},
@@ -90,7 +92,7 @@ constexpr std::array<Capability, 13> kCapabilities = {{
     {"custom_colors", uses_custom_colors},
     {"rigs", uses_rigs},
     {"pets", uses_pets},
-    {"roles", never},
+    {"roles", uses_roles},
     {"events", uses_events},
 }};
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "anim/animation.hpp"
+#include "anim/controller_set.hpp"
 #include "asset/cosmetic_reaction.hpp"
 #include "container/manifest_container.hpp"
 #include "effects/effect_set.hpp"
@@ -106,9 +108,11 @@ struct CosmeticBundle {
   std::optional<GeometryModel> model;
   std::vector<CosmeticTexture> textures;  // in manifest order
   PaletteSet palette;
+  std::vector<Animation> animations;     // every clip index of the bundle points into this list
   MolangNames molang;                    // every expression of the bundle is compiled against these
   std::vector<SpringBone> spring_bones;  // in bone order, at most spring_bones_per_item
   std::uint8_t spring_depth = 0;         // longest kept chain, at most spring_chain_depth
+  ControllerSet controllers;             // the selected controllers, at most kMaxControllers
   std::vector<CosmeticReaction> reactions;  // in manifest order, at most kMaxReactions
   EffectSet effects;
   // One per particle effect, then one per trail, in the order of the effect set.

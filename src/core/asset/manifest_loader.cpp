@@ -40,8 +40,6 @@ CosmeticBundle new_bundle(const ManifestContainer& container, std::uint64_t iden
 }
 
 // Sections that later work fills in; each keeps its place in the order.
-void load_animations_and_controllers(BundleLoad&) {}
-void load_roles_section(BundleLoad&) {}
 void load_emote_rules(BundleLoad&) {}
 void estimate_effect_instances(BundleLoad&) {}
 
@@ -73,6 +71,7 @@ void check_budgets(BundleLoad& load) {
   check_effect_texture_budgets(load.bundle.effect_textures, load.sections);
   check_wearer_record_budget(load.bundle.wearer_record, load.sections);
   load.bundle.model = std::move(load.model);
+  load.bundle.controllers = std::move(load.controllers);
 }
 
 void run_sections(BundleLoad& load) {
@@ -105,6 +104,13 @@ BundleParseResult publish(BundleLoad& load) {
 
 }  // namespace
 
+std::vector<std::string> BundleLoad::animation_names() const {
+  std::vector<std::string> names;
+  names.reserve(bundle.animations.size());
+  for (const Animation& animation : bundle.animations) names.emplace_back(animation.name);
+  return names;
+}
+
 std::vector<std::string_view> known_manifest_keys(BundleKind kind) {
   std::vector<std::string_view> keys(kBaseKeys.begin(), kBaseKeys.end());
   if (kind == BundleKind::pet) keys.insert(keys.end(), kPetKeys.begin(), kPetKeys.end());
@@ -122,6 +128,8 @@ BundleParseResult load_manifest_asset(ManifestContainer container, const LegacyS
       .sections = IssueReport(container.report.keep_all()),
       .bundle = new_bundle(container, identity),
       .model = std::nullopt,
+      .controllers = {},
+      .animation_files = {},
   };
   run_sections(load);
   return publish(load);

@@ -258,9 +258,8 @@ std::vector<CosmeticReaction> read_reactions(IssueReport& report, JsonValue mani
 }
 
 void load_reactions_section(BundleLoad& load) {
-  // Animations are not part of the bundle yet: until their section fills them, a reaction's
-  // "play" names nothing.
-  const ReactionTargets targets{.animation_names = {},
+  const std::vector<std::string> names = load.animation_names();
+  const ReactionTargets targets{.animation_names = names,
                                 .palette = load.bundle.palette,
                                 .named_effects = load.bundle.effects.named};
   load.bundle.reactions = read_reactions(load.sections, load.manifest(), targets);

@@ -191,4 +191,10 @@ std::vector<RoleEntry> read_roles(JsonValue manifest, BundleKind kind, const Pet
   return roles;
 }
 
+void load_roles_section(BundleLoad& load) {
+  const std::vector<std::string> names = load.animation_names();
+  const PetSettings* pet = load.bundle.pet ? &*load.bundle.pet : nullptr;
+  load.bundle.roles = read_roles(load.manifest(), load.bundle.kind, pet, names, load.sections);
+}
+
 }  // namespace brisklume

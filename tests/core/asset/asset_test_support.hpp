@@ -55,12 +55,13 @@ inline ManifestContainer open_manifest(const std::vector<std::uint8_t>& archive,
 }
 
 // A manifest of the given kind and id "cape" with more members (a JSON member list, may be
-// empty). Pets declare "pets", which every pet uses, unless the members say what they require,
-// and walk unless the members give their archetype.
+// empty). Pets declare "pets" and "controllers", which every pet with its generated controller
+// uses, unless the members say what they require, and walk unless the members give their
+// archetype.
 inline std::string manifest(std::string_view kind, std::string_view members = "") {
   std::string text = R"({"format":1,"kind":")" + std::string(kind) + R"(","id":"cape")";
   if (kind == "pet" && members.find("\"requires\"") == std::string_view::npos) {
-    text += R"(,"requires":["pets"])";
+    text += R"(,"requires":["pets","controllers"])";
   }
   if (kind == "pet" && members.find("\"archetype\"") == std::string_view::npos) {
     text += R"(,"archetype":"walking")";

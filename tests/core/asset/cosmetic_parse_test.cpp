@@ -104,7 +104,8 @@ TEST(CosmeticParse, NamedFilesLoadLikeAnArchive) {
 TEST(ManifestLoader, CopiesTheHeaderIntoTheBundle) {
   const BundleParseResult result =
       parse_bundle({{"manifest.json", R"({"format":1,"kind":"emote","id":"wave_2",
-                             "requires":["pets","springs"]})"}},
+                             "requires":["pets","springs"],"animations":["wave"]})"},
+                    {"animations/wave.animation.json", R"({"animations":{"wave":{}}})"}},
                    false, {"pets", "springs"}, 0xFFFFFFFFFFFFFFFFull);
   ASSERT_EQ(asset_status(result), AssetStatus::asset);
   const CosmeticBundle& bundle = *bundle_of(result);
@@ -137,9 +138,14 @@ TEST(ManifestLoader, LooksForUnknownTopLevelKeysOnlyInKeepAllMode) {
           expected.push_back({IssueCode::unknown_key, "manifest.json#" + key, {}, {{"key", key}}});
         }
       }
-      // Pets and items without geometry have geometry_missing besides.
+      // Pets and items without geometry have geometry_missing besides, emotes without
+      // animations animations_invalid, and the placeholder states of a pet's generated
+      // controller play no animation.
       std::vector<Issue> issues = issues_of(result);
-      std::erase_if(issues, [](const Issue& i) { return i.code == IssueCode::geometry_missing; });
+      std::erase_if(issues, [](const Issue& i) {
+        return i.code == IssueCode::geometry_missing || i.code == IssueCode::animations_invalid ||
+               i.code == IssueCode::controller_unknown_animation;
+      });
       expect_issues(issues, expected, c.kind + (keep_all ? " keep all" : " errors only"));
     }
   }
@@ -174,8 +180,10 @@ TEST(ManifestLoader, ErrorsGiveADraftInKeepAllModeAndInvalidOtherwise) {
   const BundleParseResult draft = parse_bundle(files, true);
   ASSERT_EQ(asset_status(draft), AssetStatus::draft);
   EXPECT_FALSE(bundle_of(draft)->model);
-  expect_issues(issues_of(draft), {{IssueCode::geometry_missing, "manifest.json#geometry"}},
-                "draft");
+  // The placeholder states of the pet's generated controller warn that they play nothing.
+  std::vector<Issue> errors = issues_of(draft);
+  std::erase_if(errors, [](const Issue& i) { return i.level != Severity::error; });
+  expect_issues(errors, {{IssueCode::geometry_missing, "manifest.json#geometry"}}, "draft");
 
   const BundleParseResult invalid = parse_bundle(files, false);
   ASSERT_EQ(asset_status(invalid), AssetStatus::invalid);

@@ -93,9 +93,11 @@ TEST(GeometrySection, OnlyItemsAndPetsNeedAModel) {
   } cases[] = {{"item", true}, {"pet", true}, {"emote", false}, {"effect", false}};
   for (const auto& c : cases) {
     const BundleParseResult result = parse_bundle({{"manifest.json", manifest(c.kind)}}, true);
+    std::vector<Issue> issues = issues_of(result);
+    std::erase_if(issues, [](const Issue& i) { return i.code != IssueCode::geometry_missing; });
     std::vector<Expected> expected;
     if (c.missing) expected.push_back({IssueCode::geometry_missing, "manifest.json#geometry"});
-    expect_issues(issues_of(result), expected, c.kind);
+    expect_issues(issues, expected, c.kind);
   }
 }
 
