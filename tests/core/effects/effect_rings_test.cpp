@@ -234,7 +234,9 @@ TEST(PackedRotation, RandomRotationsSurviveUpToSign) {
       if (std::fabs(q[c]) > std::fabs(q[largest])) largest = c;
     }
     for (std::size_t c = 0; c < 4; ++c) {
-      if (c != largest) EXPECT_NEAR(back[c] * sign, q[c], 0.0046f) << i << " " << c;
+      if (c != largest) {
+        EXPECT_NEAR(back[c] * sign, q[c], 0.0046f) << i << " " << c;
+      }
     }
     const float agreement =
         std::fabs(q[0] * back[0] + q[1] * back[1] + q[2] * back[2] + q[3] * back[3]);
