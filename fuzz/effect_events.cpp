@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "../tests/core/effects/test_timeline.hpp"
 #include "effects/effect_engine.hpp"
 #include "effects/effect_molang.hpp"
@@ -29,29 +30,8 @@ using namespace brisklume;
 using testing::TestEvent;
 using testing::TestTimeline;
 
-class Bytes {
- public:
-  explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint8_t byte() { return used_ < bytes_.size() ? bytes_[used_++] : 0; }
-  std::uint32_t word() {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = (value << 8) | byte();
-    return value;
-  }
-  // Mostly small times, sometimes any bit pattern.
-  float time() {
-    const std::uint8_t kind = byte();
-    if (kind < 200) return static_cast<float>(static_cast<std::int8_t>(byte())) / 8.0f;
-    return std::bit_cast<float>(word());
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t used_ = 0;
-};
-
 constexpr const char* kNames[] = {"a", "b", "c", "ding", "head", "tip", "right_hand", "zzz"};
-std::string name(Bytes& bytes) {
+std::string name(fuzzing::FuzzBytes& bytes) {
   return kNames[bytes.byte() % std::size(kNames)];
 }
 
@@ -71,14 +51,14 @@ const std::vector<MolangProgram>& programs() {
   return compiled;
 }
 
-EffectEntry entry(Bytes& bytes) {
+EffectEntry entry(fuzzing::FuzzBytes& bytes) {
   EffectEntry entry;
   switch (bytes.byte() % 3) {
     case 0:
-      entry.lifetime = EmitterLifetimeOnce{bytes.time()};
+      entry.lifetime = EmitterLifetimeOnce{bytes.small_float()};
       break;
     case 1:
-      entry.lifetime = EmitterLifetimeLooping{bytes.time(), bytes.time()};
+      entry.lifetime = EmitterLifetimeLooping{bytes.small_float(), bytes.small_float()};
       break;
     default:
       entry.lifetime = EmitterLifetimeExpression{programs()[bytes.byte() % programs().size()],
@@ -103,11 +83,11 @@ EffectEntry entry(Bytes& bytes) {
   return entry;
 }
 
-EffectSet effect_set(Bytes& bytes) {
+EffectSet effect_set(fuzzing::FuzzBytes& bytes) {
   EffectSet set;
   for (int i = 0, n = bytes.byte() % 3; i < n; ++i) {
     ParticleEffect effect;
-    effect.lifetime_bound = bytes.time();
+    effect.lifetime_bound = bytes.small_float();
     set.particles.push_back(effect);
   }
   for (int i = 0, n = bytes.byte() % 3; i < n; ++i) {
@@ -144,7 +124,7 @@ EffectSet effect_set(Bytes& bytes) {
   return set;
 }
 
-TestTimeline timeline(Bytes& bytes) {
+TestTimeline timeline(fuzzing::FuzzBytes& bytes) {
   std::vector<TestEvent> events;
   float time = 0.0f;
   for (int i = 0, n = bytes.byte() % 6; i < n; ++i) {
@@ -154,7 +134,7 @@ TestTimeline timeline(Bytes& bytes) {
     if (bytes.byte() % 2 == 0) locator = name(bytes);
     events.emplace_back(time, kind, name(bytes), locator);
   }
-  const float length = bytes.time();
+  const float length = bytes.small_float();
   TestTimeline result(length, bytes.byte() % 2 == 0, std::move(events));
   result.record = false;
   return result;
@@ -170,7 +150,7 @@ void require_at(bool condition, int line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Bytes bytes({data, size});
+  fuzzing::FuzzBytes bytes({data, size});
   const EffectSet set = effect_set(bytes);
   const std::array<TestTimeline, 2> timelines = {timeline(bytes), timeline(bytes)};
   std::vector<StateEffect> references;
@@ -186,23 +166,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<float> state(static_cast<std::size_t>(layout_size) + bytes.byte() % 3 - 1,
                            std::numeric_limits<float>::quiet_NaN());
   for (int i = 0, n = bytes.byte() % 8; i < n && !state.empty(); ++i) {
-    state[bytes.byte() % state.size()] = bytes.time();
+    state[bytes.byte() % state.size()] = bytes.small_float();
   }
   const std::size_t state_size = state.size();
   std::array<EffectMatrix, 3> matrices{};
   for (EffectMatrix& matrix : matrices) {
-    for (float& value : matrix) value = bytes.time();
+    for (float& value : matrix) value = bytes.small_float();
   }
   EffectEngineScratch scratch;
   std::vector<StagedEffectEvent> staged;
-  const double origin = bytes.time();
+  const double origin = bytes.small_float();
 
   for (int frame = 0, frames = bytes.byte() % 9; frame < frames; ++frame) {
     EffectFrameInput input;
     input.attach_matrices = std::span(matrices).first(bytes.byte() % 4);
     input.locator_matrices = std::span(matrices).first(bytes.byte() % 4);
     input.seed = bytes.word();
-    input.seed_time = bytes.time();
+    input.seed_time = bytes.small_float();
     input.root = matrices[bytes.byte() % 3];
     input.reaction_bits = {bytes.word(), bytes.word()};
     input.molang_budget = static_cast<std::int32_t>(bytes.word() % 5000) - 100;
@@ -212,19 +192,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<EffectClipRun, 3> runs{};
     for (EffectClipRun& run : runs) {
       run = {.explicit_previous = static_cast<std::int32_t>(bytes.byte() % 3),
-             .previous_time = bytes.time(),
+             .previous_time = bytes.small_float(),
              .clock_relative = static_cast<std::uint8_t>(bytes.byte() % 2),
-             .clock_base = bytes.time(),
-             .clock_start_current = bytes.time(),
-             .clock_start_previous = bytes.time(),
+             .clock_base = bytes.small_float(),
+             .clock_start_current = bytes.small_float(),
+             .clock_start_previous = bytes.small_float(),
              .guarded = static_cast<std::uint8_t>(bytes.byte() % 2),
              .clip = bytes.word(),
              .animation = &timelines[bytes.byte() % 2],
              .key = bytes.byte() % 4u,
-             .start_offset = bytes.time(),
-             .loop_delay = bytes.time(),
-             .current_time = bytes.time(),
-             .elapsed = bytes.time(),
+             .start_offset = bytes.small_float(),
+             .loop_delay = bytes.small_float(),
+             .current_time = bytes.small_float(),
+             .elapsed = bytes.small_float(),
              .track = static_cast<std::uint8_t>(bytes.byte() % 2),
              .replay_all = static_cast<std::uint8_t>(bytes.byte() % 2),
              .restart = static_cast<std::uint8_t>(bytes.byte() % 2)};
@@ -233,13 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (EffectClipPlay& play : plays) {
       play = {.animation = &timelines[bytes.byte() % 2],
               .key = bytes.byte() % 4u,
-              .start = bytes.time(),
-              .loop_delay = bytes.time(),
-              .age_previous = bytes.time(),
-              .age_current = bytes.time(),
-              .run_elapsed = bytes.time(),
-              .previous_clock = bytes.time(),
-              .current_clock = bytes.time(),
+              .start = bytes.small_float(),
+              .loop_delay = bytes.small_float(),
+              .age_previous = bytes.small_float(),
+              .age_current = bytes.small_float(),
+              .run_elapsed = bytes.small_float(),
+              .previous_clock = bytes.small_float(),
+              .current_clock = bytes.small_float(),
               .linked = static_cast<std::uint8_t>(bytes.byte() % 2)};
     }
     std::array<StateEffectRequest, 3> requests{};
@@ -249,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  .entry = static_cast<std::uint16_t>(bytes.byte() % 10),
                  .controller = bytes.word(),
                  .state = static_cast<std::int32_t>(bytes.byte()),
-                 .age = bytes.time(),
+                 .age = bytes.small_float(),
                  .immediate = static_cast<std::uint8_t>(bytes.byte() % 2)};
     }
     std::array<ReactionEffect, 3> reactions{};
@@ -268,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     staged.clear();
     const std::int32_t left =
-        emit_effect_events(set, {state, origin, bytes.time()}, input, triggers, staged, scratch);
+        emit_effect_events(set, {state, origin, bytes.small_float()}, input, triggers, staged, scratch);
     require(state.size() == state_size);
     require(input.molang_budget <= 0 ? left == input.molang_budget
                                      : left >= 0 && left <= input.molang_budget);

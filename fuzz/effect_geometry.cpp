@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "effects/effect_geometry.hpp"
 #include "effects/particle_quads.hpp"
 #include "molang/eval.hpp"
@@ -22,34 +23,13 @@ namespace {
 
 using namespace brisklume;
 
-class Bytes {
- public:
-  explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint8_t byte() { return used_ < bytes_.size() ? bytes_[used_++] : 0; }
-  std::uint32_t word() {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = (value << 8) | byte();
-    return value;
-  }
-  // Mostly small values, sometimes any bit pattern.
-  float value() {
-    const std::uint8_t kind = byte();
-    if (kind < 200) return static_cast<float>(static_cast<std::int8_t>(byte())) / 8.0f;
-    return std::bit_cast<float>(word());
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t used_ = 0;
-};
-
-AnchorKey anchor_key(Bytes& bytes) {
+AnchorKey anchor_key(fuzzing::FuzzBytes& bytes) {
   const std::uint8_t kind = bytes.byte();
   if (kind % 3 == 0) return AnchorKey::model_locator(bytes.byte() % 4);
   return AnchorKey{1u | static_cast<std::uint32_t>(bytes.byte() % 12) << 8};
 }
 
-EffectSet effect_set(Bytes& bytes) {
+EffectSet effect_set(fuzzing::FuzzBytes& bytes) {
   EffectSet set;
   for (int s = 0, n = bytes.byte() % 5; s < n; ++s) set.anchor_keys.push_back(anchor_key(bytes));
   for (int s = 0, n = bytes.byte() % 6; s < n; ++s) set.anchor_points.push_back(bytes.byte());
@@ -57,10 +37,10 @@ EffectSet effect_set(Bytes& bytes) {
   for (int s = 0, n = bytes.byte() % 6; s < n; ++s) set.anchor_gated.push_back(bytes.byte() % 3);
   for (int t = 0, n = bytes.byte() % 3; t < n; ++t) {
     EffectTrail trail;
-    trail.fade = bytes.value();
-    trail.width_start = bytes.value();
-    trail.width_end = bytes.value();
-    trail.min_speed = bytes.value();
+    trail.fade = bytes.small_float();
+    trail.width_start = bytes.small_float();
+    trail.width_end = bytes.small_float();
+    trail.min_speed = bytes.small_float();
     trail.anchor = bytes.byte() % 6;
     trail.locator = anchor_key(bytes);
     trail.tile = bytes.byte() % 2;
@@ -70,19 +50,19 @@ EffectSet effect_set(Bytes& bytes) {
   }
   for (int p = 0, n = bytes.byte() % 3; p < n; ++p) {
     ParticleEffect effect;
-    effect.size = {constant_program(bytes.value()), constant_program(bytes.value())};
-    effect.lifetime_value = constant_program(bytes.value());
-    effect.lifetime_bound = bytes.value();
+    effect.size = {constant_program(bytes.small_float()), constant_program(bytes.small_float())};
+    effect.lifetime_value = constant_program(bytes.small_float());
+    effect.lifetime_bound = bytes.small_float();
     DynamicMotion motion;
-    motion.speed = constant_program(bytes.value());
-    motion.drag = constant_program(bytes.value());
-    motion.acceleration = {constant_program(bytes.value()), constant_program(0),
+    motion.speed = constant_program(bytes.small_float());
+    motion.drag = constant_program(bytes.small_float());
+    motion.acceleration = {constant_program(bytes.small_float()), constant_program(0),
                            constant_program(0)};
     effect.motion = motion;
     effect.facing = static_cast<ParticleFacing>(bytes.byte() % 8);
     effect.uv.mode = static_cast<ParticleUvMode>(bytes.byte() % 2);
     effect.uv.max_frame = bytes.byte();
-    effect.uv.frames_per_second = bytes.value();
+    effect.uv.frames_per_second = bytes.small_float();
     effect.uv.stretch_to_lifetime = bytes.byte() % 2;
     effect.uv.loop = bytes.byte() % 2;
     set.particles.push_back(std::move(effect));
@@ -96,15 +76,15 @@ EffectSet effect_set(Bytes& bytes) {
         bytes.byte() % 2 == 0 ? CountOrRate::of_count(bytes.byte()) : CountOrRate{bytes.word()};
     entry.max_particles = bytes.byte();
     const std::uint8_t lifetime = bytes.byte() % 3;
-    if (lifetime == 0) entry.lifetime = EmitterLifetimeOnce{bytes.value()};
-    if (lifetime == 1) entry.lifetime = EmitterLifetimeLooping{bytes.value(), bytes.value()};
+    if (lifetime == 0) entry.lifetime = EmitterLifetimeOnce{bytes.small_float()};
+    if (lifetime == 1) entry.lifetime = EmitterLifetimeLooping{bytes.small_float(), bytes.small_float()};
     if (lifetime == 2) {
       entry.lifetime = EmitterLifetimeExpression{constant_program(1), constant_program(0)};
     }
     entry.shape.kind = static_cast<EmitterShapeKind>(bytes.byte() % 5);
     entry.shape.surface_only = bytes.byte() % 2;
-    entry.shape.a = bytes.value();
-    entry.shape.b = bytes.value();
+    entry.shape.a = bytes.small_float();
+    entry.shape.b = bytes.small_float();
     entry.world_space = bytes.byte() % 2;
     entry.has_anchor = bytes.byte() % 2;
     entry.anchor = bytes.byte() % 6;
@@ -134,20 +114,20 @@ void draw_all(const EffectSet& set, const EffectWearer& wearer, const EffectView
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Bytes bytes({data, size});
+  fuzzing::FuzzBytes bytes({data, size});
   const EffectSet set = effect_set(bytes);
   std::vector<float> area(static_cast<std::size_t>(effect_area_floats(set)) + bytes.byte() % 5);
   if (area.size() > 2) area.resize(area.size() - 2 + bytes.byte() % 3);
-  for (float& f : area) f = bytes.value();
+  for (float& f : area) f = bytes.small_float();
   std::vector<float> state(bytes.byte() % 40);
-  for (float& f : state) f = bytes.value();
+  for (float& f : state) f = bytes.small_float();
   std::vector<std::uint32_t> tones(bytes.byte() % 40, 0xFF00FF00u);
   SignalBlock signals{};
-  for (float& f : signals) f = bytes.value();
+  for (float& f : signals) f = bytes.small_float();
   float restart_mark = 0.0f;
   std::vector<EffectMatrix> matrices(bytes.byte() % 12);
   for (EffectMatrix& m : matrices) {
-    for (float& f : m) f = bytes.value();
+    for (float& f : m) f = bytes.small_float();
   }
 
   EffectWearer wearer;
@@ -155,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wearer.effect_state = state;
   wearer.signals = &signals;
   wearer.restart_mark = &restart_mark;
-  wearer.origin = bytes.value();
-  wearer.time_floor = bytes.value();
+  wearer.origin = bytes.small_float();
+  wearer.time_floor = bytes.small_float();
   wearer.attach_matrices = std::span(matrices).first(std::min<std::size_t>(matrices.size(), 10));
   wearer.locator_matrices = std::span(matrices).subspan(wearer.attach_matrices.size());
   wearer.seed = bytes.word();
@@ -165,10 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<float> out(kEffectQuadFloats * (bytes.byte() % 64));
 
   for (int frame = 0, frames = bytes.byte() % 7; frame < frames; ++frame) {
-    wearer.now = bytes.value();
+    wearer.now = bytes.small_float();
     EffectView view;
-    view.camera = {bytes.value(), bytes.value(), bytes.value()};
-    view.origin_shift = {bytes.value(), 0, 0};
+    view.camera = {bytes.small_float(), bytes.small_float(), bytes.small_float()};
+    view.origin_shift = {bytes.small_float(), 0, 0};
     shift_wearer_rings(set, area, view.origin_shift);
     sample_wearer_rings(set, wearer);
     EffectQuadSink counter({}, true);

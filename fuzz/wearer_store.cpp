@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "wearer/reaction_envelopes.hpp"
 #include "wearer/record_store.hpp"
 #include "wearer/signals.hpp"
@@ -26,24 +27,10 @@ namespace {
 
 using namespace brisklume;
 
-class Bytes {
- public:
-  explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool empty() const { return used_ >= bytes_.size(); }
-  std::uint8_t byte() { return used_ < bytes_.size() ? bytes_[used_++] : 0; }
-  std::uint32_t word() {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = (value << 8) | byte();
-    return value;
-  }
-  float number() { return std::bit_cast<float>(word()); }
-  // Wearer ids from a small set, so that operations meet the same wearers again.
-  std::uint64_t wearer() { return static_cast<std::uint64_t>(byte() % 16) << 40; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t used_ = 0;
-};
+// Wearer ids from a small set, so that operations meet the same wearers again.
+std::uint64_t next_wearer(fuzzing::FuzzBytes& in) {
+  return static_cast<std::uint64_t>(in.byte() % 16) << 40;
+}
 
 void require_at(bool condition, int line) {
   if (condition) return;
@@ -86,7 +73,7 @@ void check_store(WearerRecordStore& store) {
   }
 }
 
-void run(Bytes& in) {
+void run(fuzzing::FuzzBytes& in) {
   WearerRecordStore store;
   std::vector<WearerTableId> ids;
   const auto pick_table = [&]() -> WearerTableId {
@@ -120,7 +107,7 @@ void run(Bytes& in) {
         // Clocks mostly move forward a little, sometimes jump, go back or are not finite.
         const std::uint8_t kind = in.byte();
         double t = store.time + static_cast<double>(in.byte()) * 0.25;
-        if (kind % 8 == 0) t = static_cast<double>(in.number());
+        if (kind % 8 == 0) t = static_cast<double>(in.any_float());
         if (kind % 8 == 1) t = store.time + static_cast<double>(in.word());
         advance_wearer_tables(store, t);
         break;
@@ -128,11 +115,11 @@ void run(Bytes& in) {
       case 5:
       case 6: {
         const WearerTableId table = pick_table();
-        const std::uint64_t wearer = in.wearer();
+        const std::uint64_t wearer = next_wearer(in);
         std::array<float, kOwnerQueryCount> signals{};
         const std::uint8_t given = in.byte() % 4;
         for (std::uint8_t i = 0; i < given; ++i) {
-          signals[in.byte() % kOwnerQueryCount] = in.number();
+          signals[in.byte() % kOwnerQueryCount] = in.any_float();
         }
         const std::optional<WearerRowView> row =
             update_wearer_signals(store, table, wearer, signals, in.byte());
@@ -140,15 +127,15 @@ void run(Bytes& in) {
         break;
       }
       case 7: {
-        const std::uint64_t target = in.wearer();
-        set_signal_override(store, target, in.byte() % 25, in.number());
+        const std::uint64_t target = next_wearer(in);
+        set_signal_override(store, target, in.byte() % 25, in.any_float());
         break;
       }
       case 8:
-        set_seed_alias(store.seed_aliases, in.wearer(), in.wearer());
+        set_seed_alias(store.seed_aliases, next_wearer(in), next_wearer(in));
         break;
       case 9:
-        forget_wearer_rows(store, in.wearer());
+        forget_wearer_rows(store, next_wearer(in));
         break;
     }
     check_store(store);
@@ -157,25 +144,25 @@ void run(Bytes& in) {
 
 // Envelopes of any values: the integral must not fault and stays within [0, w] when every
 // weight is between -1 and 0 (time can only slow down then).
-void run_envelopes(Bytes& in) {
+void run_envelopes(fuzzing::FuzzBytes& in) {
   ReactionEnvelopes envelopes;
   envelopes.count = in.byte() % (kMaxReactionEnvelopes + 1);
   bool slowing_only = true;
   for (std::size_t k = 0; k < envelopes.count; ++k) {
     ReactionEnvelope& e = envelopes.envelopes[k];
-    e.weight = in.number();
-    e.fade_seconds = in.number();
-    e.switch_level = in.number();
-    e.start_level = in.number();
-    e.seconds_since_switch = in.number();
+    e.weight = in.any_float();
+    e.fade_seconds = in.any_float();
+    e.switch_level = in.any_float();
+    e.start_level = in.any_float();
+    e.seconds_since_switch = in.any_float();
     e.on = in.byte() % 2;
     slowing_only = slowing_only && e.weight >= -1.0f && e.weight <= 0.0f &&
                    std::isfinite(e.fade_seconds) && std::isfinite(e.seconds_since_switch) &&
                    e.switch_level >= 0.0f && e.switch_level <= 1.0f && e.start_level >= 0.0f &&
                    e.start_level <= 1.0f;
   }
-  const float a = in.number();
-  const float b = in.number();
+  const float a = in.any_float();
+  const float b = in.any_float();
   const float integral = integrate_reaction_envelopes(envelopes, a, b);
   (void)reaction_tick_multiplier(envelopes, a);
   if (slowing_only && a > 0.0f && a < 1e6f && envelopes.count <= 4 && std::isfinite(b)) {
@@ -187,7 +174,7 @@ void run_envelopes(Bytes& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Bytes in(std::span<const std::uint8_t>(data, size));
+  fuzzing::FuzzBytes in(std::span<const std::uint8_t>(data, size));
   if (in.byte() % 2 == 0) {
     run(in);
   } else {
