@@ -12,6 +12,7 @@
 #include "anim/controller_set.hpp"
 #include "asset/cosmetic_bundle.hpp"
 #include "asset/cosmetic_parse.hpp"
+#include "asset/emote_rules.hpp"
 #include "container/manifest_container.hpp"
 #include "issues/issue_report.hpp"
 #include "model/geometry_model.hpp"
@@ -36,6 +37,8 @@ struct BundleLoad {
   // Beside each animation of the bundle: the file it was read from, or manifest.json for a
   // built-in one. Issues about an animation are located with it.
   std::vector<std::string> animation_files;
+  // The clips the effect-instance estimate must assume can play; set by the emote rules step.
+  PlayableClipSet playable_clips{};
 
   bool keep_all() const { return sections.keep_all(); }
   JsonValue manifest() const { return container.manifest_object(); }
@@ -53,6 +56,8 @@ void load_attach_section(BundleLoad& load);
 void load_bundle_effects(BundleLoad& load);
 void load_reactions_section(BundleLoad& load);
 void load_roles_section(BundleLoad& load);
+// The emote's rules, requirement, fallback and main clip, and every bundle's playable clips.
+void load_emote_rules(BundleLoad& load);
 // The capability check of the final step: used capabilities that "requires" does not name.
 void check_required_capabilities(BundleLoad& load);
 

@@ -98,6 +98,20 @@ struct RoleEntry {
 
 enum class EmoteRequirement : std::uint8_t { floor = 0, ledge = 1, wall = 2 };
 
+// The movements an emote allows its performer, and whether the head keeps its own direction.
+struct EmoteRules {
+  bool allow_walking = false;
+  bool allow_sprinting = false;
+  bool allow_crouching = false;
+  bool allow_falling = true;
+  bool allow_elytra_flying = false;
+  bool allow_swimming = false;
+  bool allow_vanilla_pose = false;
+  bool absolute_head = true;
+
+  friend bool operator==(const EmoteRules&, const EmoteRules&) = default;
+};
+
 struct CosmeticBundle {
   std::string id;
   std::uint64_t identity = 0;  // the host's value, stored unchanged
@@ -120,6 +134,7 @@ struct CosmeticBundle {
   std::vector<std::vector<std::uint8_t>> sound_data;  // one per sound entry, empty when none
   std::optional<PetSettings> pet;                     // present for pets only
   std::vector<RoleEntry> roles;                       // pets and emotes only
+  std::optional<EmoteRules> rules;                    // emotes only
   EmoteRequirement requirement = EmoteRequirement::floor;
   std::optional<std::uint16_t> fallback;  // index into the animations
   std::optional<std::uint16_t> main;      // index into the animations

@@ -39,8 +39,7 @@ CosmeticBundle new_bundle(const ManifestContainer& container, std::uint64_t iden
   return bundle;
 }
 
-// Sections that later work fills in; each keeps its place in the order.
-void load_emote_rules(BundleLoad&) {}
+// A section that later work fills in; it keeps its place in the order.
 void estimate_effect_instances(BundleLoad&) {}
 
 // Effect textures are checked once per path; an empty one was never read.
