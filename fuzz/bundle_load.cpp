@@ -57,6 +57,12 @@ void check_bundle(const CosmeticBundle& bundle) {
     if (bone.parent) require(*bone.parent < i);
     require(bundle.model && bone.bone < bundle.model->bones.size());
   }
+  // Every clip the bundle stores points into its animations; only emotes have rules.
+  const std::size_t clips = bundle.animations.size();
+  require(bundle.rules.has_value() == (bundle.kind == BundleKind::emote));
+  require(!bundle.main || *bundle.main < clips);
+  require(!bundle.fallback || *bundle.fallback < clips);
+  for (const RoleEntry& role : bundle.roles) require(role.animation < clips);
   for (const CosmeticTexture& texture : bundle.textures) {
     const std::uint64_t pixels = std::uint64_t{texture.width} * texture.height;
     require(texture.pixels.size() == pixels * 4);

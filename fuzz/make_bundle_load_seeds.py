@@ -139,6 +139,38 @@ SEEDS = {
              "cubes": [{"origin": [0, 0, 0], "size": [2, 2, 2], "uv": [0, 0]}]}])),
         ("textures/wave.png", png(2, 2, grey)),
     ],
+    # An emote whose controller picks the role and whose clips name main and fallback.
+    "emote_rules": [
+        ("manifest.json", manifest(
+            "emote", requires=["controllers", "roles"], animations=["dance"],
+            animationControllers=["dance"], fallback="sit", main="dance", requirement="ledge",
+            rules={"allow_walking": True, "allowWalking": False, "absoluteHead": False},
+            roles=[{"id": "lead", "animation": "dance", "offset": [0, 0, 1], "yaw": 180},
+                   {"id": "follow", "animation": "animation.follow"}])),
+        ("animations/dance.animation.json", json.dumps({"format_version": "1.8.0", "animations": {
+            "animation.dance": {"loop": True}, "animation.follow": {"loop": True},
+            "animation.sit": {"anim_time_update": "q.anim_time + q.delta_time * q.emote_fallback"}}}).encode()),
+        ("animation_controllers/dance.animation_controllers.json", json.dumps({
+            "format_version": "1.10.0", "animation_controllers": {"controller.animation.dance": {
+                "initial_state": "dance", "states": {
+                    "dance": {"animations": ["dance"], "transitions": [{"sit": "q.emote_role == 1"}]},
+                    "sit": {"animations": ["sit"]}}}}}).encode()),
+    ],
+    # A legacy pet with its own controller and Molang that only a lenient read accepts.
+    "legacy_pet_controller": [
+        ("pet.json", b'{"controller":"controller.animation.fox.own","archetype":"walk"}'),
+        ("fox.geo.json", geometry("geometry.fox", [
+            {"name": "head", "pivot": [0, 0, 0],
+             "cubes": [{"origin": [0, 0, 0], "size": [2, 2, 2], "uv": [0, 0]}]}])),
+        ("fox_red.png", png(2, 2, grey)),
+        ("fox.animation.json", json.dumps({"format_version": "1.8.0", "animations": {
+            "animation.fox.walk": {"loop": True, "bones": {"head": {
+                "rotation": ["math.unknown(1)", "c.x", 0]}}}}}).encode()),
+        ("fox.animation_controllers.json", json.dumps({
+            "format_version": "1.10.0", "animation_controllers": {"controller.animation.fox.own": {
+                "initial_state": "walk", "states": {"walk": {
+                    "animations": ["walk"], "transitions": [{"walk": "q.nope(1, 2)"}]}}}}}).encode()),
+    ],
     "broken_geometry": [
         ("manifest.json", manifest("item", geometry="seed", keep="me")),
         ("models/seed.geo.json", b'{"minecraft:geometry":[{"bones":[{"name":"a","parent":"a"}]}]}'),

@@ -1,5 +1,6 @@
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ struct Loaded {
   std::string model;
   std::vector<std::string> textures;
   std::vector<std::uint32_t> widths;
+  std::vector<std::string> clips;
+  std::vector<std::string> controllers;  // identifier@file
+  std::optional<std::uint16_t> main;
+  std::optional<EmoteRules> rules;
   std::size_t issues = 0;
 };
 
@@ -50,6 +55,12 @@ Loaded load(std::string_view fixture) {
     loaded.textures.push_back(texture.name);
     loaded.widths.push_back(texture.width);
   }
+  for (const Animation& animation : bundle.animations) loaded.clips.push_back(animation.name);
+  for (const ControllerDef& controller : bundle.controllers.controllers) {
+    loaded.controllers.push_back(controller.identifier + "@" + controller.source_file);
+  }
+  loaded.main = bundle.main;
+  loaded.rules = bundle.rules;
   return loaded;
 }
 
@@ -60,10 +71,32 @@ TEST(LegacyFixtures, ArchiversAgreeOnTheLoadedBundle) {
     std::string_view id;
     std::string_view model;
     std::string_view texture;
+    std::vector<std::string> clips;
+    std::vector<std::string> controllers;
+    std::optional<std::uint16_t> main;
+    std::optional<EmoteRules> rules;
   };
+  EmoteRules walking;
+  walking.allow_walking = true;
   const Case cases[] = {
-      {"pet", BundleKind::pet, "pet", "geometry.pet", "pet"},
-      {"emote", BundleKind::emote, "wave", "geometry.wave", "wave"},
+      {"pet",
+       BundleKind::pet,
+       "pet",
+       "geometry.pet",
+       "pet",
+       {"animation.pet.idle", "animation.pet.walk"},
+       {"controller.animation.pet.walking@animation_controllers/pet.animation_controllers.json"},
+       std::nullopt,
+       std::nullopt},
+      {"emote",
+       BundleKind::emote,
+       "wave",
+       "geometry.wave",
+       "wave",
+       {"animation.wave"},
+       {},
+       0,
+       walking},
   };
   for (const Case& c : cases) {
     for (const std::string_view archiver : {"infozip", "7z", "zipfile", "macos"}) {
@@ -75,6 +108,10 @@ TEST(LegacyFixtures, ArchiversAgreeOnTheLoadedBundle) {
       EXPECT_EQ(loaded.model, c.model) << fixture;
       EXPECT_EQ(loaded.textures, std::vector<std::string>{std::string(c.texture)}) << fixture;
       EXPECT_EQ(loaded.widths, std::vector<std::uint32_t>{4}) << fixture;
+      EXPECT_EQ(loaded.clips, c.clips) << fixture;
+      EXPECT_EQ(loaded.controllers, c.controllers) << fixture;
+      EXPECT_EQ(loaded.main, c.main) << fixture;
+      EXPECT_EQ(loaded.rules, c.rules) << fixture;
       EXPECT_EQ(loaded.issues, 0u) << fixture;
     }
   }
