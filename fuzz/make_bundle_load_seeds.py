@@ -56,6 +56,22 @@ PALETTES = json.dumps({
 }).encode()
 
 
+PARTICLE = json.dumps({
+    "format_version": "1.10.0",
+    "particle_effect": {
+        "description": {"identifier": "seed:spark", "basic_render_parameters": {
+            "material": "particles_alpha", "texture": "textures/seed"}},
+        "components": {
+            "minecraft:emitter_rate_instant": {"num_particles": 6},
+            "minecraft:emitter_lifetime_once": {"active_time": 0.2},
+            "minecraft:emitter_shape_sphere": {"radius": 0.3},
+            "minecraft:particle_lifetime_expression": {"max_lifetime": "0.5 + variable.particle_random_1"},
+            "minecraft:particle_appearance_billboard": {"size": [0.1, 0.1], "facing_camera_mode": "rotate_xyz"},
+        },
+    },
+}).encode()
+
+
 def read_fixture(name):
     """A committed test fixture (tests/data/NAME)."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -113,6 +129,57 @@ SEEDS = {
         ("palettes.json", PALETTES),
         ("sounds/ding.ogg", read_fixture("effects/ogg/mono_8000_q0_short.ogg")),
         ("textures/spark.png", png(4, 4, lambda x, y: (255, 200, 0, 255))),
+    ],
+    "item_animated": [
+        ("manifest.json", manifest(
+            "item", geometry="seed", requires=["controllers", "effects", "particles", "sounds",
+                                               "trails", "reactions"],
+            textures=["seed"], animations=["seed"], animationControllers=["seed"],
+            controllers=["controller.animation.seed"], particles=["spark"],
+            sounds={"ding": {"pitch": 1.5}, "bell": {"vanilla": "block.note_block.bell"}},
+            effects={"spark": {"particle": "spark", "locator": "end"},
+                     "chime": [{"sound": "bell"}, {"vanilla": "note", "count": 2}]},
+            trails=[{"texture": "seed", "locator": "end", "fade": 0.5}],
+            reactions=[{"on": "start", "signal": "is_sneaking", "play": "flap"}])),
+        ("models/seed.geo.json", geometry("geometry.seed", SPRING_BONES)),
+        ("textures/seed.png", png(16, 16, lambda x, y: (x * 16, y * 16, 128, 255))),
+        ("particles/spark.json", PARTICLE),
+        ("sounds/ding.ogg", read_fixture("effects/ogg/mono_8000_q0_short.ogg")),
+        ("animations/seed.animation.json", json.dumps({"format_version": "1.8.0", "animations": {
+            "animation.seed.idle": {"loop": True, "bones": {"tail": {"rotation": [
+                "math.sin(query.anim_time * 90) * 10", 0, 0]}}},
+            "animation.seed.flap": {"animation_length": 1, "start_delay": 0.1,
+                                    "particle_effects": {"0.2": {"effect": "spark",
+                                                                 "locator": "end"}},
+                                    "sound_effects": {"0.5": [{"effect": "ding"},
+                                                              {"effect": "chime"}]},
+                                    "timeline": {"0.9": "v.flaps = (v.flaps ?? 0) + 1;"}}}}
+                                                                     ).encode()),
+        ("animation_controllers/seed.animation_controllers.json", json.dumps({
+            "format_version": "1.10.0", "animation_controllers": {"controller.animation.seed": {
+                "initial_state": "idle",
+                "states": {
+                    "idle": {"animations": ["idle"],
+                             "transitions": [{"flap": "query.is_sneaking"}]},
+                    "flap": {"animations": ["flap"], "blend_transition": 0.2,
+                             "particle_effects": [{"effect": "spark", "locator": "head"}],
+                             "sound_effects": [{"effect": "chime"}],
+                             "transitions": [{"idle": "query.all_animations_finished"}]}}}}}
+                                                                     ).encode()),
+    ],
+    "effect_moments": [
+        ("manifest.json", manifest(
+            "effect", requires=["effects", "particles", "sounds", "events"],
+            animations=["seed"], particles=["spark"], sounds={"ding": {}},
+            effects={"join": {"particle": "spark"}, "death": [{"sound": "ding"}],
+                     "kill": {"vanilla": "crit"}})),
+        ("particles/spark.json", PARTICLE),
+        ("textures/spark.png", png(4, 4, lambda x, y: (255, 200, 0, 255))),
+        ("sounds/ding.ogg", read_fixture("effects/ogg/mono_8000_q0_short.ogg")),
+        ("animations/seed.animation.json", json.dumps({"format_version": "1.8.0", "animations": {
+            "animation.fx.join": {"animation_length": 1.5, "start_delay": "math.random(0, 0.5)",
+                                  "sound_effects": {"1": {"effect": "ding"}}},
+            "animation.fx.death": {"loop": True}}}).encode()),
     ],
     "nameplate": [("manifest.json", manifest("nameplate"))],
     "newer_format": [("manifest.json", b'{"format":2,"kind":"item","id":"seed"}')],

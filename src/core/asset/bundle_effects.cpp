@@ -1,5 +1,7 @@
-// The bundle's effects: the effect sections of the manifest, then the images of the particle
-// effects and trails and the bytes of the custom sounds, which the host asks for by position.
+// The bundle's effects: the effect sections of the manifest, the rings where animations and
+// controllers start particle effects, the images of the particle effects and trails and the
+// bytes of the custom sounds, which the host asks for by position, then the moments of an effect
+// bundle and, in keep-all mode, the checks of the effect references.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "asset/bundle_load.hpp"
+#include "asset/effect_reference_steps.hpp"
 #include "container/bundle_files.hpp"
 #include "effects/effect_sections.hpp"
 #include "texture/png_texture.hpp"
@@ -75,9 +78,18 @@ std::vector<std::vector<std::uint8_t>> read_sound_data(ManifestContainer& contai
 
 void load_bundle_effects(BundleLoad& load) {
   const GeometryModel* model = load.model ? &*load.model : nullptr;
-  load.bundle.effects = load_effect_sections(load.container, model, load.sections);
-  load.bundle.effect_textures = read_effect_textures(load.container, load.bundle.effects);
-  load.bundle.sound_data = read_sound_data(load.container, load.bundle.effects);
+  EffectSet& effects = load.bundle.effects;
+  effects = load_effect_sections(load.container, model, load.sections);
+  add_effect_reference_anchors(effects, load.bundle.animations, load.controllers);
+  load.bundle.effect_textures = read_effect_textures(load.container, effects);
+  load.bundle.sound_data = read_sound_data(load.container, effects);
+  if (load.bundle.kind == BundleKind::effect) {
+    effects.moments = measure_effect_moments(effects, load.bundle.animations,
+                                             load.bundle.sound_data, load.sections);
+  }
+  if (load.keep_all()) {
+    check_effect_references(effects, load.bundle.animations, load.controllers, load.sections);
+  }
 }
 
 }  // namespace brisklume

@@ -1,0 +1,46 @@
+#pragma once
+// Lookups of a finished effect set by name for the passes that visit every effect reference of a
+// bundle's animations and controllers. A bundle may hold hundreds of thousands of references and
+// tens of thousands of named effects, sounds and locators, so the lists are indexed once rather
+// than scanned per reference. Answers equal those of find_named_effect, find_sound and
+// find_locator (effect_set.hpp): whole names, the first match; a sound or locator whose first
+// match lies at position 65536 or later counts as none.
+//
+//   const EffectNameIndex index(set);
+//   if (const auto place = index.place(event.locator)) ...
+//
+// The index keeps views of the set's names: the set's lists must not change while it is used.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "effects/effect_set.hpp"
+
+namespace brisklume {
+
+class EffectNameIndex {
+ public:
+  explicit EffectNameIndex(const EffectSet& set);
+
+  // The first named effect of that name, or null.
+  const NamedEffect* named(std::string_view name) const;
+  // The position of the first sound of that id.
+  std::optional<std::uint16_t> sound(std::string_view id) const;
+  // A model locator of that name (its first position), else the attach point of that name.
+  std::optional<AnchorKey> place(std::string_view locator) const;
+  // Whether a sound reference names something: a sound id or a named effect.
+  bool sound_target_exists(std::string_view name) const {
+    return sound(name) || named(name) != nullptr;
+  }
+
+ private:
+  using Positions = std::unordered_map<std::string_view, std::size_t>;
+  const EffectSet& set_;
+  Positions named_;
+  Positions sounds_;
+  Positions locators_;
+};
+
+}  // namespace brisklume

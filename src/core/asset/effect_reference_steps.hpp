@@ -1,0 +1,53 @@
+#pragma once
+// What the bundle loader adds to an effect set once the effect sections are read, using the
+// animations and the selected controllers that name effects:
+//
+//   add_effect_reference_anchors(set, animations, controllers);   // rings for their locators
+//   ... effect textures and sound data ...
+//   if (kind == BundleKind::effect) set.moments = measure_effect_moments(set, animations,
+//                                                                        sound_data, report);
+//   if (report.keep_all()) check_effect_references(set, animations, controllers, report);
+//
+// An effect reference is an animation event that starts a particle effect or plays a sound, or
+// an effect of a controller state. A particle effect reference names a named effect; a sound
+// reference names a sound, else a named effect. A locator names a model locator, else an attach
+// point.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "anim/animation.hpp"
+#include "anim/controller_set.hpp"
+#include "effects/effect_set.hpp"
+#include "issues/issue_report.hpp"
+
+namespace brisklume {
+
+// Event effects that get a moment in a bundle of kind effect.
+inline constexpr std::array<std::string_view, 4> kMomentEffectNames = {"respawn", "death", "join",
+                                                                       "kill"};
+
+// Gives the place of every particle effect reference with a locator a ring, sized for the
+// longest-lived world-space particle effect the named effect spawns. References that name
+// nothing, or nothing with world-space particles, or a place that does not exist, are skipped:
+// the checks report them.
+void add_effect_reference_anchors(EffectSet& set, std::span<const Animation> animations,
+                                  const ControllerSet& controllers);
+
+// The moment of every named effect called "respawn", "death", "join" or "kill": the clip that
+// plays with it and how long both last, at most event_effect_seconds; a longer one is an
+// effect_too_long error at the named effect. `sound_data` holds the custom sounds' file bytes.
+std::vector<EffectMoment> measure_effect_moments(
+    const EffectSet& set, std::span<const Animation> animations,
+    std::span<const std::vector<std::uint8_t>> sound_data, IssueReport& report);
+
+// effect_event_unknown for every effect reference that names nothing, locator_missing for every
+// locator that names no place. Animation events are located at animations.NAME.INDEX (INDEX
+// counts all events of the animation), controller state effects at the state in the
+// controller's file.
+void check_effect_references(const EffectSet& set, std::span<const Animation> animations,
+                             const ControllerSet& controllers, IssueReport& report);
+
+}  // namespace brisklume
