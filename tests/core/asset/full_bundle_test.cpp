@@ -1,0 +1,281 @@
+// One complete bundle of each wearable kind, loaded end to end from the committed files of
+// tests/data/asset/full/ (see the README there): model, textures with palette indices, palettes,
+// animations, controllers, particles, a custom and a vanilla sound, emitters, named effects,
+// trails, reactions, and the kind's own settings. Each loads as an asset without a single issue,
+// also when every warning is kept, and every section leaves what it read in the bundle.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "asset/capabilities.hpp"
+#include "asset_test_support.hpp"
+#include "core/issues/issue_expectations.hpp"
+
+namespace brisklume {
+namespace {
+
+using testing::BundleFiles;
+using Names = std::vector<std::string>;
+
+// Every file below tests/data/asset/full/KIND, named by its path inside that folder, in name
+// order.
+BundleFiles bundle_files(const std::string& kind) {
+  const std::filesystem::path root =
+      std::filesystem::path(BRISKLUME_TEST_DATA_DIR) / "asset" / "full" / kind;
+  BundleFiles files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.push_back({entry.path().lexically_relative(root).generic_string(),
+                     std::string(std::istreambuf_iterator<char>(in), {})});
+  }
+  std::sort(files.begin(), files.end());
+  if (files.empty()) ADD_FAILURE() << "no files in " << root;
+  return files;
+}
+
+// The bundle of a parse that must give an asset without issues in both modes.
+SharedCosmeticBundle load_clean(const std::string& kind) {
+  const BundleFiles files = bundle_files(kind);
+  SharedCosmeticBundle kept;
+  for (const bool keep_all : {false, true}) {
+    const BundleParseResult result = testing::parse_bundle(files, keep_all);
+    testing::expect_issues(testing::issues_of(result), std::vector<testing::ExpectedIssue>{},
+                           kind + (keep_all ? " keep-all" : " errors only"));
+    const auto* asset = std::get_if<ParsedAsset>(&result);
+    if (asset == nullptr) {
+      ADD_FAILURE() << kind << ": not an asset, status " << static_cast<int>(asset_status(result));
+      continue;
+    }
+    kept = asset->bundle;
+  }
+  return kept;
+}
+
+Names clip_names(const CosmeticBundle& bundle) {
+  Names names;
+  for (const Animation& animation : bundle.animations) names.push_back(animation.name);
+  return names;
+}
+
+Names controller_names(const CosmeticBundle& bundle) {
+  Names names;
+  for (const ControllerDef& controller : bundle.controllers.controllers) {
+    names.push_back(controller.identifier);
+  }
+  return names;
+}
+
+Names texture_names(const CosmeticBundle& bundle) {
+  Names names;
+  for (const CosmeticTexture& texture : bundle.textures) {
+    names.push_back(texture.name + " " + std::to_string(texture.width) + "x" +
+                    std::to_string(texture.height) + (texture.indices ? " indexed" : ""));
+  }
+  return names;
+}
+
+Names named_effects(const EffectSet& set) {
+  Names names;
+  for (const NamedEffect& named : set.named) {
+    names.push_back(named.name + " " + std::to_string(named.first) + ".." +
+                    std::to_string(named.end));
+  }
+  return names;
+}
+
+Names sound_names(const CosmeticBundle& bundle) {
+  Names names;
+  for (std::size_t i = 0; i < bundle.effects.sounds.size(); ++i) {
+    const SoundEntry& sound = bundle.effects.sounds[i];
+    names.push_back(sound.id + " " + sound.file.value_or(sound.vanilla.value_or("?")) + " " +
+                    std::to_string(bundle.sound_data[i].size() > 0));
+  }
+  return names;
+}
+
+Names effect_texture_paths(const CosmeticBundle& bundle) {
+  Names paths;
+  for (const EffectTexture& texture : bundle.effect_textures) {
+    paths.push_back(texture.path + " " + std::to_string(texture.width) + "x" +
+                    std::to_string(texture.height));
+  }
+  return paths;
+}
+
+// "KIND ID POINTS FLAGS" per anchor slot, KIND "locator" or "point".
+Names anchor_slots(const EffectSet& set) {
+  Names slots;
+  for (std::size_t i = 0; i < set.anchor_keys.size(); ++i) {
+    const AnchorKey key = set.anchor_keys[i];
+    const bool locator = key.kind() == AnchorKind::model_locator;
+    slots.push_back(std::string(locator ? "locator " : "point ") +
+                    std::to_string(locator ? key.locator_index() : key.attach_index()) + " " +
+                    std::to_string(set.anchor_points[i]) + " " +
+                    std::to_string(set.anchor_flags[i]));
+  }
+  return slots;
+}
+
+std::vector<std::optional<std::uint16_t>> reaction_plays(const CosmeticBundle& bundle) {
+  std::vector<std::optional<std::uint16_t>> plays;
+  for (const CosmeticReaction& reaction : bundle.reactions) plays.push_back(reaction.play);
+  return plays;
+}
+
+std::vector<std::optional<std::uint16_t>> reaction_effects(const CosmeticBundle& bundle) {
+  std::vector<std::optional<std::uint16_t>> effects;
+  for (const CosmeticReaction& reaction : bundle.reactions) effects.push_back(reaction.effect);
+  return effects;
+}
+
+using Indices = std::vector<std::optional<std::uint16_t>>;
+constexpr std::nullopt_t kNone = std::nullopt;
+
+TEST(FullBundle, ItemLoadsEverySection) {
+  const SharedCosmeticBundle bundle = load_clean("item");
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->id, "frost_scarf");
+  EXPECT_EQ(bundle->kind, BundleKind::item);
+  EXPECT_EQ(bundle->identity, 7u);
+  EXPECT_EQ(derive_capabilities(*bundle), bundle->required_capabilities);
+
+  ASSERT_TRUE(bundle->model);
+  EXPECT_EQ(bundle->model->identifier, "geometry.frost_scarf");
+  EXPECT_EQ(bundle->model->bones.size(), 2u);
+  EXPECT_EQ(bundle->attach.rig, kRigPlayer);
+  EXPECT_EQ(bundle->attach.bone, "body");
+  EXPECT_EQ(texture_names(*bundle), (Names{"frost_scarf 32x16 indexed"}));
+  ASSERT_EQ(bundle->palette.slots.size(), 2u);
+  ASSERT_EQ(bundle->palette.colorways.size(), 1u);
+
+  EXPECT_EQ(clip_names(*bundle),
+            (Names{"animation.frost_scarf.idle", "animation.frost_scarf.flutter"}));
+  EXPECT_EQ(controller_names(*bundle), (Names{"controller.animation.frost_scarf"}));
+  const ControllerDef& controller = bundle->controllers.controllers[0];
+  ASSERT_EQ(controller.states.size(), 2u);
+  ASSERT_EQ(controller.states[1].animations.size(), 2u);
+  EXPECT_EQ(controller.states[1].animations[0].animation_index, 1u);
+  EXPECT_EQ(controller.states[1].animations[1].animation_index, 0u);
+
+  const EffectSet& effects = bundle->effects;
+  ASSERT_EQ(effects.particles.size(), 1u);
+  EXPECT_EQ(effects.particles[0].texture, "textures/particle/snowflake.png");
+  EXPECT_EQ(sound_names(*bundle),
+            (Names{"jingle sounds/jingle.ogg 1", "chime minecraft:block.note_block.chime 0"}));
+  EXPECT_EQ(effects.emitters.size(), 5u);
+  EXPECT_EQ(effects.emitter_first, 0u);
+  EXPECT_EQ(effects.emitter_end, 1u);
+  EXPECT_EQ(named_effects(effects), (Names{"flurry 1..3", "sparkle 3..4", "ring 4..5"}));
+  EXPECT_EQ(effects.locators, (Names{"scarf_end"}));
+  ASSERT_EQ(effects.trails.size(), 1u);
+  EXPECT_EQ(effects.trails[0].texture, "textures/frost_trail.png");
+  EXPECT_EQ(effects.trails[0].while_signals, (std::vector<std::uint8_t>{1}));
+  // The particle entries at scarf_end, the flutter clip's event there too, the trail; the
+  // controller's sparkle is a vanilla particle and gets no ring.
+  EXPECT_EQ(anchor_slots(effects), (Names{"locator 0 22 1"}));
+  EXPECT_EQ(effects.anchor_gated, (std::vector<std::uint8_t>{1}));
+  EXPECT_TRUE(effects.moments.empty());
+  EXPECT_EQ(effect_texture_paths(*bundle),
+            (Names{"textures/particle/snowflake.png 16x16", "textures/frost_trail.png 16x4"}));
+
+  EXPECT_EQ(reaction_plays(*bundle), (Indices{kNone, 1, kNone}));
+  EXPECT_EQ(reaction_effects(*bundle), (Indices{2, 1, kNone}));
+  ASSERT_EQ(bundle->reactions.size(), 3u);
+  EXPECT_EQ(bundle->reactions[2].colorway, 0u);
+  EXPECT_EQ(bundle->reactions[2].speed, 0.5f);
+  EXPECT_FALSE(bundle->pet);
+  EXPECT_TRUE(bundle->roles.empty());
+}
+
+TEST(FullBundle, PetLoadsEverySection) {
+  const SharedCosmeticBundle bundle = load_clean("pet");
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->id, "frost_fox");
+  EXPECT_EQ(bundle->kind, BundleKind::pet);
+  EXPECT_EQ(derive_capabilities(*bundle), bundle->required_capabilities);
+
+  ASSERT_TRUE(bundle->pet);
+  const PetSettings& pet = *bundle->pet;
+  EXPECT_EQ(pet.archetype, PetArchetype::walking);
+  EXPECT_EQ(pet.leash_radius, 4.0f);
+  EXPECT_EQ(pet.scale, 0.6f);
+  EXPECT_EQ(pet.controllers, (Names{"controller.animation.frost_fox"}));
+  ASSERT_EQ(pet.interactions.size(), 2u);
+  EXPECT_EQ(pet.interactions[1].name, "greet");
+  EXPECT_TRUE(pet.interactions[1].a);
+  EXPECT_FALSE(pet.interactions[1].b);
+
+  ASSERT_TRUE(bundle->model);
+  EXPECT_EQ(bundle->model->bones.size(), 7u);
+  EXPECT_EQ(texture_names(*bundle), (Names{"frost_fox 32x32 indexed"}));
+  EXPECT_EQ(bundle->palette.slots.size(), 1u);
+  // The pet runs its own controller, so it gets no head-look clip.
+  EXPECT_EQ(clip_names(*bundle), (Names{"animation.frost_fox.idle", "animation.frost_fox.walk",
+                                        "animation.frost_fox.sit", "animation.frost_fox.sleep"}));
+  EXPECT_EQ(controller_names(*bundle), (Names{"controller.animation.frost_fox"}));
+
+  const EffectSet& effects = bundle->effects;
+  EXPECT_EQ(named_effects(effects), (Names{"happy 0..2", "frost 2..3"}));
+  EXPECT_EQ(sound_names(*bundle), (Names{"yip sounds/yip.ogg 1"}));
+  EXPECT_EQ(effects.locators, (Names{"tail_tip"}));
+  // frost's world-space snowflakes at tail_tip, the trail at the feet.
+  EXPECT_EQ(anchor_slots(effects), (Names{"locator 0 22 1", "point 0 31 0"}));
+  EXPECT_TRUE(effects.anchor_gated.empty());
+
+  EXPECT_EQ(reaction_plays(*bundle), (Indices{kNone, 2}));
+  EXPECT_EQ(reaction_effects(*bundle), (Indices{0, kNone}));
+  ASSERT_EQ(bundle->roles.size(), 3u);
+  EXPECT_EQ(bundle->roles[0].id, "a");
+  EXPECT_EQ(bundle->roles[0].interaction, "nap");
+  EXPECT_EQ(bundle->roles[0].animation, 3u);
+  EXPECT_EQ(bundle->roles[1].offset, (std::array<float, 3>{0.4f, 0.0f, 0.0f}));
+  EXPECT_EQ(bundle->roles[1].yaw, -90.0f);
+  EXPECT_EQ(bundle->roles[2].animation, 2u);
+}
+
+TEST(FullBundle, EmoteLoadsEverySection) {
+  const SharedCosmeticBundle bundle = load_clean("emote");
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->id, "snow_angel");
+  EXPECT_EQ(bundle->kind, BundleKind::emote);
+  EXPECT_EQ(derive_capabilities(*bundle), bundle->required_capabilities);
+
+  ASSERT_TRUE(bundle->model);
+  EXPECT_EQ(texture_names(*bundle), (Names{"snow_angel 16x16"}));
+  EXPECT_EQ(clip_names(*bundle),
+            (Names{"animation.snow_angel.main", "animation.snow_angel.fallback"}));
+  EXPECT_EQ(controller_names(*bundle), (Names{"controller.animation.snow_angel"}));
+
+  const EffectSet& effects = bundle->effects;
+  EXPECT_EQ(named_effects(effects), (Names{"burst 1..3"}));
+  EXPECT_EQ(effects.emitter_end, 1u);
+  ASSERT_TRUE(effects.emitters[0].vanilla);
+  EXPECT_EQ(*effects.emitters[0].vanilla, "minecraft:snowflake");
+  EXPECT_EQ(sound_names(*bundle), (Names{"whoosh sounds/whoosh.ogg 1"}));
+  ASSERT_EQ(effects.trails.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<TintGradient>(effects.trails[0].tint));
+  EXPECT_TRUE(std::holds_alternative<TintPalette>(effects.trails[1].tint));
+  // burst's snowflakes at halo_center (entry, clip event and state), the clip's second event at
+  // the head, the two trails at the hands.
+  EXPECT_EQ(anchor_slots(effects),
+            (Names{"locator 0 22 1", "point 3 17 0", "point 4 17 0", "point 2 22 1"}));
+  EXPECT_EQ(effect_texture_paths(*bundle),
+            (Names{"textures/particle/snowflake.png 16x16", "textures/angel_trail.png 16x4",
+                   "textures/angel_trail.png 16x4"}));
+
+  ASSERT_EQ(bundle->roles.size(), 2u);
+  EXPECT_EQ(bundle->roles[1].id, "helper");
+  EXPECT_EQ(bundle->roles[1].animation, 1u);
+  EXPECT_EQ(reaction_effects(*bundle), (Indices{0, kNone}));
+  ASSERT_EQ(bundle->reactions.size(), 2u);
+  EXPECT_EQ(bundle->reactions[1].colorway, 0u);
+}
+
+}  // namespace
+}  // namespace brisklume
