@@ -1,7 +1,7 @@
 // Any bytes as a cosmetic bundle, loaded in both parse modes: no crash, and the outcome is
 // whole. An asset holds no error and a draft at least one; without keep-all only errors are
-// kept; spring bones keep their limits and links; textures hold their pixels; every issue text
-// is valid UTF-8.
+// kept; spring bones keep their limits and links; textures hold their pixels; effect rings,
+// moments and reactions point into their lists; every issue text is valid UTF-8.
 //
 // Inputs that hold the marker "\n%%\n" are split at it into files handed over by name (the
 // name up to the first newline, the rest the contents), so that mutations reach the manifest
@@ -70,15 +70,39 @@ void check_bundle(const CosmeticBundle& bundle) {
   }
 }
 
+// Every index the effects hold points into its list; rings and moments keep their limits.
+void check_effects(const CosmeticBundle& bundle) {
+  const EffectSet& effects = bundle.effects;
+  const std::size_t slots = effects.anchor_keys.size();
+  require(effects.anchor_points.size() == slots && effects.anchor_flags.size() == slots);
+  require(effects.anchor_gated.size() <= slots);
+  for (const std::uint16_t points : effects.anchor_points) {
+    require(points >= 1 && points <= effect_ring_points);
+  }
+  for (const EffectEntry& entry : effects.emitters) {
+    if (entry.has_anchor != 0) require(entry.anchor < slots);
+  }
+  for (const EffectTrail& trail : effects.trails) require(trail.anchor < slots);
+  for (const EffectMoment& moment : effects.moments) {
+    require(moment.seconds >= 0.0f && moment.seconds <= event_effect_seconds);
+    if (moment.has_clip != 0) require(moment.clip < bundle.animations.size());
+  }
+  for (const CosmeticReaction& reaction : bundle.reactions) {
+    if (reaction.play) require(*reaction.play < bundle.animations.size());
+  }
+}
+
 void check_result(const BundleParseResult& result, bool keep_all) {
   if (const auto* asset = std::get_if<ParsedAsset>(&result)) {
     require(asset->bundle && !has_error(asset->issues));
     check_issues(asset->issues, keep_all);
     check_bundle(*asset->bundle);
+    check_effects(*asset->bundle);
   } else if (const auto* draft = std::get_if<ParsedDraft>(&result)) {
     require(keep_all && draft->bundle && has_error(draft->issues));
     check_issues(draft->issues, keep_all);
     check_bundle(*draft->bundle);
+    check_effects(*draft->bundle);
   } else if (const auto* invalid = std::get_if<ParseInvalid>(&result)) {
     require(has_error(invalid->issues));
     check_issues(invalid->issues, keep_all);
