@@ -191,6 +191,9 @@ TEST(FullBundle, ItemLoadsEverySection) {
   EXPECT_EQ(bundle->reactions[2].speed, 0.5f);
   EXPECT_FALSE(bundle->pet);
   EXPECT_TRUE(bundle->roles.empty());
+  EXPECT_FALSE(bundle->rules);
+  EXPECT_FALSE(bundle->main);
+  EXPECT_FALSE(bundle->fallback);
 }
 
 TEST(FullBundle, PetLoadsEverySection) {
@@ -237,6 +240,8 @@ TEST(FullBundle, PetLoadsEverySection) {
   EXPECT_EQ(bundle->roles[1].offset, (std::array<float, 3>{0.4f, 0.0f, 0.0f}));
   EXPECT_EQ(bundle->roles[1].yaw, -90.0f);
   EXPECT_EQ(bundle->roles[2].animation, 2u);
+  EXPECT_FALSE(bundle->rules);
+  EXPECT_FALSE(bundle->main);
 }
 
 TEST(FullBundle, EmoteLoadsEverySection) {
@@ -251,6 +256,14 @@ TEST(FullBundle, EmoteLoadsEverySection) {
   EXPECT_EQ(clip_names(*bundle),
             (Names{"animation.snow_angel.main", "animation.snow_angel.fallback"}));
   EXPECT_EQ(controller_names(*bundle), (Names{"controller.animation.snow_angel"}));
+  // The snake-case key of a flag and its camel-case twin read alike.
+  EmoteRules rules;
+  rules.allow_crouching = true;
+  rules.allow_falling = false;
+  EXPECT_EQ(bundle->rules, rules);
+  EXPECT_EQ(bundle->requirement, EmoteRequirement::ledge);
+  EXPECT_EQ(bundle->main, 0u);
+  EXPECT_EQ(bundle->fallback, 1u);
 
   const EffectSet& effects = bundle->effects;
   EXPECT_EQ(named_effects(effects), (Names{"burst 1..3"}));
