@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "effects/effect_engine.hpp"
+#include "effects/effect_guard_place.hpp"
 #include "molang/step_budget.hpp"
 
 namespace brisklume {
-
-// Place codes of fires: an AnchorKey word, where kind 2 stands for the entry's own locator.
-inline constexpr std::uint32_t kEntryPlace = 2;
 
 // How a fire consults the trigger guards.
 enum class GuardMode : std::int32_t { from_place = 0, given_sub = 1, none = 2 };

@@ -261,18 +261,7 @@ std::optional<std::size_t> EffectEngineCall::find_guard(std::size_t entry, std::
 std::uint32_t EffectEngineCall::guard_sub(std::size_t entry, const GuardRequest& request,
                                           std::uint32_t place) const {
   if (request.mode == GuardMode::given_sub) return request.sub;
-  if (is_untagged(place)) {
-    if (entry >= set_.emitters.size()) return 0;
-    place = set_.emitters[entry].locator.word;
-  }
-  switch (place & 0xFFu) {
-    case 1:
-      return 2 * ((place >> 8) & 0xFFu) + 2;
-    case 0:
-      return (place >> 15) | 1u;
-    default:
-      return 0;
-  }
+  return place_guard_sub(set_, entry, place);
 }
 
 bool EffectEngineCall::guard_allows(std::size_t entry, const GuardRequest& request,
@@ -398,14 +387,7 @@ void EffectEngineCall::step_expression_watches(bool one_entry, std::size_t entry
 }
 
 std::uint32_t EffectEngineCall::place_code(const std::optional<std::string_view>& locator) const {
-  if (!locator) return kEntryPlace;
-  if (const std::optional<std::uint16_t> position = find_locator(set_, *locator)) {
-    return AnchorKey::model_locator(*position).word;
-  }
-  if (const std::optional<AttachSlot> slot = parse_attach_slot(*locator)) {
-    return AnchorKey::attach_point(*slot).word;
-  }
-  return kEntryPlace;
+  return effect_place_code(set_, locator);
 }
 
 }  // namespace brisklume
