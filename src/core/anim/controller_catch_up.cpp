@@ -19,8 +19,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // The second seed word of a pass counts time in these buckets per second.
 constexpr double kSeedBucketsPerSecond = 20.0;
 
-const StateEffectTiming* effect_timing(const ControllerSet& set, const EffectRequest& request) {
-  const auto& timings = set.state_effect_timings;
+const StateEffectMeasure* effect_measure(const ControllerSet& set, const EffectRequest& request) {
+  const auto& timings = set.state_effect_measures;
   if (request.controller >= timings.size()) return nullptr;
   const auto& states = timings[request.controller];
   if (request.state >= states.size()) return nullptr;
@@ -29,34 +29,36 @@ const StateEffectTiming* effect_timing(const ControllerSet& set, const EffectReq
   return &entries[request.effect];
 }
 
-// The resolved effects of a request's timing entry, clipped to the list.
-std::span<const ResolvedStateEffect> resolved_range(const ControllerSet& set,
-                                                    const StateEffectTiming& timing) {
-  const std::span<const ResolvedStateEffect> all = set.resolved_effects;
-  const std::size_t first = std::min<std::size_t>(timing.first, all.size());
-  const std::size_t end = std::clamp<std::size_t>(timing.end, first, all.size());
+// The guarded entries of a request's measure, clipped to the list.
+std::span<const StateGuardEntry> resolved_range(const ControllerSet& set,
+                                                const StateEffectMeasure& timing) {
+  const std::span<const StateGuardEntry> all = set.state_guard_entries;
+  const std::size_t first =
+      static_cast<std::size_t>(std::min<std::uint64_t>(timing.first, all.size()));
+  const std::size_t end =
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(timing.end, first, all.size()));
   return all.subspan(first, end - first);
 }
 
-// The resolved effects a request stands for: its whole range, or for a split request the one
-// effect of the range with its id (none when the range lacks it).
-std::span<const ResolvedStateEffect> request_effects(const ControllerSet& set,
-                                                     const EffectRequest& request,
-                                                     const StateEffectTiming& timing) {
-  const std::span<const ResolvedStateEffect> range = resolved_range(set, timing);
+// The guarded entries a request stands for: its whole range, or for a split request the one
+// entry of the range with its id (none when the range lacks it).
+std::span<const StateGuardEntry> request_effects(const ControllerSet& set,
+                                                 const EffectRequest& request,
+                                                 const StateEffectMeasure& timing) {
+  const std::span<const StateGuardEntry> range = resolved_range(set, timing);
   if (request.split == 0) return range;
   for (std::size_t i = 0; i < range.size(); ++i) {
-    if (static_cast<std::uint16_t>(range[i].id) == request.resolved_id) return range.subspan(i, 1);
+    if (range[i].entry == request.resolved_id) return range.subspan(i, 1);
   }
   return {};
 }
 
-// How long the effects an animation's windows start live: its span's lifetime when present, 0
+// How long the effects an animation's windows start live: its reach when it fires effects, 0
 // when not, and unbounded for an animation the table does not cover.
 float instance_lifetime(const ControllerSet& set, std::uint64_t animation) {
-  if (animation >= set.animation_effect_spans.size()) return kInfinity;
-  const AnimationEffectSpan& span = set.animation_effect_spans[animation];
-  return span.present != 0 ? span.lifetime : 0.0f;
+  if (animation >= set.animation_effect_reach.size()) return kInfinity;
+  const AnimationEffectReach& reach = set.animation_effect_reach[animation];
+  return reach.fires != 0 ? reach.reach : 0.0f;
 }
 
 bool over(const TrackedEffectInstance& instance, const ControllerSet& set, float present) {
@@ -79,9 +81,9 @@ constexpr std::size_t kParticleEventKind = 0;
 constexpr std::size_t kSoundEventKind = 1;
 
 bool starts_instance(const TickContext& context, const Animation& animation, std::uint64_t index) {
-  const auto& spans = context.set.animation_effect_spans;
+  const auto& reach = context.set.animation_effect_reach;
   const bool sound = context.fresh_start && has_event(animation, kSoundEventKind);
-  if (index < spans.size()) return spans[index].present != 0 || sound;
+  if (index < reach.size()) return reach[index].fires != 0 || sound;
   return has_event(animation, kParticleEventKind) || sound;
 }
 
@@ -96,22 +98,22 @@ bool reads_query(const MolangProgram& program, std::optional<std::uint16_t> quer
   return std::binary_search(ids.begin(), ids.end(), *query);
 }
 
-std::uint32_t cooldown_of(const ControllerSet& set, const ResolvedStateEffect& effect) {
-  return effect.cooldown < set.effect_cooldowns.size() ? set.effect_cooldowns[effect.cooldown] : 0;
+std::uint32_t cooldown_of(const ControllerSet& set, const StateGuardEntry& effect) {
+  return effect.guard < set.state_guard_steps.size() ? set.state_guard_steps[effect.guard] : 0;
 }
 
-bool cooldown_ready(const ControllerSet& set, const ResolvedStateEffect& effect,
+bool cooldown_ready(const ControllerSet& set, const StateGuardEntry& effect,
                     std::span<const CooldownClock> clocks, std::uint32_t step) {
-  if (effect.cooldown >= clocks.size()) return true;
-  const CooldownClock& clock = clocks[effect.cooldown];
+  if (effect.guard >= clocks.size()) return true;
+  const CooldownClock& clock = clocks[effect.guard];
   if (!clock.fired) return true;
   const std::uint32_t since = step >= clock.step ? step - clock.step : 0;
   return since >= cooldown_of(set, effect);
 }
 
-void mark_fired(const ResolvedStateEffect& effect, std::span<CooldownClock> clocks,
+void mark_fired(const StateGuardEntry& effect, std::span<CooldownClock> clocks,
                 std::uint32_t step) {
-  if (effect.cooldown < clocks.size()) clocks[effect.cooldown] = {true, step};
+  if (effect.guard < clocks.size()) clocks[effect.guard] = {true, step};
 }
 
 bool same_key(const EffectRequest& a, const EffectRequest& b) {
@@ -203,7 +205,7 @@ void CatchUp::set_up() {
   randomness_free_ = std::all_of(listed_.begin(), listed_.end(), [&](std::size_t c) {
     return c < set_.randomness_free.size() && set_.randomness_free[c] != 0;
   });
-  scratch_.cooldown_clocks.assign(set_.effect_cooldowns.size(), CooldownClock{});
+  scratch_.cooldown_clocks.assign(set_.state_guard_steps.size(), CooldownClock{});
   scratch_.snapshot_first = 0;
   scratch_.snapshot_count = 0;
   const bool budget = context_.work_budget >= kCatchUpStepBudget;
@@ -374,18 +376,18 @@ std::uint32_t CatchUp::margin_steps() const {
   for (const std::size_t c : listed_) {
     const std::vector<ControllerState>& states = set_.controllers[c].states;
     for (std::size_t s = 0; s < states.size(); ++s) {
-      if (c < set_.state_effect_timings.size() && s < set_.state_effect_timings[c].size()) {
-        for (const StateEffectTiming& timing : set_.state_effect_timings[c][s]) {
-          widen(timing.overlap);
+      if (c < set_.state_effect_measures.size() && s < set_.state_effect_measures[c].size()) {
+        for (const StateEffectMeasure& measure : set_.state_effect_measures[c][s]) {
+          widen(measure.span);
         }
       }
       for (const StateAnimation& played : states[s].animations) {
         if (!played.animation_index) continue;
         const std::uint32_t index = *played.animation_index;
         if (index >= context_.target.animations.size()) continue;
-        if (index < set_.animation_effect_spans.size() &&
-            set_.animation_effect_spans[index].present != 0) {
-          widen(set_.animation_effect_spans[index].overlap);
+        if (index < set_.animation_effect_reach.size() &&
+            set_.animation_effect_reach[index].fires != 0) {
+          widen(set_.animation_effect_reach[index].span);
         }
       }
     }
@@ -437,7 +439,7 @@ void take_snapshot(TickContext& context, std::span<const std::size_t> listed,
     }
   }
   const std::span<const CooldownClock> clocks = context.buffers.catch_up.cooldown_clocks;
-  const std::vector<std::uint32_t>& cooldowns = context.set.effect_cooldowns;
+  const std::vector<std::uint32_t>& cooldowns = context.set.state_guard_steps;
   snapshot.cooldowns.resize(std::min(cooldowns.size(), clocks.size()));
   for (std::size_t i = 0; i < snapshot.cooldowns.size(); ++i) {
     const std::uint32_t since =
@@ -550,10 +552,10 @@ void limit_effect_requests(const ControllerSet& set, std::vector<EffectRequest>&
   std::size_t i = first;
   while (i < requests.size()) {
     const EffectRequest request = requests[i];
-    const StateEffectTiming* timing = effect_timing(set, request);
-    const std::span<const ResolvedStateEffect> effects =
-        timing != nullptr ? request_effects(set, request, *timing)
-                          : std::span<const ResolvedStateEffect>{};
+    const StateEffectMeasure* timing = effect_measure(set, request);
+    const std::span<const StateGuardEntry> effects = timing != nullptr
+                                                         ? request_effects(set, request, *timing)
+                                                         : std::span<const StateGuardEntry>{};
     if (effects.empty()) {
       ++i;
       continue;
@@ -562,16 +564,16 @@ void limit_effect_requests(const ControllerSet& set, std::vector<EffectRequest>&
       return cooldown_ready(set, effect, clocks, step);
     });
     if (all_ready) {
-      for (const ResolvedStateEffect& effect : effects) mark_fired(effect, clocks, step);
+      for (const StateGuardEntry& effect : effects) mark_fired(effect, clocks, step);
       ++i;
       continue;
     }
     requests.erase(requests.begin() + static_cast<std::ptrdiff_t>(i));
-    for (const ResolvedStateEffect& effect : effects) {
+    for (const StateGuardEntry& effect : effects) {
       if (!cooldown_ready(set, effect, clocks, step)) continue;
       EffectRequest split = request;
       split.split = 1;
-      split.resolved_id = static_cast<std::uint16_t>(effect.id);
+      split.resolved_id = effect.entry;
       requests.insert(requests.begin() + static_cast<std::ptrdiff_t>(i), split);
       mark_fired(effect, clocks, step);
       ++i;
@@ -589,12 +591,14 @@ void prune_effect_requests(const ControllerSet& set, std::vector<EffectRequest>&
         std::find_if(requests.begin() + static_cast<std::ptrdiff_t>(i) + 1, requests.end(),
                      [&](const EffectRequest& newer) { return same_key(newer, request); });
     const bool newest = successor == requests.end();
-    const StateEffectTiming* timing = effect_timing(set, request);
-    const float lifetime = timing != nullptr                           ? timing->lifetime
+    // A state effect's reach is how long it lives, its span how long a newer fire of it may
+    // overlap, and its guard window how long it stands before a newer fire replaces it.
+    const StateEffectMeasure* timing = effect_measure(set, request);
+    const float lifetime = timing != nullptr                           ? timing->reach
                            : request.kind == EffectRequestKind::kSound ? 0.0f
                                                                        : kInfinity;
-    const float overlap = timing != nullptr ? timing->overlap : 0.0f;
-    const float lead = timing != nullptr ? timing->lead_time : 0.0f;
+    const float overlap = timing != nullptr ? timing->span : 0.0f;
+    const float lead = timing != nullptr ? timing->guard : 0.0f;
     const float age = request.age;
     const bool fresh = request.fresh != 0;
     bool stays = fresh || (age <= lifetime &&

@@ -27,27 +27,42 @@ namespace brisklume {
 // Controllers one asset may keep; the rest are cut with an issue.
 inline constexpr std::size_t kMaxControllers = 8;
 
-// When the effects a state starts may overlap, per StateEffect: seconds an instance lives, may
-// overlap the next and starts early, and the range [first, end) of its resolved effects.
-struct StateEffectTiming {
-  float lifetime = 0.0f;
-  float overlap = 0.0f;
-  float lead_time = 0.0f;
-  std::uint32_t first = 0;
-  std::uint32_t end = 0;
+// The effect tables below are filled by the cosmetic bundle loader after binding, from the
+// asset's effects; they are empty here and in sets the scene builds.
+
+// What one effect reference of a state fires: how long after the fire an instance of one of its
+// entries can still be alive (infinite for one that never ends by itself), the longest particle
+// lifetime plus emitting time among them, and the window of their trigger guards (0 when none is
+// guarded). Its guarded entries are state_guard_entries [first, end).
+struct StateEffectMeasure {
+  float reach = 0.0f;
+  float span = 0.0f;
+  float guard = 0.0f;
+  std::uint64_t first = 0;
+  std::uint64_t end = 0;
 };
 
-// An effect a state resolves to, and the index of its cooldown.
-struct ResolvedStateEffect {
-  std::int16_t id = 0;
-  std::uint32_t cooldown = 0;
+// An entry a state effect fires under a guard, and that guard's position in state_guards.
+struct StateGuardEntry {
+  std::uint16_t entry = 0;
+  std::uint64_t guard = 0;
 };
 
-// The effect span of one animation of the asset.
-struct AnimationEffectSpan {
-  std::uint8_t present = 0;
-  float lifetime = 0.0f;
-  float overlap = 0.0f;
+// The fires of one entry by the states of one controller at one place (the guard sub).
+struct StateGuard {
+  std::uint32_t controller = 0;
+  std::uint16_t entry = 0;
+  std::uint32_t sub = 0;
+
+  friend bool operator==(const StateGuard&, const StateGuard&) = default;
+};
+
+// How long the effects that one animation's timeline fires can live.
+struct AnimationEffectReach {
+  std::int32_t fires = 0;  // 1 when some event of the animation fires a named effect
+  float reach = 0.0f;
+  float span = 0.0f;
+  std::uint32_t reserved = 0;
 };
 
 struct ControllerSet {
@@ -59,11 +74,13 @@ struct ControllerSet {
   // states play.
   std::vector<std::uint16_t> used_variable_ids;
 
-  // Filled by the cosmetic bundle loader after binding; empty here and for sets the scene builds.
-  std::vector<std::vector<std::vector<StateEffectTiming>>> state_effect_timings;  // [c][state][e]
-  std::vector<std::uint32_t> effect_cooldowns;  // catch-up steps before an effect may fire again
-  std::vector<ResolvedStateEffect> resolved_effects;
-  std::vector<AnimationEffectSpan> animation_effect_spans;  // one per animation of the asset
+  // The effect tables (see above).
+  std::vector<std::vector<std::vector<StateEffectMeasure>>> state_effect_measures;  // [c][s][ref]
+  std::vector<StateGuardEntry> state_guard_entries;
+  std::vector<StateGuard> state_guards;
+  // Per state guard: the catch-up steps before its entry may fire again.
+  std::vector<std::uint32_t> state_guard_steps;
+  std::vector<AnimationEffectReach> animation_effect_reach;  // one per animation of the asset
 
   std::optional<std::uint16_t> anim_time_query;     // "anim_time"
   std::optional<std::uint16_t> delta_time_query;    // "delta_time"
@@ -75,7 +92,8 @@ struct ControllerSet {
   bool uses_delta_time = false;
   bool hold_last_pose = false;  // set by the cosmetic bundle loader
   bool has_timeline_scripts = false;
-  bool has_particle_events = false;  // the cosmetic bundle loader may replace it
+  // Some animation fires effects; the cosmetic bundle loader replaces it from its effect table.
+  bool has_particle_events = false;
 };
 
 // Takes the controllers named by `identifiers`, in that order (the first controller read with

@@ -113,9 +113,9 @@ TEST(ControllerCatchUp, LetsAnEffectFireOnlyAfterItsCooldown) {
   TickHarness h(kAnimations,
                 alternating("0.075", "0.125", R"(, "particle_effects": [{"effect": "e"}])"));
   ControllerSet& set = h.asset.set;
-  set.state_effect_timings = {{{StateEffectTiming{.lifetime = 100.0f, .first = 0, .end = 2}}, {}}};
-  set.resolved_effects = {{.id = 7, .cooldown = 0}, {.id = 8, .cooldown = 1}};
-  set.effect_cooldowns = {10, 0};
+  set.state_effect_measures = {{{StateEffectMeasure{.reach = 100.0f, .first = 0, .end = 2}}, {}}};
+  set.state_guard_entries = {{.entry = 7, .guard = 0}, {.entry = 8, .guard = 1}};
+  set.state_guard_steps = {10, 0};
   // a at steps 0, 5, 10, 15, 20 (b at 2, 7, ...); the present is step 24.
   h.tick(1.2f, {.restart = true, .start_time = 0.0f});
   struct Expected {
@@ -161,9 +161,9 @@ TEST(ControllerCatchUp, KeepsItsRequestsAndTrackedInstancesBounded) {
 TEST(PruneEffectRequests, DropsRequestsWhoseEffectsHaveEnded) {
   ControllerSet set;
   // Effect 0 of state 0 lives 1 s, may overlap by 0.5 s and starts 2 s early; effect 1 has none.
-  set.state_effect_timings = {{{StateEffectTiming{
-      .lifetime = 1.0f, .overlap = 0.5f, .lead_time = 2.0f, .first = 0, .end = 1}}}};
-  set.resolved_effects = {{.id = 3, .cooldown = 0}};
+  set.state_effect_measures = {
+      {{StateEffectMeasure{.reach = 1.0f, .span = 0.5f, .guard = 2.0f, .first = 0, .end = 1}}}};
+  set.state_guard_entries = {{.entry = 3, .guard = 0}};
   const auto request = [](std::uint64_t effect, float age, EffectRequestKind kind,
                           std::uint8_t fresh = 0) {
     return EffectRequest{.effect = effect, .age = age, .kind = kind, .fresh = fresh};

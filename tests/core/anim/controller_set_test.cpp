@@ -272,7 +272,7 @@ TEST(BindControllerQueries, FlagsTimeUpdatesScriptsAndParticles) {
     EXPECT_EQ(asset.set.has_particle_events, c.particles) << c.what;
     EXPECT_FALSE(asset.set.own_clocks);
     EXPECT_FALSE(asset.set.hold_last_pose);
-    EXPECT_TRUE(asset.set.state_effect_timings.empty());
+    EXPECT_TRUE(asset.set.state_effect_measures.empty());
   }
 }
 
