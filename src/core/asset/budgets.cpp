@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "anim/animation_expressions.hpp"
+#include "asset/effect_engine_tables.hpp"
 #include "issues/issue_location.hpp"
 #include "texture/png_texture.hpp"
 #include "util/float_math.hpp"
@@ -165,6 +167,23 @@ void check_effect_runs(std::span<const EffectEntry> entries,
   }
 }
 
+void check_effect_clips(std::span<const Animation> animations, const ControllerSet& controllers,
+                        std::span<const CosmeticReaction> reactions, IssueReport& report) {
+  std::vector<std::uint8_t> effect_clip(animations.size(), 0);
+  for (std::size_t a = 0; a < animations.size(); ++a) {
+    for (const AnimationEvent& event : animations[a].events) {
+      if (event.script() == nullptr) effect_clip[a] = 1;
+    }
+  }
+  if (std::find(effect_clip.begin(), effect_clip.end(), 1) == effect_clip.end()) return;
+  const std::uint64_t clips = effect_clip_demand(effect_clip, controllers, reactions);
+  if (clips <= effect_clips) return;
+  Issue issue =
+      new_issue(IssueCode::effect_clips_too_many, Severity::error, std::string(kManifest));
+  issue = with_value_detail(std::move(issue), "clips", static_cast<double>(clips));
+  push_issue(report, with_value_detail(std::move(issue), "limit", effect_clips));
+}
+
 void check_model_budget(const GeometryModel& model, std::string_view file, BundleKind kind,
                         IssueReport& report) {
   std::uint64_t quads = 0;
@@ -209,6 +228,18 @@ void check_wearer_record_budget(const WearerRecordCounts& counts, IssueReport& r
                    static_cast<double>(counts.one_shots));
   push_limit_issue(report, IssueCode::wearer_record_over_budget, at, wearer_record_bytes,
                    static_cast<double>(estimate_wearer_record_bytes(counts)));
+}
+
+void check_molang_size(std::span<const Animation> animations, std::span<const std::string> files,
+                       IssueReport& report) {
+  const std::size_t paired = std::min(animations.size(), files.size());
+  for (std::size_t i = 0; i < paired; ++i) {
+    const std::string prefix = files[i] + "#animations." + animations[i].name + ".";
+    for (const ExpressionEntry& expression : list_animation_expressions(animations[i])) {
+      push_limit_issue(report, IssueCode::molang_nodes_over_budget, prefix + expression.path,
+                       molang_ast_nodes, expression.program->node_count());
+    }
+  }
 }
 
 }  // namespace brisklume

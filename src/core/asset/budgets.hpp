@@ -16,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "anim/animation.hpp"
+#include "anim/controller_set.hpp"
 #include "asset/cosmetic_bundle.hpp"
+#include "asset/cosmetic_reaction.hpp"
 #include "asset/instance_estimate.hpp"
 #include "effects/effect_set.hpp"
 #include "issues/issue_report.hpp"
@@ -37,10 +40,10 @@ inline constexpr std::uint32_t molang_ast_nodes = 256;
 
 // The particles one effect entry can have alive at once.
 struct EmitterParticleLoad {
-  std::string name;                   // the entry's source: where its issues point
+  std::string name;                     // the entry's source: where its issues point
   std::vector<std::uint32_t> bursts{};  // particles spawned at once; zero or one element
-  double rate = 0.0;                  // steady particles a second
-  double lifetime = 0.0;              // seconds a particle lives, never below 0
+  double rate = 0.0;                    // steady particles a second
+  double lifetime = 0.0;                // seconds a particle lives, never below 0
 };
 
 // An error with "limit" then "actual" at `location` when actual > limit (NaN never is).
@@ -67,6 +70,12 @@ std::uint64_t estimate_wearer_record_bytes(const WearerRecordCounts& counts);
 void check_effect_runs(std::span<const EffectEntry> entries,
                        std::span<const InstanceEstimate> estimates, IssueReport& report);
 
+// effect_clips_too_many at manifest.json when the clips with effect events that the
+// controllers' state walks (when they decide what plays) and the reactions can keep playing at
+// once exceed effect_clips. Nothing without any such clip.
+void check_effect_clips(std::span<const Animation> animations, const ControllerSet& controllers,
+                        std::span<const CosmeticReaction> reactions, IssueReport& report);
+
 // Quads against quads_per_wearer at `file`, bones against the kind's limit at file#bones.
 void check_model_budget(const GeometryModel& model, std::string_view file, BundleKind kind,
                         IssueReport& report);
@@ -77,5 +86,10 @@ void check_texture_budget(std::string_view location, std::uint32_t width, std::u
 
 // Variables, one-shots and then the estimated bytes of the record, at manifest.json.
 void check_wearer_record_budget(const WearerRecordCounts& counts, IssueReport& report);
+
+// The node count of every expression of every clip against molang_ast_nodes, located at
+// FILE#animations.NAME.PATH; clips are paired with `files` by position.
+void check_molang_size(std::span<const Animation> animations, std::span<const std::string> files,
+                       IssueReport& report);
 
 }  // namespace brisklume

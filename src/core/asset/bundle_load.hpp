@@ -13,6 +13,7 @@
 #include "asset/cosmetic_bundle.hpp"
 #include "asset/cosmetic_parse.hpp"
 #include "asset/emote_rules.hpp"
+#include "asset/instance_estimate.hpp"
 #include "container/manifest_container.hpp"
 #include "issues/issue_report.hpp"
 #include "model/geometry_model.hpp"
@@ -39,6 +40,8 @@ struct BundleLoad {
   std::vector<std::string> animation_files;
   // The clips the effect-instance estimate must assume can play; set by the emote rules step.
   PlayableClipSet playable_clips{};
+  // Per effect entry, how many of its instances can be alive at once; set with the engine tables.
+  std::vector<InstanceEstimate> instance_estimates{};
 
   bool keep_all() const { return sections.keep_all(); }
   JsonValue manifest() const { return container.manifest_object(); }
@@ -58,6 +61,12 @@ void load_reactions_section(BundleLoad& load);
 void load_roles_section(BundleLoad& load);
 // The emote's rules, requirement, fallback and main clip, and every bundle's playable clips.
 void load_emote_rules(BundleLoad& load);
+// The instance estimate of every effect entry and the tables of the effect engine and the
+// controller catch-up built from it.
+void load_effect_engine_tables(BundleLoad& load);
+// Every budget of the bundle; moves the controllers and the model into it and counts its
+// wearer record on the way.
+void check_bundle_budgets(BundleLoad& load);
 // The capability check of the final step: used capabilities that "requires" does not name.
 void check_required_capabilities(BundleLoad& load);
 

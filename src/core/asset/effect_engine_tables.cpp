@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "anim/controller_catch_up.hpp"
+#include "asset/reactions_section.hpp"
 #include "asset/state_walk.hpp"
 #include "effects/effect_guard_place.hpp"
 #include "effects/effect_reference.hpp"
@@ -18,15 +19,13 @@
 namespace brisklume {
 namespace {
 
-// Reactions beyond this many start no effects.
-constexpr std::size_t kEffectReactions = 32;
 // Reactions other than "while" ones count twice, but only this many of them.
 constexpr std::uint64_t kCountedStartReactions = 8;
 // A guard may not cut off the next fire of the same effect just within its window.
 constexpr double kGuardStepMargin = 0.001;
 
 std::span<const CosmeticReaction> effect_reactions(std::span<const CosmeticReaction> reactions) {
-  return reactions.first(std::min(reactions.size(), kEffectReactions));
+  return reactions.first(std::min(reactions.size(), kMaxReactions));
 }
 
 // The entries [first, end) of the named effect an event fires: a particle event's effect, or a
@@ -81,14 +80,9 @@ std::uint32_t guard_steps(float guard) {
 
 }  // namespace
 
-std::uint8_t count_effect_clips(const EffectSet& set, std::span<const Animation> animations,
-                                const ControllerSet& controllers,
-                                std::span<const CosmeticReaction> reactions) {
-  std::vector<std::uint8_t> effect_clip(animations.size());
-  for (std::size_t a = 0; a < animations.size(); ++a) {
-    effect_clip[a] = is_effect_animation(set, animations[a]) ? 1 : 0;
-  }
-  if (std::find(effect_clip.begin(), effect_clip.end(), 1) == effect_clip.end()) return 0;
+std::uint64_t effect_clip_demand(std::span<const std::uint8_t> effect_clip,
+                                 const ControllerSet& controllers,
+                                 std::span<const CosmeticReaction> reactions) {
   const auto plays_effect_clip = [&](std::optional<std::uint32_t> clip) {
     return clip && *clip < effect_clip.size() && effect_clip[*clip] != 0;
   };
@@ -110,8 +104,19 @@ std::uint8_t count_effect_clips(const EffectSet& set, std::span<const Animation>
     ++(reaction.on == kReactionWhile ? holding : starting);
   }
   clips = saturating_add(clips, holding);
-  clips = saturating_add(clips, 2 * std::min(starting, kCountedStartReactions));
-  return static_cast<std::uint8_t>(std::min<std::uint64_t>(clips, effect_clips));
+  return saturating_add(clips, 2 * std::min(starting, kCountedStartReactions));
+}
+
+std::uint8_t count_effect_clips(const EffectSet& set, std::span<const Animation> animations,
+                                const ControllerSet& controllers,
+                                std::span<const CosmeticReaction> reactions) {
+  std::vector<std::uint8_t> effect_clip(animations.size());
+  for (std::size_t a = 0; a < animations.size(); ++a) {
+    effect_clip[a] = is_effect_animation(set, animations[a]) ? 1 : 0;
+  }
+  if (std::find(effect_clip.begin(), effect_clip.end(), 1) == effect_clip.end()) return 0;
+  return static_cast<std::uint8_t>(std::min<std::uint64_t>(
+      effect_clip_demand(effect_clip, controllers, reactions), effect_clips));
 }
 
 std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,

@@ -31,6 +31,14 @@ inline constexpr std::uint64_t kMaxEntryInstances = 8;
 inline constexpr std::uint32_t kPlayGuardKeyFirst = 32;
 inline constexpr std::uint32_t kEmitterGuardKey = 0xFFFFFFFFu;
 
+// How many clips among those marked in `effect_clip` (one flag per animation) can play at once:
+// the heaviest walks of at most five states of the controllers (at least 1 in all), plus the
+// "while" reactions that play one, plus twice the other reactions that do (at most 8 of them).
+// Only the first 32 reactions count; the sum saturates.
+std::uint64_t effect_clip_demand(std::span<const std::uint8_t> effect_clip,
+                                 const ControllerSet& controllers,
+                                 std::span<const CosmeticReaction> reactions);
+
 // Effect clips a wearer's effect state keeps room for: 0 without any animation that fires
 // effects, else the heaviest state walks of the controllers plus the reactions that play such
 // clips, at most effect_clips.

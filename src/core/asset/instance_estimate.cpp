@@ -236,7 +236,7 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
     : set_(set),
       animations_(animations),
       controllers_(controllers),
-      reactions_(reactions.first(std::min(reactions.size(), kEstimatedReactions))),
+      reactions_(reactions.first(std::min(reactions.size(), kMaxReactions))),
       clips_(playable_clips),
       facts_(analyse_controller_states(controllers, animations)),
       fires_(animations.size()) {

@@ -18,6 +18,7 @@
 #include "anim/controller_analysis.hpp"
 #include "anim/controller_set.hpp"
 #include "asset/cosmetic_reaction.hpp"
+#include "asset/reactions_section.hpp"
 #include "effects/effect_set.hpp"
 
 namespace brisklume {
@@ -32,8 +33,6 @@ struct InstanceEstimate {
 
 // The most starts one window count stands for.
 inline constexpr std::uint64_t kMaxWindowCount = 65536;
-// Reactions beyond this many start nothing.
-inline constexpr std::size_t kEstimatedReactions = 32;
 
 // One estimate per entry of set.emitters, in entry order.
 std::vector<InstanceEstimate> estimate_effect_instances(

@@ -5,7 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include "asset/budgets.hpp"
 #include "asset/bundle_load.hpp"
 #include "container/bundle_files.hpp"
 #include "issues/issue_location.hpp"
@@ -39,40 +38,6 @@ CosmeticBundle new_bundle(const ManifestContainer& container, std::uint64_t iden
   return bundle;
 }
 
-// A section that later work fills in; it keeps its place in the order.
-void estimate_effect_instances(BundleLoad&) {}
-
-// Effect textures are checked once per path; an empty one was never read.
-void check_effect_texture_budgets(const std::vector<EffectTexture>& textures, IssueReport& report) {
-  for (std::size_t i = 0; i < textures.size(); ++i) {
-    const EffectTexture& texture = textures[i];
-    const auto same_path = [&](const EffectTexture& earlier) {
-      return earlier.path == texture.path;
-    };
-    if (texture.width == 0 || std::any_of(textures.begin(), textures.begin() + i, same_path)) {
-      continue;
-    }
-    check_texture_budget(texture.path, texture.width, texture.height, report);
-  }
-}
-
-void check_budgets(BundleLoad& load) {
-  check_particle_budget(kManifestFile, collect_emitter_particle_loads(load.bundle.effects),
-                        load.sections);
-  if (load.model) {
-    check_model_budget(*load.model, load.model_file.value_or(std::string(kManifestFile)),
-                       load.bundle.kind, load.sections);
-  }
-  for (const CosmeticTexture& texture : load.bundle.textures) {
-    check_texture_budget("textures/" + texture.name + ".png", texture.width, texture.height,
-                         load.sections);
-  }
-  check_effect_texture_budgets(load.bundle.effect_textures, load.sections);
-  check_wearer_record_budget(load.bundle.wearer_record, load.sections);
-  load.bundle.model = std::move(load.model);
-  load.bundle.controllers = std::move(load.controllers);
-}
-
 void run_sections(BundleLoad& load) {
   if (load.bundle.kind == BundleKind::pet) load_pet_settings(load);
   load_geometry_section(load);
@@ -85,8 +50,8 @@ void run_sections(BundleLoad& load) {
   load_attach_section(load);
   load_roles_section(load);
   load_emote_rules(load);
-  estimate_effect_instances(load);
-  check_budgets(load);
+  load_effect_engine_tables(load);
+  check_bundle_budgets(load);
 }
 
 BundleParseResult publish(BundleLoad& load) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "anim/animation_reader.hpp"
 #include "core/asset/asset_test_support.hpp"
 #include "core/container/test_support.hpp"
 #include "core/effects/effect_set_builder.hpp"
@@ -388,6 +389,97 @@ TEST(LoaderBudgets, ParticlesOfTheEmittersArray) {
     }
     expect_issues(budget_issues, c.issues, std::to_string(c.count));
   }
+}
+
+TEST(LoaderBudgets, TheBundleCarriesItsEngineTablesAndRecordCounts) {
+  const testing::BundleFiles files = {
+      {"manifest.json", testing::manifest("effect", R"("requires":["effects","particles"],
+            "particles":["spark"],"emitters":[{"particle":"spark"}])")},
+      {"particles/spark.json", looping_burst(21)},
+      {"textures/spark.png",
+       testing::build_png(
+           {.width = 2, .height = 2, .color_type = 6, .pixels = std::string(16, 'x')})}};
+  const BundleParseResult result = testing::parse_bundle(files, true);
+  const CosmeticBundle* bundle = testing::bundle_of(result);
+  ASSERT_NE(bundle, nullptr);
+  const EffectSet& effects = bundle->effects;
+  ASSERT_EQ(effects.emitters.size(), 1u);
+  // Started once by the emitters array and going on by itself: two instances.
+  ASSERT_EQ(effects.instance_layout.size(), 1u);
+  EXPECT_EQ(effects.instance_layout[0].first_float, 0u);
+  EXPECT_EQ(effects.instance_layout[0].count, 2u);
+  EXPECT_EQ(effects.instance_caps, (std::vector<std::uint64_t>{2}));
+  EXPECT_TRUE(effects.trigger_guards.empty());
+  EXPECT_EQ(effects.clip_count, 0u);
+  // Six instance floats and the frame time are the effects' time slots.
+  EXPECT_EQ(bundle->wearer_record.time_slots, 7u);
+  EXPECT_EQ(bundle->wearer_record.effect_slots, effects.anchor_keys.size());
+}
+
+Animation effect_clip() {
+  Animation animation;
+  animation.name = "fx";
+  animation.animation_length = 1.0f;
+  AnimationEvent event;
+  event.payload = SoundEffectEvent{"ding"};
+  animation.events.push_back(std::move(event));
+  return animation;
+}
+
+TEST(EffectClipsBudget, ControllersAndReactionsThatKeepEffectClipsPlaying) {
+  struct Case {
+    std::string what;
+    std::size_t start_reactions;
+    std::size_t while_reactions;
+    bool effect_events;
+    std::vector<Expected> issues;
+  };
+  const std::vector<Case> cases = {
+      {"seventeen start reactions count as eight", 17, 0, true, {}},
+      {"32 while reactions and the one controller clip",
+       0,
+       32,
+       true,
+       {{IssueCode::effect_clips_too_many, "manifest.json", {{"clips", 33}, {"limit", 32}}}}},
+      {"no clip with an effect event", 0, 40, false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Animation> animations = {effect_clip()};
+    if (!c.effect_events) animations[0].events.clear();
+    std::vector<CosmeticReaction> reactions;
+    for (std::size_t i = 0; i < c.start_reactions + c.while_reactions; ++i) {
+      CosmeticReaction reaction;
+      reaction.play = 0;
+      reaction.on = i < c.start_reactions ? kReactionOnStart : kReactionWhile;
+      reactions.push_back(reaction);
+    }
+    IssueReport report(false);
+    check_effect_clips(animations, ControllerSet{}, reactions, report);
+    expect_issues(report.take_issues(), c.issues, c.what);
+  }
+}
+
+TEST(MolangSizeBudget, EveryExpressionOfEveryClipAtItsLocation) {
+  std::string big = "1";
+  for (int i = 0; i < 150; ++i) big += "+v.x";
+  MolangNames names;
+  auto read = read_animations_document(
+      R"({"animations":{"small":{"loop_delay":"v.x"},"big":{"start_delay":"v.x","loop_delay":")" +
+          big + R"("}}})",
+      names, false);
+  ASSERT_TRUE(read.ok());
+  const std::vector<Animation> animations = read.take_value();
+  const std::vector<std::string> files = {"animations/a.json", "animations/a.json"};
+  IssueReport report(true);
+  check_molang_size(animations, files, report);
+  expect_issues(report.take_issues(),
+                {{IssueCode::molang_nodes_over_budget,
+                  "animations/a.json#animations.big.loop_delay",
+                  {{"limit", 256}, {"actual", 301}}}},
+                "one expression over the budget");
+  IssueReport unpaired(true);
+  check_molang_size(animations, std::vector<std::string>{"animations/a.json"}, unpaired);
+  EXPECT_TRUE(unpaired.take_issues().empty()) << "a clip without a file is not checked";
 }
 
 }  // namespace
