@@ -155,6 +155,24 @@ std::vector<FiringEvent> firing_events(const EffectSet& set, const Animation& an
   return events;
 }
 
+// The fires of one animation grouped by the entries they fire, each group in event order: an
+// entry's fires are the groups that hold it, found without walking every event again.
+struct FireGroup {
+  std::uint32_t range = 0;
+  std::vector<EntryFire> fires;
+};
+
+std::vector<FireGroup> fire_groups(const EffectSet& set, const Animation& animation) {
+  std::vector<FireGroup> groups;
+  for (const FiringEvent& event : firing_events(set, animation)) {
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const FireGroup& g) { return g.range == event.range; });
+    if (group == groups.end()) group = groups.insert(groups.end(), FireGroup{event.range, {}});
+    group->fires.push_back({event.time, event.position});
+  }
+  return groups;
+}
+
 std::optional<std::uint32_t> resolve_state_effect(const EffectSet& set, const StateEffect& ref) {
   return resolve_effect_alias(set, ref.effect,
                               ref.kind == StateEffectKind::kSound ? EffectReferenceKind::sound
@@ -216,7 +234,10 @@ class Estimator {
   std::vector<std::vector<StateFacts>> facts_;
   std::vector<std::vector<std::vector<WalkCandidate>>> walks_;  // per controller and fact
   std::vector<LoopDelayBounds> delays_;
-  std::vector<std::vector<FiringEvent>> events_;
+  std::vector<std::vector<FireGroup>> groups_;  // per animation
+  // Per controller and state: the animations it plays that fire anything, and whether each
+  // keeps a time of its own.
+  std::vector<std::vector<std::vector<std::pair<std::uint32_t, bool>>>> state_fires_;
   // Per entry: some state of some controller names an effect that holds it.
   std::vector<std::uint8_t> state_referenced_;
   // Per controller: the distinct (entry range, place) pairs of its state effects.
@@ -242,7 +263,7 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
       fires_(animations.size()) {
   for (const Animation& animation : animations) {
     delays_.push_back(loop_delay_bounds(animation));
-    events_.push_back(firing_events(set, animation));
+    groups_.push_back(fire_groups(set, animation));
   }
   for (const CosmeticReaction& reaction : reactions_) {
     if (reaction.on == kReactionWhile && reaction.speed) {
@@ -301,14 +322,42 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
       }
     }
   }
+  // Animations that fire nothing count nothing: only the others are looked at per entry.
+  const auto fires_nothing = [&](std::uint32_t animation) {
+    return !valid(animation) || groups_[animation].empty();
+  };
+  for (std::vector<StateFacts>& controller : facts_) {
+    for (StateFacts& fact : controller) {
+      std::erase_if(fact.animation_times,
+                    [&](const AnimationTimeFact& item) { return fires_nothing(item.animation); });
+    }
+  }
+  for (const ControllerDef& controller : controllers.controllers) {
+    auto& states = state_fires_.emplace_back();
+    for (const ControllerState& state : controller.states) {
+      auto& played = states.emplace_back();
+      for (const StateAnimation& animation : state.animations) {
+        if (!animation.animation_index || fires_nothing(*animation.animation_index)) continue;
+        const std::uint32_t index = *animation.animation_index;
+        played.emplace_back(index, state.anim_time_update || animations[index].anim_time_update);
+      }
+    }
+  }
 }
 
 const std::vector<EntryFire>& Estimator::fires(std::uint32_t animation) {
   std::optional<std::vector<EntryFire>>& cached = fires_[animation];
   if (!cached) {
     cached.emplace();
-    for (const FiringEvent& event : events_[animation]) {
-      if (range_holds(event.range, entry_)) cached->push_back({event.time, event.position});
+    std::size_t holding = 0;
+    for (const FireGroup& group : groups_[animation]) {
+      if (!range_holds(group.range, entry_)) continue;
+      cached->insert(cached->end(), group.fires.begin(), group.fires.end());
+      ++holding;
+    }
+    if (holding > 1) {
+      std::sort(cached->begin(), cached->end(),
+                [](const EntryFire& a, const EntryFire& b) { return a.position < b.position; });
     }
     fires_filled_.push_back(animation);
   }
@@ -445,12 +494,8 @@ std::uint64_t Estimator::controller_chain(std::size_t controller) {
   const ControllerDef& def = controllers_.controllers[controller];
   std::vector<std::uint64_t> value(def.states.size(), 0);
   for (std::size_t s = 0; s < def.states.size(); ++s) {
-    const ControllerState& state = def.states[s];
-    for (const StateAnimation& played : state.animations) {
-      if (!played.animation_index || !valid(*played.animation_index)) continue;
-      const std::uint32_t index = *played.animation_index;
+    for (const auto& [index, own_time] : state_fires_[controller][s]) {
       std::uint64_t starts = chained(index);
-      const bool own_time = state.anim_time_update || animations_[index].anim_time_update;
       if (own_time && starts > 0) starts = std::max(starts, windows_.guards);
       value[s] = add(value[s], starts);
     }
