@@ -1,7 +1,8 @@
 // Any bytes as a cosmetic bundle, loaded in both parse modes: no crash, and the outcome is
 // whole. An asset holds no error and a draft at least one; without keep-all only errors are
 // kept; spring bones keep their limits and links; textures hold their pixels; effect rings,
-// moments and reactions point into their lists; every issue text is valid UTF-8.
+// moments and reactions point into their lists; the effect engine tables fit the entries and
+// controllers; every issue text is valid UTF-8.
 //
 // Inputs that hold the marker "\n%%\n" are split at it into files handed over by name (the
 // name up to the first newline, the rest the contents), so that mutations reach the manifest
@@ -13,10 +14,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "asset/cosmetic_parse.hpp"
+#include "asset/effect_engine_tables.hpp"
 #include "asset/spring_chains.hpp"
 #include "util/utf8.hpp"
 
@@ -49,7 +52,48 @@ bool has_error(const std::vector<Issue>& issues) {
   return false;
 }
 
+// The engine tables fit the effect set and the controllers they were built for.
+void check_engine_tables(const CosmeticBundle& bundle) {
+  const EffectSet& effects = bundle.effects;
+  require(effects.instance_layout.size() == effects.emitters.size());
+  require(effects.instance_caps.size() == effects.emitters.size());
+  std::uint64_t first = 0;
+  for (std::size_t i = 0; i < effects.instance_layout.size(); ++i) {
+    require(effects.instance_layout[i].first_float == first);
+    require(effects.instance_layout[i].count <= kMaxEntryInstances);
+    require(effects.instance_caps[i] <= effects.instance_layout[i].count);
+    first += 3 * effects.instance_layout[i].count;
+  }
+  for (std::size_t i = 0; i < effects.trigger_guards.size(); ++i) {
+    const TriggerGuard& guard = effects.trigger_guards[i];
+    require(guard.entry < effects.emitters.size());
+    if (i > 0) {
+      const TriggerGuard& last = effects.trigger_guards[i - 1];
+      require(std::tie(last.entry, last.key, last.sub) <
+              std::tie(guard.entry, guard.key, guard.sub));
+    }
+  }
+  require(effects.clip_count <= effect_clips);
+  const ControllerSet& controllers = bundle.controllers;
+  require(controllers.animation_effect_reach.size() == bundle.animations.size());
+  require(controllers.state_effect_measures.size() == controllers.controllers.size());
+  require(controllers.state_guard_steps.size() == controllers.state_guards.size());
+  for (const auto& states : controllers.state_effect_measures) {
+    for (const auto& measures : states) {
+      for (const StateEffectMeasure& measure : measures) {
+        require(measure.first <= measure.end);
+        require(measure.end <= controllers.state_guard_entries.size());
+      }
+    }
+  }
+  for (const StateGuardEntry& entry : controllers.state_guard_entries) {
+    require(entry.guard < controllers.state_guards.size());
+    require(entry.entry < effects.emitters.size());
+  }
+}
+
 void check_bundle(const CosmeticBundle& bundle) {
+  check_engine_tables(bundle);
   require(bundle.spring_bones.size() <= spring_bones_per_item);
   require(bundle.spring_depth <= spring_chain_depth);
   for (std::size_t i = 0; i < bundle.spring_bones.size(); ++i) {

@@ -181,6 +181,44 @@ SEEDS = {
                                   "sound_effects": {"1": {"effect": "ding"}}},
             "animation.fx.death": {"loop": True}}}).encode()),
     ],
+    # Effects fired by timelines, controller states and reactions: the instance estimate and the
+    # engine tables have something to walk.
+    "effect_controllers": [
+        ("manifest.json", manifest(
+            "effect", requires=["effects", "particles", "controllers", "reactions"],
+            animations=["clips"], animationControllers=["ctl"],
+            particles=["spark"], emitters=[{"particle": "spark"}],
+            effects={"burst": [{"particle": "spark", "locator": "head"}]},
+            reactions=[{"on": "equip", "effect": "burst"},
+                       {"on": "while", "signal": "is_sneaking", "play": "animation.spin",
+                        "speed": 2}])),
+        ("animations/clips.animation.json", json.dumps({"format_version": "1.8.0", "animations": {
+            "animation.spin": {"loop": True, "animation_length": 1,
+                               "particle_effects": {"0": {"effect": "burst"}},
+                               "sound_effects": {"0.5": {"effect": "burst"}}},
+            "animation.wave": {"animation_length": 2, "anim_time_update":
+                               "query.anim_time + query.delta_time * 2",
+                               "particle_effects": {"0.25": {"effect": "burst"}}}}}).encode()),
+        ("animation_controllers/ctl.animation_controllers.json", json.dumps({
+            "format_version": "1.10.0", "animation_controllers": {"controller.animation.seed": {
+                "initial_state": "a", "states": {
+                    "a": {"animations": ["spin", "wave"], "transitions": [{"b": "1"}],
+                          "particle_effects": [{"effect": "burst", "locator": "body"}]},
+                    "b": {"animations": ["spin"], "transitions": [{"a": "1"}],
+                          "sound_effects": [{"effect": "burst"}]}}}}}).encode()),
+        ("particles/spark.json", json.dumps({
+            "format_version": "1.10.0", "particle_effect": {
+                "description": {"identifier": "b:spark", "basic_render_parameters": {
+                    "material": "particles_alpha", "texture": "textures/spark"}},
+                "components": {
+                    "minecraft:emitter_rate_instant": {"num_particles": 4},
+                    "minecraft:emitter_lifetime_looping": {"active_time": 0.5, "sleep_time": 0.5},
+                    "minecraft:emitter_shape_point": {},
+                    "minecraft:particle_lifetime_expression": {"max_lifetime": 1.5},
+                    "minecraft:particle_appearance_billboard": {
+                        "size": [0.1, 0.1], "facing_camera_mode": "rotate_xyz"}}}}).encode()),
+        ("textures/spark.png", png(4, 4, lambda x, y: (255, 200, 0, 255))),
+    ],
     "nameplate": [("manifest.json", manifest("nameplate"))],
     "newer_format": [("manifest.json", b'{"format":2,"kind":"item","id":"seed"}')],
     # Bundles without manifest that the loader converts: a legacy pet and a legacy emote.
