@@ -86,7 +86,8 @@ std::vector<std::string> anchor_slots(const EffectSet& set) {
 using Texts = std::vector<std::string>;
 
 // An item whose model has the locators "tip" and "tail"; its named effects spark (world space,
-// 1.5 s particles), long (3.1 s), local (local space) and mixed (a local one, then spark).
+// 0.5 s particles), long (0.9 s), local (local space) and mixed (a local one, then spark). The
+// rings stay short so that the wearer record of the richest case fits its budget.
 BundleFiles item_with_effects(std::string_view animation_members, std::string_view states) {
   const std::string members = R"(
       "requires":["controllers","effects","particles","sounds"],
@@ -102,8 +103,8 @@ BundleFiles item_with_effects(std::string_view animation_members, std::string_vi
       {"models/cape.geo.json",
        testing::geometry(R"({"name":"body","locators":{"tip":[0,1,0]}},)"
                          R"({"name":"tail","parent":"body","locators":{"tail":[0,0,2]}})")},
-      {"particles/spark.json", particle("spark", 1.5)},
-      {"particles/long.json", particle("long", 3.1)},
+      {"particles/spark.json", particle("spark", 0.5)},
+      {"particles/long.json", particle("long", 0.9)},
       {"particles/local.json", particle("local", 2.0, /*local=*/true)},
       {"textures/spark.png", small_png()},
       {"animations/fx.animation.json", animations(animation_members)},
@@ -112,9 +113,9 @@ BundleFiles item_with_effects(std::string_view animation_members, std::string_vi
 }
 
 TEST(EffectReferenceAnchors, GiveEachPlaceThatStartsWorldSpaceParticlesARing) {
-  // Slots 0..2 come from the entries: spark at the model locator tail (1.5 s: 32 points), long
-  // at the feet (3.1 s: 64 points), mixed's spark at the head.
-  const Texts entry_slots = {"locator 1 32 1", "point 0 64 1", "point 2 32 1"};
+  // Slots 0..2 come from the entries: spark at the model locator tail (0.5 s: 12 points), long
+  // at the feet (0.9 s: 20 points), mixed's spark at the head.
+  const Texts entry_slots = {"locator 1 12 1", "point 0 20 1", "point 2 12 1"};
   const struct {
     std::string name;
     std::string events;  // the members of the animation "animation.fx.wave"
@@ -126,15 +127,15 @@ TEST(EffectReferenceAnchors, GiveEachPlaceThatStartsWorldSpaceParticlesARing) {
        R"("particle_effects":{"0.5":[{"effect":"spark","locator":"tip"},)"
        R"({"effect":"long","locator":"back"}]})",
        "",
-       {"locator 1 32 1", "point 0 64 1", "point 2 32 1", "locator 0 32 1", "point 5 64 1"}},
+       {"locator 1 12 1", "point 0 20 1", "point 2 12 1", "locator 0 12 1", "point 5 20 1"}},
       {"a longer effect raises a shared slot",
        R"("particle_effects":{"0":{"effect":"long","locator":"head"}})",
        "",
-       {"locator 1 32 1", "point 0 64 1", "point 2 64 1"}},
+       {"locator 1 12 1", "point 0 20 1", "point 2 20 1"}},
       {"the world-space entry of a mixed effect counts",
        R"("particle_effects":{"0":{"effect":"mixed","locator":"tip"}})",
        "",
-       {"locator 1 32 1", "point 0 64 1", "point 2 32 1", "locator 0 32 1"}},
+       {"locator 1 12 1", "point 0 20 1", "point 2 12 1", "locator 0 12 1"}},
       {"skipped: no locator, local space only, sound only, no such effect or place",
        R"("particle_effects":{"0":[{"effect":"spark"},{"effect":"local","locator":"tip"},)"
        R"({"effect":"chime","locator":"tip"},{"effect":"ghost","locator":"tip"},)"
@@ -145,7 +146,7 @@ TEST(EffectReferenceAnchors, GiveEachPlaceThatStartsWorldSpaceParticlesARing) {
        "",
        R"("particle_effects":[{"effect":"spark","locator":"right_hand"},{"effect":"long"}],)"
        R"("sound_effects":[{"effect":"chime","locator":"left_hand"}])",
-       {"locator 1 32 1", "point 0 64 1", "point 2 32 1", "point 3 32 1"}},
+       {"locator 1 12 1", "point 0 20 1", "point 2 12 1", "point 3 12 1"}},
   };
   for (const auto& c : cases) {
     const std::string events = c.events.empty() ? "" : "," + c.events;
