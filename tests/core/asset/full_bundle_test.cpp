@@ -134,6 +134,19 @@ std::vector<std::optional<std::uint16_t>> reaction_effects(const CosmeticBundle&
   return effects;
 }
 
+// "FIRST COUNT CAP" per entry: the entry's instance floats, how many instances it keeps and how
+// many can be alive at once.
+Names instance_tables(const EffectSet& set) {
+  Names tables;
+  for (std::size_t i = 0; i < set.instance_layout.size(); ++i) {
+    tables.push_back(std::to_string(set.instance_layout[i].first_float) + " " +
+                     std::to_string(set.instance_layout[i].count) + " " +
+                     (i < set.instance_caps.size() ? std::to_string(set.instance_caps[i]) : "-"));
+  }
+  return tables;
+}
+
+using Guards = std::vector<TriggerGuard>;
 using Indices = std::vector<std::optional<std::uint16_t>>;
 constexpr std::nullopt_t kNone = std::nullopt;
 
@@ -183,6 +196,27 @@ TEST(FullBundle, ItemLoadsEverySection) {
   EXPECT_TRUE(effects.moments.empty());
   EXPECT_EQ(effect_texture_paths(*bundle),
             (Names{"textures/particle/snowflake.png 16x16", "textures/frost_trail.png 16x4"}));
+  // The manifest's emitter runs alone. The flurry clip plays in a state that the controller can
+  // enter again and from a reaction on a signal, so its entries keep the most instances; the
+  // snowflakes live 1 s: the chain of three sprinting states and four guard windows of the
+  // reaction give 7. Sparkle and ring fire from a state and a reaction each.
+  EXPECT_EQ(instance_tables(effects), (Names{"0 2 2", "6 8 7", "30 8 4", "54 8 2", "78 8 2"}));
+  // Three sprinting states on the heaviest walk, plus two for the reaction that plays flutter.
+  EXPECT_EQ(effects.clip_count, 5u);
+  EXPECT_EQ(effects.trigger_guards, (Guards{{.key = 33, .entry = 1, .sub = 0}}));
+  EXPECT_TRUE(bundle->controllers.own_clocks);  // a reaction changes the speed
+  EXPECT_EQ(bundle->wearer_record, (WearerRecordCounts{.variables = 0,
+                                                       .controller_slots = 2,
+                                                       .one_shots = 1,
+                                                       .effect_timers = 0,
+                                                       .time_slots = 116,
+                                                       .value_slots = 72,
+                                                       .flag_bits = 6,
+                                                       .effect_slots = 1,
+                                                       .ring_points = 22,
+                                                       .effect_block_a = 22,
+                                                       .effect_block_b = 22,
+                                                       .channel_entries = 1}));
 
   EXPECT_EQ(reaction_plays(*bundle), (Indices{kNone, 1, kNone}));
   EXPECT_EQ(reaction_effects(*bundle), (Indices{2, 1, kNone}));
@@ -230,6 +264,25 @@ TEST(FullBundle, PetLoadsEverySection) {
   // frost's world-space snowflakes at tail_tip, the trail at the feet.
   EXPECT_EQ(anchor_slots(effects), (Names{"locator 0 22 1", "point 0 31 0"}));
   EXPECT_TRUE(effects.anchor_gated.empty());
+  // happy fires on appearing and from the sitting state; frost from the walking state, whose
+  // clip runs on its own clock: four guard windows a visit, three visits on the heaviest walk and
+  // four for the state's reference make 16 live, more than the 8 an entry keeps.
+  EXPECT_EQ(instance_tables(effects), (Names{"0 8 2", "24 8 2", "48 8 8"}));
+  EXPECT_EQ(effects.clip_count, 3u);
+  EXPECT_EQ(effects.trigger_guards, (Guards{{.key = 64, .entry = 2, .sub = 1}}));
+  EXPECT_FALSE(bundle->controllers.own_clocks);
+  EXPECT_EQ(bundle->wearer_record, (WearerRecordCounts{.variables = 1,
+                                                       .controller_slots = 2,
+                                                       .one_shots = 1,
+                                                       .effect_timers = 0,
+                                                       .time_slots = 83,
+                                                       .value_slots = 64,
+                                                       .flag_bits = 27,
+                                                       .effect_slots = 2,
+                                                       .ring_points = 53,
+                                                       .effect_block_a = 22,
+                                                       .effect_block_b = 0,
+                                                       .channel_entries = 8}));
 
   EXPECT_EQ(reaction_plays(*bundle), (Indices{kNone, 2}));
   EXPECT_EQ(reaction_effects(*bundle), (Indices{0, kNone}));
@@ -281,6 +334,23 @@ TEST(FullBundle, EmoteLoadsEverySection) {
   EXPECT_EQ(effect_texture_paths(*bundle),
             (Names{"textures/particle/snowflake.png 16x16", "textures/angel_trail.png 16x4",
                    "textures/angel_trail.png 16x4"}));
+  // burst fires from the main clip, the equip reaction and the fallback state.
+  EXPECT_EQ(instance_tables(effects), (Names{"0 2 2", "6 8 6", "30 8 3"}));
+  EXPECT_EQ(effects.clip_count, 1u);
+  EXPECT_EQ(effects.trigger_guards,
+            (Guards{{.key = 0, .entry = 1, .sub = 0}, {.key = 64, .entry = 1, .sub = 1}}));
+  EXPECT_EQ(bundle->wearer_record, (WearerRecordCounts{.variables = 0,
+                                                       .controller_slots = 2,
+                                                       .one_shots = 1,
+                                                       .effect_timers = 0,
+                                                       .time_slots = 61,
+                                                       .value_slots = 57,
+                                                       .flag_bits = 12,
+                                                       .effect_slots = 4,
+                                                       .ring_points = 78,
+                                                       .effect_block_a = 44,
+                                                       .effect_block_b = 0,
+                                                       .channel_entries = 3}));
 
   ASSERT_EQ(bundle->roles.size(), 2u);
   EXPECT_EQ(bundle->roles[1].id, "helper");
