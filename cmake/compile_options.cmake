@@ -1,3 +1,8 @@
+# The sanitizer and fuzz builds need line tables for their reports, not full debug information,
+# which costs a third of their compile time.
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+
 # Options shared by every target of ours. Float results must not depend on the compiler:
 # no fast-math, no contraction into fused multiply-add.
 add_library(brisklume_options INTERFACE)
