@@ -127,6 +127,18 @@ std::chrono::steady_clock::duration time_sines(std::size_t seed, int calls) {
   return std::chrono::steady_clock::now() - start;
 }
 
+bool calls_math(const MolangProgram& program) {
+  return std::ranges::any_of(program.node_table(), [](const MolangExpr& node) {
+    return node.kind == MolangExprKind::kMathCall;
+  });
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 // Each program timed on its own, over a few calls in a row, keeping its fastest timing so that
 // a busy neighbour on the machine does not count: the median over the set is the time of a
 // typical program, and the sum over the set divided by the nodes visited the time of a node.
@@ -154,27 +166,70 @@ void BM_MedianProgram(benchmark::State& state) {
     }
   }
   std::vector<double> per_program;
+  // The same split by whether a program calls a math function, to tell the evaluator's own
+  // time from the time spent in libm.
+  std::vector<double> per_math_program;
+  std::vector<double> per_plain_program;
   double total_ns = 0.0;
   double total_steps = 0.0;
-  for (const Fastest& timing : fastest) {
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const Fastest& timing = fastest[i];
     const auto ns = static_cast<double>(std::chrono::nanoseconds(timing.time).count());
     per_program.push_back(ns / kCallsPerTiming);
+    (calls_math(programs[i]) ? per_math_program : per_plain_program).push_back(per_program.back());
     total_ns += ns;
     total_steps += static_cast<double>(timing.steps);
   }
-  std::nth_element(per_program.begin(), per_program.begin() + per_program.size() / 2,
-                   per_program.end());
-  state.counters["median_program_ns"] = per_program[per_program.size() / 2];
+  state.counters["median_program_ns"] = median(per_program);
+  state.counters["median_math_program_ns"] = median(per_math_program);
+  state.counters["median_plain_program_ns"] = median(per_plain_program);
   state.counters["mean_program_ns"] =
       total_ns / (kCallsPerTiming * static_cast<double>(programs.size()));
   state.counters["node_ns"] = total_ns / total_steps;
   const double sine_ns =
       static_cast<double>(std::chrono::nanoseconds(fastest_sines).count()) / kCallsPerTiming;
   state.counters["sine_ns"] = sine_ns;
-  state.counters["median_in_sines"] = per_program[per_program.size() / 2] / sine_ns;
+  state.counters["median_in_sines"] = median(per_program) / sine_ns;
   state.counters["aborted"] = static_cast<double>(aborted);
 }
 BENCHMARK(BM_MedianProgram);
+
+// Where the time of one run goes: programs of a few typical shapes, each run on its own in a
+// loop, from the constant (the fixed cost of a run) through one query to a few plain operators
+// and one math call; beside them the last shape written out by hand in C++ on the same values.
+const char* const kShapes[] = {
+    "1.5",
+    "q.anim_time",
+    "q.anim_time * 2",
+    "q.anim_time * 2 + v.bob * 3 - q.life_time",
+    "q.is_moving && v.bob < 4",
+    "math.sin(q.life_time * 3) * 15",
+};
+
+void BM_ProgramShape(benchmark::State& state) {
+  const char* const source = kShapes[state.range(0)];
+  MolangEnvironment environment(false);
+  if (!compile_into_environment(environment, source)) std::abort();
+  EvalSite site(environment.names);
+  const MolangProgram& program = environment.programs.front();
+  std::uint64_t steps = 0;
+  std::uint64_t aborted = 0;
+  for (auto _ : state) steps += site.run(program, aborted);
+  set_counters(state, state.iterations(), steps, aborted);
+  state.SetLabel(source);
+}
+BENCHMARK(BM_ProgramShape)->DenseRange(0, std::size(kShapes) - 1);
+
+void BM_ProgramShapeByHand(benchmark::State& state) {
+  std::vector<double> queries{query_value(0), query_value(1)};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(queries.data());
+    const double value = std::sin(queries[1] * 3 * kDegreesToRadians) * 15;
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetLabel(kShapes[std::size(kShapes) - 1]);
+}
+BENCHMARK(BM_ProgramShapeByHand);
 
 // Batches of a few programs per call through evaluate_programs, with the query values copied
 // in per call, as a host evaluating one object's channels per frame does.

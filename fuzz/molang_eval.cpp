@@ -3,7 +3,8 @@
 // answers, and through the one-shot evaluate_program. Evaluation must end within its budgets
 // (the fuzzer's timeout catches a run that does not), never crash, and keep its bookkeeping:
 // steps taken from the run and from the call agree, an aborted run reports 0.0, and the query
-// argument stack is empty afterwards.
+// argument stack is empty afterwards. Runs through the flat form of a program end exactly like
+// the tree walk of the same program.
 //
 // Input: the Molang text, optionally followed by a NUL byte and parameter bytes (two seed words,
 // then float bit patterns for the variables and query values; missing bytes read as 0).
@@ -21,6 +22,7 @@
 
 #include "molang/compile.hpp"
 #include "molang/eval.hpp"
+#include "molang/flat_program.hpp"
 
 namespace {
 
@@ -94,6 +96,60 @@ void run_twice(MolangEvalState& state, const MolangHost& host, const MolangProgr
   }
 }
 
+// Two numbers alike, any NaN like any other: which NaN an operation on two NaNs gives is the
+// compiler's choice of operand order.
+template <class Float>
+bool alike(Float a, Float b) {
+  return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof(Float)) == 0;
+}
+
+template <class Float>
+bool all_alike(std::span<const Float> a, std::span<const Float> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!alike(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+// The run through the flat form and the tree walk, each on fresh copies of the same state, end
+// alike: value, abort, steps, draws, variables and temps.
+void compare_with_tree_walk(const MolangProgram& program, const MolangScope& start_scope,
+                            const std::array<float, 16>& start_slots, const MolangHost& host,
+                            std::uint32_t shared_steps) {
+  struct End {
+    double value;
+    bool aborted;
+    std::uint32_t steps_left;
+    std::uint32_t shared_steps_left;
+    std::uint32_t draws;
+    std::array<float, 16> slots;
+    MolangScope scope;
+  };
+  const auto run = [&](bool walk) {
+    End end{0.0, false, 0, 0, 0, start_slots, start_scope};
+    MolangEvalState state{.scope = end.scope,
+                          .variables = MolangVariableView(std::span<float>(end.slots)),
+                          .seed_word1 = 1,
+                          .seed_word2 = 2,
+                          .shared_steps_left = shared_steps};
+    MolangEvalContext context(state, host, program);
+    end.value = walk ? walk_program(context) : run_program(context);
+    end.aborted = context.aborted;
+    end.steps_left = context.steps_left;
+    end.shared_steps_left = state.shared_steps_left;
+    end.draws = context.draw_counter;
+    return end;
+  };
+  const End flat = run(false);
+  const End walked = run(true);
+  require(alike(flat.value, walked.value) && flat.aborted == walked.aborted);
+  require(flat.steps_left == walked.steps_left);
+  require(flat.shared_steps_left == walked.shared_steps_left && flat.draws == walked.draws);
+  require(all_alike<float>(flat.slots, walked.slots));
+  require(all_alike<double>(flat.scope.temps, walked.scope.temps));
+}
+
 void evaluate(const MolangProgram& program, const MolangNames& names, Parameters& parameters) {
   const std::uint64_t seed1 = parameters.word();
   const std::uint64_t seed2 = parameters.word();
@@ -102,6 +158,8 @@ void evaluate(const MolangProgram& program, const MolangNames& names, Parameters
   std::array<float, 16> slots{};
   for (float& slot : slots) slot = parameters.number();
   const FuzzHost host(names.count(MolangNameTable::kStrings));
+  compare_with_tree_walk(program, scope, slots, host, kMolangStepsPerCall);
+  compare_with_tree_walk(program, scope, slots, host, program.flat_step_bound());
 
   MolangEvalState external{.scope = scope,
                            .variables = MolangVariableView(std::span<float>(slots)),

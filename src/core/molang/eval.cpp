@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "molang/flat_program.hpp"
 #include "molang/function_table.hpp"
 #include "molang/math_functions.hpp"
 #include "util/float_math.hpp"
@@ -281,16 +282,12 @@ double Walk::die_roll(const MathArguments& args, bool integer) {
   for (std::size_t i = 0; i < evaluated; ++i) args[i] = operand(list[i]);
   const auto function = static_cast<MathFunction>(node.op);
   switch (function) {
-    case MathFunction::kRandom:
-      return args[0] + (args[1] - args[0]) * draw_random(context_);
-    case MathFunction::kRandomInteger:
-      return math_random_integer(draw_random(context_), args[0], args[1]);
     case MathFunction::kDieRoll:
       return die_roll(args, false);
     case MathFunction::kDieRollInteger:
       return die_roll(args, true);
     default:
-      return math_function_value(function, args, list.size());
+      return math_call_value(context_, function, args, list.size());
   }
 }
 
@@ -373,38 +370,6 @@ double Walk::statements() {
 
 }  // namespace
 
-double molang_binary_value(MolangBinaryOp op, double a, double b) {
-  switch (op) {
-    case MolangBinaryOp::kAdd:
-      return a + b;
-    case MolangBinaryOp::kSub:
-      return a - b;
-    case MolangBinaryOp::kMul:
-      return a * b;
-    case MolangBinaryOp::kDiv:
-      return b == 0.0 ? 0.0 : a / b;
-    case MolangBinaryOp::kRem:
-      return b == 0.0 ? 0.0 : std::fmod(a, b);
-    case MolangBinaryOp::kLt:
-      return flag(a < b);
-    case MolangBinaryOp::kLe:
-      return flag(a <= b);
-    case MolangBinaryOp::kGt:
-      return flag(a > b);
-    case MolangBinaryOp::kGe:
-      return flag(a >= b);
-    case MolangBinaryOp::kEq:
-      return flag(a == b);
-    case MolangBinaryOp::kNe:
-      return flag(a != b);
-    case MolangBinaryOp::kAnd:
-      return flag(truth(a) && truth(b));
-    case MolangBinaryOp::kOr:
-      return flag(truth(a) || truth(b));
-  }
-  return 0.0;
-}
-
 double eval_node(MolangEvalContext& context, MolangIndex index) {
   Walk walk(context);
   return walk.node(index);
@@ -417,7 +382,7 @@ MolangStatementOutcome run_statement(MolangEvalContext& context, MolangIndex ind
 
 // Most programs are one expression, which is evaluated at once; a constant is read without a
 // step or a walk, and gives its value even to a run that has aborted.
-double run_program(MolangEvalContext& context) {
+double walk_program(MolangEvalContext& context) {
   const MolangProgram& program = context.program;
   const MolangStatement& first = program.statement(program.statements().front());
   const bool single = program.single_expression() && first.kind == MolangStatementKind::kExpr;
@@ -430,13 +395,6 @@ double run_program(MolangEvalContext& context) {
     value = single ? walk.node(first.expr) : walk.statements();
   }
   return context.aborted ? 0.0 : value;
-}
-
-MolangRunResult run_program(MolangEvalState& state, const MolangHost& host,
-                            const MolangProgram& program) {
-  MolangEvalContext context(state, host, program);
-  const double value = run_program(context);
-  return {value, context.aborted};
 }
 
 double draw_random(MolangEvalContext& context) {

@@ -15,6 +15,7 @@
 // visited node costs one step of both, and running out of either aborts the run. The scope's
 // argument stack is reused, so steady-state evaluation allocates nothing except when a temp or
 // an internal variable list first grows.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -43,7 +44,37 @@ struct MolangRunResult {
 
 // The value of `a op b` as the evaluator computes it. The evaluator short-circuits "&&" and "||";
 // here both sides are given, and the result is what the operator gives for them.
-double molang_binary_value(MolangBinaryOp op, double a, double b);
+inline double molang_binary_value(MolangBinaryOp op, double a, double b) {
+  switch (op) {
+    case MolangBinaryOp::kAdd:
+      return a + b;
+    case MolangBinaryOp::kSub:
+      return a - b;
+    case MolangBinaryOp::kMul:
+      return a * b;
+    case MolangBinaryOp::kDiv:
+      return b == 0.0 ? 0.0 : a / b;
+    case MolangBinaryOp::kRem:
+      return b == 0.0 ? 0.0 : std::fmod(a, b);
+    case MolangBinaryOp::kLt:
+      return a < b ? 1.0 : 0.0;
+    case MolangBinaryOp::kLe:
+      return a <= b ? 1.0 : 0.0;
+    case MolangBinaryOp::kGt:
+      return a > b ? 1.0 : 0.0;
+    case MolangBinaryOp::kGe:
+      return a >= b ? 1.0 : 0.0;
+    case MolangBinaryOp::kEq:
+      return a == b ? 1.0 : 0.0;
+    case MolangBinaryOp::kNe:
+      return a != b ? 1.0 : 0.0;
+    case MolangBinaryOp::kAnd:
+      return a != 0.0 && b != 0.0 ? 1.0 : 0.0;
+    case MolangBinaryOp::kOr:
+      return a != 0.0 || b != 0.0 ? 1.0 : 0.0;
+  }
+  return 0.0;
+}
 
 // Evaluates node `node` of the context's program.
 double eval_node(MolangEvalContext& context, MolangIndex node);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "molang/flat_program.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {
@@ -207,8 +208,12 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
   size = queries_at + parts.query_ids.size() * sizeof(std::uint16_t);
   const std::size_t variables_at = size;
   size = variables_at + parts.variable_ids.size() * sizeof(std::uint16_t);
+  const std::optional<MolangFlatCode> flat = build_flat_code(parts);
+  const std::size_t flat_at = round_up(size, alignof(MolangFlatOp));
+  if (flat) size = flat_at + flat->ops.size() * sizeof(MolangFlatOp);
   static_assert(alignof(Block) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(alignof(MolangExpr) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(alignof(MolangFlatOp) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
   auto* base = static_cast<std::byte*>(::operator new(size));
   const Block* block = ::new (base) Block{
@@ -230,6 +235,8 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
       .links = place(base, links_at, parts.links),
       .query_ids = place(base, queries_at, parts.query_ids),
       .variable_ids = place(base, variables_at, parts.variable_ids),
+      .flat_ops = flat ? place(base, flat_at, flat->ops) : nullptr,
+      .flat_step_bound = flat ? flat->step_bound : 0,
   };
   return MolangProgram(block);
 }

@@ -33,6 +33,7 @@
 namespace brisklume {
 
 using MolangIndex = std::uint32_t;
+struct MolangFlatOp;
 inline constexpr MolangIndex kMolangNoIndex = 0xFFFFFFFFu;
 
 enum class MolangExprKind : std::uint8_t {
@@ -169,6 +170,9 @@ class MolangProgram {
     const MolangIndex* links;
     const std::uint16_t* query_ids;
     const std::uint16_t* variable_ids;
+    // The flat form (see molang/flat_program.hpp); null when runs walk the tree.
+    const MolangFlatOp* flat_ops = nullptr;
+    std::uint32_t flat_step_bound = 0;
   };
 
   // The program of the empty source: one Expr statement holding Const 0, single expression,
@@ -199,6 +203,11 @@ class MolangProgram {
   std::span<const MolangIndex> arguments(const MolangExpr& call) const {
     return {block_->links + call.first, call.argument_count()};
   }
+
+  // The operations of the flat form, null when there is none, and the most steps a run of it
+  // takes.
+  const MolangFlatOp* flat_ops() const { return block_->flat_ops; }
+  std::uint32_t flat_step_bound() const { return block_->flat_step_bound; }
 
   // The whole tables, in layout order (parents before their children).
   std::span<const MolangExpr> node_table() const { return {block_->nodes, block_->node_total}; }

@@ -1,0 +1,114 @@
+#pragma once
+// The flat form of a compiled Molang program: the expression tree laid out once, at pack time,
+// as a list of operations for one accumulator and a small value stack, so that a run walks an
+// array instead of recursing through the tree. Leaf operands of the binary operators are folded
+// into their operation, and each operation carries the steps of the nodes it stands for.
+//
+//   std::optional<MolangFlatCode> flat = build_flat_code(parts);   // in MolangProgram::pack
+//   run_program(context);   // runs the flat form when the budget covers flat_step_bound()
+//
+// A flat run never aborts: it is taken only when the run's budget covers the program's step
+// bound, every node the run can visit counted once. Runs that could abort, programs that roll
+// dice and programs too big or too deep for the stack keep the tree walk. The parts the flat
+// form does not lay out itself (temps, query calls, string comparisons) are handed to the tree
+// walk node by node, which counts their steps as usual.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "molang/eval.hpp"
+#include "molang/eval_context.hpp"
+#include "molang/math_functions.hpp"
+#include "molang/program.hpp"
+
+namespace brisklume {
+
+// The values a flat run can hold at once beyond its accumulator.
+inline constexpr std::uint32_t kMolangFlatStackSize = 32;
+// Query calls with more numbers among their arguments go to the tree walk.
+inline constexpr std::uint32_t kMolangFlatMaxCallNumbers = 255;
+// Nesting of the tree beyond which no flat form is built.
+inline constexpr std::uint32_t kMolangFlatMaxNesting = 256;
+
+// The binary operators a flat operation works out, "&&" and "||" being laid out as skips.
+inline constexpr std::uint8_t kMolangFlatBinaryOpCount = 11;
+
+enum class MolangFlatOpCode : std::uint8_t {
+  kConst,          // push; acc = constant
+  kQuery,          // push; acc = query id (0.0 when not provided)
+  kVar,            // push; acc = variable id
+  kTemp,           // push; acc = temp id (0.0 beyond the temps)
+  kNeg,            // acc = -acc
+  kNot,            // acc = acc == 0
+  kTruth,          // acc = acc != 0
+  kAndSkip,        // when acc is false: acc = 0, go to target; else acc = pop()
+  kOrSkip,         // when acc is true: acc = 1, go to target; else acc = pop()
+  kBranchUnless,   // c = acc; acc = pop(); when c is false go to target
+  kJump,           // go to target
+  kCoalesceQuery,  // when query id is provided: push; acc = it; go to target
+  kStoreVar,       // variable id = acc
+  kStoreTemp,      // temp id = acc, the temps grown to reach it
+  kCompareText,    // push; acc = texts id and target compared (aux: kMolangFlatText* bits)
+  kQueryCall,      // acc = query id called with the arguments of node target, of which the
+                   // aux numbers are the top values (pops aux - 1, or pushes)
+  kMath,           // acc = math function aux of the top `id` values (pops id - 1, or pushes)
+  kNode,           // push; acc = the tree walk of node `target`
+  kPop,            // acc = pop()
+  kReturn,         // the run's value is acc
+  kReturnZero,     // the run's value is 0
+  kConstProgram,   // the whole program, a constant: its value, without a step, even when aborted
+  // Then one code for each binary operator and where its right side comes from, in the order
+  // of molang_flat_binary_code.
+  kBinaryFirst,
+};
+
+// kCompareText: "==" rather than "!=", and which sides are queries rather than string literals.
+inline constexpr std::uint8_t kMolangFlatTextEqual = 1;
+inline constexpr std::uint8_t kMolangFlatTextLeftQuery = 2;
+inline constexpr std::uint8_t kMolangFlatTextRightQuery = 4;
+
+// Where the right side of a binary operation comes from: the accumulator (the left side then
+// being popped) or the operation's own constant, query or variable.
+enum class MolangFlatSource : std::uint8_t { kStack, kConst, kQuery, kVar };
+
+inline MolangFlatOpCode molang_flat_binary_code(MolangBinaryOp op, MolangFlatSource source) {
+  return static_cast<MolangFlatOpCode>(static_cast<int>(MolangFlatOpCode::kBinaryFirst) +
+                                       static_cast<int>(op) * 4 + static_cast<int>(source));
+}
+
+struct MolangFlatOp {
+  MolangFlatOpCode code = MolangFlatOpCode::kReturnZero;
+  std::uint8_t aux = 0;      // kMath: MathFunction; kCompareText, kQueryCall: see above
+  std::uint16_t id = 0;      // query or variable id; kMath: arguments evaluated
+  std::uint32_t steps = 0;   // the steps of the nodes this operation stands for
+  std::uint32_t target = 0;  // an operation index, or kNode's node index; kMath: arguments given
+  double constant = 0.0;
+};
+
+struct MolangFlatCode {
+  std::vector<MolangFlatOp> ops;
+  std::uint32_t step_bound = 0;  // no run takes more steps
+};
+
+// The flat form of a checked program, or nothing when the program keeps the tree walk.
+std::optional<MolangFlatCode> build_flat_code(const MolangProgramParts& parts);
+
+// Runs the context's program by walking its tree: run_program for programs without a flat form
+// and for runs whose budget may run out.
+double walk_program(MolangEvalContext& context);
+
+// The value of a math call that rolls no dice, with the draws of the random functions taken
+// from the context, for both kinds of run.
+inline double math_call_value(MolangEvalContext& context, MathFunction function,
+                              const MathArguments& args, std::size_t given) {
+  switch (function) {
+    case MathFunction::kRandom:
+      return args[0] + (args[1] - args[0]) * draw_random(context);
+    case MathFunction::kRandomInteger:
+      return math_random_integer(draw_random(context), args[0], args[1]);
+    default:
+      return math_function_value(function, args, given);
+  }
+}
+
+}  // namespace brisklume

@@ -1,0 +1,308 @@
+// Program runs: through the flat form, one pass over its operations with the steps counted in a
+// local and taken from the counters when the run returns, whenever the budget covers them; else
+// by the tree walk.
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "molang/flat_program.hpp"
+
+namespace brisklume {
+
+namespace {
+
+// A provided query value: within the list and not NaN; else 0.
+double query_value(const MolangScope& scope, std::uint16_t id) {
+  if (id < scope.query_values.size()) {
+    const double value = scope.query_values[id];
+    if (!std::isnan(value)) return value;
+  }
+  return 0.0;
+}
+
+bool provided(const MolangScope& scope, std::uint16_t id) {
+  return id < scope.query_values.size() && !std::isnan(scope.query_values[id]);
+}
+
+// The string id of a side of a text comparison: a literal's own, or what the host names a
+// query.
+std::optional<std::uint16_t> text(const MolangEvalContext& context, bool is_query,
+                                  std::uint32_t id) {
+  const auto name = static_cast<std::uint16_t>(id);
+  if (!is_query) return name;
+  return context.host.query_text(name, {});
+}
+
+// The arguments of one query call on the scope's argument list, cut back when the call is done.
+struct ArgumentList {
+  explicit ArgumentList(std::vector<MolangArg>& arguments)
+      : list(arguments), mark(arguments.size()) {}
+  ~ArgumentList() { list.resize(mark); }
+  ArgumentList(const ArgumentList&) = delete;
+  ArgumentList& operator=(const ArgumentList&) = delete;
+
+  std::span<const MolangArg> span() const { return std::span<const MolangArg>(list).subspan(mark); }
+
+  std::vector<MolangArg>& list;
+  std::size_t mark;
+};
+
+// Each operation ends with a jump of its own to the next one (the labels-as-values extension of
+// GCC and Clang), which the branch predictor follows far better than one shared switch.
+double run_flat_code(MolangEvalContext& context, const MolangFlatOp* const ops) {
+  MolangEvalState& state = context.state;
+  double stack[kMolangFlatStackSize];
+  std::uint32_t depth = 0;
+  double acc = 0.0;
+  std::uint32_t steps = 0;
+  const MolangFlatOp* op = ops;
+
+#define BRISKLUME_BINARY_LABELS(OP) &&OP##_stack, &&OP##_const, &&OP##_query, &&OP##_var
+  static constexpr void* kLabels[] = {
+      &&const_,
+      &&query,
+      &&var,
+      &&temp,
+      &&neg,
+      &&not_,
+      &&truth,
+      &&and_skip,
+      &&or_skip,
+      &&branch,
+      &&jump,
+      &&coalesce,
+      &&store_var,
+      &&store_temp,
+      &&compare_text,
+      &&query_call,
+      &&math,
+      &&node,
+      &&pop,
+      &&return_,
+      &&return_zero,
+      &&const_program,
+      BRISKLUME_BINARY_LABELS(add),
+      BRISKLUME_BINARY_LABELS(sub),
+      BRISKLUME_BINARY_LABELS(mul),
+      BRISKLUME_BINARY_LABELS(div),
+      BRISKLUME_BINARY_LABELS(rem),
+      BRISKLUME_BINARY_LABELS(lt),
+      BRISKLUME_BINARY_LABELS(le),
+      BRISKLUME_BINARY_LABELS(gt),
+      BRISKLUME_BINARY_LABELS(ge),
+      BRISKLUME_BINARY_LABELS(eq),
+      BRISKLUME_BINARY_LABELS(ne),
+  };
+#undef BRISKLUME_BINARY_LABELS
+  static_assert(std::size(kLabels) == static_cast<std::size_t>(MolangFlatOpCode::kBinaryFirst) +
+                                          4 * kMolangFlatBinaryOpCount);
+
+#define BRISKLUME_DISPATCH()                           \
+  do {                                                 \
+    steps += op->steps;                                \
+    goto* kLabels[static_cast<std::size_t>(op->code)]; \
+  } while (false)
+#define BRISKLUME_NEXT()  \
+  do {                    \
+    ++op;                 \
+    BRISKLUME_DISPATCH(); \
+  } while (false)
+#define BRISKLUME_GO_TO_TARGET() \
+  do {                           \
+    op = ops + op->target;       \
+    BRISKLUME_DISPATCH();        \
+  } while (false)
+#define BRISKLUME_BINARY(OP, CODE)                                                               \
+  OP##_stack : {                                                                                 \
+    const double left = stack[--depth];                                                          \
+    acc = molang_binary_value(MolangBinaryOp::CODE, left, acc);                                  \
+    BRISKLUME_NEXT();                                                                            \
+  }                                                                                              \
+  OP##_const : acc = molang_binary_value(MolangBinaryOp::CODE, acc, op->constant);               \
+  BRISKLUME_NEXT();                                                                              \
+  OP##_query                                                                                     \
+      : acc = molang_binary_value(MolangBinaryOp::CODE, acc, query_value(state.scope, op->id));  \
+  BRISKLUME_NEXT();                                                                              \
+  OP##_var : acc = molang_binary_value(MolangBinaryOp::CODE, acc, state.variables.read(op->id)); \
+  BRISKLUME_NEXT();
+
+  BRISKLUME_DISPATCH();
+
+const_:
+  stack[depth++] = acc;
+  acc = op->constant;
+  BRISKLUME_NEXT();
+query:
+  stack[depth++] = acc;
+  acc = query_value(state.scope, op->id);
+  BRISKLUME_NEXT();
+var:
+  stack[depth++] = acc;
+  acc = state.variables.read(op->id);
+  BRISKLUME_NEXT();
+temp : {
+  const std::vector<double>& temps = state.scope.temps;
+  stack[depth++] = acc;
+  acc = op->id < temps.size() ? temps[op->id] : 0.0;
+  BRISKLUME_NEXT();
+}
+neg:
+  acc = -acc;
+  BRISKLUME_NEXT();
+not_:
+  acc = acc == 0.0 ? 1.0 : 0.0;
+  BRISKLUME_NEXT();
+truth:
+  acc = acc != 0.0 ? 1.0 : 0.0;
+  BRISKLUME_NEXT();
+and_skip:
+  if (acc == 0.0) {
+    acc = 0.0;  // not -0.0
+    BRISKLUME_GO_TO_TARGET();
+  }
+  acc = stack[--depth];
+  BRISKLUME_NEXT();
+or_skip:
+  if (acc != 0.0) {
+    acc = 1.0;
+    BRISKLUME_GO_TO_TARGET();
+  }
+  acc = stack[--depth];
+  BRISKLUME_NEXT();
+branch : {
+  const double condition = acc;
+  acc = stack[--depth];
+  if (condition == 0.0) BRISKLUME_GO_TO_TARGET();
+  BRISKLUME_NEXT();
+}
+jump:
+  BRISKLUME_GO_TO_TARGET();
+coalesce:
+  if (provided(state.scope, op->id)) {
+    stack[depth++] = acc;
+    acc = state.scope.query_values[op->id];
+    BRISKLUME_GO_TO_TARGET();
+  }
+  BRISKLUME_NEXT();
+store_var:
+  state.variables.write(op->id, acc);
+  BRISKLUME_NEXT();
+store_temp : {
+  std::vector<double>& temps = state.scope.temps;
+  if (op->id >= temps.size()) temps.resize(std::size_t{op->id} + 1, 0.0);
+  temps[op->id] = acc;
+  BRISKLUME_NEXT();
+}
+compare_text : {
+  const std::optional<std::uint16_t> left =
+      text(context, op->aux & kMolangFlatTextLeftQuery, op->id);
+  const std::optional<std::uint16_t> right =
+      text(context, op->aux & kMolangFlatTextRightQuery, op->target);
+  const bool equal = left && right && *left == *right;
+  stack[depth++] = acc;
+  acc = equal == ((op->aux & kMolangFlatTextEqual) != 0) ? 1.0 : 0.0;
+  BRISKLUME_NEXT();
+}
+query_call : {
+  // The numbers are the accumulator and the values below it on the stack, from `base` on.
+  const std::uint32_t numbers = op->aux;
+  const std::uint32_t base = numbers == 0 ? depth : depth - (numbers - 1);
+  double answer = 0.0;
+  {
+    const ArgumentList arguments(state.scope.arguments);
+    std::uint32_t number = 0;
+    for (const MolangIndex index : context.program.arguments(context.nodes[op->target])) {
+      const MolangExpr& argument = context.nodes[index];
+      if (argument.kind == MolangExprKind::kStr) {
+        arguments.list.push_back({1, argument.name_id, 0.0});
+      } else {
+        arguments.list.push_back({0, 0, number + 1 < numbers ? stack[base + number] : acc});
+        ++number;
+      }
+    }
+    const std::optional<double> called = context.host.query_call(op->id, arguments.span());
+    answer = called && !std::isnan(*called) ? *called : query_value(state.scope, op->id);
+  }
+  if (numbers == 0) {
+    stack[depth++] = acc;
+  } else {
+    depth = base;
+  }
+  acc = answer;
+  BRISKLUME_NEXT();
+}
+math : {
+  MathArguments args{};
+  const std::uint32_t evaluated = op->id;
+  if (evaluated == 0) {
+    stack[depth++] = acc;
+  } else {
+    args[evaluated - 1] = acc;
+    for (std::uint32_t i = evaluated - 1; i-- > 0;) args[i] = stack[--depth];
+  }
+  acc = math_call_value(context, static_cast<MathFunction>(op->aux), args, op->target);
+  BRISKLUME_NEXT();
+}
+node : {
+  const double value = eval_node(context, op->target);
+  stack[depth++] = acc;
+  acc = value;
+  BRISKLUME_NEXT();
+}
+pop:
+  acc = stack[--depth];
+  BRISKLUME_NEXT();
+const_program:
+  acc = op->constant;
+  BRISKLUME_NEXT();
+return_zero:
+  acc = 0.0;
+return_:
+  context.steps_left -= steps;
+  state.shared_steps_left -= steps;
+  return acc;
+
+  BRISKLUME_BINARY(add, kAdd)
+  BRISKLUME_BINARY(sub, kSub)
+  BRISKLUME_BINARY(mul, kMul)
+  BRISKLUME_BINARY(div, kDiv)
+  BRISKLUME_BINARY(rem, kRem)
+  BRISKLUME_BINARY(lt, kLt)
+  BRISKLUME_BINARY(le, kLe)
+  BRISKLUME_BINARY(gt, kGt)
+  BRISKLUME_BINARY(ge, kGe)
+  BRISKLUME_BINARY(eq, kEq)
+  BRISKLUME_BINARY(ne, kNe)
+
+#undef BRISKLUME_BINARY
+#undef BRISKLUME_GO_TO_TARGET
+#undef BRISKLUME_NEXT
+#undef BRISKLUME_DISPATCH
+}
+
+}  // namespace
+
+double run_program(MolangEvalContext& context) {
+  const MolangProgram& program = context.program;
+  const MolangFlatOp* const ops = program.flat_ops();
+  if (ops != nullptr) {
+    if (ops->code == MolangFlatOpCode::kConstProgram) return ops->constant;
+    if (!context.aborted && program.flat_step_bound() <=
+                                std::min(context.steps_left, context.state.shared_steps_left)) {
+      return run_flat_code(context, ops);
+    }
+  }
+  return walk_program(context);
+}
+
+MolangRunResult run_program(MolangEvalState& state, const MolangHost& host,
+                            const MolangProgram& program) {
+  MolangEvalContext context(state, host, program);
+  const double value = run_program(context);
+  return {value, context.aborted};
+}
+
+}  // namespace brisklume
