@@ -144,7 +144,11 @@ class FlatBuilder {
         if (!query_call(index, node)) hand_to_walk(index);
         return;
       case MolangExprKind::kMathCall:
-        math_call(node);
+        if (node.op >= kMathFunctionCount) {
+          hand_to_walk(index);
+        } else {
+          math_call(node);
+        }
         return;
       default:
         hand_to_walk(index);
@@ -311,8 +315,7 @@ class FlatBuilder {
     const std::uint32_t given = node.argument_count();
     const std::uint32_t evaluated = std::min<std::uint32_t>(given, kMathMaxArguments);
     for (std::uint32_t i = 0; i < evaluated; ++i) expression(parts_.links[node.first + i]);
-    MolangFlatOp& op = emit(Code::kMath, 1);
-    op.aux = node.op;
+    MolangFlatOp& op = emit(molang_flat_math_code(static_cast<MathFunction>(node.op)), 1);
     op.id = static_cast<std::uint16_t>(evaluated);
     op.target = given;
     if (evaluated == 0) {

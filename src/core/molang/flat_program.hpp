@@ -51,14 +51,15 @@ enum class MolangFlatOpCode : std::uint8_t {
   kCompareText,    // push; acc = texts id and target compared (aux: kMolangFlatText* bits)
   kQueryCall,      // acc = query id called with the arguments of node target, of which the
                    // aux numbers are the top values (pops aux - 1, or pushes)
-  kMath,           // acc = math function aux of the top `id` values (pops id - 1, or pushes)
   kNode,           // push; acc = the tree walk of node `target`
   kPop,            // acc = pop()
   kReturn,         // the run's value is acc
   kReturnZero,     // the run's value is 0
   kConstProgram,   // the whole program, a constant: its value, without a step, even when aborted
   // Then one code for each binary operator and where its right side comes from, in the order
-  // of molang_flat_binary_code.
+  // of molang_flat_binary_code, and one for each math function (molang_flat_math_code): acc =
+  // the function of the top `id` values (popping id - 1 of them, or pushing when id is 0), the
+  // call having given `target` arguments.
   kBinaryFirst,
 };
 
@@ -76,12 +77,22 @@ inline MolangFlatOpCode molang_flat_binary_code(MolangBinaryOp op, MolangFlatSou
                                        static_cast<int>(op) * 4 + static_cast<int>(source));
 }
 
+inline MolangFlatOpCode molang_flat_math_code(MathFunction function) {
+  return static_cast<MolangFlatOpCode>(static_cast<int>(MolangFlatOpCode::kBinaryFirst) +
+                                       4 * kMolangFlatBinaryOpCount + static_cast<int>(function));
+}
+
+// Every operation code.
+inline constexpr std::size_t kMolangFlatOpCodeCount =
+    static_cast<std::size_t>(MolangFlatOpCode::kBinaryFirst) + 4 * kMolangFlatBinaryOpCount +
+    kMathFunctionCount;
+
 struct MolangFlatOp {
   MolangFlatOpCode code = MolangFlatOpCode::kReturnZero;
-  std::uint8_t aux = 0;      // kMath: MathFunction; kCompareText, kQueryCall: see above
-  std::uint16_t id = 0;      // query or variable id; kMath: arguments evaluated
+  std::uint8_t aux = 0;      // kCompareText, kQueryCall: see above
+  std::uint16_t id = 0;      // query or variable id; math: arguments evaluated
   std::uint32_t steps = 0;   // the steps of the nodes this operation stands for
-  std::uint32_t target = 0;  // an operation index, or kNode's node index; kMath: arguments given
+  std::uint32_t target = 0;  // an operation index, or a node index; math: arguments given
   double constant = 0.0;
 };
 

@@ -28,27 +28,81 @@ bool provided(const MolangScope& scope, std::uint16_t id) {
 }
 
 // The string id of a side of a text comparison: a literal's own, or what the host names a
-// query.
-std::optional<std::uint16_t> text(const MolangEvalContext& context, bool is_query,
-                                  std::uint32_t id) {
-  const auto name = static_cast<std::uint16_t>(id);
-  if (!is_query) return name;
-  return context.host.query_text(name, {});
+// query; -1 for none.
+std::int32_t text(const MolangEvalContext& context, bool is_query, std::uint32_t id) {
+  if (!is_query) return static_cast<std::int32_t>(id);
+  if (&context.host == &kEmptyMolangHost) return -1;
+  const std::optional<std::uint16_t> name =
+      context.host.query_text(static_cast<std::uint16_t>(id), {});
+  return name.has_value() ? std::int32_t{*name} : -1;
 }
 
-// The arguments of one query call on the scope's argument list, cut back when the call is done.
-struct ArgumentList {
-  explicit ArgumentList(std::vector<MolangArg>& arguments)
-      : list(arguments), mark(arguments.size()) {}
-  ~ArgumentList() { list.resize(mark); }
-  ArgumentList(const ArgumentList&) = delete;
-  ArgumentList& operator=(const ArgumentList&) = delete;
+// The host's answer to a query call when it is a number, else the provided query value. The
+// call's numbers are `below` and then `last`, and its string literals are taken from the node.
+double call_query(MolangEvalContext& context, const MolangFlatOp& op, const double* below,
+                  double last) {
+  std::vector<MolangArg>& list = context.state.scope.arguments;
+  const std::size_t mark = list.size();
+  std::optional<double> answer;
+  try {
+    std::uint32_t number = 0;
+    for (const MolangIndex index : context.program.arguments(context.nodes[op.target])) {
+      const MolangExpr& argument = context.nodes[index];
+      if (argument.kind == MolangExprKind::kStr) {
+        list.push_back({1, argument.name_id, 0.0});
+      } else {
+        list.push_back({0, 0, number + 1 < op.aux ? below[number] : last});
+        ++number;
+      }
+    }
+    answer = context.host.query_call(op.id, std::span<const MolangArg>(list).subspan(mark));
+  } catch (...) {
+    list.resize(mark);
+    throw;
+  }
+  list.resize(mark);
+  if (answer && !std::isnan(*answer)) return *answer;
+  return query_value(context.state.scope, op.id);
+}
 
-  std::span<const MolangArg> span() const { return std::span<const MolangArg>(list).subspan(mark); }
-
-  std::vector<MolangArg>& list;
-  std::size_t mark;
-};
+// The math functions in id order.
+#define BRISKLUME_MATH_FUNCTIONS(X)    \
+  X(abs, kAbs)                         \
+  X(acos, kAcos)                       \
+  X(asin, kAsin)                       \
+  X(atan, kAtan)                       \
+  X(atan2, kAtan2)                     \
+  X(bayer, kBayer)                     \
+  X(ceil, kCeil)                       \
+  X(clamp, kClamp)                     \
+  X(cos, kCos)                         \
+  X(die_roll, kDieRoll)                \
+  X(die_roll_integer, kDieRollInteger) \
+  X(exp, kExp)                         \
+  X(fbm, kFbm)                         \
+  X(floor, kFloor)                     \
+  X(floor_mod, kFloorMod)              \
+  X(frac, kFrac)                       \
+  X(hash, kHash)                       \
+  X(hermite_blend, kHermiteBlend)      \
+  X(hsv, kHsv)                         \
+  X(lerp, kLerp)                       \
+  X(lerprotate, kLerprotate)           \
+  X(ln, kLn)                           \
+  X(max, kMax)                         \
+  X(min, kMin)                         \
+  X(mod, kMod)                         \
+  X(noise, kNoise)                     \
+  X(pow, kPow)                         \
+  X(random, kRandom)                   \
+  X(random_integer, kRandomInteger)    \
+  X(round, kRound)                     \
+  X(sign, kSign)                       \
+  X(sin, kSin)                         \
+  X(smoothstep, kSmoothstep)           \
+  X(sqrt, kSqrt)                       \
+  X(step, kStep)                       \
+  X(trunc, kTrunc)
 
 // Each operation ends with a jump of its own to the next one (the labels-as-values extension of
 // GCC and Clang), which the branch predictor follows far better than one shared switch.
@@ -59,46 +113,57 @@ double run_flat_code(MolangEvalContext& context, const MolangFlatOp* const ops) 
   double acc = 0.0;
   std::uint32_t steps = 0;
   const MolangFlatOp* op = ops;
+  const auto math_arguments = [&] {
+    MathArguments args{};
+    const std::uint32_t evaluated = op->id;
+    if (evaluated == 0) {
+      stack[depth++] = acc;
+    } else {
+      args[evaluated - 1] = acc;
+      for (std::uint32_t i = evaluated - 1; i-- > 0;) args[i] = stack[--depth];
+    }
+    return args;
+  };
 
 #define BRISKLUME_BINARY_LABELS(OP) &&OP##_stack, &&OP##_const, &&OP##_query, &&OP##_var
-  static constexpr void* kLabels[] = {
-      &&const_,
-      &&query,
-      &&var,
-      &&temp,
-      &&neg,
-      &&not_,
-      &&truth,
-      &&and_skip,
-      &&or_skip,
-      &&branch,
-      &&jump,
-      &&coalesce,
-      &&store_var,
-      &&store_temp,
-      &&compare_text,
-      &&query_call,
-      &&math,
-      &&node,
-      &&pop,
-      &&return_,
-      &&return_zero,
-      &&const_program,
-      BRISKLUME_BINARY_LABELS(add),
-      BRISKLUME_BINARY_LABELS(sub),
-      BRISKLUME_BINARY_LABELS(mul),
-      BRISKLUME_BINARY_LABELS(div),
-      BRISKLUME_BINARY_LABELS(rem),
-      BRISKLUME_BINARY_LABELS(lt),
-      BRISKLUME_BINARY_LABELS(le),
-      BRISKLUME_BINARY_LABELS(gt),
-      BRISKLUME_BINARY_LABELS(ge),
-      BRISKLUME_BINARY_LABELS(eq),
-      BRISKLUME_BINARY_LABELS(ne),
+  static constexpr void* kLabels[] = {&&const_,
+                                      &&query,
+                                      &&var,
+                                      &&temp,
+                                      &&neg,
+                                      &&not_,
+                                      &&truth,
+                                      &&and_skip,
+                                      &&or_skip,
+                                      &&branch,
+                                      &&jump,
+                                      &&coalesce,
+                                      &&store_var,
+                                      &&store_temp,
+                                      &&compare_text,
+                                      &&query_call,
+                                      &&node,
+                                      &&pop,
+                                      &&return_,
+                                      &&return_zero,
+                                      &&const_program,
+                                      BRISKLUME_BINARY_LABELS(add),
+                                      BRISKLUME_BINARY_LABELS(sub),
+                                      BRISKLUME_BINARY_LABELS(mul),
+                                      BRISKLUME_BINARY_LABELS(div),
+                                      BRISKLUME_BINARY_LABELS(rem),
+                                      BRISKLUME_BINARY_LABELS(lt),
+                                      BRISKLUME_BINARY_LABELS(le),
+                                      BRISKLUME_BINARY_LABELS(gt),
+                                      BRISKLUME_BINARY_LABELS(ge),
+                                      BRISKLUME_BINARY_LABELS(eq),
+                                      BRISKLUME_BINARY_LABELS(ne),
+#define BRISKLUME_MATH_LABEL(NAME, CODE) &&math_##NAME,
+                                      BRISKLUME_MATH_FUNCTIONS(BRISKLUME_MATH_LABEL)
+#undef BRISKLUME_MATH_LABEL
   };
 #undef BRISKLUME_BINARY_LABELS
-  static_assert(std::size(kLabels) == static_cast<std::size_t>(MolangFlatOpCode::kBinaryFirst) +
-                                          4 * kMolangFlatBinaryOpCount);
+  static_assert(std::size(kLabels) == kMolangFlatOpCodeCount);
 
 #define BRISKLUME_DISPATCH()                           \
   do {                                                 \
@@ -197,53 +262,26 @@ store_temp : {
   BRISKLUME_NEXT();
 }
 compare_text : {
-  const std::optional<std::uint16_t> left =
-      text(context, op->aux & kMolangFlatTextLeftQuery, op->id);
-  const std::optional<std::uint16_t> right =
-      text(context, op->aux & kMolangFlatTextRightQuery, op->target);
-  const bool equal = left && right && *left == *right;
+  const std::int32_t left = text(context, op->aux & kMolangFlatTextLeftQuery, op->id);
+  const std::int32_t right = text(context, op->aux & kMolangFlatTextRightQuery, op->target);
+  const bool equal = left >= 0 && left == right;
   stack[depth++] = acc;
   acc = equal == ((op->aux & kMolangFlatTextEqual) != 0) ? 1.0 : 0.0;
   BRISKLUME_NEXT();
 }
 query_call : {
-  // The numbers are the accumulator and the values below it on the stack, from `base` on.
+  // The numbers are the values from `base` on and the accumulator.
   const std::uint32_t numbers = op->aux;
   const std::uint32_t base = numbers == 0 ? depth : depth - (numbers - 1);
-  double answer = 0.0;
-  {
-    const ArgumentList arguments(state.scope.arguments);
-    std::uint32_t number = 0;
-    for (const MolangIndex index : context.program.arguments(context.nodes[op->target])) {
-      const MolangExpr& argument = context.nodes[index];
-      if (argument.kind == MolangExprKind::kStr) {
-        arguments.list.push_back({1, argument.name_id, 0.0});
-      } else {
-        arguments.list.push_back({0, 0, number + 1 < numbers ? stack[base + number] : acc});
-        ++number;
-      }
-    }
-    const std::optional<double> called = context.host.query_call(op->id, arguments.span());
-    answer = called && !std::isnan(*called) ? *called : query_value(state.scope, op->id);
-  }
+  const double answer = &context.host == &kEmptyMolangHost
+                            ? query_value(state.scope, op->id)
+                            : call_query(context, *op, stack + base, acc);
   if (numbers == 0) {
     stack[depth++] = acc;
   } else {
     depth = base;
   }
   acc = answer;
-  BRISKLUME_NEXT();
-}
-math : {
-  MathArguments args{};
-  const std::uint32_t evaluated = op->id;
-  if (evaluated == 0) {
-    stack[depth++] = acc;
-  } else {
-    args[evaluated - 1] = acc;
-    for (std::uint32_t i = evaluated - 1; i-- > 0;) args[i] = stack[--depth];
-  }
-  acc = math_call_value(context, static_cast<MathFunction>(op->aux), args, op->target);
   BRISKLUME_NEXT();
 }
 node : {
@@ -278,10 +316,23 @@ return_:
   BRISKLUME_BINARY(ne, kNe)
 
 #undef BRISKLUME_BINARY
+
+  // A math call takes its arguments from the top of the stack and the accumulator; the function
+  // of each label is a constant, so its formula is worked out in place.
+#define BRISKLUME_MATH(NAME, CODE)                                        \
+  math_##NAME : {                                                         \
+    const MathArguments args = math_arguments();                          \
+    acc = math_call_value(context, MathFunction::CODE, args, op->target); \
+    BRISKLUME_NEXT();                                                     \
+  }
+  BRISKLUME_MATH_FUNCTIONS(BRISKLUME_MATH)
+#undef BRISKLUME_MATH
 #undef BRISKLUME_GO_TO_TARGET
 #undef BRISKLUME_NEXT
 #undef BRISKLUME_DISPATCH
 }
+
+#undef BRISKLUME_MATH_FUNCTIONS
 
 }  // namespace
 

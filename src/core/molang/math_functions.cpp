@@ -7,30 +7,14 @@
 
 namespace brisklume {
 
-namespace {
-
-// Limits x to [lo, hi] the Molang way: NaN-ignoring min with hi, then max with lo, so a NaN x
-// gives hi and lo wins when lo > hi.
-double limit(double x, double lo, double hi) {
-  return nan_max(nan_min(x, hi), lo);
-}
-
-double lerp(double a, double b, double t) {
-  return a + (b - a) * t;
-}
-
-double smooth(double t) {
-  return t * t * (3.0 - 2.0 * t);
-}
-
-double floor_mod(double a, double b) {
+double math_floor_mod(double a, double b) {
   if (b == 0.0) return 0.0;
   const double r = std::fmod(a, b);
   if (r != 0.0 && std::signbit(r) != std::signbit(b)) return r + b;
   return r;
 }
 
-double bayer(double x, double y) {
+double math_bayer(double x, double y) {
   static constexpr std::array<std::uint8_t, 16> kMatrix{0, 8,  2, 10, 12, 4, 14, 6,
                                                         3, 11, 1, 9,  15, 7, 13, 5};
   const auto i = static_cast<std::uint32_t>(math_whole(x)) & 3u;
@@ -38,9 +22,9 @@ double bayer(double x, double y) {
   return kMatrix[i + 4 * j] * 0.0625;
 }
 
-double fbm(double x, double y, double octaves, std::int32_t seed) {
+double math_fbm(double x, double y, double octaves, std::int32_t seed) {
   // NaN octaves give the most.
-  const int n = static_cast<int>(limit(std::floor(octaves), 1.0, kMathFbmMaxOctaves));
+  const int n = static_cast<int>(math_limit(std::floor(octaves), 1.0, kMathFbmMaxOctaves));
   double amplitude = 1.0;
   double sum = 0.0;
   double norm = 0.0;
@@ -56,19 +40,19 @@ double fbm(double x, double y, double octaves, std::int32_t seed) {
   return sum / norm;
 }
 
-double hsv(double h, double s, double v) {
+double math_hsv(double h, double s, double v) {
   double hue = 0.0;
   if (std::isfinite(h)) {
     double r = std::fmod(h, 360.0);
     if (r < 0.0) r += 360.0;
     hue = r / 60.0;
   }
-  const double saturation = limit(s, 0.0, 1.0);
-  const double value = limit(v, 0.0, 1.0);
+  const double saturation = math_limit(s, 0.0, 1.0);
+  const double value = math_limit(v, 0.0, 1.0);
   const double chroma = saturation * value;
   const auto channel = [&](double n) -> std::uint64_t {
     const double k = std::fmod(n + hue, 6.0);
-    const double f = limit(nan_min(k, 4.0 - k), 0.0, 1.0);
+    const double f = math_limit(nan_min(k, 4.0 - k), 0.0, 1.0);
     return saturate_cast<std::uint32_t>(std::floor((value - chroma * f) * 255.0 + 0.5));
   };
   const std::uint64_t red = channel(5.0);
@@ -77,23 +61,15 @@ double hsv(double h, double s, double v) {
   return static_cast<double>((red << 16) | (green << 8) | blue);
 }
 
-double lerprotate(double a, double b, double t) {
+double math_lerprotate(double a, double b, double t) {
   const double d = std::fmod(std::fmod(b - a, 360.0) + 540.0, 360.0) - 180.0;
-  return a + limit(t, 0.0, 1.0) * d;
+  return a + math_limit(t, 0.0, 1.0) * d;
 }
 
-double smoothstep(double edge0, double edge1, double x) {
+double math_smoothstep(double edge0, double edge1, double x) {
   if (edge0 == edge1) return x >= edge0 ? 1.0 : 0.0;
-  return smooth(limit((x - edge0) / (edge1 - edge0), 0.0, 1.0));
+  return math_smooth(math_limit((x - edge0) / (edge1 - edge0), 0.0, 1.0));
 }
-
-double sign(double x) {
-  if (x > 0.0) return 1.0;
-  if (x < 0.0) return -1.0;
-  return 0.0;
-}
-
-}  // namespace
 
 std::int32_t math_whole(double x) {
   return saturate_cast<std::int32_t>(std::floor(x));
@@ -117,11 +93,11 @@ double math_noise(double x, double y, std::int32_t seed) {
   const auto next = [](std::int32_t n) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u);
   };
-  const double u = smooth(x - i);
-  const double w = smooth(y - j);
-  const double bottom = lerp(math_hash(i, j, seed), math_hash(next(i), j, seed), u);
-  const double top = lerp(math_hash(i, next(j), seed), math_hash(next(i), next(j), seed), u);
-  return lerp(bottom, top, w);
+  const double u = math_smooth(x - i);
+  const double w = math_smooth(y - j);
+  const double bottom = math_lerp(math_hash(i, j, seed), math_hash(next(i), j, seed), u);
+  const double top = math_lerp(math_hash(i, next(j), seed), math_hash(next(i), next(j), seed), u);
+  return math_lerp(bottom, top, w);
 }
 
 double math_pow_whole(double base, std::uint32_t k) {
@@ -146,84 +122,6 @@ double math_random_integer(double r, double lo, double hi) {
   const double base = std::floor(lo);
   const double span = nan_max(std::floor(hi) - base + 1.0, 1.0);
   return base + nan_min(std::floor(r * span), span - 1.0);
-}
-
-double math_function_value(MathFunction id, const MathArguments& args, std::size_t count) {
-  const double x = args[0];
-  const double y = args[1];
-  const double z = args[2];
-  switch (id) {
-    case MathFunction::kAbs:
-      return std::fabs(x);
-    case MathFunction::kAcos:
-      return std::acos(limit(x, -1.0, 1.0)) * kRadiansToDegrees;
-    case MathFunction::kAsin:
-      return std::asin(limit(x, -1.0, 1.0)) * kRadiansToDegrees;
-    case MathFunction::kAtan:
-      return std::atan(x) * kRadiansToDegrees;
-    case MathFunction::kAtan2:
-      return std::atan2(x, y) * kRadiansToDegrees;
-    case MathFunction::kBayer:
-      return bayer(x, y);
-    case MathFunction::kCeil:
-      return std::ceil(x);
-    case MathFunction::kClamp:
-      return limit(x, y, z);
-    case MathFunction::kCos:
-      return std::cos(x * kDegreesToRadians);
-    case MathFunction::kExp:
-      return std::exp(x);
-    case MathFunction::kFbm:
-      return fbm(x, y, z, count >= 4 ? math_whole(args[3]) : 0);
-    case MathFunction::kFloor:
-      return std::floor(x);
-    case MathFunction::kFloorMod:
-      return floor_mod(x, y);
-    case MathFunction::kFrac:
-      return x - std::floor(x);
-    case MathFunction::kHash:
-      return math_hash(math_whole(x), math_whole(y), math_whole(z));
-    case MathFunction::kHermiteBlend:
-      return 3.0 * x * x - 2.0 * x * x * x;
-    case MathFunction::kHsv:
-      return hsv(x, y, z);
-    case MathFunction::kLerp:
-      return lerp(x, y, z);
-    case MathFunction::kLerprotate:
-      return lerprotate(x, y, z);
-    case MathFunction::kLn:
-      return std::log(x);
-    case MathFunction::kMax:
-      return nan_max(x, y);
-    case MathFunction::kMin:
-      return nan_min(x, y);
-    case MathFunction::kMod:
-      return y == 0.0 ? 0.0 : std::fmod(x, y);
-    case MathFunction::kNoise:
-      return math_noise(x, y, count >= 3 ? math_whole(z) : 0);
-    case MathFunction::kPow:
-      return math_pow(x, y);
-    case MathFunction::kRound:
-      return std::floor(x + 0.5);
-    case MathFunction::kSign:
-      return sign(x);
-    case MathFunction::kSin:
-      return std::sin(x * kDegreesToRadians);
-    case MathFunction::kSmoothstep:
-      return smoothstep(x, y, z);
-    case MathFunction::kSqrt:
-      return std::sqrt(x);
-    case MathFunction::kStep:
-      return x <= y ? 1.0 : 0.0;
-    case MathFunction::kTrunc:
-      return std::trunc(x);
-    case MathFunction::kDieRoll:
-    case MathFunction::kDieRollInteger:
-    case MathFunction::kRandom:
-    case MathFunction::kRandomInteger:
-      break;
-  }
-  return 0.0;
 }
 
 std::optional<double> call_math_function(MathFunction id, const MathArguments& args,

@@ -88,9 +88,9 @@ void PrintTo(const Outcome& out, std::ostream* os) {
 class Runs {
  public:
   Runs() {
-    host.f_query = query("f");
-    host.name_query = query("name");
-    host.hello = *names.intern(MolangNameTable::kStrings, "hello");
+    logging_host.f_query = query("f");
+    logging_host.name_query = query("name");
+    logging_host.hello = *names.intern(MolangNameTable::kStrings, "hello");
     for (const auto& [name, value] : {std::pair<std::string_view, double>{"a", 2.5},
                                       {"b", -4.0},
                                       {"zero", 0.0},
@@ -110,13 +110,14 @@ class Runs {
   }
 
   // `walk` runs the tree walk; `list` keeps the variables in a growable list instead of slots.
-  Outcome run(const MolangProgram& program, bool walk, bool list, std::uint32_t shared_steps) {
+  Outcome run(const MolangProgram& program, bool walk, bool list, std::uint32_t shared_steps,
+              const MolangHost& host) {
     std::array<float, 8> slots{3.0f, std::nanf(""), 0.0f, -1.5f, 0.0f, 0.0f, 0.0f, 0.0f};
     std::vector<double> list_values{3.0, kNaN, 0.0, -1.5};
     MolangScope scope;
     scope.query_values = query_values;
     scope.temps = {7.0};
-    host.log.clear();
+    logging_host.log.clear();
     MolangEvalState state{.scope = scope,
                           .variables = list ? MolangVariableView(list_values)
                                             : MolangVariableView(std::span<float>(slots)),
@@ -132,7 +133,7 @@ class Runs {
                 .draws = context.draw_counter,
                 .list = {},
                 .temps = {},
-                .host_log = host.log};
+                .host_log = logging_host.log};
     for (std::size_t i = 0; i < slots.size(); ++i)
       out.slots[i] = std::bit_cast<std::uint32_t>(slots[i]);
     for (const double value : list_values) out.list.push_back(bits(value));
@@ -151,7 +152,7 @@ class Runs {
 
   MolangNames names;
   std::vector<double> query_values;
-  LoggingHost host;
+  LoggingHost logging_host;
 };
 
 TEST(MolangFlatProgram, RunsLikeTheTreeWalk) {
@@ -198,6 +199,10 @@ TEST(MolangFlatProgram, RunsLikeTheTreeWalk) {
       "math.noise(q.a, v.x) + math.fbm(q.a, 1, 3, 7) + math.hsv(10, 1, 1)",
       "math.pow(v.x, 3) + math.pow(q.a, 0.5) + math.sqrt(q.b)",
       "math.mod(q.a, 0) + math.floor_mod(-7, 3) + math.atan2(q.a, v.x) + math.trunc(-q.a)",
+      "math.acos(q.a) + math.asin(0.5) + math.atan(v.x) + math.bayer(q.a, 3) + math.ceil(q.b / 3)",
+      "math.exp(q.a) + math.floor(-q.a) + math.frac(q.b / 3) + math.hash(1, q.a, 3) + math.ln(v.y)",
+      "math.lerprotate(350, q.a, 0.5) + math.round(-2.5) + math.sign(-q.zero) + math.step(q.a, 3)",
+      "math.smoothstep(0, 4, q.a) + math.smoothstep(1, 1, v.x)",
       "v.x = 1; v.y = v.x + q.a; return v.y * 2;",
       "q.a > 1 ? { return 1; } : { v.z = 3; }; return v.z;",
       "q.zero > 1 ? { return 1; } : { v.z = 3; }; return v.z;",
@@ -216,10 +221,14 @@ TEST(MolangFlatProgram, RunsLikeTheTreeWalk) {
     for (const bool list : {false, true}) {
       // Steps to spare, and exactly the steps the flat form may need.
       for (const std::uint32_t shared : {kMolangStepsPerCall, program.flat_step_bound()}) {
-        const Outcome flat = runs.run(program, false, list, shared);
-        const Outcome walked = runs.run(program, true, list, shared);
-        EXPECT_EQ(flat, walked) << "list " << list << ", shared steps " << shared;
-        EXPECT_FALSE(flat.aborted);
+        for (const MolangHost* host : {static_cast<const MolangHost*>(&runs.logging_host),
+                                       static_cast<const MolangHost*>(&kEmptyMolangHost)}) {
+          const Outcome flat = runs.run(program, false, list, shared, *host);
+          const Outcome walked = runs.run(program, true, list, shared, *host);
+          EXPECT_EQ(flat, walked) << "list " << list << ", shared steps " << shared
+                                  << (host == &kEmptyMolangHost ? ", empty host" : "");
+          EXPECT_FALSE(flat.aborted);
+        }
       }
     }
   }
@@ -235,14 +244,16 @@ TEST(MolangFlatProgram, ProgramsThatMayRunOutKeepTheTreeWalk) {
     SCOPED_TRACE(source.substr(0, 40));
     const MolangProgram program = runs.compile(source);
     EXPECT_EQ(program.flat_ops(), nullptr);
-    EXPECT_EQ(runs.run(program, false, false, kMolangStepsPerCall),
-              runs.run(program, true, false, kMolangStepsPerCall));
+    EXPECT_EQ(runs.run(program, false, false, kMolangStepsPerCall, runs.logging_host),
+              runs.run(program, true, false, kMolangStepsPerCall, runs.logging_host));
   }
   // One step short of the bound: the tree walk runs, and aborts where it always did.
   const MolangProgram program = runs.compile("v.x = 1; v.y = q.a * 2 + 1; return v.y;");
   ASSERT_NE(program.flat_ops(), nullptr);
-  const Outcome short_run = runs.run(program, false, false, program.flat_step_bound() - 1);
-  EXPECT_EQ(short_run, runs.run(program, true, false, program.flat_step_bound() - 1));
+  const Outcome short_run =
+      runs.run(program, false, false, program.flat_step_bound() - 1, runs.logging_host);
+  EXPECT_EQ(short_run,
+            runs.run(program, true, false, program.flat_step_bound() - 1, runs.logging_host));
   EXPECT_TRUE(short_run.aborted);
   EXPECT_EQ(short_run.slots[0], std::bit_cast<std::uint32_t>(1.0f));
 }
