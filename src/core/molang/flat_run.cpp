@@ -65,6 +65,21 @@ double call_query(MolangEvalContext& context, const MolangFlatOp& op, const doub
   return query_value(context.state.scope, op.id);
 }
 
+// The arguments of a math call that evaluated `evaluated` of them: the accumulator and the
+// values below it on the stack, which are popped; a call without arguments pushes the
+// accumulator instead.
+[[gnu::always_inline]] inline MathArguments math_arguments(double* stack, std::uint32_t& depth,
+                                                           double acc, std::uint32_t evaluated) {
+  MathArguments args{};
+  if (evaluated == 0) {
+    stack[depth++] = acc;
+  } else {
+    args[evaluated - 1] = acc;
+    for (std::uint32_t i = evaluated - 1; i-- > 0;) args[i] = stack[--depth];
+  }
+  return args;
+}
+
 // The math functions in id order.
 #define BRISKLUME_MATH_FUNCTIONS(X)    \
   X(abs, kAbs)                         \
@@ -113,17 +128,6 @@ double run_flat_code(MolangEvalContext& context, const MolangFlatOp* const ops) 
   double acc = 0.0;
   std::uint32_t steps = 0;
   const MolangFlatOp* op = ops;
-  const auto math_arguments = [&] {
-    MathArguments args{};
-    const std::uint32_t evaluated = op->id;
-    if (evaluated == 0) {
-      stack[depth++] = acc;
-    } else {
-      args[evaluated - 1] = acc;
-      for (std::uint32_t i = evaluated - 1; i-- > 0;) args[i] = stack[--depth];
-    }
-    return args;
-  };
 
 #define BRISKLUME_BINARY_LABELS(OP) &&OP##_stack, &&OP##_const, &&OP##_query, &&OP##_var
   static constexpr void* kLabels[] = {&&const_,
@@ -321,7 +325,7 @@ return_:
   // of each label is a constant, so its formula is worked out in place.
 #define BRISKLUME_MATH(NAME, CODE)                                        \
   math_##NAME : {                                                         \
-    const MathArguments args = math_arguments();                          \
+    const MathArguments args = math_arguments(stack, depth, acc, op->id); \
     acc = math_call_value(context, MathFunction::CODE, args, op->target); \
     BRISKLUME_NEXT();                                                     \
   }
