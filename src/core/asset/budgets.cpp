@@ -9,6 +9,7 @@
 
 #include "anim/animation_expressions.hpp"
 #include "asset/effect_engine_tables.hpp"
+#include "container/container_open.hpp"
 #include "issues/issue_location.hpp"
 #include "texture/png_texture.hpp"
 #include "util/float_math.hpp"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr std::uint64_t kUint32Max = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t kUint64Max = std::numeric_limits<std::uint64_t>::max();
-constexpr std::string_view kManifest = "manifest.json";
 // Rounds rate x lifetime up only when it is clearly past a whole number: a rate and lifetime that
 // multiply to 64 in decimal stay 64 in binary.
 constexpr double kSteadyRoundingFactor = 0.999999999;
@@ -179,7 +179,7 @@ void check_effect_clips(std::span<const Animation> animations, const ControllerS
   const std::uint64_t clips = effect_clip_demand(effect_clip, controllers, reactions);
   if (clips <= effect_clips) return;
   Issue issue =
-      new_issue(IssueCode::effect_clips_too_many, Severity::error, std::string(kManifest));
+      new_issue(IssueCode::effect_clips_too_many, Severity::error, std::string(kManifestFileName));
   issue = with_value_detail(std::move(issue), "clips", static_cast<double>(clips));
   push_issue(report, with_value_detail(std::move(issue), "limit", effect_clips));
 }
@@ -221,7 +221,7 @@ void check_texture_budget(std::string_view location, std::uint32_t width, std::u
 }
 
 void check_wearer_record_budget(const WearerRecordCounts& counts, IssueReport& report) {
-  const std::string at(kManifest);
+  const std::string at(kManifestFileName);
   push_limit_issue(report, IssueCode::wearer_variables_over_budget, at, kMaxWearerVariables,
                    static_cast<double>(counts.variables));
   push_limit_issue(report, IssueCode::wearer_one_shots_over_budget, at, kMaxWearerOneShots,

@@ -14,13 +14,14 @@
 #include "asset/cosmetic_parse.hpp"
 #include "asset/emote_rules.hpp"
 #include "asset/instance_estimate.hpp"
+#include "container/container_open.hpp"
 #include "container/manifest_container.hpp"
 #include "issues/issue_report.hpp"
 #include "model/geometry_model.hpp"
 
 namespace brisklume {
 
-inline constexpr std::string_view kManifestFile = "manifest.json";
+inline constexpr std::string_view kManifestFile = kManifestFileName;
 
 // textures/<name>.idx.png: the palette index image of a texture.
 std::string index_image_path(std::string_view texture_name);

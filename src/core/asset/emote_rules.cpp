@@ -14,7 +14,6 @@
 namespace brisklume {
 namespace {
 
-constexpr std::string_view kManifest = "manifest.json";
 constexpr std::string_view kEmoteRoleQuery = "emote_role";
 constexpr std::string_view kEmoteFallbackQuery = "emote_fallback";
 
@@ -39,7 +38,7 @@ constexpr std::array<std::string_view, 3> kRequirementNames = {"floor", "ledge",
 
 Issue invalid_at(std::string_view pointer) {
   return new_issue(IssueCode::emote_rules_invalid, Severity::error,
-                   path_text({std::string(kManifest), std::string(pointer)}));
+                   path_text({std::string(kManifestFile), std::string(pointer)}));
 }
 
 EmoteRules read_rules(JsonValue manifest, IssueReport& report) {
@@ -55,7 +54,7 @@ EmoteRules read_rules(JsonValue manifest, IssueReport& report) {
     keys[2 * i] = kRuleFlags[i].snake_key;
     keys[2 * i + 1] = kRuleFlags[i].camel_key;
   }
-  check_unknown_keys(report, kManifest, "rules", *object, keys);
+  check_unknown_keys(report, kManifestFile, "rules", *object, keys);
   for (const RuleFlag& rule : kRuleFlags) {
     // The snake-case key wins when both are given.
     std::string_view key = rule.snake_key;
@@ -123,7 +122,7 @@ std::optional<std::uint16_t> read_main(JsonValue manifest, std::span<const std::
     const std::size_t candidates = clips - (fallback ? 1 : 0);
     if (fallback_main && candidates >= 2 && report.keep_all()) {
       Issue issue = with_value_detail(new_issue(IssueCode::emote_main_unnamed, Severity::error,
-                                                path_text({std::string(kManifest), "main"})),
+                                                path_text({std::string(kManifestFile), "main"})),
                                       "clips", static_cast<double>(clips));
       push_issue(report,
                  with_name_detail(std::move(issue), "animation", clip_names[*fallback_main]));

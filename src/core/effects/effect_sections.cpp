@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "container/bundle_files.hpp"
+#include "container/container_open.hpp"
 #include "effects/effect_fields.hpp"
 #include "effects/particle_reader.hpp"
 #include "effects/sound_file_checks.hpp"
@@ -15,7 +16,6 @@
 namespace brisklume {
 namespace {
 
-constexpr std::string_view kManifestFile = "manifest.json";
 constexpr std::array<std::string_view, 1> kParticleItemKeys = {"tint"};
 constexpr std::array<std::string_view, 3> kSoundKeys = {"vanilla", "volume", "pitch"};
 
@@ -196,7 +196,7 @@ void push_named_error(IssueReport& report, IssueCode code, std::string location,
 }
 
 std::string manifest_location(std::string_view pointer) {
-  std::string location(kManifestFile);
+  std::string location(kManifestFileName);
   if (!pointer.empty()) {
     location += '#';
     location += pointer;
