@@ -175,7 +175,9 @@ class StemAnimations {
  public:
   StemAnimations(std::span<const std::string> names, std::string_view geometry_stem)
       : names_(names), with_stem_(names.size()) {
-    const std::string segment = "." + std::string(geometry_stem) + ".";
+    std::string segment(1, '.');
+    segment += geometry_stem;
+    segment += '.';
     for (std::size_t i = 0; i < names.size(); ++i) {
       with_stem_[i] = names[i].find(segment) != std::string::npos;
       any_with_stem_ = any_with_stem_ || with_stem_[i];
@@ -184,7 +186,8 @@ class StemAnimations {
 
   // The candidate equal to `wanted`, else the one candidate ending with "." and `wanted`.
   std::optional<std::string> resolve(std::string_view wanted) const {
-    const std::string ending = "." + std::string(wanted);
+    std::string ending(1, '.');
+    ending += wanted;
     const std::string* found = nullptr;
     bool several = false;
     for (std::size_t i = 0; i < names_.size(); ++i) {
