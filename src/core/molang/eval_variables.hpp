@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "util/float_math.hpp"
+
 namespace brisklume {
 
 // Either external slots (32-bit floats, read widened and written narrowed; an id at or beyond
@@ -25,13 +27,21 @@ class MolangVariableView {
     if (list_ != nullptr) return id < list_->size() ? (*list_)[id] : 0.0;
     return id < slot_count_ ? static_cast<double>(slots_[id]) : 0.0;
   }
-  void write(std::uint16_t id, double value);
+  void write(std::uint16_t id, double value) {
+    if (list_ != nullptr) {
+      write_list(id, value);
+    } else if (id < slot_count_) {
+      slots_[id] = narrow_to_float(value);
+    }
+  }
 
   bool has_external_slots() const { return list_ == nullptr; }
   // Ids below this read what was stored; ids from it on read 0.0.
   std::size_t count() const { return list_ != nullptr ? list_->size() : slot_count_; }
 
  private:
+  void write_list(std::uint16_t id, double value);
+
   float* slots_ = nullptr;
   std::size_t slot_count_ = 0;
   std::vector<double>* list_ = nullptr;

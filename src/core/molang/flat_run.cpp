@@ -27,6 +27,12 @@ bool provided(const MolangScope& scope, std::uint16_t id) {
   return id < scope.query_values.size() && !std::isnan(scope.query_values[id]);
 }
 
+// Takes a finished run's steps from both counters, which the run's bound ensured could cover.
+void take_steps(MolangEvalContext& context, std::uint32_t steps) {
+  context.steps_left -= steps;
+  context.state.shared_steps_left -= steps;
+}
+
 // The string id of a side of a text comparison: a literal's own, or what the host names a
 // query; -1 for none.
 std::int32_t text(const MolangEvalContext& context, bool is_query, std::uint32_t id) {
@@ -303,8 +309,7 @@ const_program:
 return_zero:
   acc = 0.0;
 return_:
-  context.steps_left -= steps;
-  state.shared_steps_left -= steps;
+  take_steps(context, steps);
   return acc;
 
   BRISKLUME_BINARY(add, kAdd)
@@ -347,6 +352,29 @@ double run_program(MolangEvalContext& context) {
     if (ops->code == MolangFlatOpCode::kConstProgram) return ops->constant;
     if (!context.aborted && program.flat_step_bound() <=
                                 std::min(context.steps_left, context.state.shared_steps_left)) {
+      // The commonest programs, a lone query or variable and a query with a constant fallback,
+      // are read at once: the flat run's set-up would cost more than their operations. (An
+      // operation that leaves a value is always followed by one more.)
+      const MolangEvalState& state = context.state;
+      if (ops[1].code == MolangFlatOpCode::kReturn) {
+        if (ops->code == MolangFlatOpCode::kQuery) {
+          take_steps(context, ops->steps);
+          return query_value(state.scope, ops->id);
+        }
+        if (ops->code == MolangFlatOpCode::kVar) {
+          take_steps(context, ops->steps);
+          return state.variables.read(ops->id);
+        }
+      } else if (ops->code == MolangFlatOpCode::kCoalesceQuery &&
+                 ops[1].code == MolangFlatOpCode::kConst &&
+                 ops[2].code == MolangFlatOpCode::kReturn) {
+        if (provided(state.scope, ops->id)) {
+          take_steps(context, ops->steps);
+          return state.scope.query_values[ops->id];
+        }
+        take_steps(context, ops->steps + ops[1].steps);
+        return ops[1].constant;
+      }
       return run_flat_code(context, ops);
     }
   }

@@ -176,6 +176,8 @@ TEST(MolangFlatProgram, RunsLikeTheTreeWalk) {
       "q.zero ? 1 : (q.a ? v.y = 2 : 3)",
       "q.missing ?? v.x",
       "q.beyond ?? 4",
+      "q.a ?? 4",
+      "q.nan ?? -1",
       "q.a ?? (v.x = 9)",
       "v.x ?? 4",
       "(q.zero + 1) ?? 4",
