@@ -26,6 +26,7 @@
 #include "molang/eval_variables.hpp"
 #include "molang/program.hpp"
 #include "molang/step_budget.hpp"
+#include "util/float_math.hpp"
 
 namespace brisklume {
 
@@ -55,7 +56,7 @@ inline double molang_binary_value(MolangBinaryOp op, double a, double b) {
     case MolangBinaryOp::kDiv:
       return b == 0.0 ? 0.0 : a / b;
     case MolangBinaryOp::kRem:
-      return b == 0.0 ? 0.0 : std::fmod(a, b);
+      return b == 0.0 ? 0.0 : fast_fmod(a, b);
     case MolangBinaryOp::kLt:
       return a < b ? 1.0 : 0.0;
     case MolangBinaryOp::kLe:

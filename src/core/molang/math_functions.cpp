@@ -9,7 +9,7 @@ namespace brisklume {
 
 double math_floor_mod(double a, double b) {
   if (b == 0.0) return 0.0;
-  const double r = std::fmod(a, b);
+  const double r = fast_fmod(a, b);
   if (r != 0.0 && std::signbit(r) != std::signbit(b)) return r + b;
   return r;
 }
@@ -43,7 +43,7 @@ double math_fbm(double x, double y, double octaves, std::int32_t seed) {
 double math_hsv(double h, double s, double v) {
   double hue = 0.0;
   if (std::isfinite(h)) {
-    double r = std::fmod(h, 360.0);
+    double r = fast_fmod(h, 360.0);
     if (r < 0.0) r += 360.0;
     hue = r / 60.0;
   }
@@ -51,9 +51,12 @@ double math_hsv(double h, double s, double v) {
   const double value = math_limit(v, 0.0, 1.0);
   const double chroma = saturation * value;
   const auto channel = [&](double n) -> std::uint64_t {
-    const double k = std::fmod(n + hue, 6.0);
+    // n + hue is in [1, 12), where this is fmod(n + hue, 6) exactly and without a branch.
+    const double sum = n + hue;
+    const double k = sum - (sum >= 6.0 ? 6.0 : 0.0);
     const double f = math_limit(nan_min(k, 4.0 - k), 0.0, 1.0);
-    return saturate_cast<std::uint32_t>(std::floor((value - chroma * f) * 255.0 + 0.5));
+    // chroma * f <= value, so this is in [0.5, 255.5], where the conversion is floor.
+    return static_cast<std::uint32_t>((value - chroma * f) * 255.0 + 0.5);
   };
   const std::uint64_t red = channel(5.0);
   const std::uint64_t green = channel(3.0);
@@ -62,7 +65,7 @@ double math_hsv(double h, double s, double v) {
 }
 
 double math_lerprotate(double a, double b, double t) {
-  const double d = std::fmod(std::fmod(b - a, 360.0) + 540.0, 360.0) - 180.0;
+  const double d = fast_fmod(fast_fmod(b - a, 360.0) + 540.0, 360.0) - 180.0;
   return a + math_limit(t, 0.0, 1.0) * d;
 }
 

@@ -140,7 +140,7 @@ double math_smoothstep(double edge0, double edge1, double x);
     case MathFunction::kMin:
       return nan_min(x, y);
     case MathFunction::kMod:
-      return y == 0.0 ? 0.0 : std::fmod(x, y);
+      return y == 0.0 ? 0.0 : fast_fmod(x, y);
     case MathFunction::kNoise:
       return math_noise(x, y, count >= 3 ? math_whole(z) : 0);
     case MathFunction::kPow:

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "molang/eval.hpp"
 #include "molang/function_table.hpp"
 #include "molang/math_functions.hpp"
+#include "util/saturate.hpp"
 
 namespace brisklume {
 namespace {
@@ -142,6 +145,106 @@ TEST(MolangMath, ExactValues) {
     for (double a : c.args) args += std::to_string(a) + " ";
     EXPECT_TRUE(same(result, c.expected)) << math_function_info(c.function).name << "(" << args
                                           << ") = " << result << ", expected " << c.expected;
+  }
+}
+
+// The functions as first written, on libm's fmin, fmax and fmod, to check the inline helpers
+// that replaced those calls. The calls go through pointers, so that the compiler neither folds
+// them nor swaps the operands of fmin and fmax.
+namespace on_libm {
+
+double (*volatile fmin)(double, double) = &::fmin;
+double (*volatile fmax)(double, double) = &::fmax;
+double (*volatile fmod)(double, double) = &::fmod;
+
+double limit(double x, double lo, double hi) {
+  return fmax(fmin(x, hi), lo);
+}
+
+double floor_mod(double a, double b) {
+  if (b == 0.0) return 0.0;
+  const double r = fmod(a, b);
+  if (r != 0.0 && std::signbit(r) != std::signbit(b)) return r + b;
+  return r;
+}
+
+double hsv(double h, double s, double v) {
+  double hue = 0.0;
+  if (std::isfinite(h)) {
+    double r = fmod(h, 360.0);
+    if (r < 0.0) r += 360.0;
+    hue = r / 60.0;
+  }
+  const double saturation = limit(s, 0.0, 1.0);
+  const double value = limit(v, 0.0, 1.0);
+  const double chroma = saturation * value;
+  const auto channel = [&](double n) -> std::uint64_t {
+    const double k = fmod(n + hue, 6.0);
+    const double f = limit(fmin(k, 4.0 - k), 0.0, 1.0);
+    return saturate_cast<std::uint32_t>(std::floor((value - chroma * f) * 255.0 + 0.5));
+  };
+  return static_cast<double>((channel(5.0) << 16) | (channel(3.0) << 8) | channel(1.0));
+}
+
+double lerprotate(double a, double b, double t) {
+  const double d = fmod(fmod(b - a, 360.0) + 540.0, 360.0) - 180.0;
+  return a + limit(t, 0.0, 1.0) * d;
+}
+
+double smoothstep(double edge0, double edge1, double x) {
+  if (edge0 == edge1) return x >= edge0 ? 1.0 : 0.0;
+  const double t = limit((x - edge0) / (edge1 - edge0), 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+}  // namespace on_libm
+
+TEST(MolangMath, InlineHelpersGiveWhatTheLibmCallsGave) {
+  using F = MathFunction;
+  // Angles and fractions at the wrap points of the formulas, signed zeros, NaN, infinities.
+  std::vector<double> values = {0.0,      -0.0,   0.5,   1.0,     -1.0,  0.25,   4.0,
+                                5.999999, 6.0,    180.0, 359.9,   360.0, -360.0, 540.0,
+                                720.0,    -725.5, 1e300, -1e-300, kNaN,  kInf,   -kInf};
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int i = 0; i < 40; ++i) values.push_back(unit(random) * std::pow(10.0, i % 8 - 2));
+  const auto expect_same = [](double ours, double theirs, const char* what, double a, double b,
+                              double c) {
+    EXPECT_TRUE(same(ours, theirs))
+        << what << "(" << a << ", " << b << ", " << c << ") = " << ours << ", on libm " << theirs;
+  };
+  for (const double a : values) {
+    for (const double b : values) {
+      expect_same(math_floor_mod(a, b), on_libm::floor_mod(a, b), "floor_mod", a, b, 0);
+      expect_same(call(F::kMod, {a, b}), b == 0.0 ? 0.0 : on_libm::fmod(a, b), "mod", a, b, 0);
+      expect_same(molang_binary_value(MolangBinaryOp::kRem, a, b),
+                  b == 0.0 ? 0.0 : on_libm::fmod(a, b), "%", a, b, 0);
+      expect_same(call(F::kMin, {a, b}), on_libm::fmin(a, b), "min", a, b, 0);
+      expect_same(call(F::kMax, {a, b}), on_libm::fmax(a, b), "max", a, b, 0);
+      for (const double c : values) {
+        expect_same(math_hsv(a, b, c), on_libm::hsv(a, b, c), "hsv", a, b, c);
+        expect_same(math_lerprotate(a, b, c), on_libm::lerprotate(a, b, c), "lerprotate", a, b, c);
+        expect_same(math_smoothstep(a, b, c), on_libm::smoothstep(a, b, c), "smoothstep", a, b, c);
+        expect_same(call(F::kClamp, {a, b, c}), on_libm::limit(a, b, c), "clamp", a, b, c);
+      }
+    }
+    expect_same(call(F::kAcos, {a}), std::acos(on_libm::limit(a, -1.0, 1.0)) * kRadiansToDegrees,
+                "acos", a, 0, 0);
+    expect_same(call(F::kAsin, {a}), std::asin(on_libm::limit(a, -1.0, 1.0)) * kRadiansToDegrees,
+                "asin", a, 0, 0);
+  }
+  // Hues, saturations and angles as programs give them, wide and narrow.
+  std::uniform_real_distribution<double> wide(-5000.0, 5000.0);
+  for (int i = 0; i < 100000; ++i) {
+    const double h = wide(random);
+    const double s = unit(random) + 0.5;
+    const double v = unit(random) + 0.5;
+    expect_same(math_hsv(h, s, v), on_libm::hsv(h, s, v), "hsv", h, s, v);
+    const double target = wide(random);
+    expect_same(math_lerprotate(h, target, s), on_libm::lerprotate(h, target, s), "lerprotate", h,
+                target, s);
+    const double m = wide(random) * unit(random);
+    expect_same(math_floor_mod(h, m), on_libm::floor_mod(h, m), "floor_mod", h, m, 0);
   }
 }
 
