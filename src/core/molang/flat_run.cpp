@@ -354,18 +354,17 @@ double run_program(MolangEvalContext& context) {
                                 std::min(context.steps_left, context.state.shared_steps_left)) {
       // The commonest programs, a lone query or variable and a query with a constant fallback,
       // are read at once: the flat run's set-up would cost more than their operations. (An
-      // operation that leaves a value is always followed by one more.)
+      // operation that leaves a value is always followed by one more, so the operations after
+      // these exist; a program can be a single operation.)
       const MolangEvalState& state = context.state;
-      if (ops[1].code == MolangFlatOpCode::kReturn) {
-        if (ops->code == MolangFlatOpCode::kQuery) {
+      const MolangFlatOpCode first = ops->code;
+      if (first == MolangFlatOpCode::kQuery || first == MolangFlatOpCode::kVar) {
+        if (ops[1].code == MolangFlatOpCode::kReturn) {
           take_steps(context, ops->steps);
-          return query_value(state.scope, ops->id);
+          return first == MolangFlatOpCode::kQuery ? query_value(state.scope, ops->id)
+                                                   : state.variables.read(ops->id);
         }
-        if (ops->code == MolangFlatOpCode::kVar) {
-          take_steps(context, ops->steps);
-          return state.variables.read(ops->id);
-        }
-      } else if (ops->code == MolangFlatOpCode::kCoalesceQuery &&
+      } else if (first == MolangFlatOpCode::kCoalesceQuery &&
                  ops[1].code == MolangFlatOpCode::kConst &&
                  ops[2].code == MolangFlatOpCode::kReturn) {
         if (provided(state.scope, ops->id)) {

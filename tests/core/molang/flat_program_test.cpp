@@ -213,6 +213,7 @@ TEST(MolangFlatProgram, RunsLikeTheTreeWalk) {
       "q.zero ? { return 1; } : q.a ? { return 2; } : { return 3; }",
       "{ v.x = 1; { v.y = 2; return v.y; }; return 9; }",
       "q.zero ? { v.x = 1; }; v.x + 1;",
+      "{}",
       "-q.zero && 1",
   };
   Runs runs;
