@@ -7,6 +7,7 @@
 //
 // Input: a set description, the areas' floats, then up to six frames; missing bytes read as 0.
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fuzz_bytes.hpp"
+#include "asset/budgets.hpp"
 #include "effects/effect_geometry.hpp"
 #include "effects/particle_quads.hpp"
 #include "molang/eval.hpp"
@@ -52,7 +54,9 @@ EffectSet effect_set(fuzzing::FuzzBytes& bytes) {
     ParticleEffect effect;
     effect.size = {constant_program(bytes.small_float()), constant_program(bytes.small_float())};
     effect.lifetime_value = constant_program(bytes.small_float());
-    effect.lifetime_bound = bytes.small_float();
+    // A loaded effect's lifetime bound is finite and not negative.
+    const float bound = bytes.small_float();
+    effect.lifetime_bound = std::isfinite(bound) ? std::fabs(bound) : 0.0f;
     DynamicMotion motion;
     motion.speed = constant_program(bytes.small_float());
     motion.drag = constant_program(bytes.small_float());
@@ -116,6 +120,11 @@ void draw_all(const EffectSet& set, const EffectWearer& wearer, const EffectView
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::FuzzBytes bytes({data, size});
   const EffectSet set = effect_set(bytes);
+  // A load refuses a set with an emitter over the particle budget; drawing one would only be slow:
+  // a looping burst of thousands of particles a cycle, with thousands of cycles alive.
+  for (const EmitterParticleLoad& load : collect_emitter_particle_loads(set)) {
+    if (!(emitter_particle_load(load) <= particles_per_emitter)) return 0;
+  }
   std::vector<float> area(static_cast<std::size_t>(effect_area_floats(set)) + bytes.byte() % 5);
   if (area.size() > 2) area.resize(area.size() - 2 + bytes.byte() % 3);
   for (float& f : area) f = bytes.small_float();
