@@ -311,18 +311,26 @@ class FlatBuilder {
     ops_[test].target = here();
   }
 
+  // The operation takes exactly the values its function reads: arguments the call leaves out
+  // are laid out as zeros and evaluated ones past them are dropped, without a step, as the tree
+  // walk's argument slots have it.
   void math_call(const MolangExpr& node) {
     const std::uint32_t given = node.argument_count();
     const std::uint32_t evaluated = std::min<std::uint32_t>(given, kMathMaxArguments);
     for (std::uint32_t i = 0; i < evaluated; ++i) expression(parts_.links[node.first + i]);
-    MolangFlatOp& op = emit(molang_flat_math_code(static_cast<MathFunction>(node.op)), 1);
-    op.id = static_cast<std::uint16_t>(evaluated);
-    op.target = given;
-    if (evaluated == 0) {
+    const std::uint32_t takes = molang_flat_math_values(static_cast<MathFunction>(node.op));
+    for (std::uint32_t i = evaluated; i < takes; ++i) {
+      emit(Code::kConst, 0).constant = 0.0;
       push();
-    } else {
-      for (std::uint32_t i = 1; i < evaluated; ++i) pop();
     }
+    for (std::uint32_t i = takes; i < evaluated; ++i) {
+      emit(Code::kPop, 0);
+      pop();
+    }
+    MolangFlatOp& op = emit(molang_flat_math_code(static_cast<MathFunction>(node.op)), 1);
+    op.id = static_cast<std::uint16_t>(takes);
+    op.target = given;
+    for (std::uint32_t i = 1; i < takes; ++i) pop();
   }
 
   void statement(MolangIndex index) {

@@ -58,8 +58,8 @@ enum class MolangFlatOpCode : std::uint8_t {
   kConstProgram,   // the whole program, a constant: its value, without a step, even when aborted
   // Then one code for each binary operator and where its right side comes from, in the order
   // of molang_flat_binary_code, and one for each math function (molang_flat_math_code): acc =
-  // the function of the top `id` values (popping id - 1 of them, or pushing when id is 0), the
-  // call having given `target` arguments.
+  // the function of the top `id` values, id = molang_flat_math_values of the function (popping
+  // id - 1 of them), the call having given `target` arguments.
   kBinaryFirst,
 };
 
@@ -80,6 +80,11 @@ inline MolangFlatOpCode molang_flat_binary_code(MolangBinaryOp op, MolangFlatSou
 inline MolangFlatOpCode molang_flat_math_code(MathFunction function) {
   return static_cast<MolangFlatOpCode>(static_cast<int>(MolangFlatOpCode::kBinaryFirst) +
                                        4 * kMolangFlatBinaryOpCount + static_cast<int>(function));
+}
+
+// The values a math operation takes: as many as its function reads, at least 1.
+constexpr std::uint32_t molang_flat_math_values(MathFunction function) {
+  return kMathFunctions[static_cast<std::size_t>(function)].max_arguments;
 }
 
 // Every operation code.

@@ -71,18 +71,16 @@ double call_query(MolangEvalContext& context, const MolangFlatOp& op, const doub
   return query_value(context.state.scope, op.id);
 }
 
-// The arguments of a math call that evaluated `evaluated` of them: the accumulator and the
-// values below it on the stack, which are popped; a call without arguments pushes the
-// accumulator instead.
-[[gnu::always_inline]] inline MathArguments math_arguments(double* stack, std::uint32_t& depth,
-                                                           double acc, std::uint32_t evaluated) {
+// The arguments of a math operation taking `kValues` values: the accumulator and the values
+// below it on the stack, which are popped; the slots past them hold 0.
+template <std::uint32_t kValues>
+[[gnu::always_inline]] inline MathArguments math_arguments(const double* stack,
+                                                           std::uint32_t& depth, double acc) {
+  static_assert(kValues >= 1 && kValues <= kMathMaxArguments);
   MathArguments args{};
-  if (evaluated == 0) {
-    stack[depth++] = acc;
-  } else {
-    args[evaluated - 1] = acc;
-    for (std::uint32_t i = evaluated - 1; i-- > 0;) args[i] = stack[--depth];
-  }
+  args[kValues - 1] = acc;
+  depth -= kValues - 1;
+  for (std::uint32_t i = 0; i + 1 < kValues; ++i) args[i] = stack[depth + i];
   return args;
 }
 
@@ -328,11 +326,12 @@ return_:
 
   // A math call takes its arguments from the top of the stack and the accumulator; the function
   // of each label is a constant, so its formula is worked out in place.
-#define BRISKLUME_MATH(NAME, CODE)                                        \
-  math_##NAME : {                                                         \
-    const MathArguments args = math_arguments(stack, depth, acc, op->id); \
-    acc = math_call_value(context, MathFunction::CODE, args, op->target); \
-    BRISKLUME_NEXT();                                                     \
+#define BRISKLUME_MATH(NAME, CODE)                                                            \
+  math_##NAME : {                                                                             \
+    const MathArguments args =                                                                \
+        math_arguments<molang_flat_math_values(MathFunction::CODE)>(stack, depth, acc);       \
+    acc = math_call_value(context, MathFunction::CODE, args, op->target);                     \
+    BRISKLUME_NEXT();                                                                         \
   }
   BRISKLUME_MATH_FUNCTIONS(BRISKLUME_MATH)
 #undef BRISKLUME_MATH

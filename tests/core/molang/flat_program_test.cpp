@@ -214,6 +214,8 @@ TEST(MolangFlatProgram, RunsLikeTheTreeWalk) {
       "{ v.x = 1; { v.y = 2; return v.y; }; return 9; }",
       "q.zero ? { v.x = 1; }; v.x + 1;",
       "{}",
+      "math.abs(q.b, v.x = 5, 2) + math.clamp(q.a) + math.sin() + math.lerp(1, 2)",
+      "math.noise(q.a, 1, 2, 3) + math.fbm(q.a, 2) + math.random(1) + math.hsv(10, 1, 1, q.a)",
       "-q.zero && 1",
   };
   Runs runs;
