@@ -23,15 +23,6 @@ double flag(bool value) {
   return value ? 1.0 : 0.0;
 }
 
-// A query value that was provided: within the list and not NaN.
-std::optional<double> provided_query(const MolangScope& scope, std::uint16_t id) {
-  if (id < scope.query_values.size()) {
-    const double value = scope.query_values[id];
-    if (!std::isnan(value)) return value;
-  }
-  return std::nullopt;
-}
-
 // One walk through a program run, entered by each of the public evaluation calls. Every visited
 // node costs a step of the run and a step of the call, and running out of either aborts the run;
 // since both are taken together, the walk counts one local budget, the smaller of the two, and

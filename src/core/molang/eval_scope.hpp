@@ -1,6 +1,9 @@
 #pragma once
 // The storage of one Molang evaluation site, made once and reused by every call at that site.
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "molang/eval_host.hpp"
@@ -17,5 +20,14 @@ struct MolangScope {
   MolangScope() = default;
   MolangScope(std::size_t temp_count, std::size_t query_count);
 };
+
+// A query value that was provided: within the list and not NaN.
+inline std::optional<double> provided_query(const MolangScope& scope, std::uint16_t id) {
+  if (id < scope.query_values.size()) {
+    const double value = scope.query_values[id];
+    if (!std::isnan(value)) return value;
+  }
+  return std::nullopt;
+}
 
 }  // namespace brisklume

@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "molang/function_table.hpp"
+#include "molang/step_bound.hpp"
 
 namespace brisklume {
 
 namespace {
 
 using Code = MolangFlatOpCode;
-
-bool rolls_dice(const MolangExpr& node) {
-  if (node.kind != MolangExprKind::kMathCall) return false;
-  const auto function = static_cast<MathFunction>(node.op);
-  return function == MathFunction::kDieRoll || function == MathFunction::kDieRollInteger;
-}
 
 bool is_short_circuit(MolangBinaryOp op) {
   return op == MolangBinaryOp::kAnd || op == MolangBinaryOp::kOr;
@@ -327,9 +322,7 @@ class FlatBuilder {
       emit(Code::kPop, 0);
       pop();
     }
-    MolangFlatOp& op = emit(molang_flat_math_code(static_cast<MathFunction>(node.op)), 1);
-    op.id = static_cast<std::uint16_t>(takes);
-    op.target = given;
+    emit(molang_flat_math_code(static_cast<MathFunction>(node.op)), 1).target = given;
     for (std::uint32_t i = 1; i < takes; ++i) pop();
   }
 

@@ -58,8 +58,8 @@ enum class MolangFlatOpCode : std::uint8_t {
   kConstProgram,   // the whole program, a constant: its value, without a step, even when aborted
   // Then one code for each binary operator and where its right side comes from, in the order
   // of molang_flat_binary_code, and one for each math function (molang_flat_math_code): acc =
-  // the function of the top `id` values, id = molang_flat_math_values of the function (popping
-  // id - 1 of them), the call having given `target` arguments.
+  // the function of the top molang_flat_math_values(function) values (popping all but one), the
+  // call having given `target` arguments.
   kBinaryFirst,
 };
 
@@ -95,7 +95,7 @@ inline constexpr std::size_t kMolangFlatOpCodeCount =
 struct MolangFlatOp {
   MolangFlatOpCode code = MolangFlatOpCode::kReturnZero;
   std::uint8_t aux = 0;      // kCompareText, kQueryCall: see above
-  std::uint16_t id = 0;      // query or variable id; math: arguments evaluated
+  std::uint16_t id = 0;      // query, variable, temp or text id
   std::uint32_t steps = 0;   // the steps of the nodes this operation stands for
   std::uint32_t target = 0;  // an operation index, or a node index; math: arguments given
   double constant = 0.0;

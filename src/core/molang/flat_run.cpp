@@ -14,17 +14,9 @@ namespace brisklume {
 
 namespace {
 
-// A provided query value: within the list and not NaN; else 0.
+// A provided query value, else 0.
 double query_value(const MolangScope& scope, std::uint16_t id) {
-  if (id < scope.query_values.size()) {
-    const double value = scope.query_values[id];
-    if (!std::isnan(value)) return value;
-  }
-  return 0.0;
-}
-
-bool provided(const MolangScope& scope, std::uint16_t id) {
-  return id < scope.query_values.size() && !std::isnan(scope.query_values[id]);
+  return provided_query(scope, id).value_or(0.0);
 }
 
 // Takes a finished run's steps from both counters, which the run's bound ensured could cover.
@@ -254,9 +246,9 @@ branch : {
 jump:
   BRISKLUME_GO_TO_TARGET();
 coalesce:
-  if (provided(state.scope, op->id)) {
+  if (const std::optional<double> value = provided_query(state.scope, op->id)) {
     stack[depth++] = acc;
-    acc = state.scope.query_values[op->id];
+    acc = *value;
     BRISKLUME_GO_TO_TARGET();
   }
   BRISKLUME_NEXT();
@@ -366,9 +358,9 @@ double run_program(MolangEvalContext& context) {
       } else if (first == MolangFlatOpCode::kCoalesceQuery &&
                  ops[1].code == MolangFlatOpCode::kConst &&
                  ops[2].code == MolangFlatOpCode::kReturn) {
-        if (provided(state.scope, ops->id)) {
+        if (const std::optional<double> value = provided_query(state.scope, ops->id)) {
           take_steps(context, ops->steps);
-          return state.scope.query_values[ops->id];
+          return *value;
         }
         take_steps(context, ops->steps + ops[1].steps);
         return ops[1].constant;

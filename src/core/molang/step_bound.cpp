@@ -6,15 +6,11 @@
 
 namespace brisklume {
 
-namespace {
-
 bool rolls_dice(const MolangExpr& node) {
   if (node.kind != MolangExprKind::kMathCall) return false;
   const auto function = static_cast<MathFunction>(node.op);
   return function == MathFunction::kDieRoll || function == MathFunction::kDieRollInteger;
 }
-
-}  // namespace
 
 std::optional<std::uint64_t> molang_step_bound(const VariableRanges& source,
                                                const MolangProgram& program) {

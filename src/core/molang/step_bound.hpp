@@ -14,6 +14,10 @@
 
 namespace brisklume {
 
+// Whether the node is a die_roll or die_roll_integer call, whose rolls each cost a step beyond
+// the node's own, so that its program's steps are not bounded by its node count.
+bool rolls_dice(const MolangExpr& node);
+
 // An upper bound on the steps of one run: every node of the program once (statements never
 // repeat) plus, for every die_roll and die_roll_integer call, reachable or not, the most rolls
 // its count argument can ask for. Nothing when a roll count has no interval.
