@@ -196,13 +196,16 @@ BENCHMARK(BM_MedianProgram);
 
 // Where the time of one run goes: programs of a few typical shapes, each run on its own in a
 // loop, from the constant (the fixed cost of a run) through one query to a few plain operators
-// and one math call; beside them the last shape written out by hand in C++ on the same values.
+// and math calls, small enough for the direct form and past it; beside them the last shape
+// written out by hand in C++ on the same values.
 const char* const kShapes[] = {
     "1.5",
     "q.anim_time",
     "q.anim_time * 2",
     "q.anim_time * 2 + v.bob * 3 - q.life_time",
     "q.is_moving && v.bob < 4",
+    "math.clamp(q.life_time * 2, 0, 1)",
+    "q.life_time * 57.3 * q.anim_time * 20 * q.x",
     "math.sin(q.life_time * 3) * 15",
 };
 

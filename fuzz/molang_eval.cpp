@@ -3,8 +3,8 @@
 // answers, and through the one-shot evaluate_program. Evaluation must end within its budgets
 // (the fuzzer's timeout catches a run that does not), never crash, and keep its bookkeeping:
 // steps taken from the run and from the call agree, an aborted run reports 0.0, and the query
-// argument stack is empty afterwards. Runs through the flat form of a program end exactly like
-// the tree walk of the same program.
+// argument stack is empty afterwards. Runs through the flat or direct form of a program end
+// exactly like the tree walk of the same program.
 //
 // Input: the Molang text, optionally followed by a NUL byte and parameter bytes (two seed words,
 // then float bit patterns for the variables and query values; missing bytes read as 0).

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "molang/direct_code.hpp"
 #include "molang/flat_program.hpp"
 
 namespace brisklume {
@@ -343,6 +344,10 @@ double run_program(MolangEvalContext& context) {
     if (ops->code == MolangFlatOpCode::kConstProgram) return ops->constant;
     if (!context.aborted && program.flat_step_bound() <=
                                 std::min(context.steps_left, context.state.shared_steps_left)) {
+      if (const MolangDirectNode* root = program.direct_root()) {
+        take_steps(context, program.direct_steps());
+        return run_direct_code(*root, context);
+      }
       // The commonest programs, a lone query or variable and a query with a constant fallback,
       // are read at once: the flat run's set-up would cost more than their operations. (An
       // operation that leaves a value is always followed by one more, so the operations after

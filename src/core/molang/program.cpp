@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "molang/direct_code.hpp"
 #include "molang/flat_program.hpp"
 #include "util/fault.hpp"
 
@@ -211,9 +212,13 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
   const std::optional<MolangFlatCode> flat = build_flat_code(parts);
   const std::size_t flat_at = round_up(size, alignof(MolangFlatOp));
   if (flat) size = flat_at + flat->ops.size() * sizeof(MolangFlatOp);
+  const std::optional<MolangDirectCode> direct = flat ? build_direct_code(flat->ops) : std::nullopt;
+  const std::size_t direct_at = round_up(size, alignof(MolangDirectNode));
+  if (direct) size = direct_at + direct->nodes.size() * sizeof(MolangDirectNode);
   static_assert(alignof(Block) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(alignof(MolangExpr) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(alignof(MolangFlatOp) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(alignof(MolangDirectNode) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
   auto* base = static_cast<std::byte*>(::operator new(size));
   const Block* block = ::new (base) Block{
@@ -237,6 +242,9 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
       .variable_ids = place(base, variables_at, parts.variable_ids),
       .flat_ops = flat ? place(base, flat_at, flat->ops) : nullptr,
       .flat_step_bound = flat ? flat->step_bound : 0,
+      .direct_root =
+          direct ? &place(base, direct_at, direct->nodes)[direct->nodes.size() - 1] : nullptr,
+      .direct_steps = direct ? direct->steps : 0,
   };
   return MolangProgram(block);
 }

@@ -34,6 +34,7 @@ namespace brisklume {
 
 using MolangIndex = std::uint32_t;
 struct MolangFlatOp;
+struct MolangDirectNode;
 inline constexpr MolangIndex kMolangNoIndex = 0xFFFFFFFFu;
 
 enum class MolangExprKind : std::uint8_t {
@@ -173,6 +174,10 @@ class MolangProgram {
     // The flat form (see molang/flat_program.hpp); null when runs walk the tree.
     const MolangFlatOp* flat_ops = nullptr;
     std::uint32_t flat_step_bound = 0;
+    // The direct form (see molang/direct_code.hpp): its root, null when there is none, and the
+    // steps of a run.
+    const MolangDirectNode* direct_root = nullptr;
+    std::uint32_t direct_steps = 0;
   };
 
   // The program of the empty source: one Expr statement holding Const 0, single expression,
@@ -208,6 +213,9 @@ class MolangProgram {
   // takes.
   const MolangFlatOp* flat_ops() const { return block_->flat_ops; }
   std::uint32_t flat_step_bound() const { return block_->flat_step_bound; }
+  // The root of the direct form, null when there is none, and the steps every run of it takes.
+  const MolangDirectNode* direct_root() const { return block_->direct_root; }
+  std::uint32_t direct_steps() const { return block_->direct_steps; }
 
   // The whole tables, in layout order (parents before their children).
   std::span<const MolangExpr> node_table() const { return {block_->nodes, block_->node_total}; }

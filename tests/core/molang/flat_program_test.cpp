@@ -1,6 +1,6 @@
-// The flat form of programs: a run through it gives exactly what the tree walk gives (value,
-// steps, variables, temps, draws, host calls), and programs that could run out of steps or do
-// not fit keep the tree walk.
+// The flat form of programs: a run through it, or through the direct form of the programs that
+// have one, gives exactly what the tree walk gives (value, steps, variables, temps, draws, host
+// calls), and programs that could run out of steps or do not fit keep the tree walk.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -205,6 +205,21 @@ TEST(MolangFlatProgram, RunsLikeTheTreeWalk) {
       "math.exp(q.a) + math.floor(-q.a) + math.frac(q.b / 3) + math.hash(1, q.a, 3) + math.ln(v.y)",
       "math.lerprotate(350, q.a, 0.5) + math.round(-2.5) + math.sign(-q.zero) + math.step(q.a, 3)",
       "math.smoothstep(0, 4, q.a) + math.smoothstep(1, 1, v.x)",
+      "q.a * 2",
+      "2 - v.w",
+      "q.nan * 2 - q.beyond",
+      "v.n / v.y + v.beyond",
+      "-(-(-q.a))",
+      "!q.missing * 3",
+      "math.clamp(q.a, 0, 1)",
+      "math.clamp(q.b)",
+      "math.abs(q.b, 3)",
+      "math.abs(q.b, math.random(0, 1)) + math.random(0, 1)",
+      "math.random(0, 1) - math.random(2, 3)",
+      "math.atan2(math.random(0, 1), math.random(0, 1))",
+      "math.random_integer(1, 6) * math.random(q.a, v.x)",
+      "math.hermite_blend(math.clamp(q.a / 30, 0, 1))",
+      "math.hermite_blend(math.clamp(q.a / 30, 0, 1)) * 180",
       "v.x = 1; v.y = v.x + q.a; return v.y * 2;",
       "q.a > 1 ? { return 1; } : { v.z = 3; }; return v.z;",
       "q.zero > 1 ? { return 1; } : { v.z = 3; }; return v.z;",

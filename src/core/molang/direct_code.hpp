@@ -1,0 +1,68 @@
+#pragma once
+// The direct form of a straight-line Molang program: its flat operations turned back into a
+// small tree in which every node is a function of its own, made at pack time for the operator
+// or math function and for where each operand comes from. A run is one call of the root, which
+// calls its child nodes and reads its constants, queries and variables in place: no dispatch
+// per operation, no value stack and no frame beyond the few registers each function needs.
+//
+//   std::optional<MolangDirectCode> direct = build_direct_code(flat->ops);   // in pack
+//   double value = run_direct_code(root, context);   // run_program, when the budget covers it
+//
+// Only programs whose flat form runs straight through (constants, queries, variables, negation,
+// "!", the arithmetic and comparison operators and math calls, no jumps, stores or calls to the
+// host or the tree walk) get a direct form, so every run visits the same nodes and takes the
+// same steps; and only small ones: every node is a call, and past a few of them the flat run,
+// which folds leaves into its operations, is as fast. The values are those of the flat run: the
+// same operator and math formulas, the operands worked out in the same order, random draws
+// included.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "molang/eval_context.hpp"
+#include "molang/flat_program.hpp"
+#include "molang/function_table.hpp"
+
+namespace brisklume {
+
+// The most nodes a direct form has.
+inline constexpr std::size_t kMolangDirectMaxNodes = 3;
+
+// Where an operand of a direct node comes from.
+enum class MolangDirectSource : std::uint8_t { kConst, kQuery, kVar, kNode };
+inline constexpr std::size_t kMolangDirectSourceCount = 4;
+
+struct MolangDirectOperand {
+  MolangDirectSource source = MolangDirectSource::kConst;
+  std::uint16_t id = 0;   // kQuery, kVar: the query or variable id
+  std::int32_t node = 0;  // kNode: where the child node lies, counted from this node
+  double constant = 0.0;  // kConst
+};
+
+struct MolangDirectNode;
+using MolangDirectFunction = double (*)(const MolangDirectNode& node, MolangEvalContext& context);
+
+struct MolangDirectNode {
+  MolangDirectFunction function = nullptr;
+  std::uint32_t given = 0;  // math: the arguments the call gave
+  // Binary operators: left and right; negation and "!": the first; math: the values its
+  // function reads, in order.
+  std::array<MolangDirectOperand, kMathMaxArguments> operands{};
+};
+
+struct MolangDirectCode {
+  std::vector<MolangDirectNode> nodes;  // children before their parents, the root last
+  std::uint32_t steps = 0;              // the steps of every run
+};
+
+// The direct form of a flat program, or nothing when it does not run straight through, is a
+// lone leaf (run_program reads those at once) or needs more than kMolangDirectMaxNodes nodes.
+std::optional<MolangDirectCode> build_direct_code(std::span<const MolangFlatOp> ops);
+
+inline double run_direct_code(const MolangDirectNode& root, MolangEvalContext& context) {
+  return root.function(root, context);
+}
+
+}  // namespace brisklume
