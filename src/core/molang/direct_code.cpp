@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "molang/eval.hpp"
+#include "molang/step_bound.hpp"
 
 namespace brisklume {
 
 namespace {
 
 using Source = MolangDirectSource;
-using Code = MolangFlatOpCode;
 
 // The value of an operand whose source the node's function was made for.
 template <Source kSource>
@@ -61,12 +61,51 @@ double logical_not(const MolangDirectNode& node, MolangEvalContext& context) {
   return value_of<kSource>(node, node.operands[0], context) == 0.0 ? 1.0 : 0.0;
 }
 
+// Each argument is read at a place of its own, in order, which the branch predictor tells apart.
+template <MathFunction kFunction, std::size_t... kArgument>
+[[gnu::always_inline]] inline double math_of(const MolangDirectNode& node,
+                                             MolangEvalContext& context,
+                                             std::index_sequence<kArgument...>) {
+  MathArguments args{};
+  ((args[kArgument] = value_of(node, node.operands[kArgument], context)), ...);
+  return math_call_value(context, kFunction, args, node.given);
+}
+
 template <MathFunction kFunction>
 double math(const MolangDirectNode& node, MolangEvalContext& context) {
-  constexpr std::uint32_t kValues = molang_flat_math_values(kFunction);
-  MathArguments args{};
-  for (std::uint32_t i = 0; i < kValues; ++i) args[i] = value_of(node, node.operands[i], context);
-  return math_call_value(context, kFunction, args, node.given);
+  return math_of<kFunction>(node, context,
+                            std::make_index_sequence<molang_flat_math_values(kFunction)>());
+}
+
+// The nodes that choose which operand to visit take its steps when they visit it; the run's
+// bound ensured both counters could cover them.
+double visit(const MolangDirectNode& node, const MolangDirectOperand& operand,
+             MolangEvalContext& context) {
+  take_bounded_steps(context, operand.steps);
+  return value_of(node, operand, context);
+}
+
+double logical_and(const MolangDirectNode& node, MolangEvalContext& context) {
+  if (value_of(node, node.operands[0], context) == 0.0) return 0.0;
+  return visit(node, node.operands[1], context) != 0.0 ? 1.0 : 0.0;
+}
+
+double logical_or(const MolangDirectNode& node, MolangEvalContext& context) {
+  if (value_of(node, node.operands[0], context) != 0.0) return 1.0;
+  return visit(node, node.operands[1], context) != 0.0 ? 1.0 : 0.0;
+}
+
+double choose(const MolangDirectNode& node, MolangEvalContext& context) {
+  const bool condition = value_of(node, node.operands[0], context) != 0.0;
+  return visit(node, node.operands[condition ? 1 : 2], context);
+}
+
+double coalesce_query(const MolangDirectNode& node, MolangEvalContext& context) {
+  if (const std::optional<double> value =
+          provided_query(context.state.scope, node.operands[0].id)) {
+    return *value;
+  }
+  return visit(node, node.operands[1], context);
 }
 
 // One function for each operator and pair of operand sources, in the order of binary_index.
@@ -103,145 +142,161 @@ constexpr auto math_functions(std::index_sequence<kIndex...>) {
 constexpr auto kMathFunctionsByCode =
     math_functions(std::make_index_sequence<kMathFunctionCount>());
 
-constexpr std::size_t kFirstMathCode =
-    static_cast<std::size_t>(Code::kBinaryFirst) + 4 * kMolangFlatBinaryOpCount;
-
-// Replays the flat operations on a stack of operands instead of values: every operation that
-// works a value out becomes a node whose operands are the values it took. While building, a
-// node operand holds the node's own index; it becomes relative when its parent is made.
+// Builds the direct form from the expression tree, with the step rules of the tree walk: every
+// visited node costs a step. A node's operand records the steps of visiting it and whatever of
+// its subtree is always visited with it; a node that chooses which operand to visit takes that
+// operand's steps when it visits it, and the rest are taken when the run starts. Children are
+// made before their parents; while building, a node operand holds the node's own index, made
+// relative when its parent is made.
 class DirectBuilder {
  public:
-  std::optional<MolangDirectCode> build(std::span<const MolangFlatOp> ops) {
-    for (const MolangFlatOp& op : ops) {
-      code_.steps += op.steps;
-      if (op.code == Code::kReturn) return finish();
-      if (!replay(op)) return std::nullopt;
-    }
-    return std::nullopt;
-  }
+  explicit DirectBuilder(const MolangProgramParts& parts) : parts_(parts) {}
 
- private:
-  // An operand on the stack; the value below the first one pushed stands for nothing.
-  struct Value {
-    MolangDirectOperand operand;
-    bool exists = true;
-  };
-
-  bool replay(const MolangFlatOp& op) {
-    switch (op.code) {
-      case Code::kConst:
-        return push_leaf({.source = Source::kConst, .constant = op.constant});
-      case Code::kQuery:
-        return push_leaf({.source = Source::kQuery, .id = op.id});
-      case Code::kVar:
-        return push_leaf({.source = Source::kVar, .id = op.id});
-      case Code::kNeg:
-      case Code::kNot: {
-        if (!acc_.exists) return false;
-        const auto& functions = op.code == Code::kNeg ? kNegateFunctions : kNotFunctions;
-        MolangDirectNode node{.function = functions[static_cast<std::size_t>(acc_.operand.source)]};
-        return make_node(node, {&acc_, 1});
-      }
-      case Code::kPop:
-        // Only a leaf is dropped: a dropped node would not be worked out, and could have
-        // drawn a random number.
-        if (!acc_.exists || acc_.operand.source == Source::kNode || stack_.empty()) return false;
-        acc_ = stack_.back();
-        stack_.pop_back();
-        return true;
-      default:
-        break;
-    }
-    const auto code = static_cast<std::size_t>(op.code);
-    if (code >= kFirstMathCode && code < kMolangFlatOpCodeCount) return math_call(op);
-    if (code >= static_cast<std::size_t>(Code::kBinaryFirst) && code < kFirstMathCode) {
-      return binary_operation(op);
-    }
-    return false;
-  }
-
-  bool push_leaf(const MolangDirectOperand& operand) {
-    stack_.push_back(acc_);
-    acc_ = {operand};
-    return true;
-  }
-
-  bool pop(Value& value) {
-    if (stack_.empty() || !stack_.back().exists) return false;
-    value = stack_.back();
-    stack_.pop_back();
-    return true;
-  }
-
-  bool binary_operation(const MolangFlatOp& op) {
-    const std::size_t offset =
-        static_cast<std::size_t>(op.code) - static_cast<std::size_t>(Code::kBinaryFirst);
-    const auto right_source = static_cast<MolangFlatSource>(offset % 4);
-    Value sides[2];
-    if (right_source == MolangFlatSource::kStack) {
-      if (!pop(sides[0])) return false;
-      sides[1] = acc_;
-    } else {
-      sides[0] = acc_;
-      sides[1].operand =
-          right_source == MolangFlatSource::kConst
-              ? MolangDirectOperand{.source = Source::kConst, .constant = op.constant}
-          : right_source == MolangFlatSource::kQuery
-              ? MolangDirectOperand{.source = Source::kQuery, .id = op.id}
-              : MolangDirectOperand{.source = Source::kVar, .id = op.id};
-    }
-    if (!sides[0].exists || !sides[1].exists) return false;
-    MolangDirectNode node{.function = kBinaryFunctions[binary_index(
-                              offset / 4, sides[0].operand.source, sides[1].operand.source)]};
-    return make_node(node, sides);
-  }
-
-  bool math_call(const MolangFlatOp& op) {
-    const auto function =
-        static_cast<MathFunction>(static_cast<std::size_t>(op.code) - kFirstMathCode);
-    const std::uint32_t takes = molang_flat_math_values(function);
-    Value values[kMathMaxArguments];
-    values[takes - 1] = acc_;
-    if (!acc_.exists) return false;
-    for (std::uint32_t i = takes - 1; i > 0; --i) {
-      if (!pop(values[i - 1])) return false;
-    }
-    MolangDirectNode node{.function = kMathFunctionsByCode[static_cast<std::size_t>(function)],
-                          .given = op.target};
-    return make_node(node, {values, takes});
-  }
-
-  // Adds the node with the given operands and makes it the accumulator.
-  bool make_node(MolangDirectNode& node, std::span<const Value> operands) {
-    if (code_.nodes.size() == kMolangDirectMaxNodes) return false;
-    const auto index = static_cast<std::int32_t>(code_.nodes.size());
-    for (std::size_t i = 0; i < operands.size(); ++i) {
-      node.operands[i] = operands[i].operand;
-      if (node.operands[i].source == Source::kNode) node.operands[i].node -= index;
-    }
-    code_.nodes.push_back(node);
-    acc_ = {{.source = Source::kNode, .node = index}};
-    return true;
-  }
-
-  // The program's value is the accumulator; only a worked-out value makes a direct form.
-  std::optional<MolangDirectCode> finish() {
-    if (code_.nodes.size() > 4 || !acc_.exists || acc_.operand.source != Source::kNode ||
-        acc_.operand.node + 1 != static_cast<std::int32_t>(code_.nodes.size())) {
-      return std::nullopt;
-    }
+  std::optional<MolangDirectCode> build() {
+    if (!parts_.single_expression || parts_.top_count != 1) return std::nullopt;
+    const MolangStatement& first = parts_.statements[parts_.links[parts_.top_first]];
+    if (first.kind != MolangStatementKind::kExpr) return std::nullopt;
+    const std::optional<MolangDirectOperand> root = operand(first.expr);
+    // A lone leaf is read at once by run_program.
+    if (!root || root->source != Source::kNode) return std::nullopt;
+    code_.steps = root->steps;
     return std::move(code_);
   }
 
+ private:
+  // The operand standing for node `index`, or nothing when the node, or one below it, has no
+  // direct form or the form would have too many nodes.
+  std::optional<MolangDirectOperand> operand(MolangIndex index) {
+    const MolangExpr& node = parts_.nodes[index];
+    switch (node.kind) {
+      case MolangExprKind::kConst:
+        return MolangDirectOperand{.source = Source::kConst, .constant = node.value(), .steps = 1};
+      case MolangExprKind::kStr:  // a visited string literal is 0
+        return MolangDirectOperand{.source = Source::kConst, .constant = 0.0, .steps = 1};
+      case MolangExprKind::kQuery:
+        return MolangDirectOperand{.source = Source::kQuery, .id = node.name_id, .steps = 1};
+      case MolangExprKind::kVar:
+        return MolangDirectOperand{.source = Source::kVar, .id = node.name_id, .steps = 1};
+      default:
+        break;
+    }
+    // This node and the ones above it on the way down each become a node of the form: giving
+    // up here bounds the work on any tree.
+    if (open_ + code_.nodes.size() == kMolangDirectMaxNodes) return std::nullopt;
+    ++open_;
+    const std::optional<MolangDirectOperand> made = inner_node(node);
+    --open_;
+    return made;
+  }
+
+  std::optional<MolangDirectOperand> inner_node(const MolangExpr& node) {
+    switch (node.kind) {
+      case MolangExprKind::kNeg:
+      case MolangExprKind::kNot:
+        return unary(node);
+      case MolangExprKind::kBinary:
+        return binary(node);
+      case MolangExprKind::kConditional:
+        return conditional(node);
+      case MolangExprKind::kCoalesce:
+        return coalesce(node);
+      case MolangExprKind::kMathCall:
+        return math_call(node);
+      default:
+        return std::nullopt;
+    }
+  }
+
+  std::optional<MolangDirectOperand> unary(const MolangExpr& node) {
+    const std::optional<MolangDirectOperand> child = operand(node.operand());
+    if (!child) return std::nullopt;
+    const auto& functions = node.kind == MolangExprKind::kNeg ? kNegateFunctions : kNotFunctions;
+    return make_node(functions[static_cast<std::size_t>(child->source)], 0, {&*child, 1},
+                     1 + child->steps);
+  }
+
+  // "&&" and "||" visit their right side only when the left does not decide.
+  std::optional<MolangDirectOperand> binary(const MolangExpr& node) {
+    const std::optional<MolangDirectOperand> left = operand(node.left());
+    if (!left) return std::nullopt;
+    const std::optional<MolangDirectOperand> right = operand(node.right());
+    if (!right) return std::nullopt;
+    const MolangDirectOperand sides[] = {*left, *right};
+    switch (node.binary_op()) {
+      case MolangBinaryOp::kAnd:
+        return make_node(&logical_and, 0, sides, 1 + left->steps);
+      case MolangBinaryOp::kOr:
+        return make_node(&logical_or, 0, sides, 1 + left->steps);
+      default:
+        return make_node(kBinaryFunctions[binary_index(static_cast<std::size_t>(node.op),
+                                                       left->source, right->source)],
+                         0, sides, 1 + left->steps + right->steps);
+    }
+  }
+
+  std::optional<MolangDirectOperand> conditional(const MolangExpr& node) {
+    const std::optional<MolangDirectOperand> condition = operand(node.condition());
+    if (!condition) return std::nullopt;
+    const std::optional<MolangDirectOperand> then_branch = operand(node.then_branch());
+    if (!then_branch) return std::nullopt;
+    const std::optional<MolangDirectOperand> else_branch = operand(node.else_branch());
+    if (!else_branch) return std::nullopt;
+    const MolangDirectOperand parts[] = {*condition, *then_branch, *else_branch};
+    return make_node(&choose, 0, parts, 1 + condition->steps);
+  }
+
+  // Only a plain query on the left, which is looked at without a visit.
+  std::optional<MolangDirectOperand> coalesce(const MolangExpr& node) {
+    const MolangExpr& left = parts_.nodes[node.left()];
+    if (left.kind != MolangExprKind::kQuery) return std::nullopt;
+    const std::optional<MolangDirectOperand> right = operand(node.right());
+    if (!right) return std::nullopt;
+    const MolangDirectOperand sides[] = {{.source = Source::kQuery, .id = left.name_id}, *right};
+    return make_node(&coalesce_query, 0, sides, 1);
+  }
+
+  // Arguments the call leaves out are zeros; a call with more than its function reads, or one
+  // that rolls dice, keeps the flat run.
+  std::optional<MolangDirectOperand> math_call(const MolangExpr& node) {
+    if (node.op >= kMathFunctionCount || rolls_dice(node)) return std::nullopt;
+    const auto function = static_cast<MathFunction>(node.op);
+    const std::uint32_t takes = molang_flat_math_values(function);
+    const std::uint32_t given = node.argument_count();
+    if (given > takes) return std::nullopt;
+    MolangDirectOperand arguments[kMathMaxArguments];
+    std::uint32_t steps = 1;
+    for (std::uint32_t i = 0; i < given; ++i) {
+      const std::optional<MolangDirectOperand> argument = operand(parts_.links[node.first + i]);
+      if (!argument) return std::nullopt;
+      arguments[i] = *argument;
+      steps += argument->steps;
+    }
+    return make_node(kMathFunctionsByCode[static_cast<std::size_t>(function)], given,
+                     {arguments, takes}, steps);
+  }
+
+  std::optional<MolangDirectOperand> make_node(MolangDirectFunction function, std::uint32_t given,
+                                               std::span<const MolangDirectOperand> operands,
+                                               std::uint32_t steps) {
+    const auto index = static_cast<std::int32_t>(code_.nodes.size());
+    MolangDirectNode node{.function = function, .given = given};
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      node.operands[i] = operands[i];
+      if (node.operands[i].source == Source::kNode) node.operands[i].node -= index;
+    }
+    code_.nodes.push_back(node);
+    return MolangDirectOperand{.source = Source::kNode, .node = index, .steps = steps};
+  }
+
+  const MolangProgramParts& parts_;
   MolangDirectCode code_;
-  std::vector<Value> stack_;
-  Value acc_{.operand = {}, .exists = false};
+  std::size_t open_ = 0;  // nodes on the way down, not yet made
 };
 
 }  // namespace
 
-std::optional<MolangDirectCode> build_direct_code(std::span<const MolangFlatOp> ops) {
-  return DirectBuilder().build(ops);
+std::optional<MolangDirectCode> build_direct_code(const MolangProgramParts& parts) {
+  return DirectBuilder(parts).build();
 }
 
 }  // namespace brisklume

@@ -1,20 +1,20 @@
 #pragma once
-// The direct form of a straight-line Molang program: its flat operations turned back into a
-// small tree in which every node is a function of its own, made at pack time for the operator
-// or math function and for where each operand comes from. A run is one call of the root, which
-// calls its child nodes and reads its constants, queries and variables in place: no dispatch
-// per operation, no value stack and no frame beyond the few registers each function needs.
+// The direct form of a small Molang expression: a tree in which every node is a function of
+// its own, made at pack time for the operator or math function and for where each operand comes
+// from. A run is one call of the root, which calls its child nodes and reads its constants,
+// queries and variables in place: no dispatch per operation, no value stack and no frame beyond
+// the few registers each function needs.
 //
-//   std::optional<MolangDirectCode> direct = build_direct_code(flat->ops);   // in pack
+//   std::optional<MolangDirectCode> direct = build_direct_code(parts);   // in MolangProgram::pack
 //   double value = run_direct_code(root, context);   // run_program, when the budget covers it
 //
-// Only programs whose flat form runs straight through (constants, queries, variables, negation,
-// "!", the arithmetic and comparison operators and math calls, no jumps, stores or calls to the
-// host or the tree walk) get a direct form, so every run visits the same nodes and takes the
-// same steps; and only small ones: every node is a call, and past a few of them the flat run,
-// which folds leaves into its operations, is as fast. The values are those of the flat run: the
-// same operator and math formulas, the operands worked out in the same order, random draws
-// included.
+// Single expressions made of constants, queries, variables, negation, "!", the binary operators,
+// "?:", "??" after a plain query and math calls that roll no dice get a direct form, and only
+// small ones: every node is a call, and past a few of them the flat run, which folds leaves into
+// its operations, is as fast. Runs take the steps the tree walk takes: the steps every run
+// visits when it starts, and those of the side a node chooses ("&&", "||", "?:", "??") when it
+// visits it. The values, the order in which operands are worked out and the random draws are
+// those of the tree walk.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -36,9 +36,10 @@ inline constexpr std::size_t kMolangDirectSourceCount = 4;
 
 struct MolangDirectOperand {
   MolangDirectSource source = MolangDirectSource::kConst;
-  std::uint16_t id = 0;   // kQuery, kVar: the query or variable id
-  std::int32_t node = 0;  // kNode: where the child node lies, counted from this node
-  double constant = 0.0;  // kConst
+  std::uint16_t id = 0;     // kQuery, kVar: the query or variable id
+  std::int32_t node = 0;    // kNode: where the child node lies, counted from this node
+  double constant = 0.0;    // kConst
+  std::uint32_t steps = 0;  // the steps of visiting it, with what of its subtree always is
 };
 
 struct MolangDirectNode;
@@ -47,19 +48,21 @@ using MolangDirectFunction = double (*)(const MolangDirectNode& node, MolangEval
 struct MolangDirectNode {
   MolangDirectFunction function = nullptr;
   std::uint32_t given = 0;  // math: the arguments the call gave
-  // Binary operators: left and right; negation and "!": the first; math: the values its
-  // function reads, in order.
+  // Binary operators: left and right; negation and "!": the first; "?:": the condition and
+  // the two branches; "??": the query and the right side; math: the values its function reads,
+  // in order.
   std::array<MolangDirectOperand, kMathMaxArguments> operands{};
 };
 
 struct MolangDirectCode {
   std::vector<MolangDirectNode> nodes;  // children before their parents, the root last
-  std::uint32_t steps = 0;              // the steps of every run
+  std::uint32_t steps = 0;              // the steps every run takes when it starts
 };
 
-// The direct form of a flat program, or nothing when it does not run straight through, is a
-// lone leaf (run_program reads those at once) or needs more than kMolangDirectMaxNodes nodes.
-std::optional<MolangDirectCode> build_direct_code(std::span<const MolangFlatOp> ops);
+// The direct form of a checked program, or nothing when it is not a single expression of the
+// kinds above, is a lone leaf (run_program reads those at once) or needs more than
+// kMolangDirectMaxNodes nodes.
+std::optional<MolangDirectCode> build_direct_code(const MolangProgramParts& parts);
 
 inline double run_direct_code(const MolangDirectNode& root, MolangEvalContext& context) {
   return root.function(root, context);

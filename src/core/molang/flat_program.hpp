@@ -113,6 +113,12 @@ std::optional<MolangFlatCode> build_flat_code(const MolangProgramParts& parts);
 // and for runs whose budget may run out.
 double walk_program(MolangEvalContext& context);
 
+// Takes steps from both counters of a run whose bound ensured they could cover them.
+inline void take_bounded_steps(MolangEvalContext& context, std::uint32_t steps) {
+  context.steps_left -= steps;
+  context.state.shared_steps_left -= steps;
+}
+
 // The value of a math call that rolls no dice, with the draws of the random functions taken
 // from the context, for both kinds of run.
 inline double math_call_value(MolangEvalContext& context, MathFunction function,

@@ -1,6 +1,6 @@
-// Program runs: through the flat form, one pass over its operations with the steps counted in a
-// local and taken from the counters when the run returns, whenever the budget covers them; else
-// by the tree walk.
+// Program runs: whenever the budget covers their bound, through the direct form of a small
+// expression or the flat form, one pass over its operations with the steps counted in a local
+// and taken from the counters when the run returns; else by the tree walk.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -18,12 +18,6 @@ namespace {
 // A provided query value, else 0.
 double query_value(const MolangScope& scope, std::uint16_t id) {
   return provided_query(scope, id).value_or(0.0);
-}
-
-// Takes a finished run's steps from both counters, which the run's bound ensured could cover.
-void take_steps(MolangEvalContext& context, std::uint32_t steps) {
-  context.steps_left -= steps;
-  context.state.shared_steps_left -= steps;
 }
 
 // The string id of a side of a text comparison: a literal's own, or what the host names a
@@ -300,7 +294,7 @@ const_program:
 return_zero:
   acc = 0.0;
 return_:
-  take_steps(context, steps);
+  take_bounded_steps(context, steps);
   return acc;
 
   BRISKLUME_BINARY(add, kAdd)
@@ -344,10 +338,6 @@ double run_program(MolangEvalContext& context) {
     if (ops->code == MolangFlatOpCode::kConstProgram) return ops->constant;
     if (!context.aborted && program.flat_step_bound() <=
                                 std::min(context.steps_left, context.state.shared_steps_left)) {
-      if (const MolangDirectNode* root = program.direct_root()) {
-        take_steps(context, program.direct_steps());
-        return run_direct_code(*root, context);
-      }
       // The commonest programs, a lone query or variable and a query with a constant fallback,
       // are read at once: the flat run's set-up would cost more than their operations. (An
       // operation that leaves a value is always followed by one more, so the operations after
@@ -356,7 +346,7 @@ double run_program(MolangEvalContext& context) {
       const MolangFlatOpCode first = ops->code;
       if (first == MolangFlatOpCode::kQuery || first == MolangFlatOpCode::kVar) {
         if (ops[1].code == MolangFlatOpCode::kReturn) {
-          take_steps(context, ops->steps);
+          take_bounded_steps(context, ops->steps);
           return first == MolangFlatOpCode::kQuery ? query_value(state.scope, ops->id)
                                                    : state.variables.read(ops->id);
         }
@@ -364,11 +354,16 @@ double run_program(MolangEvalContext& context) {
                  ops[1].code == MolangFlatOpCode::kConst &&
                  ops[2].code == MolangFlatOpCode::kReturn) {
         if (const std::optional<double> value = provided_query(state.scope, ops->id)) {
-          take_steps(context, ops->steps);
+          take_bounded_steps(context, ops->steps);
           return *value;
         }
-        take_steps(context, ops->steps + ops[1].steps);
+        take_bounded_steps(context, ops->steps + ops[1].steps);
         return ops[1].constant;
+      }
+      // Small expressions run as their direct form: one call, with no set-up of a flat run.
+      if (const MolangDirectNode* root = program.direct_root()) {
+        take_bounded_steps(context, program.direct_steps());
+        return run_direct_code(*root, context);
       }
       return run_flat_code(context, ops);
     }

@@ -212,7 +212,7 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
   const std::optional<MolangFlatCode> flat = build_flat_code(parts);
   const std::size_t flat_at = round_up(size, alignof(MolangFlatOp));
   if (flat) size = flat_at + flat->ops.size() * sizeof(MolangFlatOp);
-  const std::optional<MolangDirectCode> direct = flat ? build_direct_code(flat->ops) : std::nullopt;
+  const std::optional<MolangDirectCode> direct = flat ? build_direct_code(parts) : std::nullopt;
   const std::size_t direct_at = round_up(size, alignof(MolangDirectNode));
   if (direct) size = direct_at + direct->nodes.size() * sizeof(MolangDirectNode);
   static_assert(alignof(Block) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);

@@ -1,6 +1,6 @@
-// Which programs get a direct form: small ones whose flat form runs straight through. That a
-// direct run gives what the tree walk gives is checked with the flat form's runs, which take the
-// direct form wherever a program has one.
+// Which programs get a direct form, and the steps their runs take when they start. That a direct
+// run gives what the tree walk gives is checked with the flat form's runs, which take the direct
+// form wherever a program has one.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -21,7 +21,7 @@ MolangProgram compile(const std::string& source, MolangNames& names) {
   return result ? result.take_program() : MolangProgram();
 }
 
-TEST(MolangDirectCode, SmallStraightProgramsGetOne) {
+TEST(MolangDirectCode, SmallExpressionsGetOne) {
   struct Case {
     const char* source;
     bool direct;
@@ -32,23 +32,28 @@ TEST(MolangDirectCode, SmallStraightProgramsGetOne) {
       {"-v.x", true},
       {"!q.a", true},
       {"math.clamp(q.a, 0, 1)", true},
-      {"math.clamp(q.a)", true},   // missing arguments laid out as zeros
+      {"math.clamp(q.a)", true},   // missing arguments are zeros
       {"math.abs(q.a, 3)", true},  // the compiler drops extra arguments
       {"math.random(0, 1) - math.random(2, 3)", true},
       {"math.hermite_blend(math.clamp(q.a / 30, 0, 1))", true},
+      {"q.a && v.x", true},
+      {"q.a || v.x > 2", true},
+      {"q.a > 1 ? v.x : -q.b", true},
+      {"q.a ?? 2", true},
+      {"(q.a ?? 0) * 180 + 60", true},
+      {"q.a", false},  // lone leaves are read at once
+      {"v.x", false},
+      {"1.5", false},                      // a constant program is read at once
       {"q.a * 2 + v.x * 3", true},         // three operators: the most a direct form has
       {"q.a * 2 + v.x * 3 - q.b", false},  // four
-      {"1.5", false},                      // a constant program is read at once
-      {"q.a", false},                      // so are lone leaves
-      {"v.x", false},
-      {"q.a && v.x", false},
-      {"q.a ? 1 : 2", false},
-      {"q.a ?? 2", false},
+      {"(q.a + 1) ?? 2", false},           // "??" after anything but a plain query
+      {"q.f(1) ?? 2", false},
       {"v.x = q.a * 2", false},
       {"t.x * 2", false},
       {"q.f(1) * 2", false},
       {"q.name == 'x'", false},
       {"v.x = 1; return v.x * 2;", false},
+      {"return q.a * 2;", false},
       {"math.die_roll(1, 1, 2) * 2", false},
   };
   MolangNames names;
@@ -56,35 +61,67 @@ TEST(MolangDirectCode, SmallStraightProgramsGetOne) {
     SCOPED_TRACE(c.source);
     const MolangProgram program = compile(c.source, names);
     EXPECT_EQ(program.direct_root() != nullptr, c.direct);
-    if (program.direct_root() != nullptr) {
-      // Every run of a straight program visits all its nodes: the flat form's bound.
-      EXPECT_EQ(program.direct_steps(), program.flat_step_bound());
-    }
   }
 }
 
-// Operations laid out by hand, as for a packed call with more arguments than its function reads:
-// a dropped leaf is skipped, but a dropped node would not be worked out at all (and this one
-// draws a random number), so such a program keeps the flat run.
-TEST(MolangDirectCode, DropsOnlyLeafArguments) {
-  using Code = MolangFlatOpCode;
-  const auto op = [](MolangFlatOpCode code, std::uint32_t steps, std::uint32_t target = 0) {
-    return MolangFlatOp{.code = code, .steps = steps, .target = target};
+// What every run takes when it starts: the nodes always visited. The sides a node chooses add
+// theirs when visited (checked against the tree walk with the flat form's runs).
+TEST(MolangDirectCode, TakesTheStepsEveryRunVisits) {
+  struct Case {
+    const char* source;
+    std::uint32_t steps;
   };
-  const MolangFlatOp abs = op(molang_flat_math_code(MathFunction::kAbs), 1, 2);
-  const MolangFlatOp random = op(molang_flat_math_code(MathFunction::kRandom), 1, 2);
-  const std::vector<MolangFlatOp> leaf_dropped{op(Code::kQuery, 1), op(Code::kConst, 1),
-                                               op(Code::kPop, 0), abs, op(Code::kReturn, 0)};
-  const std::optional<MolangDirectCode> direct = build_direct_code(leaf_dropped);
-  ASSERT_TRUE(direct.has_value());
-  EXPECT_EQ(direct->nodes.size(), 1u);
-  EXPECT_EQ(direct->steps, 3u);
-  EXPECT_EQ(direct->nodes[0].operands[0].source, MolangDirectSource::kQuery);
+  const Case kCases[] = {
+      {"q.a * 2", 3},
+      {"math.clamp(q.a)", 4},       // the zeros the compiler fills in are visited too
+      {"q.a > 1 ? v.x : -q.b", 4},  // "?:", ">" and its sides; then 1 or 2 more
+      {"q.a && v.x", 2},
+      {"q.a ?? 2", 1},  // the query is looked at without a visit
+  };
+  MolangNames names;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.source);
+    const MolangProgram program = compile(c.source, names);
+    ASSERT_NE(program.direct_root(), nullptr);
+    EXPECT_EQ(program.direct_steps(), c.steps);
+  }
+}
 
-  const std::vector<MolangFlatOp> node_dropped{
-      op(Code::kQuery, 1), op(Code::kConst, 1), op(Code::kConst, 1), random, op(Code::kPop, 0), abs,
-      op(Code::kReturn, 0)};
-  EXPECT_FALSE(build_direct_code(node_dropped).has_value());
+// Parts laid out by hand, as for a packed call with more arguments than its function reads: the
+// direct form does not drop them, so such a call keeps the flat run.
+TEST(MolangDirectCode, CallsWithExtraArgumentsKeepTheFlatRun) {
+  for (const std::uint32_t given : {1u, 2u}) {
+    SCOPED_TRACE(given);
+    MolangProgramParts parts;
+    parts.nodes = {
+        MolangExpr::make_call(MolangExprKind::kMathCall,
+                              static_cast<std::uint8_t>(MathFunction::kAbs), 0, 0, given),
+        MolangExpr::make_leaf(MolangExprKind::kQuery, 0), MolangExpr::make_const(3.0)};
+    parts.links = {1, 2, 0};
+    parts.statements = {{MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex}};
+    parts.top_first = 2;
+    parts.top_count = 1;
+    parts.node_count = 3;
+    parts.single_expression = true;
+    EXPECT_EQ(build_direct_code(parts).has_value(), given == 1);
+  }
+}
+
+// The builder gives up as soon as the form would have too many nodes, before it goes deeper:
+// a chain far deeper than any stack holds ends at once.
+TEST(MolangDirectCode, GivesUpOnDeepTreesAtOnce) {
+  constexpr std::uint32_t kDepth = 1'000'000;
+  MolangProgramParts parts;
+  for (std::uint32_t i = 0; i < kDepth; ++i) {
+    parts.nodes.push_back(MolangExpr::make_unary(MolangExprKind::kNeg, 0, i + 1));
+  }
+  parts.nodes.push_back(MolangExpr::make_leaf(MolangExprKind::kQuery, 0));
+  parts.links = {0};
+  parts.statements = {{MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex}};
+  parts.top_count = 1;
+  parts.node_count = kDepth + 1;
+  parts.single_expression = true;
+  EXPECT_FALSE(build_direct_code(parts).has_value());
 }
 
 }  // namespace
