@@ -251,19 +251,13 @@ std::optional<std::uint16_t> Walk::string_operand(MolangIndex index) {
 }
 
 // Sums up to `count` rolls, each costing a step like a node; running out aborts the run with the
-// partial sum (discarded with the run).
+// partial sum (discarded with the run), the rolls made having drawn their numbers.
 double Walk::die_roll(const MathArguments& args, bool integer) {
-  const auto count = saturate_cast<std::uint32_t>(args[0]);
-  const double lo = args[1];
-  const double hi = args[2];
-  if (count == 0) return 0.0;
-  double sum = 0.0;
-  for (std::uint32_t roll = 0; roll < count; ++roll) {
-    if (!take_step()) break;
-    const double r = draw_random(context_);
-    sum += integer ? math_random_integer(r, lo, hi) : lo + r * (hi - lo);
-  }
-  return sum;
+  const std::uint32_t count = molang_die_rolls(args[0]);
+  const std::uint32_t rolls = std::min(count, steps_left_);
+  steps_left_ -= rolls;
+  if (rolls < count) aborted_ = true;
+  return die_roll_sum(context_, args, integer, rolls);
 }
 
 [[gnu::noinline]] double Walk::math_call(const MolangExpr& node) {

@@ -25,7 +25,6 @@ class FlatBuilder {
   explicit FlatBuilder(const MolangProgramParts& parts) : parts_(parts) {}
 
   std::optional<MolangFlatCode> build() {
-    if (std::ranges::any_of(parts_.nodes, rolls_dice)) return std::nullopt;
     const MolangStatement& first = parts_.statements[parts_.links[parts_.top_first]];
     if (parts_.single_expression && first.kind == MolangStatementKind::kExpr) {
       const MolangExpr& node = parts_.nodes[first.expr];
@@ -62,6 +61,25 @@ class FlatBuilder {
   bool visit() {
     if (++visits_ > kMolangStepsPerEvaluation) failed_ = true;
     return !failed_;
+  }
+
+  // The steps of the rolls of a die_roll or die_roll_integer call, which the bound counts like
+  // visits: known only when the count is a constant, else the program keeps the tree walk.
+  std::uint32_t count_rolls(const MolangExpr& call) {
+    if (!rolls_dice(call) || call.argument_count() == 0) return 0;
+    const MolangExpr& count = parts_.nodes[parts_.links[call.first]];
+    if (count.kind != MolangExprKind::kConst) {
+      failed_ = true;
+      return 0;
+    }
+    const std::uint32_t rolls = molang_die_rolls(count.value());
+    if (rolls > kMolangStepsPerEvaluation) {
+      failed_ = true;
+      return 0;
+    }
+    visits_ += rolls;
+    if (visits_ > kMolangStepsPerEvaluation) failed_ = true;
+    return rolls;
   }
 
   // A leaf whose value needs no visit of another node: where it comes from, and its value or
@@ -194,6 +212,7 @@ class FlatBuilder {
         for (std::uint32_t i = 0; i < node.argument_count(); ++i) {
           count_subtree(parts_.links[node.first + i], nesting + 1);
         }
+        count_rolls(node);
         return;
     }
   }
@@ -308,7 +327,7 @@ class FlatBuilder {
 
   // The operation takes exactly the values its function reads: arguments the call leaves out
   // are laid out as zeros and evaluated ones past them are dropped, without a step, as the tree
-  // walk's argument slots have it.
+  // walk's argument slots have it. Dice rolls add their steps to the call's.
   void math_call(const MolangExpr& node) {
     const std::uint32_t given = node.argument_count();
     const std::uint32_t evaluated = std::min<std::uint32_t>(given, kMathMaxArguments);
@@ -322,7 +341,8 @@ class FlatBuilder {
       emit(Code::kPop, 0);
       pop();
     }
-    emit(molang_flat_math_code(static_cast<MathFunction>(node.op)), 1).target = given;
+    const std::uint32_t rolls = count_rolls(node);
+    emit(molang_flat_math_code(static_cast<MathFunction>(node.op)), 1 + rolls).target = given;
     for (std::uint32_t i = 1; i < takes; ++i) pop();
   }
 

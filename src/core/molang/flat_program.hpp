@@ -8,8 +8,9 @@
 //   run_program(context);   // runs the flat form when the budget covers flat_step_bound()
 //
 // A flat run never aborts: it is taken only when the run's budget covers the program's step
-// bound, every node the run can visit counted once. Runs that could abort, programs that roll
-// dice and programs too big or too deep for the stack keep the tree walk. The parts the flat
+// bound, every node the run can visit counted once and every die roll it can make. Runs that
+// could abort, programs that roll dice a number of times not given as a constant and programs
+// too big or too deep for the stack keep the tree walk. The parts the flat
 // form does not lay out itself (temps, query calls, string comparisons) are handed to the tree
 // walk node by node, which counts their steps as usual.
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "molang/eval_context.hpp"
 #include "molang/math_functions.hpp"
 #include "molang/program.hpp"
+#include "util/saturate.hpp"
 
 namespace brisklume {
 
@@ -119,8 +121,28 @@ inline void take_bounded_steps(MolangEvalContext& context, std::uint32_t steps) 
   context.state.shared_steps_left -= steps;
 }
 
-// The value of a math call that rolls no dice, with the draws of the random functions taken
-// from the context, for both kinds of run.
+// The times a die_roll or die_roll_integer call with this count rolls.
+inline std::uint32_t molang_die_rolls(double count) {
+  return saturate_cast<std::uint32_t>(count);
+}
+
+// The sum of `rolls` die rolls between args[1] and args[2], whole numbers or not, drawn from
+// the context. The rolls' steps are the caller's.
+inline double die_roll_sum(MolangEvalContext& context, const MathArguments& args, bool integer,
+                           std::uint32_t rolls) {
+  const double lo = args[1];
+  const double hi = args[2];
+  double sum = 0.0;
+  for (std::uint32_t roll = 0; roll < rolls; ++roll) {
+    const double r = draw_random(context);
+    sum += integer ? math_random_integer(r, lo, hi) : lo + r * (hi - lo);
+  }
+  return sum;
+}
+
+// The value of a math call, with the draws of the random functions taken from the context, for
+// every kind of run. Dice are rolled as often as the count asks, the caller having taken their
+// steps; the tree walk, which may run out of steps while rolling, rolls them itself.
 inline double math_call_value(MolangEvalContext& context, MathFunction function,
                               const MathArguments& args, std::size_t given) {
   switch (function) {
@@ -128,6 +150,10 @@ inline double math_call_value(MolangEvalContext& context, MathFunction function,
       return args[0] + (args[1] - args[0]) * draw_random(context);
     case MathFunction::kRandomInteger:
       return math_random_integer(draw_random(context), args[0], args[1]);
+    case MathFunction::kDieRoll:
+      return die_roll_sum(context, args, false, molang_die_rolls(args[0]));
+    case MathFunction::kDieRollInteger:
+      return die_roll_sum(context, args, true, molang_die_rolls(args[0]));
     default:
       return math_function_value(function, args, given);
   }

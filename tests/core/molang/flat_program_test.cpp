@@ -230,6 +230,13 @@ TEST(MolangFlatProgram, RunsLikeTheTreeWalk) {
       "q.nan || q.zero",
       "q.zero && v.x",
       "(q.beyond ?? v.w) * 180 + 60",
+      "math.die_roll(3, 1, 6)",
+      "math.die_roll_integer(2, 1, 6) * math.random(0, 1)",
+      "math.die_roll(0, 1, 6) + math.die_roll(2.7, q.a, v.x)",
+      "q.zero ? math.die_roll(4, 0, 1) : 1",
+      "t.x = math.die_roll_integer(3, 1, 6); return t.x + q.a;",
+      "q.f(1) ?? math.die_roll(2, 1, 6)",
+      "q.g(1) ?? math.die_roll_integer(5, 1, 6) + 1",
       "math.hermite_blend(math.clamp(q.a / 30, 0, 1)) * 180",
       "v.x = 1; v.y = v.x + q.a; return v.y * 2;",
       "q.a > 1 ? { return 1; } : { v.z = 3; }; return v.z;",
@@ -271,7 +278,9 @@ TEST(MolangFlatProgram, ProgramsThatMayRunOutKeepTheTreeWalk) {
   for (int i = 0; i < 34; ++i) deep = "1 + (" + deep + ")";
   std::string long_sum = "q.a";
   for (std::uint32_t i = 0; i < kMolangStepsPerEvaluation / 2; ++i) long_sum += " + q.a";
-  for (const std::string& source : {std::string("math.die_roll(3, 1, 6)"), deep, long_sum}) {
+  for (const std::string& source :
+       {std::string("math.die_roll(v.x, 1, 6)"), std::string("math.die_roll(q.a * 2, 1, 6)"),
+        std::string("math.die_roll_integer(1999, 1, 6)"), deep, long_sum}) {
     SCOPED_TRACE(source.substr(0, 40));
     const MolangProgram program = runs.compile(source);
     EXPECT_EQ(program.flat_ops(), nullptr);
