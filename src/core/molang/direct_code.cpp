@@ -1,5 +1,7 @@
 #include "molang/direct_code.hpp"
 
+#include <cstddef>
+#include <span>
 #include <utility>
 
 #include "molang/eval.hpp"

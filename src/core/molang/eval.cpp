@@ -8,7 +8,6 @@
 #include "molang/math_functions.hpp"
 #include "util/float_math.hpp"
 #include "util/hash.hpp"
-#include "util/saturate.hpp"
 
 namespace brisklume {
 

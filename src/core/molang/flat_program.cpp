@@ -73,10 +73,6 @@ class FlatBuilder {
       return 0;
     }
     const std::uint32_t rolls = molang_die_rolls(count.value());
-    if (rolls > kMolangStepsPerEvaluation) {
-      failed_ = true;
-      return 0;
-    }
     visits_ += rolls;
     if (visits_ > kMolangStepsPerEvaluation) failed_ = true;
     return rolls;

@@ -10,9 +10,9 @@
 // A flat run never aborts: it is taken only when the run's budget covers the program's step
 // bound, every node the run can visit counted once and every die roll it can make. Runs that
 // could abort, programs that roll dice a number of times not given as a constant and programs
-// too big or too deep for the stack keep the tree walk. The parts the flat
-// form does not lay out itself (temps, query calls, string comparisons) are handed to the tree
-// walk node by node, which counts their steps as usual.
+// too big or too deep for the stack keep the tree walk. The parts the flat form does not lay
+// out itself (temps, query calls, string comparisons) are handed to the tree walk node by node,
+// which counts their steps as usual.
 #include <cstdint>
 #include <optional>
 #include <vector>
