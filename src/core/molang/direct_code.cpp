@@ -110,6 +110,34 @@ double coalesce_query(const MolangDirectNode& node, MolangEvalContext& context) 
   return visit(node, node.operands[1], context);
 }
 
+// The value goes to the variable, narrowed when its slot is a 32-bit one, and is the node's
+// value as it was worked out.
+template <Source kSource>
+double assign_variable(const MolangDirectNode& node, MolangEvalContext& context) {
+  const double value = value_of<kSource>(node, node.operands[0], context);
+  context.state.variables.write(node.operands[1].id, value);
+  return value;
+}
+
+// Both sides are string literals or queries, which are looked at without a visit.
+double compare_texts(const MolangDirectNode& node, MolangEvalContext& context) {
+  const MolangDirectOperand& left = node.operands[0];
+  const MolangDirectOperand& right = node.operands[1];
+  const std::int32_t left_text = molang_text_id(context, left.source == Source::kQuery, left.id);
+  const std::int32_t right_text = molang_text_id(context, right.source == Source::kQuery, right.id);
+  const bool equal = left_text >= 0 && left_text == right_text;
+  return equal == (node.given != 0) ? 1.0 : 0.0;
+}
+
+// A call whose arguments are all string literals, which are not visited.
+double query_call_with_texts(const MolangDirectNode& node, MolangEvalContext& context) {
+  const std::uint16_t query = node.operands[0].id;
+  if (&context.host == &kEmptyMolangHost) {
+    return provided_query(context.state.scope, query).value_or(0.0);
+  }
+  return molang_query_call_value(context, query, node.given, 0, nullptr, 0.0);
+}
+
 // One function for each operator and pair of operand sources, in the order of binary_index.
 template <std::size_t... kIndex>
 constexpr auto binary_functions(std::index_sequence<kIndex...>) {
@@ -135,6 +163,9 @@ constexpr std::array<MolangDirectFunction, kMolangDirectSourceCount> kNegateFunc
 constexpr std::array<MolangDirectFunction, kMolangDirectSourceCount> kNotFunctions{
     &logical_not<Source::kConst>, &logical_not<Source::kQuery>, &logical_not<Source::kVar>,
     &logical_not<Source::kNode>};
+constexpr std::array<MolangDirectFunction, kMolangDirectSourceCount> kAssignVariableFunctions{
+    &assign_variable<Source::kConst>, &assign_variable<Source::kQuery>,
+    &assign_variable<Source::kVar>, &assign_variable<Source::kNode>};
 
 template <std::size_t... kIndex>
 constexpr auto math_functions(std::index_sequence<kIndex...>) {
@@ -186,12 +217,12 @@ class DirectBuilder {
     // up here bounds the work on any tree.
     if (open_ + code_.nodes.size() == kMolangDirectMaxNodes) return std::nullopt;
     ++open_;
-    const std::optional<MolangDirectOperand> made = inner_node(node);
+    const std::optional<MolangDirectOperand> made = inner_node(node, index);
     --open_;
     return made;
   }
 
-  std::optional<MolangDirectOperand> inner_node(const MolangExpr& node) {
+  std::optional<MolangDirectOperand> inner_node(const MolangExpr& node, MolangIndex index) {
     switch (node.kind) {
       case MolangExprKind::kNeg:
       case MolangExprKind::kNot:
@@ -204,9 +235,57 @@ class DirectBuilder {
         return coalesce(node);
       case MolangExprKind::kMathCall:
         return math_call(node);
+      case MolangExprKind::kAssignVar:
+        return assign_variable(node);
+      case MolangExprKind::kStrCompare:
+        return text_comparison(node);
+      case MolangExprKind::kQueryCall:
+        return query_call(node, index);
       default:
         return std::nullopt;
     }
+  }
+
+  std::optional<MolangDirectOperand> assign_variable(const MolangExpr& node) {
+    const std::optional<MolangDirectOperand> value = operand(node.operand());
+    if (!value) return std::nullopt;
+    const MolangDirectOperand parts[] = {*value, {.id = node.name_id}};
+    return make_node(kAssignVariableFunctions[static_cast<std::size_t>(value->source)], 0, parts,
+                     1 + value->steps);
+  }
+
+  // Only string literals and queries, whose texts are taken without a visit; a side of any
+  // other kind would be visited.
+  std::optional<MolangDirectOperand> text_comparison(const MolangExpr& node) {
+    const std::optional<MolangDirectOperand> left = text_side(node.left());
+    if (!left) return std::nullopt;
+    const std::optional<MolangDirectOperand> right = text_side(node.right());
+    if (!right) return std::nullopt;
+    const MolangDirectOperand sides[] = {*left, *right};
+    return make_node(&compare_texts, node.op == 1 ? 1 : 0, sides, 1);
+  }
+
+  std::optional<MolangDirectOperand> text_side(MolangIndex index) const {
+    const MolangExpr& side = parts_.nodes[index];
+    if (side.kind == MolangExprKind::kStr) {
+      return MolangDirectOperand{.source = Source::kConst, .id = side.name_id};
+    }
+    if (side.kind == MolangExprKind::kQuery) {
+      return MolangDirectOperand{.source = Source::kQuery, .id = side.name_id};
+    }
+    return std::nullopt;
+  }
+
+  // Only calls whose arguments are all string literals; the node keeps the call's index, where
+  // the run finds them.
+  std::optional<MolangDirectOperand> query_call(const MolangExpr& node, MolangIndex index) {
+    for (std::uint32_t i = 0; i < node.argument_count(); ++i) {
+      if (parts_.nodes[parts_.links[node.first + i]].kind != MolangExprKind::kStr) {
+        return std::nullopt;
+      }
+    }
+    const MolangDirectOperand query[] = {{.source = Source::kQuery, .id = node.name_id}};
+    return make_node(&query_call_with_texts, index, query, 1);
   }
 
   std::optional<MolangDirectOperand> unary(const MolangExpr& node) {

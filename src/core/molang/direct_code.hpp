@@ -9,12 +9,13 @@
 //   double value = run_direct_code(root, context);   // run_program, when the budget covers it
 //
 // Single expressions made of constants, queries, variables, negation, "!", the binary operators,
-// "?:", "??" after a plain query and math calls that roll no dice get a direct form, and only
-// small ones: every node is a call, and past a few of them the flat run, which folds leaves into
-// its operations, is as fast. Runs take the steps the tree walk takes: the steps every run
-// visits when it starts, and those of the side a node chooses ("&&", "||", "?:", "??") when it
-// visits it. The values, the order in which operands are worked out and the random draws are
-// those of the tree walk.
+// "?:", "??" after a plain query, math calls that roll no dice, assignments to variables, text
+// comparisons of string literals and queries, and query calls with only string literals as
+// arguments get a direct form, and only small ones: every node is a call, and past a few of them
+// the flat run, which folds leaves into its operations, is as fast. Runs take the steps the tree
+// walk takes: the steps every run visits when it starts, and those of the side a node chooses
+// ("&&", "||", "?:", "??") when it visits it. The values, the order in which operands are worked
+// out and the random draws are those of the tree walk.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,10 +47,13 @@ using MolangDirectFunction = double (*)(const MolangDirectNode& node, MolangEval
 
 struct MolangDirectNode {
   MolangDirectFunction function = nullptr;
-  std::uint32_t given = 0;  // math: the arguments the call gave
+  // Math: the arguments the call gave; text comparisons: 1 for "==", 0 for "!="; query calls:
+  // the index of the call's node in the program.
+  std::uint32_t given = 0;
   // Binary operators: left and right; negation and "!": the first; "?:": the condition and
   // the two branches; "??": the query and the right side; math: the values its function reads,
-  // in order.
+  // in order; assignments: the value, then the variable (its id); text comparisons: both sides,
+  // a string literal (kConst, its string id) or a query; query calls: the query.
   std::array<MolangDirectOperand, kMathMaxArguments> operands{};
 };
 

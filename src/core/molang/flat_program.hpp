@@ -115,6 +115,24 @@ std::optional<MolangFlatCode> build_flat_code(const MolangProgramParts& parts);
 // and for runs whose budget may run out.
 double walk_program(MolangEvalContext& context);
 
+// The string id of a side of a text comparison: a literal's own, or what the host names a
+// query; -1 for none.
+inline std::int32_t molang_text_id(const MolangEvalContext& context, bool is_query,
+                                   std::uint32_t id) {
+  if (!is_query) return static_cast<std::int32_t>(id);
+  if (&context.host == &kEmptyMolangHost) return -1;
+  const std::optional<std::uint16_t> name =
+      context.host.query_text(static_cast<std::uint16_t>(id), {});
+  return name.has_value() ? std::int32_t{*name} : -1;
+}
+
+// The host's answer to query call node `call` (of query `query`) when it is a number, else the
+// provided query value, else 0. The call's numbers are the `numbers - 1` values at `below` and
+// then `last`; its string literals are taken from the node. For every kind of run but the tree
+// walk, which visits the numbers itself.
+double molang_query_call_value(MolangEvalContext& context, std::uint16_t query, MolangIndex call,
+                               std::uint32_t numbers, const double* below, double last);
+
 // Takes steps from both counters of a run whose bound ensured they could cover them.
 inline void take_bounded_steps(MolangEvalContext& context, std::uint32_t steps) {
   context.steps_left -= steps;

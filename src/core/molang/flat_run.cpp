@@ -20,44 +20,6 @@ double query_value(const MolangScope& scope, std::uint16_t id) {
   return provided_query(scope, id).value_or(0.0);
 }
 
-// The string id of a side of a text comparison: a literal's own, or what the host names a
-// query; -1 for none.
-std::int32_t text(const MolangEvalContext& context, bool is_query, std::uint32_t id) {
-  if (!is_query) return static_cast<std::int32_t>(id);
-  if (&context.host == &kEmptyMolangHost) return -1;
-  const std::optional<std::uint16_t> name =
-      context.host.query_text(static_cast<std::uint16_t>(id), {});
-  return name.has_value() ? std::int32_t{*name} : -1;
-}
-
-// The host's answer to a query call when it is a number, else the provided query value. The
-// call's numbers are `below` and then `last`, and its string literals are taken from the node.
-double call_query(MolangEvalContext& context, const MolangFlatOp& op, const double* below,
-                  double last) {
-  std::vector<MolangArg>& list = context.state.scope.arguments;
-  const std::size_t mark = list.size();
-  std::optional<double> answer;
-  try {
-    std::uint32_t number = 0;
-    for (const MolangIndex index : context.program.arguments(context.nodes[op.target])) {
-      const MolangExpr& argument = context.nodes[index];
-      if (argument.kind == MolangExprKind::kStr) {
-        list.push_back({1, argument.name_id, 0.0});
-      } else {
-        list.push_back({0, 0, number + 1 < op.aux ? below[number] : last});
-        ++number;
-      }
-    }
-    answer = context.host.query_call(op.id, std::span<const MolangArg>(list).subspan(mark));
-  } catch (...) {
-    list.resize(mark);
-    throw;
-  }
-  list.resize(mark);
-  if (answer && !std::isnan(*answer)) return *answer;
-  return query_value(context.state.scope, op.id);
-}
-
 // The arguments of a math operation taking `kValues` values: the accumulator and the values
 // below it on the stack, which are popped; the slots past them hold 0.
 template <std::uint32_t kValues>
@@ -257,8 +219,9 @@ store_temp : {
   BRISKLUME_NEXT();
 }
 compare_text : {
-  const std::int32_t left = text(context, op->aux & kMolangFlatTextLeftQuery, op->id);
-  const std::int32_t right = text(context, op->aux & kMolangFlatTextRightQuery, op->target);
+  const std::int32_t left = molang_text_id(context, op->aux & kMolangFlatTextLeftQuery, op->id);
+  const std::int32_t right =
+      molang_text_id(context, op->aux & kMolangFlatTextRightQuery, op->target);
   const bool equal = left >= 0 && left == right;
   stack[depth++] = acc;
   acc = equal == ((op->aux & kMolangFlatTextEqual) != 0) ? 1.0 : 0.0;
@@ -268,9 +231,10 @@ query_call : {
   // The numbers are the values from `base` on and the accumulator.
   const std::uint32_t numbers = op->aux;
   const std::uint32_t base = numbers == 0 ? depth : depth - (numbers - 1);
-  const double answer = &context.host == &kEmptyMolangHost
-                            ? query_value(state.scope, op->id)
-                            : call_query(context, *op, stack + base, acc);
+  const double answer =
+      &context.host == &kEmptyMolangHost
+          ? query_value(state.scope, op->id)
+          : molang_query_call_value(context, op->id, op->target, numbers, stack + base, acc);
   if (numbers == 0) {
     stack[depth++] = acc;
   } else {
@@ -313,12 +277,12 @@ return_:
 
   // A math call takes its arguments from the top of the stack and the accumulator; the function
   // of each label is a constant, so its formula is worked out in place.
-#define BRISKLUME_MATH(NAME, CODE)                                                            \
-  math_##NAME : {                                                                             \
-    const MathArguments args =                                                                \
-        math_arguments<molang_flat_math_values(MathFunction::CODE)>(stack, depth, acc);       \
-    acc = math_call_value(context, MathFunction::CODE, args, op->target);                     \
-    BRISKLUME_NEXT();                                                                         \
+#define BRISKLUME_MATH(NAME, CODE)                                                      \
+  math_##NAME : {                                                                       \
+    const MathArguments args =                                                          \
+        math_arguments<molang_flat_math_values(MathFunction::CODE)>(stack, depth, acc); \
+    acc = math_call_value(context, MathFunction::CODE, args, op->target);               \
+    BRISKLUME_NEXT();                                                                   \
   }
   BRISKLUME_MATH_FUNCTIONS(BRISKLUME_MATH)
 #undef BRISKLUME_MATH
@@ -330,6 +294,32 @@ return_:
 #undef BRISKLUME_MATH_FUNCTIONS
 
 }  // namespace
+
+double molang_query_call_value(MolangEvalContext& context, std::uint16_t query, MolangIndex call,
+                               std::uint32_t numbers, const double* below, double last) {
+  std::vector<MolangArg>& list = context.state.scope.arguments;
+  const std::size_t mark = list.size();
+  std::optional<double> answer;
+  try {
+    std::uint32_t number = 0;
+    for (const MolangIndex index : context.program.arguments(context.nodes[call])) {
+      const MolangExpr& argument = context.nodes[index];
+      if (argument.kind == MolangExprKind::kStr) {
+        list.push_back({1, argument.name_id, 0.0});
+      } else {
+        list.push_back({0, 0, number + 1 < numbers ? below[number] : last});
+        ++number;
+      }
+    }
+    answer = context.host.query_call(query, std::span<const MolangArg>(list).subspan(mark));
+  } catch (...) {
+    list.resize(mark);
+    throw;
+  }
+  list.resize(mark);
+  if (answer && !std::isnan(*answer)) return *answer;
+  return query_value(context.state.scope, query);
+}
 
 double run_program(MolangEvalContext& context) {
   const MolangProgram& program = context.program;

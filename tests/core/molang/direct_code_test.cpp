@@ -48,10 +48,17 @@ TEST(MolangDirectCode, SmallExpressionsGetOne) {
       {"q.a * 2 + v.x * 3 - q.b", false},  // four
       {"(q.a + 1) ?? 2", false},           // "??" after anything but a plain query
       {"q.f(1) ?? 2", false},
-      {"v.x = q.a * 2", false},
+      {"v.x = q.a * 2", true},
+      {"v.x = v.y = q.a", true},
+      {"t.x = q.a * 2", false},
       {"t.x * 2", false},
+      {"q.f('a') && q.b", true},  // a query call with only string literals
       {"q.f(1) * 2", false},
-      {"q.name == 'x'", false},
+      {"q.f('a', 1) * 2", false},
+      {"q.name == 'x'", true},
+      {"q.name != q.other || q.a", true},
+      {"'x' == v.x", false},  // a side that is neither a literal nor a query is visited
+      {"q.f('a') == 'x'", false},
       {"v.x = 1; return v.x * 2;", false},
       {"return q.a * 2;", false},
       {"math.die_roll(1, 1, 2) * 2", false},
@@ -77,6 +84,9 @@ TEST(MolangDirectCode, TakesTheStepsEveryRunVisits) {
       {"q.a > 1 ? v.x : -q.b", 4},  // "?:", ">" and its sides; then 1 or 2 more
       {"q.a && v.x", 2},
       {"q.a ?? 2", 1},  // the query is looked at without a visit
+      {"v.x = v.y = q.a", 3},
+      {"q.name == 'x'", 1},      // texts are looked at without a visit
+      {"q.f('a', 'b') * 2", 3},  // and so are the literals of a call
   };
   MolangNames names;
   for (const Case& c : kCases) {

@@ -250,6 +250,19 @@ TEST(MolangFlatProgram, RunsLikeTheTreeWalk) {
       "math.abs(q.b, v.x = 5, 2) + math.clamp(q.a) + math.sin() + math.lerp(1, 2)",
       "math.noise(q.a, 1, 2, 3) + math.fbm(q.a, 2) + math.random(1) + math.hsv(10, 1, 1, q.a)",
       "-q.zero && 1",
+      "v.x = q.a * 2",
+      "v.beyond = -q.b",
+      "v.y = v.x = q.nan",
+      "v.w = q.f('a')",
+      "q.f('a')",
+      "q.f('a', 'b') * 2",
+      "q.a('x') + q.missing('x')",
+      "q.name('x') + 1",
+      "q.f('a') && q.name == 'hello'",
+      "q.name != 'hello' || q.name == q.name",
+      "'hello' == 'hello'",
+      "q.other == q.other",
+      "'hello' == v.x",
   };
   Runs runs;
   for (const char* const source : kSources) {
