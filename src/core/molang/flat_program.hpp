@@ -160,9 +160,12 @@ inline double die_roll_sum(MolangEvalContext& context, const MathArguments& args
 
 // The value of a math call, with the draws of the random functions taken from the context, for
 // every kind of run. Dice are rolled as often as the count asks, the caller having taken their
-// steps; the tree walk, which may run out of steps while rolling, rolls them itself.
-inline double math_call_value(MolangEvalContext& context, MathFunction function,
-                              const MathArguments& args, std::size_t given) {
+// steps; the tree walk, which may run out of steps while rolling, rolls them itself. Always
+// inlined: the flat run and the direct form pass a constant function, which leaves one case of
+// the switch, but the compiler, weighing the whole switch, would often call it instead.
+[[gnu::always_inline]] inline double math_call_value(MolangEvalContext& context,
+                                                     MathFunction function,
+                                                     const MathArguments& args, std::size_t given) {
   switch (function) {
     case MathFunction::kRandom:
       return args[0] + (args[1] - args[0]) * draw_random(context);
