@@ -131,11 +131,7 @@ double compare_texts(const MolangDirectNode& node, MolangEvalContext& context) {
 
 // A call whose arguments are all string literals, which are not visited.
 double query_call_with_texts(const MolangDirectNode& node, MolangEvalContext& context) {
-  const std::uint16_t query = node.operands[0].id;
-  if (&context.host == &kEmptyMolangHost) {
-    return provided_query(context.state.scope, query).value_or(0.0);
-  }
-  return molang_query_call_value(context, query, node.given, 0, nullptr, 0.0);
+  return molang_query_call_value(context, node.operands[0].id, node.given, 0, nullptr, 0.0);
 }
 
 // One function for each operator and pair of operand sources, in the order of binary_index.

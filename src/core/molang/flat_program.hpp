@@ -126,12 +126,23 @@ inline std::int32_t molang_text_id(const MolangEvalContext& context, bool is_que
   return name.has_value() ? std::int32_t{*name} : -1;
 }
 
+// molang_query_call_value for a host other than the empty one, which it asks.
+double molang_host_query_call(MolangEvalContext& context, std::uint16_t query, MolangIndex call,
+                              std::uint32_t numbers, const double* below, double last);
+
 // The host's answer to query call node `call` (of query `query`) when it is a number, else the
 // provided query value, else 0. The call's numbers are the `numbers - 1` values at `below` and
-// then `last`; its string literals are taken from the node. For every kind of run but the tree
-// walk, which visits the numbers itself.
-double molang_query_call_value(MolangEvalContext& context, std::uint16_t query, MolangIndex call,
-                               std::uint32_t numbers, const double* below, double last);
+// then `last`; its string literals are taken from the node. The empty host, which answers
+// nothing, is not asked. For every kind of run but the tree walk, which visits the numbers
+// itself.
+inline double molang_query_call_value(MolangEvalContext& context, std::uint16_t query,
+                                      MolangIndex call, std::uint32_t numbers, const double* below,
+                                      double last) {
+  if (&context.host == &kEmptyMolangHost) {
+    return provided_query(context.state.scope, query).value_or(0.0);
+  }
+  return molang_host_query_call(context, query, call, numbers, below, last);
+}
 
 // Takes steps from both counters of a run whose bound ensured they could cover them.
 inline void take_bounded_steps(MolangEvalContext& context, std::uint32_t steps) {

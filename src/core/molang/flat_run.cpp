@@ -232,9 +232,7 @@ query_call : {
   const std::uint32_t numbers = op->aux;
   const std::uint32_t base = numbers == 0 ? depth : depth - (numbers - 1);
   const double answer =
-      &context.host == &kEmptyMolangHost
-          ? query_value(state.scope, op->id)
-          : molang_query_call_value(context, op->id, op->target, numbers, stack + base, acc);
+      molang_query_call_value(context, op->id, op->target, numbers, stack + base, acc);
   if (numbers == 0) {
     stack[depth++] = acc;
   } else {
@@ -295,8 +293,8 @@ return_:
 
 }  // namespace
 
-double molang_query_call_value(MolangEvalContext& context, std::uint16_t query, MolangIndex call,
-                               std::uint32_t numbers, const double* below, double last) {
+double molang_host_query_call(MolangEvalContext& context, std::uint16_t query, MolangIndex call,
+                              std::uint32_t numbers, const double* below, double last) {
   std::vector<MolangArg>& list = context.state.scope.arguments;
   const std::size_t mark = list.size();
   std::optional<double> answer;
