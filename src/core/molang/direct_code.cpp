@@ -123,10 +123,8 @@ double assign_variable(const MolangDirectNode& node, MolangEvalContext& context)
 double compare_texts(const MolangDirectNode& node, MolangEvalContext& context) {
   const MolangDirectOperand& left = node.operands[0];
   const MolangDirectOperand& right = node.operands[1];
-  const std::int32_t left_text = molang_text_id(context, left.source == Source::kQuery, left.id);
-  const std::int32_t right_text = molang_text_id(context, right.source == Source::kQuery, right.id);
-  const bool equal = left_text >= 0 && left_text == right_text;
-  return equal == (node.given != 0) ? 1.0 : 0.0;
+  return molang_text_comparison(context, node.given != 0, left.source == Source::kQuery, left.id,
+                                right.source == Source::kQuery, right.id);
 }
 
 // A call whose arguments are all string literals, which are not visited.

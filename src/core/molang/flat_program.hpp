@@ -126,6 +126,18 @@ inline std::int32_t molang_text_id(const MolangEvalContext& context, bool is_que
   return name.has_value() ? std::int32_t{*name} : -1;
 }
 
+// The value of a text comparison whose sides are string literals or queries (molang_text_id):
+// 1 when "==" (`equal`) finds the same text on both sides or "!=" finds them apart, else 0. A
+// side without a text equals nothing.
+inline double molang_text_comparison(const MolangEvalContext& context, bool equal,
+                                     bool left_is_query, std::uint32_t left, bool right_is_query,
+                                     std::uint32_t right) {
+  const std::int32_t left_text = molang_text_id(context, left_is_query, left);
+  const std::int32_t right_text = molang_text_id(context, right_is_query, right);
+  const bool same = left_text >= 0 && left_text == right_text;
+  return same == equal ? 1.0 : 0.0;
+}
+
 // molang_query_call_value for a host other than the empty one, which it asks.
 double molang_host_query_call(MolangEvalContext& context, std::uint16_t query, MolangIndex call,
                               std::uint32_t numbers, const double* below, double last);

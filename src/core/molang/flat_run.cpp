@@ -219,12 +219,11 @@ store_temp : {
   BRISKLUME_NEXT();
 }
 compare_text : {
-  const std::int32_t left = molang_text_id(context, op->aux & kMolangFlatTextLeftQuery, op->id);
-  const std::int32_t right =
-      molang_text_id(context, op->aux & kMolangFlatTextRightQuery, op->target);
-  const bool equal = left >= 0 && left == right;
+  const double compared = molang_text_comparison(context, op->aux & kMolangFlatTextEqual,
+                                                 op->aux & kMolangFlatTextLeftQuery, op->id,
+                                                 op->aux & kMolangFlatTextRightQuery, op->target);
   stack[depth++] = acc;
-  acc = equal == ((op->aux & kMolangFlatTextEqual) != 0) ? 1.0 : 0.0;
+  acc = compared;
   BRISKLUME_NEXT();
 }
 query_call : {
