@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libpng-dev
   openjdk-17-jdk-headless junit5
   zip unzip
+  ccache  # reuses objects across builds and clones
 )
 
 missing=()
