@@ -56,11 +56,9 @@ std::optional<GeometryModel> build_bone_table(const GeometryModel& model) {
     }
   }
   if (!any_attached) {
+    // A bone that names a parent outside the model has no parent bone, so it can be this root.
     std::size_t first_root = 0;
-    while (first_root < bones.size() &&
-           (bones[first_root].parent || bones[first_root].parent_name)) {
-      ++first_root;
-    }
+    while (first_root < bones.size() && bones[first_root].parent) ++first_root;
     if (first_root == bones.size() || !matters[first_root]) return std::nullopt;
     rig_parent[first_root] = kRigRoot;
   }

@@ -14,7 +14,8 @@ namespace brisklume {
 
 // The model's identifier and texture size with, in model order, every bone whose parent is a
 // rig bone (a root carrying the rig name as its parent name) followed by its descendants. When
-// no bone names a rig parent, the first parentless bone is hung on "root" if it or a bone below
+// nothing attaches that way, the first bone without a parent bone (naming a parent outside the
+// model, rig bone or not, still leaves it without one) is hung on "root" if it or a bone below
 // it holds cubes or locators. None when nothing attaches.
 std::optional<GeometryModel> build_bone_table(const GeometryModel& model);
 
