@@ -133,8 +133,11 @@ std::vector<GradientStop> read_gradient_stops(EffectReadContext& context,
   } else {
     push_effect_invalid(context.report, path);
   }
+  // Stops at the same position keep document order, and -0 is the same position as 0 (a total
+  // order would put it first). No position is NaN (keys outside 0..1 are refused and array
+  // positions are fractions of the count), so the plain comparison orders them.
   std::stable_sort(stops.begin(), stops.end(), [](const GradientStop& a, const GradientStop& b) {
-    return total_order_less(a.position, b.position);
+    return a.position < b.position;
   });
   if (stops.empty()) stops.push_back({0.0f, kWhiteColor});
   return stops;

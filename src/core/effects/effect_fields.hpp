@@ -48,9 +48,9 @@ std::optional<std::uint32_t> read_color_text(EffectReadContext& context, JsonVal
                                              std::string_view path);
 
 // Gradient stops from an array of colours (evenly spaced from 0 to 1) or an object whose keys
-// are positions in 0..1, sorted by position (stably); colours that fail are left out, and no
-// stop at all gives the single white stop at 0. A key that is not a position, a missing value or
-// any other kind pushes effect_invalid.
+// are positions in 0..1, sorted by position (stably, -0 equal to 0); colours that fail are left
+// out, and no stop at all gives the single white stop at 0. A key that is not a position, a
+// missing value or any other kind pushes effect_invalid.
 std::vector<GradientStop> read_gradient_stops(EffectReadContext& context,
                                               std::optional<JsonValue> value,
                                               std::string_view path);

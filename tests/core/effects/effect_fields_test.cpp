@@ -226,6 +226,8 @@ TEST(EffectFields, GradientStopsAreSortedAndNeverEmpty) {
       {R"({"0.5": "#000001", "5e-1": "#000002", "0.25": "bad"})",
        {{0.5f, 0xFF000001u}, {0.5f, 0xFF000002u}},
        {invalid(at + ".0.25")}},
+      // -0 is the same position as 0: the stops keep their document order.
+      {R"({"0": "#ffffff", "-0": "#000000"})", {{0.0f, 0xFFFFFFFFu}, {-0.0f, 0xFF000000u}}, {}},
       {R"(["#ff0000", "#00ff00", "#0000ff"])",
        {{0.0f, 0xFFFF0000u}, {0.5f, 0xFF00FF00u}, {1.0f, 0xFF0000FFu}},
        {}},
