@@ -14,6 +14,9 @@
 // so a later one could never play, and reading its file again would let a small manifest read
 // one large file tens of thousands of times.
 //
+// Trails only ask whether their image can be read, and many may name one image: its bytes are
+// read once, and each later trail gets the issues its own read would give, at its own place.
+//
 // A trail's "while" list gates the trail on switch signals only. A numeric owner signal there
 // (ground_speed and the like) would never let the trail draw, so it is dropped from the list
 // (trail_invalid with its name when keep-all is on) and a trail left with no signal is left out.
@@ -95,6 +98,14 @@ struct SectionItem {
 std::vector<SectionItem> collect_section_items(IssueReport& report, JsonValue manifest,
                                                std::string_view section);
 
+// What reading one trail image gave: whether it could be read, and the issues the read pushed
+// with the place that named the file (the path of the issues about the name itself).
+struct TrailImageRead {
+  bool readable = false;
+  std::vector<Issue> issues;
+  std::string location;
+};
+
 // What effect entries and trails read while the sections load: the set so far, and the names of
 // particle files that were read but refused.
 struct EffectSectionReader {
@@ -103,8 +114,8 @@ struct EffectSectionReader {
   EffectSet set;
   std::vector<EmitterSummary> emitters;  // beside set.particles
   std::vector<std::string> failed_particles;
-  // Whether each trail image read so far could be read, by path.
-  std::unordered_map<std::string, bool> readable_trail_textures;
+  // The last read of each trail image, by path.
+  std::unordered_map<std::string, TrailImageRead> trail_image_reads;
 
   IssueReport& report() { return context.report; }
 };

@@ -1,5 +1,6 @@
 // Elements of the "trails" section.
 #include <cmath>
+#include <cstddef>
 
 #include "container/bundle_files.hpp"
 #include "effects/effect_fields.hpp"
@@ -43,6 +44,28 @@ bool finite_not_negative(float value) {
   return std::isfinite(value) && value >= 0.0f;
 }
 
+// Reads a trail image, keeping the issues of the read for the trails that name it later.
+TrailImageRead read_trail_image(ManifestContainer& container, std::string_view path,
+                                std::string location) {
+  const std::size_t before = container.report.issues().size();
+  TrailImageRead read;
+  read.readable = read_bundle_file(container, path, location, false).has_value();
+  const std::vector<Issue>& issues = container.report.issues();
+  read.issues.assign(issues.begin() + static_cast<std::ptrdiff_t>(before), issues.end());
+  read.location = std::move(location);
+  return read;
+}
+
+// The issues of an earlier read of the same image, as this trail's read would give them: those
+// about the name move to this trail's place, those about the file stay at its path.
+void repeat_trail_image_read(IssueReport& report, const TrailImageRead& read,
+                             std::string_view location) {
+  for (Issue issue : read.issues) {
+    if (issue.path == read.location) issue.path = location;
+    push_issue(report, std::move(issue));
+  }
+}
+
 std::optional<std::string> read_texture(const TrailReading& trail) {
   const std::optional<JsonValue> member = trail.object.find("texture");
   const std::optional<std::string_view> name = member ? member->string_value() : std::nullopt;
@@ -51,14 +74,17 @@ std::optional<std::string> read_texture(const TrailReading& trail) {
   const std::string location = trail.location("texture");
   std::optional<std::string> path = id_file_path(container, "textures", *name, "png", location);
   if (!path) return std::nullopt;
-  // Trails only ask whether their image can be read, and many may share one: the file is read
-  // once, or a small manifest could inflate one large image tens of thousands of times.
-  auto [known, first] = trail.reader.readable_trail_textures.try_emplace(*path, false);
-  if (first) {
-    known->second =
-        read_bundle_file(container, *path, manifest_location(trail.pointer), false).has_value();
+  // An image's bytes are read once, or a small manifest could inflate one large image tens of
+  // thousands of times; a later trail repeats that read's outcome. Once the budget is spent no
+  // read reaches the bytes and an existing file reads as nothing, so the file is asked again.
+  std::string referrer = manifest_location(trail.pointer);
+  auto [known, first] = trail.reader.trail_image_reads.try_emplace(*path);
+  if (first || container.read_state.budget_exhausted()) {
+    known->second = read_trail_image(container, *path, std::move(referrer));
+  } else {
+    repeat_trail_image_read(container.report, known->second, referrer);
   }
-  if (!known->second) {
+  if (!known->second.readable) {
     push_named_error(trail.reader.report(), IssueCode::particle_texture_missing, location, "file",
                      *path);
     return std::nullopt;

@@ -20,6 +20,8 @@ using testing::expect_issues;
 using testing::ExpectedIssue;
 using testing::kError;
 using testing::text_bytes;
+using testing::ZipArchiveSpec;
+using testing::ZipEntrySpec;
 
 std::string particle_document(std::string_view extra_components = "") {
   return R"({"format_version": "1.10.0", "particle_effect": {"description":
@@ -52,19 +54,27 @@ struct SectionsRun {
   std::vector<Issue> container_issues;  // file reads, ids and JSON text
 };
 
-// Loads a bundle whose manifest holds these members besides its header.
-SectionsRun load(std::string_view members, bool keep_all = true,
-                 const GeometryModel* model = nullptr) {
+// A manifest holding these members besides its header.
+std::string manifest_with(std::string_view members) {
   std::string manifest = R"({"format": 1, "kind": "effect", "id": "fx")";
   if (!members.empty()) manifest += ", " + std::string(members);
-  manifest += "}";
-  EffectBundle bundle(manifest, bundle_files(), keep_all);
+  return manifest + "}";
+}
+
+SectionsRun load_bundle(EffectBundle& bundle, bool keep_all, const GeometryModel* model) {
   IssueReport report(keep_all);
   SectionsRun run;
   run.set = load_effect_sections(bundle.container(), model, report);
   run.issues = report.take_issues();
   run.container_issues = bundle.container().report.take_issues();
   return run;
+}
+
+// Loads a bundle of bundle_files() whose manifest holds these members besides its header.
+SectionsRun load(std::string_view members, bool keep_all = true,
+                 const GeometryModel* model = nullptr) {
+  EffectBundle bundle(manifest_with(members), bundle_files(), keep_all);
+  return load_bundle(bundle, keep_all, model);
 }
 
 std::string at(std::string_view pointer) {
@@ -467,19 +477,75 @@ TEST(EffectSections, Trails) {
   }
   expect_issues(load(R"("trails": {})").issues, {{IssueCode::trail_invalid, kError, at("trails")}},
                 "trails not an array");
+}
 
-  // Trails sharing an image read it once: each trail missing it says so, the read only once.
-  const SectionsRun shared = load(
-      R"("trails": [{"texture": "gone"}, {"texture": "trail"}, {"texture": "gone"}, {"texture": "trail"}])");
-  EXPECT_EQ(shared.set.trails.size(), 2u);
-  expect_issues(
-      shared.issues,
-      {named(IssueCode::particle_texture_missing, "trails.0.texture", "file", "textures/gone.png"),
-       named(IssueCode::particle_texture_missing, "trails.2.texture", "file", "textures/gone.png")},
-      "shared images");
-  expect_issues(shared.container_issues,
-                {named(IssueCode::missing_file, "trails.0", "file", "textures/gone.png")},
-                "shared images, reads");
+// The bytes of an image that several trails name are read once, but each trail gets the issues
+// its own read of the file would give, in trail order.
+TEST(EffectSections, TrailsSharingAnImage) {
+  struct Case {
+    const char* what;
+    std::vector<ZipEntrySpec> files;  // besides the manifest
+    std::vector<std::string> named;   // the texture of each trail, in order
+    std::vector<std::string> kept;    // the textures of the trails read
+    std::vector<ExpectedIssue> issues;
+    std::vector<ExpectedIssue> container_issues;
+  };
+  const auto texture_missing = [](std::string_view pointer, std::string file) {
+    return named(IssueCode::particle_texture_missing, pointer, "file", std::move(file));
+  };
+  const ZipEntrySpec trail{.name = "textures/trail.png", .data = "png"};
+  const ZipEntrySpec corrupt{.name = "textures/bad.png", .data = "png", .central_crc = 9};
+  // Larger than the budget an effect bundle has left once its manifest is read.
+  const ZipEntrySpec large{.name = "textures/large.png",
+                           .data = std::string(effect_unpacked_bytes, 'p')};
+  const std::vector<Case> cases = {
+      {"a missing image",
+       {trail},
+       {"gone", "trail", "gone", "trail"},
+       {"textures/trail.png", "textures/trail.png"},
+       {texture_missing("trails.0.texture", "textures/gone.png"),
+        texture_missing("trails.2.texture", "textures/gone.png")},
+       {named(IssueCode::missing_file, "trails.0", "file", "textures/gone.png"),
+        named(IssueCode::missing_file, "trails.2", "file", "textures/gone.png")}},
+      {"an entry that fails its check",
+       {trail, corrupt},
+       {"bad", "trail", "bad"},
+       {"textures/trail.png"},
+       {texture_missing("trails.0.texture", "textures/bad.png"),
+        texture_missing("trails.2.texture", "textures/bad.png")},
+       {{IssueCode::entry_unreadable, kError, "textures/bad.png", {{"file", "textures/bad.png"}}},
+        {IssueCode::entry_unreadable, kError, "textures/bad.png", {{"file", "textures/bad.png"}}}}},
+      // Once the budget is spent an image read before reads as nothing, without an issue, while
+      // a missing one is still reported.
+      {"the budget spent between two reads",
+       {trail, large},
+       {"trail", "large", "trail", "large", "gone"},
+       {"textures/trail.png"},
+       {texture_missing("trails.1.texture", "textures/large.png"),
+        texture_missing("trails.2.texture", "textures/trail.png"),
+        texture_missing("trails.3.texture", "textures/large.png"),
+        texture_missing("trails.4.texture", "textures/gone.png")},
+       {{IssueCode::unpacked_too_large,
+         kError,
+         "textures/large.png",
+         {},
+         {{"limit", static_cast<double>(effect_unpacked_bytes)}}},
+        named(IssueCode::missing_file, "trails.4", "file", "textures/gone.png")}},
+  };
+  for (const Case& c : cases) {
+    std::string trails;
+    for (const std::string& name : c.named) {
+      trails += (trails.empty() ? R"({"texture": ")" : R"(, {"texture": ")") + name + R"("})";
+    }
+    EffectBundle bundle(manifest_with(R"("trails": [)" + trails + "]"),
+                        ZipArchiveSpec{.entries = c.files}, true);
+    const SectionsRun run = load_bundle(bundle, true, nullptr);
+    std::vector<std::string> kept;
+    for (const EffectTrail& t : run.set.trails) kept.push_back(t.texture);
+    EXPECT_EQ(kept, c.kept) << c.what;
+    expect_issues(run.issues, c.issues, c.what);
+    expect_issues(run.container_issues, c.container_issues, c.what);
+  }
 }
 
 // Dropping a numeric signal is recorded only with keep-all; the trail is read the same.

@@ -17,6 +17,7 @@
 #include "issues/issue.hpp"
 #include "json/json_limited.hpp"
 
+#include "core/container/zip_builder.hpp"
 #include "core/issues/issue_expectations.hpp"
 
 namespace brisklume::testing {
@@ -52,17 +53,29 @@ class EffectBundle {
     open(keep_all);
   }
 
+  // A zip archive of this manifest text and these further entries, for reads that fail inside
+  // the archive (a broken entry, the unpacked budget).
+  EffectBundle(std::string_view manifest, ZipArchiveSpec archive, bool keep_all) {
+    archive.entries.push_back({.name = "manifest.json", .data = std::string(manifest)});
+    *archive_ = build_zip(archive);
+    open(keep_all);
+  }
+
   ManifestContainer& container() { return std::get<WithManifest>(*opened_).container; }
 
  private:
   void open(bool keep_all) {
     const ContainerOptions options{std::nullopt, 8u << 20, 16u << 20, 64, {}, keep_all};
-    opened_ = std::make_unique<OpenedContainer>(open_named_files(*files_, options));
+    opened_ = std::make_unique<OpenedContainer>(archive_->empty()
+                                                    ? open_named_files(*files_, options)
+                                                    : open_container_bytes(*archive_, options));
     if (!std::holds_alternative<WithManifest>(*opened_)) ADD_FAILURE() << "bundle did not open";
   }
 
-  // The container borrows the files, so they stay where they are.
+  // The container borrows the files or the archive, so they stay where they are.
   std::unique_ptr<std::vector<NamedFile>> files_ = std::make_unique<std::vector<NamedFile>>();
+  std::unique_ptr<std::vector<std::uint8_t>> archive_ =
+      std::make_unique<std::vector<std::uint8_t>>();
   std::unique_ptr<OpenedContainer> opened_;
 };
 
