@@ -285,6 +285,44 @@ TEST(EmitEffectEvents, ReactionFiresAreRefusedWithinAQuarterSecondOnlyWhenGuarde
   }
 }
 
+// A guard refuses a repeat less than a quarter second after the fire it let through and allows one
+// exactly a quarter second later: fired reactions through the trigger guard, held reactions
+// through their own look at the same guard float.
+TEST(EmitEffectEvents, AGuardWindowEndsExactlyAQuarterSecondAfterTheFire) {
+  struct Case {
+    float repeat;  // the frame time of the repeat; the first fire is at 1.0
+    std::size_t repeat_records;
+  };
+  const float just_below = std::nextafter(1.25f, 0.0f);  // 0.25 - 2^-23 s after the fire
+  for (const Case c : {Case{just_below, 0}, Case{1.25f, 1}}) {
+    Wearer fired;
+    fired.set.particles.push_back(particle_with_bound(0.1f));
+    add_named(fired.set, "puff", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
+    fired.set.trigger_guards = {{0, 0, 0}};
+    const ReactionEffect on_start[] = {{0, ReactionEffectMode::on_start}};
+    fired.triggers.reactions = on_start;
+    fired.input.reaction_bits.fired = 1;
+    fired.frame(1.0f);
+    ASSERT_EQ(fired.staged.size(), 1u);
+    fired.frame(c.repeat);
+    EXPECT_EQ(fired.staged.size(), c.repeat_records) << "fired, repeat at " << c.repeat;
+
+    // A held reaction released in between starts again only once the window is over.
+    Wearer held;
+    held.set = fired.set;
+    const ReactionEffect while_held[] = {{0, ReactionEffectMode::while_held}};
+    held.triggers.reactions = while_held;
+    held.input.reaction_bits.held = 1;
+    held.frame(1.0f);
+    ASSERT_EQ(held.staged.size(), 1u);
+    held.input.reaction_bits.held = 0;
+    held.frame(1.1f);
+    held.input.reaction_bits.held = 1;
+    held.frame(c.repeat);
+    EXPECT_EQ(held.staged.size(), c.repeat_records) << "held, repeat at " << c.repeat;
+  }
+}
+
 TEST(EmitEffectEvents, HeldReactionsKeepTheirEntriesRunningUntilReleased) {
   Wearer wearer;
   wearer.set.particles.push_back(particle_with_bound(0.5f));
