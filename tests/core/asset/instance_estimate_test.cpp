@@ -265,6 +265,187 @@ TEST(EstimateEffectInstances, AnEmitterThatGoesOnByItselfAddsAnInstance) {
   EXPECT_EQ(estimates[0], (InstanceEstimate{4, 5, 5}));
 }
 
+// The estimate of the one entry of `set`.
+InstanceEstimate only_estimate(const EffectSet& set, const std::vector<Animation>& animations,
+                               const std::vector<CosmeticReaction>& reactions) {
+  const std::vector<InstanceEstimate> estimates =
+      estimate_effect_instances(set, animations, ControllerSet{}, reactions, {});
+  if (estimates.size() != 1) {
+    ADD_FAILURE() << estimates.size() << " estimates";
+    return {};
+  }
+  return estimates[0];
+}
+
+std::string counts(const InstanceEstimate& estimate) {
+  return std::to_string(estimate.runs) + " " + std::to_string(estimate.starts) + " " +
+         std::to_string(estimate.live);
+}
+
+TEST(EstimateEffectInstances, WhileReactionsThatSpeedUpStretchTheChainedWindow) {
+  struct Case {
+    std::string what;
+    std::vector<std::pair<std::uint8_t, float>> speeds;  // (on, speed) of further reactions
+    std::uint64_t starts;
+  };
+  // An equip reaction plays a loop of 1 s firing at 0 s; particles live 2.5 s. The chained
+  // starts count the loop's repeats within 2.5 s times the speed factor, a millisecond short.
+  const std::vector<Case> cases = {
+      {"no speed: 0, 1 and 2 within 2.5 s", {}, 3},
+      {"speed 2 doubles the window: 0 to 4 within 5 s", {{kReactionWhile, 2.0f}}, 5},
+      {"speeds add what each is above 1: 6.25 s",
+       {{kReactionWhile, 2.0f}, {kReactionWhile, 1.5f}},
+       7},
+      {"a slower speed does not shrink it", {{kReactionWhile, 0.5f}}, 3},
+      {"only while reactions count", {{kReactionOnStart, 3.0f}}, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<CosmeticReaction> reactions = {reaction(std::nullopt, 0, kReactionSignalEquip)};
+    for (const auto& [on, speed] : c.speeds) {
+      CosmeticReaction faster = reaction(std::nullopt, std::nullopt, 0);
+      faster.on = on;
+      faster.speed = speed;
+      reactions.push_back(faster);
+    }
+    const InstanceEstimate estimate =
+        only_estimate(burst_set(2.5f), {timeline({0.0f}, 1.0f, LoopMode::kLoop)}, reactions);
+    EXPECT_EQ(estimate, (InstanceEstimate{2, c.starts, 2})) << c.what << ": " << counts(estimate);
+  }
+}
+
+TEST(EstimateEffectInstances, EffectMomentsStartOncePerTenSeconds) {
+  struct Case {
+    std::string name;
+    float lifetime;
+    InstanceEstimate expected;
+  };
+  // Two equip reactions fire the named effect too. Particles of 25 s: a moment adds
+  // ceil(24.999 / 10) = 3 direct starts and one sustained start.
+  const std::vector<Case> cases = {
+      {"respawn", 25.0f, {2, 5, 3}},
+      {"death", 25.0f, {2, 5, 3}},
+      {"join", 25.0f, {2, 5, 3}},
+      {"kill", 25.0f, {2, 5, 3}},
+      {"burst", 25.0f, {2, 2, 2}},
+      {"death", 0.0f, {2, 3, 3}},  // a window of nothing still holds one moment
+  };
+  const CosmeticReaction equip_effect = reaction(0, std::nullopt, kReactionSignalEquip);
+  for (const Case& c : cases) {
+    EffectSet set;
+    set.particles.push_back(particle_with_bound(c.lifetime));
+    add_named(set, c.name, {particle_entry(0, EmitterLifetimeOnce{0.0f})});
+    const InstanceEstimate estimate = only_estimate(set, {}, {equip_effect, equip_effect});
+    EXPECT_EQ(estimate, c.expected) << c.name << " " << c.lifetime << ": " << counts(estimate);
+  }
+}
+
+TEST(EstimateEffectInstances, AnOwnerSignalClipFiringASoundOrVanillaEntryIsUnbounded) {
+  struct Case {
+    std::string what;
+    EffectEntry entry;
+    InstanceEstimate expected;
+  };
+  // A reaction on an owner signal plays a loop of 1 s firing at 0 s. The engine guards only own
+  // particle entries, so only they are bounded by the guard windows: ceil(2.499 / 0.25) = 10.
+  const std::vector<Case> cases = {
+      {"an own particle entry", particle_entry(0, EmitterLifetimeOnce{0.0f}), {2, 10, 10}},
+      {"a vanilla particle entry", testing::vanilla_entry(1), {2, kAllOnes, 2}},
+      {"a sound entry", testing::sound_entry(0), {2, kAllOnes, 2}},
+  };
+  for (const Case& c : cases) {
+    EffectSet set;
+    set.particles.push_back(particle_with_bound(2.5f));
+    set.sounds.push_back(testing::sound("bell"));
+    add_named(set, "burst", {c.entry});
+    const InstanceEstimate estimate = only_estimate(set, {timeline({0.0f}, 1.0f, LoopMode::kLoop)},
+                                                    {reaction(std::nullopt, 0, /*signal=*/0)});
+    EXPECT_EQ(estimate, c.expected) << c.what << ": " << counts(estimate);
+  }
+}
+
+TEST(EstimateEffectInstances, EmittersWithAnExpressionLifetimeStartWithoutBound) {
+  struct Case {
+    std::string what;
+    EmitterLifetime lifetime;
+    SpawnMode mode;
+    bool in_emitters;
+    InstanceEstimate expected;
+  };
+  // Particles of 1 s: four guard windows of 0.25 s.
+  const std::vector<Case> cases = {
+      {"an expression lifetime: a start per guard window",
+       EmitterLifetimeExpression{},
+       SpawnMode::instant,
+       true,
+       {2, kAllOnes, 4}},
+      {"a steady one also goes on by itself",
+       EmitterLifetimeExpression{},
+       SpawnMode::steady,
+       true,
+       {2, kAllOnes, 5}},
+      {"outside the emitters array nothing starts it",
+       EmitterLifetimeExpression{},
+       SpawnMode::instant,
+       false,
+       {2, 2, 2}},
+      {"a once lifetime starts once",
+       EmitterLifetimeOnce{0.0f},
+       SpawnMode::instant,
+       true,
+       {2, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    EffectSet set = burst_set(1.0f);
+    set.emitters[0].lifetime = c.lifetime;
+    set.emitters[0].spawn_mode = c.mode;
+    if (c.in_emitters) set.emitter_end = 1;
+    const InstanceEstimate estimate = only_estimate(set, {}, {});
+    EXPECT_EQ(estimate, c.expected) << c.what << ": " << counts(estimate);
+  }
+}
+
+TEST(EstimateEffectInstances, OwnerSignalClipsStartOncePerGuardWindowOfTheirLoop) {
+  struct Case {
+    std::string what;
+    std::vector<float> times;
+    float length;
+    LoopMode loop;
+    double loop_delay;
+    float lifetime;
+    std::uint64_t starts;
+  };
+  // Starts and sustained starts are n * clamp(ceil((W - 0.001) / g), 1, 65536) for the n fires
+  // of the clip, g = min(length + loop delay - 0.002, 0.25) for a loop, else 0.25.
+  const std::vector<Case> cases = {
+      {"a clip that plays once: 0.25 s", {0.0f}, 1.0f, LoopMode::kOnce, 0.0, 1.0f, 4},
+      {"a long loop: 0.25 s", {0.0f}, 1.0f, LoopMode::kLoop, 0.0, 1.0f, 4},
+      {"a loop of 0.1 s: 0.098 s", {0.0f}, 0.1f, LoopMode::kLoop, 0.0, 1.0f, 11},
+      {"its loop delay lengthens it: 0.148 s", {0.0f}, 0.1f, LoopMode::kLoop, 0.05, 1.0f, 7},
+      {"a loop of no length: 65536 per fire",
+       {0.0f, 0.0f},
+       0.0f,
+       LoopMode::kLoop,
+       0.0,
+       1.0f,
+       2 * kMaxWindowCount},
+      {"a guard window of exactly 0 with a window of nothing",
+       {0.0f, 0.0f},
+       0.0f,
+       LoopMode::kLoop,
+       0.002,
+       0.0f,
+       2 * kMaxWindowCount},
+  };
+  for (const Case& c : cases) {
+    Animation animation = timeline(c.times, c.length, c.loop);
+    animation.loop_delay = MolangProgram::constant(c.loop_delay);
+    const InstanceEstimate estimate = only_estimate(burst_set(c.lifetime), {animation},
+                                                    {reaction(std::nullopt, 0, /*signal=*/0)});
+    EXPECT_EQ(estimate, (InstanceEstimate{2, c.starts, c.starts}))
+        << c.what << ": " << counts(estimate);
+  }
+}
+
 ControllerAsset one_state_asset(const std::string& state) {
   return load_controller_asset(
       R"j({"animations":{"a":{"animation_length":1,"particle_effects":{"0":{"effect":"burst"}}}}})j",
