@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -347,16 +348,28 @@ TEST(LoaderBudgets, AModelTooBigForAnItemFitsAPet) {
   }
 }
 
-// A particle effect that bursts `count` particles living 2.5 s, every second for half a second.
-std::string looping_burst(int count) {
+// A particle effect that bursts `count` particles living `lifetime` s, with the given emitter
+// lifetime component.
+std::string burst_particle(int count, std::string_view emitter_lifetime, double lifetime) {
   return R"({"format_version":"1.10.0","particle_effect":{"description":{"identifier":"b:spark",
     "basic_render_parameters":{"material":"particles_alpha","texture":"textures/spark"}},
     "components":{"minecraft:emitter_rate_instant":{"num_particles":)" +
-         std::to_string(count) + R"(},
-    "minecraft:emitter_lifetime_looping":{"active_time":0.5,"sleep_time":0.5},
+         std::to_string(count) + "}," + std::string(emitter_lifetime) + R"(,
     "minecraft:emitter_shape_point":{},
-    "minecraft:particle_lifetime_expression":{"max_lifetime":2.5},
+    "minecraft:particle_lifetime_expression":{"max_lifetime":)" +
+         std::to_string(lifetime) + R"(},
     "minecraft:particle_appearance_billboard":{"size":[0.1,0.1],"facing_camera_mode":"rotate_xyz"}}}})";
+}
+
+// Bursts of `count` particles living 2.5 s, every second for half a second.
+std::string looping_burst(int count) {
+  return burst_particle(
+      count, R"("minecraft:emitter_lifetime_looping":{"active_time":0.5,"sleep_time":0.5})", 2.5);
+}
+
+std::string spark_png() {
+  return testing::build_png(
+      {.width = 2, .height = 2, .color_type = 6, .pixels = std::string(16, 'x')});
 }
 
 TEST(LoaderBudgets, ParticlesOfTheEmittersArray) {
@@ -376,9 +389,7 @@ TEST(LoaderBudgets, ParticlesOfTheEmittersArray) {
         {"manifest.json", testing::manifest("effect", R"("requires":["effects","particles"],
             "particles":["spark"],"emitters":[{"particle":"spark"}])")},
         {"particles/spark.json", looping_burst(c.count)},
-        {"textures/spark.png",
-         testing::build_png(
-             {.width = 2, .height = 2, .color_type = 6, .pixels = std::string(16, 'x')})}};
+        {"textures/spark.png", spark_png()}};
     const BundleParseResult result = testing::parse_bundle(files, true);
     std::vector<Issue> budget_issues;
     for (const Issue& issue : testing::issues_of(result)) {
@@ -396,9 +407,7 @@ TEST(LoaderBudgets, TheBundleCarriesItsEngineTablesAndRecordCounts) {
       {"manifest.json", testing::manifest("effect", R"("requires":["effects","particles"],
             "particles":["spark"],"emitters":[{"particle":"spark"}])")},
       {"particles/spark.json", looping_burst(21)},
-      {"textures/spark.png",
-       testing::build_png(
-           {.width = 2, .height = 2, .color_type = 6, .pixels = std::string(16, 'x')})}};
+      {"textures/spark.png", spark_png()}};
   const BundleParseResult result = testing::parse_bundle(files, true);
   const CosmeticBundle* bundle = testing::bundle_of(result);
   ASSERT_NE(bundle, nullptr);
@@ -414,6 +423,74 @@ TEST(LoaderBudgets, TheBundleCarriesItsEngineTablesAndRecordCounts) {
   // Six instance floats and the frame time are the effects' time slots.
   EXPECT_EQ(bundle->wearer_record.time_slots, 7u);
   EXPECT_EQ(bundle->wearer_record.effect_slots, effects.anchor_keys.size());
+}
+
+// An effect bundle's event effect ("death") takes its clip, and then only that clip plays:
+// the controllers are left out of the instance estimate and of the effect clip count. Under
+// another name the controllers decide what plays, and both count them.
+TEST(LoaderBudgets, ControllersCountOnlyWhenTheyDecideWhatPlays) {
+  struct Case {
+    std::string effect;
+    bool moment;
+    std::uint64_t instances;  // of the effect's one entry
+    std::uint64_t cap;
+    std::vector<Expected> issues;
+  };
+  // The entry's particles live 1 s: four guard windows. Its one controller state names it, so
+  // counted with the controllers it can start without bound (8 instances) and starts once per
+  // guard window (cap 4), and the state's seven effect clips, entered again and again, count
+  // 5 x 7 = 35 clips. Without them the moment starts it once: the two instances every entry has.
+  const std::vector<Case> cases = {
+      {"death", true, 2, 2, {}},
+      {"puff",
+       false,
+       8,
+       4,
+       {{IssueCode::effect_clips_too_many, "manifest.json", {{"clips", 35}, {"limit", 32}}}}},
+  };
+  std::string clips;
+  std::string played;
+  for (int i = 0; i < 7; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    clips += (i > 0 ? "," : "") + ("\"animation.fx." + name) +
+             R"(":{"animation_length":1,"particle_effects":{"0":{"effect":"flame"}}})";
+    played += (i > 0 ? "," : "") + ("\"" + name + "\"");
+  }
+  for (const Case& c : cases) {
+    const std::string members =
+        R"("requires":["controllers","effects","particles","events"],"particles":["spark"],)"
+        R"("animations":["clips"],"animationControllers":["fx"],)"
+        R"("effects":{")" +
+        c.effect + R"(":{"particle":"spark"},"flame":{"vanilla":"flame"}})";
+    const std::string state = R"("default":{"animations":[)" + played +
+                              R"(],"particle_effects":[{"effect":")" + c.effect +
+                              R"("}],"transitions":[{"default":"1"}]})";
+    const testing::BundleFiles files = {
+        {"manifest.json", testing::manifest("effect", members)},
+        {"particles/spark.json",
+         burst_particle(4, R"("minecraft:emitter_lifetime_once":{"active_time":0.5})", 1.0)},
+        {"textures/spark.png", spark_png()},
+        {"animations/clips.animation.json",
+         R"({"format_version":"1.8.0","animations":{)" + clips + "}}"},
+        {"animation_controllers/fx.animation_controllers.json",
+         R"({"format_version":"1.10.0","animation_controllers":{"controller.animation.fx":)"
+         R"({"initial_state":"default","states":{)" +
+             state + "}}}}"}};
+    const BundleParseResult result = testing::parse_bundle(files, true);
+    const CosmeticBundle* bundle = testing::bundle_of(result);
+    ASSERT_NE(bundle, nullptr) << c.effect;
+    ASSERT_EQ(bundle->controllers.controllers.size(), 1u) << c.effect;
+    const EffectSet& effects = bundle->effects;
+    ASSERT_EQ(effects.named.size(), 2u) << c.effect;
+    EXPECT_EQ(effects.named[0].name, c.effect);
+    EXPECT_EQ(effects.moments.size(), c.moment ? 1u : 0u) << c.effect;
+    ASSERT_EQ(effects.instance_layout.size(), 2u) << c.effect;
+    ASSERT_EQ(effects.instance_caps.size(), 2u) << c.effect;
+    const std::size_t entry = effects.named[0].first;
+    EXPECT_EQ(effects.instance_layout[entry].count, c.instances) << c.effect;
+    EXPECT_EQ(effects.instance_caps[entry], c.cap) << c.effect;
+    expect_issues(testing::issues_of(result), c.issues, c.effect);
+  }
 }
 
 Animation effect_clip() {
