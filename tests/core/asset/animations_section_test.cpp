@@ -194,6 +194,60 @@ TEST(AnimationsSection, BundleWithoutControllersPlaysFirstAClipNoReactionPlays) 
   }
 }
 
+// The files of the clips follow them to the front, so that later reports about a clip name the
+// file it came from: here the warnings about time updates that no controller runs.
+TEST(AnimationsSection, ClipsMovedToTheFrontKeepTheirFiles) {
+  const std::string update = R"(,"anim_time_update":"query.anim_time")";
+  const std::string one = "animations/one.animation.json";
+  const std::string two = "animations/two.animation.json";
+  const std::string three = "animations/three.animation.json";
+  const auto warning = [](const std::string& file, const std::string& clip) {
+    return ExpectedIssue{IssueCode::animation,
+                         kWarning,
+                         file + "#animations." + clip + ".anim_time_update",
+                         {{"key", "anim_time_update"}}};
+  };
+  const struct {
+    std::string name;
+    std::string reactions;
+    BundleFiles files;
+    Names clips;
+    std::vector<ExpectedIssue> warnings;
+  } cases[] = {
+      {"the third clip moves before the two that reactions play",
+       R"([{"on":"equip","play":"idle"},{"on":"appear","play":"spin"}])",
+       {{one, animations({"animation.idle", "animation.spin"}, update)},
+        {two, animations({"animation.wave"}, update)},
+        {three, animations({"animation.nod"}, update)}},
+       {"animation.wave", "animation.idle", "animation.spin", "animation.nod"},
+       {warning(two, "animation.wave"), warning(one, "animation.idle"),
+        warning(one, "animation.spin"), warning(three, "animation.nod")}},
+      {"the default clip goes in front of every played one",
+       R"([{"on":"equip","play":"idle"},{"on":"appear","play":"wave"},)"
+       R"({"signal":"is_sneaking","on":"start","play":"nod"}])",
+       {{one, animations({"animation.idle"}, update)},
+        {two, animations({"animation.wave"}, update)},
+        {three, animations({"animation.nod"}, update)}},
+       {"", "animation.idle", "animation.wave", "animation.nod"},
+       {warning(one, "animation.idle"), warning(two, "animation.wave"),
+        warning(three, "animation.nod")}},
+  };
+  for (const auto& c : cases) {
+    BundleFiles files = c.files;
+    files.insert(files.begin(),
+                 {{"manifest.json",
+                   testing::manifest("item", R"("requires":["reactions"],"geometry":"cape",)"
+                                             R"("animations":["one","two","three"],"reactions":)" +
+                                                 c.reactions)},
+                  {"models/cape.geo.json", testing::geometry(R"({"name":"body"})")}});
+    const BundleParseResult result = testing::parse_bundle(files, /*keep_all=*/true);
+    const CosmeticBundle* bundle = testing::bundle_of(result);
+    ASSERT_NE(bundle, nullptr) << c.name;
+    EXPECT_EQ(clip_names(*bundle), c.clips) << c.name;
+    testing::expect_issues(testing::issues_of(result), c.warnings, c.name);
+  }
+}
+
 TEST(AnimationsSection, ReportsListsFilesAndDocumentsWhereTheyAre) {
   const std::string bad_molang = R"({"format_version":"1.8.0","animations":{"a":{"loop":true},)"
                                  R"("b":{"anim_time_update":"1 +"}}})";
