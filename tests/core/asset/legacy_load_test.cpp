@@ -155,6 +155,35 @@ TEST(LegacyLoad, LegacyMolangIsReadLenientlyAndManifestMolangStrictly) {
   EXPECT_TRUE(issues[0].names[0].text.starts_with("molang: ")) << issues[0].names[0].text;
 }
 
+// Owner queries read without "owner." are a hint for authors of manifest pets; a converted legacy
+// pet is taken as it is.
+TEST(LegacyLoad, PetReadingAPlainOwnerQueryGetsNoHint) {
+  constexpr std::string_view kPlainQuery = "query.is_sneaking";
+  const auto plain_query_hints = [](const BundleParseResult& result) {
+    std::vector<Issue> hints = issues_of(result);
+    std::erase_if(hints, [](const Issue& i) { return i.code != IssueCode::pet_plain_query; });
+    return hints;
+  };
+  BundleFiles legacy = pet_files();
+  legacy.back().second = animations({"animation.pet.idle", "animation.pet.walk"}, kPlainQuery);
+  const BundleParseResult converted = parse_bundle(legacy, /*keep_all=*/true);
+  ASSERT_NE(bundle_of(converted), nullptr);
+  EXPECT_TRUE(plain_query_hints(converted).empty());
+
+  const BundleFiles manifest_pet = {
+      {"manifest.json", manifest("pet", R"("geometry":"pet","animations":["pet"])")},
+      {"models/pet.geo.json", cube_geometry("geometry.pet")},
+      {"animations/pet.animation.json", legacy.back().second}};
+  const BundleParseResult loaded = parse_bundle(manifest_pet, /*keep_all=*/true);
+  ASSERT_NE(bundle_of(loaded), nullptr);
+  expect_issues(plain_query_hints(loaded),
+                {{IssueCode::pet_plain_query,
+                  Severity::warning,
+                  "manifest.json",
+                  {{"query", "is_sneaking"}, {"owner", "owner.is_sneaking"}}}},
+                "manifest pet");
+}
+
 std::string wave_animations() {
   return animations({"animation.wave.main", "animation.wave.end"});
 }
