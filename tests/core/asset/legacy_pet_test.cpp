@@ -336,6 +336,85 @@ TEST(LegacyPet, WritesTheControllerItChooses) {
   }
 }
 
+// What a state of the generated controller plays; nothing when the state is left out.
+std::optional<std::vector<std::string>> played_by(const LegacyConversion& pet,
+                                                  std::string_view controller,
+                                                  std::string_view state) {
+  const std::optional<JsonDocument> document = parse_json(text_of(pet.files.at(1))).document;
+  if (!document) throw std::runtime_error("controller is not JSON");
+  const std::optional<JsonValue> found = document->root()
+                                             .find("animation_controllers")
+                                             .value()
+                                             .find(controller)
+                                             .value()
+                                             .find("states")
+                                             .value()
+                                             .find(state);
+  if (!found) return std::nullopt;
+  std::vector<std::string> animations;
+  const JsonValue list = found->find("animations").value();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    animations.emplace_back(list.at(i).string_value().value_or("(not a name)"));
+  }
+  return animations;
+}
+
+TEST(LegacyPet, FillsIdleAndMoveFromAliasesAndFallbacks) {
+  using Played = std::vector<std::string>;
+  struct Case {
+    std::string_view pet_json;
+    std::string_view animations;
+    std::string_view controller;
+    Played idle;
+    Played move;
+  };
+  const Case cases[] = {
+      // A flying pet moves by flying before walking; the others only walk.
+      {R"({"archetype":"flying"})",
+       "animation.fox.walk,animation.fox.fly,animation.fox.idle",
+       "controller.animation.pet.flying",
+       {"animation.fox.idle"},
+       {"animation.fox.fly"}},
+      {R"({"archetype":"walking"})",
+       "animation.fox.walk,animation.fox.fly,animation.fox.idle",
+       "controller.animation.pet.walking",
+       {"animation.fox.idle"},
+       {"animation.fox.walk"}},
+      {R"({"archetype":"flying"})",
+       "animation.fox.walk,animation.fox.idle",
+       "controller.animation.pet.flying",
+       {"animation.fox.idle"},
+       {"animation.fox.walk"}},
+      // Without an idle animation a shoulder pet idles (and so moves) with its first one.
+      {R"({"archetype":"shoulder"})",
+       "animation.fox.perch_a,animation.fox.wave",
+       "controller.animation.pet.shoulder",
+       {"animation.fox.perch_a"},
+       {"animation.fox.perch_a"}},
+      {R"({"archetype":"walking"})",
+       "animation.fox.perch_a,animation.fox.wave",
+       "controller.animation.pet.walking",
+       {},
+       {}},
+      // The first state pair stands in for both.
+      {R"({"archetype":"walking","states":{"sit":"animation.fox.wave"}})",
+       "animation.fox.perch_a,animation.fox.wave",
+       "controller.animation.pet.walking",
+       {"animation.fox.wave"},
+       {"animation.fox.wave"}},
+  };
+  for (const Case& c : cases) {
+    const BundleFiles files = {{"pet.json", std::string(c.pet_json)},
+                               {"fox.geo.json", pet_geometry()},
+                               {"fox.png", grey_png(2, 2)},
+                               {"fox.animation.json", animations(c.animations)}};
+    const std::optional<LegacyConversion> pet = convert_legacy_pet(named(files));
+    ASSERT_TRUE(pet) << c.pet_json;
+    EXPECT_EQ(played_by(*pet, c.controller, "idle"), c.idle) << c.pet_json << " " << c.animations;
+    EXPECT_EQ(played_by(*pet, c.controller, "move"), c.move) << c.pet_json << " " << c.animations;
+  }
+}
+
 TEST(LegacyPet, WritesTheAnchorOfAShoulderPetOnly) {
   struct Case {
     std::string_view pet_json;
