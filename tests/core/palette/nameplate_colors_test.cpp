@@ -1,7 +1,10 @@
 #include "palette/nameplate_colors.hpp"
 
 #include <cstdint>
+#include <initializer_list>
+#include <ios>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,14 +52,44 @@ NameplateColors variant(ColorwayChoice choice) {
   return colors;
 }
 
+// Colours given as (colour, how many times in a row).
+Colors runs(std::initializer_list<std::pair<std::uint32_t, std::size_t>> parts) {
+  Colors colors;
+  for (const auto& [color, count] : parts) colors.insert(colors.end(), count, color);
+  return colors;
+}
+
 TEST(RecolorNameplatePalette, WithoutCustomColoursThePaletteItself) {
+  struct Case {
+    ColorwayChoice choice;
+    Colors tones;  // 16 per slot, a slot's last tone repeated
+    std::vector<Colors> ramps;
+  };
+  const Case cases[] = {
+      {{},
+       runs({{0xFF402010u, 1},
+             {0xFFA06030u, 1},
+             {0xFFF0C090u, 1},
+             {0x40A06030u, 13},
+             {0xFF102030u, 1},
+             {0xFF405060u, 15}}),
+       {{0xFF402010u, 0xFFA06030u, 0xFFF0C090u, 0x40A06030u}, {0xFF102030u, 0xFF405060u}}},
+      // The colorway gives slot 1 its own single tone.
+      {{true, 0},
+       runs({{0xFF402010u, 1},
+             {0xFFA06030u, 1},
+             {0xFFF0C090u, 1},
+             {0x40A06030u, 13},
+             {0xFF000010u, 16}}),
+       {{0xFF402010u, 0xFFA06030u, 0xFFF0C090u, 0x40A06030u}, {0xFF000010u}}},
+  };
   const PaletteSet set = plate_palettes();
-  for (const ColorwayChoice choice : {ColorwayChoice{}, ColorwayChoice{true, 0}}) {
-    const NameplateColors original = variant(choice);
+  for (const Case& c : cases) {
+    const NameplateColors original = variant(c.choice);
     const NameplateColors out = recolor_nameplate_palette(set, original, {});
-    EXPECT_EQ(out.tones, tone_table(set, choice));
-    EXPECT_EQ(out.ramps, slot_ramps(set, choice));
-    EXPECT_EQ(out.colorway.use, choice.use);
+    EXPECT_EQ(out.tones, c.tones) << c.choice.use;
+    EXPECT_EQ(out.ramps, c.ramps) << c.choice.use;
+    EXPECT_EQ(out.colorway.use, c.choice.use);
     EXPECT_EQ(out.text.candidates, original.text.candidates);
     EXPECT_EQ(out.text.outline.color, original.text.outline.color);
     EXPECT_EQ(out.badge.tint, original.badge.tint);
@@ -64,19 +97,32 @@ TEST(RecolorNameplatePalette, WithoutCustomColoursThePaletteItself) {
 }
 
 TEST(RecolorNameplatePalette, RampStopsMoveLikeTheirTones) {
+  struct Case {
+    std::uint32_t custom;
+    Colors recoloured;  // slot 0's four tones
+  };
+  // Slot 0's middle tone 0xA06030 becomes the custom colour; the others keep their OKLab
+  // lightness, chroma and hue distance from it. The last tone shares the middle tone's RGB, so
+  // it comes back as the custom RGB with its own alpha.
+  const Case cases[] = {
+      // Both moved tones leave the sRGB gamut and lose chroma until they fit.
+      {0x2060E0u, {0xFF00244Au, 0xFF2060E0u, 0xFFB0C0FFu, 0x402060E0u}},
+      // A calmer blue keeps them inside: chroma and hue shift as they are.
+      {0x4080A0u, {0xFF1A323Bu, 0xFF4080A0u, 0xFFAFD6F6u, 0x404080A0u}},
+  };
   const PaletteSet set = plate_palettes();
-  const std::vector<CustomColor> custom = {{0, 0x2060E0u}, {1, 0xFF0000u}};
-  const NameplateColors out = recolor_nameplate_palette(set, variant({true, 0}), custom);
-  EXPECT_EQ(out.tones, recolor_tone_table(set, {true, 0}, custom));
-  ASSERT_EQ(out.ramps.size(), 2u);
-  // The stop with the middle tone's RGB takes the custom RGB and keeps its own alpha; the others
-  // are the recoloured tones, since this slot's tones are its stops.
-  EXPECT_EQ(out.ramps[0][1], 0xFF2060E0u);
-  EXPECT_EQ(out.ramps[0][3], 0x402060E0u);
-  EXPECT_EQ(out.ramps[0][0], out.tones[0]);
-  EXPECT_EQ(out.ramps[0][2], out.tones[2]);
-  // Slot 1 is not customizable: its colorway stops stay.
-  EXPECT_EQ(out.ramps[1], (Colors{0xFF000010u}));
+  for (const Case& c : cases) {
+    const std::vector<CustomColor> custom = {{0, c.custom}, {1, 0xFF0000u}};
+    const NameplateColors out = recolor_nameplate_palette(set, variant({true, 0}), custom);
+    const Colors& tones = c.recoloured;
+    EXPECT_EQ(
+        out.tones,
+        runs({{tones[0], 1}, {tones[1], 1}, {tones[2], 1}, {tones[3], 13}, {0xFF000010u, 16}}))
+        << std::hex << c.custom;
+    // This slot's stops are its tones, so they move alike. Slot 1 is not customizable: its
+    // colorway stops stay.
+    EXPECT_EQ(out.ramps, (std::vector<Colors>{tones, {0xFF000010u}})) << std::hex << c.custom;
+  }
 }
 
 TEST(HashCustomColors, FeedsCountsAndColoursAsEightBytesEach) {
