@@ -2,6 +2,13 @@
 // against its reference in the same run: per channel, one binary search over keyframe times plus
 // one Molang evaluation, the least a sampled Molang channel can cost. Both report the time per
 // channel ("per_channel").
+//
+// Stepping the timeline scripts of a frame in which 4 animations each cover a whole loop (a frame
+// after a long pause), with 4 or 8 scripts a loop: 16 scripts fit the fixed area, 32 do not. One
+// run is one frame; "per_script_ns" is the time per script run, beside the reference run in turns
+// in the same run: the same scripts' programs run bare from a list made beforehand, the least a
+// frame's scripts cost. "allocs_per_frame" counts the allocations of the timed frames, which
+// must be 0.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.hpp"
+#include "anim/animation_events.hpp"
 #include "anim/animation_reader.hpp"
 #include "anim/animation_sampling.hpp"
+#include "in_turns.hpp"
 #include "molang/eval.hpp"
 
 namespace {
@@ -24,6 +34,8 @@ using namespace brisklume;
 constexpr std::size_t kBones = 20;
 constexpr std::size_t kSamples = 1000;
 constexpr float kSampleSpan = 2.0f;  // seconds covered by the sample times
+constexpr std::size_t kScriptedAnimations = 4;
+constexpr float kFrameSeconds = 1.0f / 60.0f;
 
 // Per bone: a rotation driven by one Molang component (a single keyframe), a position keyed at
 // four times with constants, and a scale between two keys of which one is Molang, interpolated
@@ -47,15 +59,18 @@ std::string animation_text() {
   return text;
 }
 
+std::vector<Animation> read_or_abort(const std::string& text, MolangNames& names) {
+  AnimationReadResult<std::vector<Animation>> read = read_animations_document(text, names, true);
+  if (!read) {
+    std::fprintf(stderr, "%s\n", animation_read_error_text(read.error()).c_str());
+    std::abort();
+  }
+  return read.take_value();
+}
+
 struct Fixture {
   Fixture() {
-    AnimationReadResult<std::vector<Animation>> read =
-        read_animations_document(animation_text(), names, true);
-    if (!read) {
-      std::fprintf(stderr, "%s\n", animation_read_error_text(read.error()).c_str());
-      std::abort();
-    }
-    animation = read.take_value().front();
+    animation = read_or_abort(animation_text(), names).front();
     scope =
         MolangScope(names.count(MolangNameTable::kTemps), names.count(MolangNameTable::kQueries));
     for (std::size_t id = 0; id < scope.query_values.size(); ++id) {
@@ -125,5 +140,94 @@ void BM_KeySearchPlusMolang(benchmark::State& state) {
   set_per_channel(state, channels);
 }
 BENCHMARK(BM_KeySearchPlusMolang);
+
+// kScriptedAnimations looping animations of 1 s, each with `scripts` timeline scripts a loop
+// that move one variable of their own.
+std::string scripted_text(std::size_t scripts) {
+  std::string text = R"({"format_version": "1.10.0", "animations": {)";
+  for (std::size_t a = 0; a < kScriptedAnimations; ++a) {
+    const std::string v = "v.moved" + std::to_string(a);
+    if (a > 0) text += ",";
+    text.append("\"animation.scripted").append(std::to_string(a));
+    text += R"(": {"loop": true, "animation_length": 1.0, "timeline": {)";
+    for (std::size_t k = 0; k < scripts; ++k) {
+      if (k > 0) text += ",";
+      const double time = (static_cast<double>(k) + 0.25 * static_cast<double>(a) + 0.5) /
+                          static_cast<double>(scripts);
+      const std::string script = v + " = " + v + " * 0.5 + " + std::to_string(k) + ";";
+      text.append("\"").append(std::to_string(time)).append("\": \"").append(script) += '"';
+    }
+    text += "}}";
+  }
+  return text + "}}";
+}
+
+struct ScriptedFrame {
+  explicit ScriptedFrame(std::size_t scripts)
+      : animations(read_or_abort(scripted_text(scripts), names)),
+        scope(names.count(MolangNameTable::kTemps), names.count(MolangNameTable::kQueries)),
+        variables(names.count(MolangNameTable::kVariables), 0.0f),
+        eval{.scope = scope, .variables = MolangVariableView(std::span<float>(variables))} {
+    for (std::size_t a = 0; a < kScriptedAnimations; ++a) {
+      AnimationEventWindow window;
+      window.mode = 1;
+      window.animation = a;
+      windows.push_back(window);
+    }
+    for (const Animation& animation : animations) {
+      for (const AnimationEvent& event : animation.events) {
+        if (event.script() != nullptr) programs.push_back(&event.script()->program);
+      }
+    }
+  }
+
+  // Every window covers the loop that ends at `now`.
+  void frame(float now) {
+    for (AnimationEventWindow& window : windows) {
+      window.start = now - 1.0f;
+      window.time = now;
+    }
+    eval.shared_steps_left = kMolangStepsPerCall;
+    step_animation_events(animations, windows, nullptr, 0, now - kFrameSeconds, now, eval);
+  }
+
+  void reference() {
+    eval.shared_steps_left = kMolangStepsPerCall;
+    for (const MolangProgram* program : programs) run_program(eval, kEmptyMolangHost, *program);
+  }
+
+  MolangNames names;
+  std::vector<Animation> animations;
+  MolangScope scope;
+  std::vector<float> variables;
+  MolangEvalState eval;
+  std::vector<AnimationEventWindow> windows;
+  std::vector<const MolangProgram*> programs;
+};
+
+void BM_StepAnimationEvents(benchmark::State& state) {
+  const auto scripts = static_cast<std::size_t>(state.range(0));
+  ScriptedFrame frame(scripts);
+  float now = 10.0f;
+  for (int i = 0; i < 10; ++i, now += kFrameSeconds) frame.frame(now);
+  const std::uint64_t allocations_before = bench::g_allocations;
+  std::uint64_t frames = 0;
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, 1,
+      [&] {
+        frame.frame(now);
+        now += kFrameSeconds;
+        ++frames;
+      },
+      [&] { frame.reference(); });
+  const std::uint64_t allocations = bench::g_allocations - allocations_before;
+  const auto per_frame = static_cast<double>(scripts * kScriptedAnimations);
+  state.counters["per_script_ns"] = times.ours_ns / per_frame;
+  state.counters["reference_ns"] = times.reference_ns / per_frame;
+  state.counters["ratio"] = times.ours_ns / times.reference_ns;
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_StepAnimationEvents)->ArgName("scripts_per_window")->Arg(4)->Arg(8);
 
 }  // namespace

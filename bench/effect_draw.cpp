@@ -1,10 +1,13 @@
-// The effect geometry of a crowd: 100 wearers of one asset with 2 trails and 2 world-space
-// steady particle emitters each (10 particles a second living 1 s, with drag), walking in
-// circles. One run is one frame: the clock advance and row refresh a scene frame does, then the
-// ring sampling and every quad drawn into the host's buffer. The counters give quads per
-// millisecond and nanoseconds per quad in the steady state, the allocations of a steady frame
-// (which must be 0) and, timed in turns in the same run, the reference: the same number of
-// quads of constant data written into the same buffer, with the ratio of the two.
+// The effect geometry of a crowd: wearers of one asset with 2 trails and 2 world-space steady
+// particle emitters each (10 particles a second living 1 s, with drag), walking in circles. One
+// run is one frame: the clock advance and row refresh a scene frame does, then the ring sampling
+// and every quad drawn into the host's buffer. The arguments are the number of wearers and of
+// distinct tone keys among them: 1 when nobody picked colours, else wearers with their own
+// custom colours, up to one key each, some more than the tone cache keeps from frame to frame.
+// The counters give quads per millisecond and nanoseconds per quad in the steady state, the
+// allocations of a steady frame (which must be 0) and, timed in turns in the same run, the
+// reference: the same number of quads of constant data written into the same buffer, with the
+// ratio of the two.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +19,7 @@
 #include "effects/particle_quads.hpp"
 #include "in_turns.hpp"
 #include "molang/eval.hpp"
+#include "palette/tone_table.hpp"
 #include "scene/scene_effects.hpp"
 
 namespace {
@@ -23,12 +27,28 @@ namespace {
 using namespace brisklume;
 using bench::g_allocations;
 
-constexpr std::size_t kWearers = 100;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr float kBlock = 1.0f / 16.0f;
 
+// A customizable main colour and a trim of 8 steps between two colours.
+PaletteSet crowd_palette() {
+  PaletteSet palette;
+  const std::vector<std::uint32_t> main = {0xFF202830u, 0xFF405060u, 0xFF6080A0u, 0xFF90B0D0u,
+                                           0xFFC0E0F0u};
+  palette.slots.push_back({.id = "main", .tones = main, .ramp = main, .customizable = true});
+  const std::vector<std::uint32_t> trim = {0xFF101010u, 0xFFF0D080u};
+  palette.slots.push_back({.id = "trim",
+                           .tones = resample_gradient(trim, 8),
+                           .ramp = trim,
+                           .interpolate = true,
+                           .steps = 8});
+  palette.tone_counts = {5, 8};
+  return palette;
+}
+
 std::shared_ptr<CosmeticBundle> crowd_bundle() {
   auto bundle = std::make_shared<CosmeticBundle>();
+  bundle->palette = crowd_palette();
   EffectSet* set = &bundle->effects;
   for (int p = 0; p < 2; ++p) {
     ParticleEffect effect;
@@ -61,6 +81,7 @@ std::shared_ptr<CosmeticBundle> crowd_bundle() {
   for (AttachSlot place : {AttachSlot::back, AttachSlot::left_wing_tip}) {
     EffectTrail trail;
     trail.locator = AnchorKey::attach_point(place);
+    trail.tint = TintPalette{0, std::nullopt};  // the wearer's main colour
     trail.anchor = intern_anchor_slot(*set, trail.locator, trail_anchor_points(trail.fade), 0);
     set->trails.push_back(std::move(trail));
   }
@@ -69,7 +90,7 @@ std::shared_ptr<CosmeticBundle> crowd_bundle() {
 
 class Crowd {
  public:
-  Crowd() {
+  Crowd(std::size_t wearers, std::size_t tone_keys) : wearers_(wearers), tone_keys_(tone_keys) {
     std::shared_ptr<CosmeticBundle> bundle = crowd_bundle();
     const EffectSet* set = &bundle->effects;
     std::uint64_t points = 0;
@@ -86,10 +107,14 @@ class Crowd {
     scene_.slots.resize(1);
     scene_.slots[0].asset = InstalledAsset{std::move(bundle)};
     scene_.slots[0].wearer_table = {1, table_.index, table_.generation};
-    scene_.effect_records.resize(kWearers);
-    scene_.effect_record_times.assign(kWearers, -std::numeric_limits<float>::infinity());
-    scene_.effect_matrices.resize(kWearers * kAttachSlotCount);
-    out_.resize(kEffectQuadFloats * 20000);
+    scene_.effect_records.resize(wearers_);
+    scene_.effect_record_times.assign(wearers_, -std::numeric_limits<float>::infinity());
+    scene_.effect_matrices.resize(wearers_ * kAttachSlotCount);
+    for (std::size_t k = 0; k < tone_keys_; ++k) {
+      const auto rgb = static_cast<std::uint32_t>(0x103050u + 0x010203u * k);
+      scene_.effect_colors.push_back({.pairs = {{0, rgb}}, .wearer_id = k + 1});
+    }
+    out_.resize(kEffectQuadFloats * 200 * wearers_);
   }
 
   // What the scene frame leaves for the effect geometry: rows, records and anchor matrices.
@@ -98,7 +123,7 @@ class Crowd {
     scene_.clock = t;
     scene_.rings_sampled = false;
     advance_wearer_tables(scene_.wearers, t);
-    for (std::size_t w = 0; w < kWearers; ++w) {
+    for (std::size_t w = 0; w < wearers_; ++w) {
       const std::optional<WearerRowView> row = refresh_wearer_row(scene_.wearers, table_, w + 1);
       if (row->created) {
         for (std::size_t e = 0; e < 2; ++e) {
@@ -116,6 +141,8 @@ class Crowd {
       record.table_index = table_.index;
       record.table_generation = table_.generation;
       record.seed = w * 7919;
+      record.custom_colors = tone_keys_ > 1 ? 1 : 0;
+      record.colors_index = static_cast<std::uint32_t>(w % tone_keys_);
       record.first_matrix = static_cast<std::uint32_t>(w * kAttachSlotCount);
       record.locator_count = kAttachSlotCount;
       for (std::size_t a = 0; a < kAttachSlotCount; ++a) {
@@ -151,6 +178,8 @@ class Crowd {
   std::uint64_t allocations_ = 0;
 
  private:
+  std::size_t wearers_ = 0;
+  std::size_t tone_keys_ = 0;
   Scene scene_;
   WearerTableId table_;
   EffectView view_{.camera = {20, 5, 20}};
@@ -159,7 +188,7 @@ class Crowd {
 };
 
 void BM_EffectDrawFrame(benchmark::State& state) {
-  Crowd crowd;
+  Crowd crowd(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   std::uint64_t frame = 0;
   // Warm up until the rings are full and every emitter runs steadily.
   for (int i = 0; i < 240; ++i) crowd.frame_ours(frame++);
@@ -177,6 +206,12 @@ void BM_EffectDrawFrame(benchmark::State& state) {
   state.counters["ratio"] = times.ours_ns / times.reference_ns;
   state.counters["allocs_per_frame"] = static_cast<double>(crowd.allocations_) / frames;
 }
-BENCHMARK(BM_EffectDrawFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectDrawFrame)
+    ->ArgNames({"wearers", "tone_keys"})
+    ->Args({100, 1})
+    ->Args({100, 64})
+    ->Args({100, 65})
+    ->Args({200, 200})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
