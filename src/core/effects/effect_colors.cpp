@@ -9,15 +9,27 @@ namespace brisklume {
 
 std::vector<std::uint32_t> effect_tone_list(const PaletteSet& palettes, ColorwayChoice choice,
                                             std::span<const CustomColor> custom) {
-  std::vector<std::uint32_t> list =
-      custom.empty() ? tone_table(palettes, choice) : recolor_tone_table(palettes, choice, custom);
+  std::vector<std::uint32_t> list;
+  write_effect_tone_list(palettes, choice, custom, list);
+  return list;
+}
+
+void write_effect_tone_list(const PaletteSet& palettes, ColorwayChoice choice,
+                            std::span<const CustomColor> custom, std::vector<std::uint32_t>& list) {
   const std::size_t slots = palettes.slots.size();
+  list.reserve(slots * (kTonesPerSlot + 1));
+  if (custom.empty()) {
+    write_tone_table(palettes, choice, list);
+  } else {
+    write_recolored_tone_table(palettes, choice, custom, list);
+  }
   list.resize(slots * kTonesPerSlot, 0u);
+  std::array<std::uint32_t, kTonesPerSlot> storage{};
   for (std::size_t slot = 0; slot < slots; ++slot) {
-    const std::size_t colors = std::max<std::size_t>(slot_ramp(palettes, slot, choice).size(), 1);
+    const std::size_t colors =
+        std::max<std::size_t>(slot_ramp_view(palettes, slot, choice, storage).size(), 1);
     list.push_back(list[slot * kTonesPerSlot + std::min<std::size_t>((colors - 1) / 2, 15)]);
   }
-  return list;
 }
 
 std::uint32_t palette_tint_color(std::span<const std::uint32_t> tones, const TintPalette& tint) {

@@ -16,6 +16,9 @@ namespace brisklume {
 // base colour per slot: the middle tone of the slot's colours.
 std::vector<std::uint32_t> effect_tone_list(const PaletteSet& palettes, ColorwayChoice choice,
                                             std::span<const CustomColor> custom);
+// The same written into `list`, whose storage is reused: no allocation once it has grown.
+void write_effect_tone_list(const PaletteSet& palettes, ColorwayChoice choice,
+                            std::span<const CustomColor> custom, std::vector<std::uint32_t>& list);
 
 // Tone `tone` of the slot, or its base colour without a tone; all bits set for a slot outside
 // the list.

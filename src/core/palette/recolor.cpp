@@ -1,6 +1,7 @@
 #include "palette/recolor.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace brisklume {
@@ -41,24 +42,33 @@ std::uint32_t ToneShift::apply(std::uint32_t tone) const {
 
 ToneTable recolor_tone_table(const PaletteSet& palettes, ColorwayChoice choice,
                              std::span<const CustomColor> custom) {
-  ToneTable table = tone_table(palettes, choice);
+  ToneTable table;
+  write_recolored_tone_table(palettes, choice, custom, table);
+  return table;
+}
+
+void write_recolored_tone_table(const PaletteSet& palettes, ColorwayChoice choice,
+                                std::span<const CustomColor> custom, ToneTable& table) {
+  write_tone_table(palettes, choice, table);
+  std::array<std::uint32_t, kTonesPerSlot> storage{};
   for (std::size_t slot = 0; slot < palettes.slots.size(); ++slot) {
     if (!palettes.slots[slot].customizable) continue;
     const std::optional<std::uint32_t> rgb = custom_rgb_for_slot(custom, slot);
     if (!rgb) continue;
-    std::vector<std::uint32_t> tones = slot_ramp(palettes, slot, choice);
+    const std::span<const std::uint32_t> tones = slot_ramp_view(palettes, slot, choice, storage);
     if (tones.empty()) continue;
     const std::size_t middle = (tones.size() - 1) / 2;
     const ToneShift shift(tones[middle], *rgb);
-    for (std::size_t i = 0; i < tones.size(); ++i) {
-      tones[i] = i == middle ? (tones[i] & 0xFF000000u) | *rgb : shift.apply(tones[i]);
+    // The row shows the first kTonesPerSlot tones and repeats the last: only those are moved,
+    // each once.
+    const std::span<std::uint32_t> row =
+        std::span(table).subspan(slot * kTonesPerSlot, kTonesPerSlot);
+    const std::size_t shown = std::min(tones.size(), kTonesPerSlot);
+    for (std::size_t k = 0; k < shown; ++k) {
+      row[k] = k == middle ? (tones[k] & 0xFF000000u) | *rgb : shift.apply(tones[k]);
     }
-    const auto row = table.begin() + static_cast<std::ptrdiff_t>(slot * kTonesPerSlot);
-    for (std::size_t k = 0; k < kTonesPerSlot; ++k) {
-      row[static_cast<std::ptrdiff_t>(k)] = tones[std::min(k, tones.size() - 1)];
-    }
+    std::fill(row.begin() + static_cast<std::ptrdiff_t>(shown), row.end(), row[shown - 1]);
   }
-  return table;
 }
 
 }  // namespace brisklume

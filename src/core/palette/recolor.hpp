@@ -38,5 +38,8 @@ class ToneShift {
 // recoloured. A pair for a slot that is not customizable or past the slots changes nothing.
 ToneTable recolor_tone_table(const PaletteSet& palettes, ColorwayChoice choice,
                              std::span<const CustomColor> custom);
+// The same written into `table`, whose storage is reused: no allocation once it has grown.
+void write_recolored_tone_table(const PaletteSet& palettes, ColorwayChoice choice,
+                                std::span<const CustomColor> custom, ToneTable& table);
 
 }  // namespace brisklume

@@ -60,24 +60,39 @@ std::uint32_t lerp_argb(std::uint32_t a, std::uint32_t b, std::int64_t num, std:
 }
 
 std::vector<std::uint32_t> resample_gradient(std::span<const std::uint32_t> stops, std::size_t k) {
-  if (k == 0) return {};
+  std::vector<std::uint32_t> out(k);
+  write_resampled_gradient(stops, out);
+  return out;
+}
+
+void write_resampled_gradient(std::span<const std::uint32_t> stops, std::span<std::uint32_t> out) {
+  const std::size_t k = out.size();
+  if (k == 0) return;
   check(!stops.empty(), "resample_gradient of no stops");
-  if (k == 1 || stops.size() == 1) return std::vector<std::uint32_t>(k, stops[0]);
+  if (k == 1 || stops.size() == 1) {
+    std::fill(out.begin(), out.end(), stops[0]);
+    return;
+  }
   const std::uint64_t n = stops.size();
   const std::uint64_t span = k - 1;
-  std::vector<std::uint32_t> out;
-  out.reserve(k);
   for (std::uint64_t i = 0; i < k; ++i) {
     const std::uint64_t d = (n - 1) * i;
     const std::uint64_t e = std::min(d / span, n - 2);
-    out.push_back(lerp_argb(stops[e], stops[e + 1], static_cast<std::int64_t>(d - span * e),
-                            static_cast<std::int64_t>(span)));
+    out[i] = lerp_argb(stops[e], stops[e + 1], static_cast<std::int64_t>(d - span * e),
+                       static_cast<std::int64_t>(span));
   }
-  return out;
 }
 
 std::vector<std::uint32_t> slot_ramp(const PaletteSet& palettes, std::size_t slot,
                                      ColorwayChoice choice) {
+  std::array<std::uint32_t, kTonesPerSlot> storage{};
+  const std::span<const std::uint32_t> ramp = slot_ramp_view(palettes, slot, choice, storage);
+  return {ramp.begin(), ramp.end()};
+}
+
+std::span<const std::uint32_t> slot_ramp_view(const PaletteSet& palettes, std::size_t slot,
+                                              ColorwayChoice choice,
+                                              std::span<std::uint32_t, kTonesPerSlot> storage) {
   if (slot >= palettes.slots.size()) return {};
   const PaletteSlot& own = palettes.slots[slot];
   const ColorwayTones* entry = colorway_entry(palettes, slot, choice);
@@ -85,7 +100,9 @@ std::vector<std::uint32_t> slot_ramp(const PaletteSet& palettes, std::size_t slo
   const std::vector<std::uint32_t>& given = entry ? entry->given : own.ramp;
   const std::vector<std::uint32_t>& source = given.empty() ? resolved : given;
   if (own.interpolate && source.size() > 1 && own.steps >= 1 && own.steps <= kTonesPerSlot) {
-    return resample_gradient(source, own.steps);
+    const std::span<std::uint32_t> resampled = std::span(storage).first(own.steps);
+    write_resampled_gradient(source, resampled);
+    return resampled;
   }
   return resolved.empty() ? given : resolved;
 }
@@ -111,14 +128,20 @@ std::vector<std::vector<std::uint32_t>> slot_ramps(const PaletteSet& palettes,
 
 ToneTable tone_table(const PaletteSet& palettes, ColorwayChoice choice) {
   ToneTable table;
+  write_tone_table(palettes, choice, table);
+  return table;
+}
+
+void write_tone_table(const PaletteSet& palettes, ColorwayChoice choice, ToneTable& table) {
+  table.clear();
   table.reserve(palettes.slots.size() * kTonesPerSlot);
+  std::array<std::uint32_t, kTonesPerSlot> storage{};
   for (std::size_t slot = 0; slot < palettes.slots.size(); ++slot) {
-    const std::vector<std::uint32_t> tones = slot_ramp(palettes, slot, choice);
+    const std::span<const std::uint32_t> tones = slot_ramp_view(palettes, slot, choice, storage);
     for (std::size_t k = 0; k < kTonesPerSlot; ++k) {
       table.push_back(tones.empty() ? 0 : tones[std::min(k, tones.size() - 1)]);
     }
   }
-  return table;
 }
 
 NameplateToneTable nameplate_tone_table(std::span<const std::uint32_t> table,

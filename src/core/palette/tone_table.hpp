@@ -19,6 +19,8 @@ std::uint32_t lerp_argb(std::uint32_t a, std::uint32_t b, std::int64_t num, std:
 // gives nothing, k 1 the first stop, and a single stop is repeated. No stops at all with k > 0 is
 // a Fault.
 std::vector<std::uint32_t> resample_gradient(std::span<const std::uint32_t> stops, std::size_t k);
+// The same with k = out.size(), written into `out`.
+void write_resampled_gradient(std::span<const std::uint32_t> stops, std::span<std::uint32_t> out);
 
 // Selects colorway `index` when `use` is set and the index is below the number of colorways.
 struct ColorwayChoice {
@@ -29,6 +31,11 @@ struct ColorwayChoice {
 // The tones of slot `slot` for the choice; empty for a slot past the slots.
 std::vector<std::uint32_t> slot_ramp(const PaletteSet& palettes, std::size_t slot,
                                      ColorwayChoice choice);
+// The same without allocating, for per-frame callers: a view of the palette's own list, or of
+// `storage` when the ramp is resampled (a slot resamples to at most kTonesPerSlot steps).
+std::span<const std::uint32_t> slot_ramp_view(const PaletteSet& palettes, std::size_t slot,
+                                              ColorwayChoice choice,
+                                              std::span<std::uint32_t, kTonesPerSlot> storage);
 
 // For each slot the ramp stops as written for the choice.
 std::vector<std::vector<std::uint32_t>> slot_ramps(const PaletteSet& palettes,
@@ -39,6 +46,8 @@ std::vector<std::vector<std::uint32_t>> slot_ramps(const PaletteSet& palettes,
 using ToneTable = std::vector<std::uint32_t>;
 
 ToneTable tone_table(const PaletteSet& palettes, ColorwayChoice choice);
+// The same written into `table`, whose storage is reused: no allocation once it has grown.
+void write_tone_table(const PaletteSet& palettes, ColorwayChoice choice, ToneTable& table);
 
 // The tone table of a nameplate: 32 rows of 16 colours and a tone count per slot (0: the slot
 // has no tones in the table).

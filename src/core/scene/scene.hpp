@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "asset/cosmetic_bundle.hpp"
@@ -74,9 +75,15 @@ struct ToneCacheEntry {
   ToneCacheKey key;
   std::vector<std::uint32_t> tones;
 };
+// A draw hands out views of cached lists while it adds more: growing the entries must move each
+// list's storage, not copy it.
+static_assert(std::is_nothrow_move_constructible_v<ToneCacheEntry>);
 
+// The lists are the first `used` entries. Emptying the cache keeps every entry with its storage,
+// so that refilling it writes the lists in place instead of allocating them again.
 struct ToneCache {
   std::vector<ToneCacheEntry> entries;
+  std::size_t used = 0;
   bool valid = false;
   std::uint32_t stamp = 0;  // the palette stamp it was filled under
 };

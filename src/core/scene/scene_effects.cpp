@@ -74,19 +74,19 @@ ToneCacheKey tone_key(const EffectWearerRecord& record) {
 
 void refresh_tone_cache(Scene& scene) {
   ToneCache& cache = scene.tone_cache;
-  if (cache.valid && cache.stamp == scene.palette_stamp &&
-      cache.entries.size() <= kMostCachedToneLists) {
+  if (cache.valid && cache.stamp == scene.palette_stamp && cache.used <= kMostCachedToneLists) {
     return;
   }
-  cache.entries.clear();
+  cache.used = 0;
   cache.valid = true;
   cache.stamp = scene.palette_stamp;
 }
 
 std::span<const std::uint32_t> record_tones(Scene& scene, const EffectWearerRecord& record) {
+  ToneCache& cache = scene.tone_cache;
   const ToneCacheKey key = tone_key(record);
-  for (const ToneCacheEntry& entry : scene.tone_cache.entries) {
-    if (entry.key == key) return entry.tones;
+  for (std::size_t i = 0; i < cache.used; ++i) {
+    if (cache.entries[i].key == key) return cache.entries[i].tones;
   }
   const CosmeticBundle& bundle = *scene.slots[record.slot].asset->bundle;
   ColorwayChoice choice;
@@ -97,8 +97,12 @@ std::span<const std::uint32_t> record_tones(Scene& scene, const EffectWearerReco
   if (record.custom_colors != 0 && record.colors_index < scene.effect_colors.size()) {
     custom = scene.effect_colors[record.colors_index].pairs;
   }
-  scene.tone_cache.entries.push_back({key, effect_tone_list(bundle.palette, choice, custom)});
-  return scene.tone_cache.entries.back().tones;
+  if (cache.used == cache.entries.size()) cache.entries.emplace_back();
+  ToneCacheEntry& entry = cache.entries[cache.used];
+  entry.key = key;
+  write_effect_tone_list(bundle.palette, choice, custom, entry.tones);
+  ++cache.used;
+  return entry.tones;
 }
 
 void shift_all_rings(Scene& scene, Vec3 shift) {

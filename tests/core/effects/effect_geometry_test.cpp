@@ -57,6 +57,33 @@ TEST(EffectToneList, TonesThenBaseColours) {
   for (const Case& c : cases) EXPECT_EQ(palette_tint_color(tones, c.tint), c.color) << c.name;
 }
 
+// The scene writes a list over the storage of one that another key had.
+TEST(EffectToneList, WrittenOverAnOldListLikeANewOne) {
+  PaletteSet palettes;
+  palettes.slots.push_back({.id = "a",
+                            .tones = {0xFF102030u, 0xFF405060u, 0xFF708090u},
+                            .ramp = {0xFF102030u, 0xFF405060u, 0xFF708090u},
+                            .customizable = true});
+  palettes.slots.push_back({.id = "b",
+                            .tones = {0xFF000000u, 0xFF555555u, 0xFFAAAAAAu, 0xFFFFFFFFu},
+                            .ramp = {0xFF000000u, 0xFFFFFFFFu},
+                            .interpolate = true,
+                            .steps = 4});
+  palettes.colorways.push_back({"dark", {{{0xFF000000u, 0xFF202020u}, {0xFF000000u}, 1}}});
+  struct Case {
+    const char* name;
+    ColorwayChoice choice;
+    std::vector<CustomColor> custom;
+  };
+  const Case cases[] = {
+      {"plain", {}, {}}, {"colorway", {true, 0}, {}}, {"custom colour", {}, {{0, 0x3366CCu}}}};
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> list(100, 0xDEADBEEFu);
+    write_effect_tone_list(palettes, c.choice, c.custom, list);
+    EXPECT_EQ(list, effect_tone_list(palettes, c.choice, c.custom)) << c.name;
+  }
+}
+
 TEST(MatrixRotation, TurnsOfScaledMatrices) {
   const float h = std::sqrt(0.5f);
   struct Case {

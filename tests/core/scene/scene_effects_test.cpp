@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/allocation_count.hpp"
 #include "effects/effect_rings.hpp"
 #include "molang/eval.hpp"
 
@@ -362,6 +363,50 @@ TEST(DrawEffectGeometry, PaletteTintsComeFromTheCachedToneList) {
   EXPECT_EQ(blue(), 0x11);
   ++f.scene.palette_stamp;
   EXPECT_EQ(blue(), 0x33);
+}
+
+// Wearers with colours of their own each have a tone key. With more keys than the cache keeps
+// it is emptied at every draw, and refilled in the storage it had.
+TEST(DrawEffectGeometry, ASteadyFrameAllocatesNothingWhateverTheNumberOfToneKeys) {
+  for (const std::size_t keys : {std::size_t{64}, std::size_t{65}, std::size_t{200}}) {
+    EffectSet set = trail_set({}, 0, 0.98f);
+    set.trails[0].tint = TintPalette{0, std::nullopt};  // the base colour: the custom colour
+    SceneFixture f = walked_trail(std::move(set));
+    auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->bundle);
+    const std::vector<std::uint32_t> ramp = {0xFF102030u, 0xFF405060u, 0xFF708090u};
+    bundle->palette.slots.push_back(
+        {.id = "main", .tones = ramp, .ramp = ramp, .customizable = true});
+    for (std::size_t k = 0; k < keys; ++k) {
+      f.scene.effect_colors.push_back({.pairs = {{0, static_cast<std::uint32_t>(k)}}});
+    }
+    std::vector<float> out(keys * 20 * kEffectQuadFloats);
+    // A frame of the wearer listed once per key, each listing with its own colours.
+    const auto draw_frame = [&](double t) {
+      f.frame(t, {1, 0, 0});
+      std::vector<EffectWearerRecord>& records = f.scene.effect_records;
+      records.assign(keys, records.front());
+      for (std::size_t k = 0; k < keys; ++k) {
+        records[k].custom_colors = 1;
+        records[k].colors_index = static_cast<std::uint32_t>(k);
+      }
+      f.scene.effect_record_times.assign(keys, -kInf);
+      const std::uint64_t before = bench::g_allocations;
+      const EffectDrawResult drawn =
+          draw_effect_geometry(f.scene, {.camera = {0, 5, 0}}, out, false);
+      EXPECT_FALSE(drawn.error);
+      EXPECT_GT(drawn.quads, 0u);
+      return std::pair(bench::g_allocations - before, drawn.quads);
+    };
+    draw_frame(11.05);
+    const auto [allocations, quads] = draw_frame(11.1);
+    EXPECT_EQ(allocations, 0u) << keys << " keys";
+    // Every listing's quads show its own colour as blue.
+    const std::uint64_t per_key = quads / keys;
+    for (std::uint64_t q = 0; q < quads; ++q) {
+      EXPECT_EQ(std::round(out[q * kEffectQuadFloats + 4] * 255.0f), q / per_key)
+          << keys << " keys, quad " << q;
+    }
+  }
 }
 
 }  // namespace
