@@ -10,6 +10,7 @@
 
 #include "asset/cosmetic_bundle.hpp"
 #include "effects/effect_engine.hpp"
+#include "effects/effect_geometry.hpp"
 #include "molang/eval_scope.hpp"
 #include "palette/recolor.hpp"
 #include "wearer/record_store.hpp"
@@ -88,6 +89,21 @@ struct ToneCache {
   std::uint32_t stamp = 0;  // the palette stamp it was filled under
 };
 
+// A record of the frame ready to draw: its wearer as the effects read it, and which of its
+// slot's effects it draws.
+struct EffectDrawWearer {
+  EffectWearer wearer;
+  bool particles = false;
+  bool trails = false;
+};
+
+// The records of a frame grouped by asset slot, each prepared once for all effects of its slot.
+// Kept with the scene so that it grows once.
+struct EffectDrawScratch {
+  std::vector<EffectDrawWearer> wearers;  // by slot, then in processing order
+  std::vector<std::size_t> slot_ends;     // per slot: where its wearers end
+};
+
 struct Scene {
   std::vector<AssetSlot> slots;  // index = slot number
   WearerRecordStore wearers;
@@ -100,6 +116,7 @@ struct Scene {
   std::vector<float> effect_record_times;  // one per record: its drawing time floor
   ToneCache tone_cache;
   std::uint32_t palette_stamp = 0;
+  EffectDrawScratch effect_draw;
   MolangScope effect_molang;  // scratch of the particles' Molang evaluations
 };
 

@@ -105,6 +105,47 @@ std::span<const std::uint32_t> record_tones(Scene& scene, const EffectWearerReco
   return entry.tones;
 }
 
+// Groups the frame's records by slot, keeping their processing order within a slot, and
+// prepares each drawn one once: its wearer record, its times and anchors and its tone list.
+void prepare_draw_wearers(Scene& scene) {
+  EffectDrawScratch& scratch = scene.effect_draw;
+  const std::size_t slots = scene.slots.size();
+  const auto installed = [&](const EffectWearerRecord& record) {
+    return installed_effects(scene, record.slot) != nullptr;
+  };
+  // Counted into the slot after each record's own, so that after the prefix sums each entry is
+  // where its slot starts; placing the wearers then moves it to where its slot ends.
+  scratch.slot_ends.assign(slots + 1, 0);
+  for (const EffectWearerRecord& record : scene.effect_records) {
+    if (installed(record)) ++scratch.slot_ends[record.slot + 1];
+  }
+  for (std::size_t slot = 1; slot <= slots; ++slot) {
+    scratch.slot_ends[slot] += scratch.slot_ends[slot - 1];
+  }
+  scratch.wearers.resize(scratch.slot_ends[slots]);
+  for (std::size_t r = 0; r < scene.effect_records.size(); ++r) {
+    const EffectWearerRecord& record = scene.effect_records[r];
+    if (!installed(record)) continue;
+    EffectDrawWearer& drawn = scratch.wearers[scratch.slot_ends[record.slot]++];
+    const EffectSet& set = *installed_effects(scene, record.slot);
+    drawn.particles = record.particles_on != 0 && !set.particles.empty() && !set.emitters.empty();
+    drawn.trails = record.trails_on != 0 && !set.trails.empty();
+    const std::optional<WearerRowView> row =
+        drawn.particles || drawn.trails ? record_row(scene, record) : std::nullopt;
+    if (!row) {
+      drawn.particles = drawn.trails = false;
+      continue;
+    }
+    drawn.wearer = effect_wearer(scene, r, *row);
+    drawn.wearer.tones = record_tones(scene, record);
+  }
+}
+
+std::span<const EffectDrawWearer> slot_wearers(const EffectDrawScratch& scratch, std::size_t slot) {
+  const std::size_t begin = slot == 0 ? 0 : scratch.slot_ends[slot - 1];
+  return std::span(scratch.wearers).subspan(begin, scratch.slot_ends[slot] - begin);
+}
+
 void shift_all_rings(Scene& scene, Vec3 shift) {
   for (std::size_t slot = 0; slot < scene.slots.size(); ++slot) {
     const EffectSet* set = installed_effects(scene, slot);
@@ -141,31 +182,24 @@ EffectDrawResult draw_effect_geometry(Scene& scene, const EffectView& view, std:
                                       bool count_only) {
   sample_effect_rings(scene, view);
   refresh_tone_cache(scene);
+  prepare_draw_wearers(scene);
+  const EffectDrawScratch& scratch = scene.effect_draw;
   EffectQuadSink sink(out, count_only);
   std::uint64_t texture_base = 0;
   for (std::size_t slot = 0; slot < scene.slots.size(); ++slot) {
     const EffectSet* set = installed_effects(scene, slot);
     if (set == nullptr) continue;
+    const std::span<const EffectDrawWearer> wearers = slot_wearers(scratch, slot);
     const std::size_t particles = set->particles.size();
     const std::size_t effects = particles + set->trails.size();
     for (std::size_t e = 0; e < effects; ++e) {
       const auto texture = static_cast<std::uint32_t>(texture_base + e);
-      for (std::size_t r = 0; r < scene.effect_records.size(); ++r) {
-        const EffectWearerRecord& record = scene.effect_records[r];
-        if (record.slot != slot) continue;
-        const bool is_particle = e < particles;
-        if (is_particle ? record.particles_on == 0 || set->emitters.empty()
-                        : record.trails_on == 0) {
-          continue;
-        }
-        const std::optional<WearerRowView> row = record_row(scene, record);
-        if (!row) continue;
-        EffectWearer wearer = effect_wearer(scene, r, *row);
-        wearer.tones = record_tones(scene, record);
-        if (is_particle) {
-          draw_particle_effect(*set, e, texture, wearer, view, sink, scene.effect_molang);
-        } else {
-          draw_trail(*set, e - particles, texture, wearer, view, sink);
+      const bool is_particle = e < particles;
+      for (const EffectDrawWearer& drawn : wearers) {
+        if (is_particle && drawn.particles) {
+          draw_particle_effect(*set, e, texture, drawn.wearer, view, sink, scene.effect_molang);
+        } else if (!is_particle && drawn.trails) {
+          draw_trail(*set, e - particles, texture, drawn.wearer, view, sink);
         }
       }
     }

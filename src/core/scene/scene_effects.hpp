@@ -7,7 +7,9 @@
 //   EffectDrawResult drawn = draw_effect_geometry(scene, view, out, false);
 //   if (drawn.error) ...                                      // out was too small
 //
-// A steady frame allocates nothing: quads are never stored, and tone lists are cached.
+// A steady frame allocates nothing: quads are never stored, tone lists are cached (and written
+// over old ones when the cache is emptied), and the frame's records are grouped by slot in
+// scratch the scene keeps.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -365,6 +365,44 @@ TEST(DrawEffectGeometry, PaletteTintsComeFromTheCachedToneList) {
   EXPECT_EQ(blue(), 0x33);
 }
 
+// Records of two slots listed in an interleaved order: each texture's quads come wearer by
+// wearer in the order the frame listed them within that slot.
+TEST(DrawEffectGeometry, QuadsFollowTheListedOrderWithinEachSlot) {
+  constexpr std::uint64_t kOther = 7;
+  SceneFixture f;
+  f.install(0, trail_set({}, 2));
+  f.install(3, trail_set());
+  for (int step = 0; step <= 4; ++step) {
+    const float x = 0.1f * static_cast<float>(step);
+    f.frame(10.0 + 0.05 * step, {x, 0, 0});
+    // The other wearer walks 10 blocks further along z and is listed first with slot 0; its
+    // trail of slot 3 is off.
+    const EffectWearerRecord own0 = f.scene.effect_records[0];
+    const EffectWearerRecord own3 = f.scene.effect_records[1];
+    EffectWearerRecord other0 = own0;
+    EffectWearerRecord other3 = own3;
+    for (EffectWearerRecord* other : {&other0, &other3}) {
+      const WearerTableId table{other->table_index, other->table_generation};
+      refresh_wearer_row(f.scene.wearers, table, kOther);
+      other->wearer_id = kOther;
+      other->first_matrix = kAttachSlotCount;
+      other->root = at({x, 0, 10});
+    }
+    other3.trails_on = 0;
+    f.scene.effect_matrices.resize(2 * kAttachSlotCount, at({x, 0, 10}));
+    f.scene.effect_records = {other0, own0, own3, other3};
+    f.scene.effect_record_times.assign(4, -kInf);
+    sample_effect_rings(f.scene, {});
+  }
+  const std::vector<float> out = f.draw({.camera = {0, 5, 0}});
+  ASSERT_EQ(out.size(), 3 * 4 * kEffectQuadFloats);
+  for (std::size_t q = 0; q < 12; ++q) {
+    const float* quad = &out[q * kEffectQuadFloats];
+    EXPECT_EQ(quad[0], q < 8 ? 2.0f : 3.0f) << q;
+    EXPECT_NEAR(quad[8], q < 4 ? 10.0f : 0.0f, 1.0f) << q;  // vertex A's z: whose trail it is
+  }
+}
+
 // Wearers with colours of their own each have a tone key. With more keys than the cache keeps
 // it is emptied at every draw, and refilled in the storage it had.
 TEST(DrawEffectGeometry, ASteadyFrameAllocatesNothingWhateverTheNumberOfToneKeys) {
