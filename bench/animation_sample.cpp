@@ -188,7 +188,7 @@ struct ScriptedFrame {
       window.time = now;
     }
     eval.shared_steps_left = kMolangStepsPerCall;
-    step_animation_events(animations, windows, nullptr, 0, now - kFrameSeconds, now, eval);
+    step_animation_events(animations, windows, nullptr, 0, now - kFrameSeconds, now, eval, scratch);
   }
 
   void reference() {
@@ -203,6 +203,7 @@ struct ScriptedFrame {
   MolangEvalState eval;
   std::vector<AnimationEventWindow> windows;
   std::vector<const MolangProgram*> programs;
+  std::vector<CollectedScript> scratch;
 };
 
 void BM_StepAnimationEvents(benchmark::State& state) {

@@ -168,7 +168,7 @@ void tick_asset(std::string_view animation_text, std::string_view controller_tex
     check_call(set, words, buffers, requests, animations.size());
     eval.shared_steps_left = kMolangStepsPerCall;
     step_animation_events(animations, buffers.event_windows, &envelopes, 1, previous, frame.now,
-                          eval);
+                          eval, buffers.collected_scripts);
     previous = frame.now;
   }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <vector>
+#include <compare>
 
 #include "util/float_math.hpp"
 #include "util/saturate.hpp"
@@ -105,26 +105,16 @@ ScriptEventLoops script_event_loops(const Animation& animation, float a, float b
   return loops;
 }
 
-struct CollectedScript {
-  float progress = 0.0f;
-  const MolangProgram* program = nullptr;
-};
-
 void run_script(MolangEvalState& eval, const MolangProgram& program) {
   run_program(eval, kEmptyMolangHost, program);
 }
 
-// Stable insertion sort by progress in the total order of floats: the fixed area is small.
+// Stable by collection order; std::stable_sort would allocate.
 void sort_by_progress(std::span<CollectedScript> scripts) {
-  for (std::size_t i = 1; i < scripts.size(); ++i) {
-    const CollectedScript moving = scripts[i];
-    std::size_t j = i;
-    while (j > 0 && total_order_less(moving.progress, scripts[j - 1].progress)) {
-      scripts[j] = scripts[j - 1];
-      --j;
-    }
-    scripts[j] = moving;
-  }
+  std::sort(scripts.begin(), scripts.end(), [](const CollectedScript& a, const CollectedScript& b) {
+    const std::strong_ordering progress = std::strong_order(a.progress, b.progress);
+    return progress != 0 ? progress < 0 : a.order < b.order;
+  });
 }
 
 }  // namespace
@@ -162,7 +152,8 @@ void run_timeline_scripts(const Animation& animation, float start, float end,
 void step_animation_events(std::span<const Animation> animations,
                            std::span<const AnimationEventWindow> windows,
                            const ReactionEnvelopes* envelopes, std::size_t warped_windows,
-                           float previous_frame, float frame, MolangEvalState& eval) {
+                           float previous_frame, float frame, MolangEvalState& eval,
+                           std::vector<CollectedScript>& scratch) {
   if (windows.size() == 1) {
     const AnimationEventWindow& window = windows.front();
     if (window.animation >= animations.size()) return;
@@ -173,7 +164,8 @@ void step_animation_events(std::span<const Animation> animations,
   }
   std::array<CollectedScript, kFixedCollectedScripts> fixed;
   std::size_t fixed_count = 0;
-  std::vector<CollectedScript> more;  // only beyond the fixed area
+  scratch.clear();  // used once the fixed area is full
+  std::size_t collected = 0;
   for (std::size_t w = 0; w < windows.size(); ++w) {
     const AnimationEventWindow& window = windows[w];
     if (window.animation >= animations.size()) continue;
@@ -183,26 +175,19 @@ void step_animation_events(std::span<const Animation> animations,
         timeline_script_cursor(animations[window.animation], bounds.start, bounds.end,
                                window.delays, warp, frame - previous_frame);
     while (const std::optional<TimelineScriptStep> step = events_between(cursor)) {
-      const CollectedScript script{step->progress, step->program};
-      if (more.empty() && fixed_count < fixed.size()) {
+      const CollectedScript script{step->progress, step->program, collected++};
+      if (scratch.empty() && fixed_count < fixed.size()) {
         fixed[fixed_count++] = script;
         continue;
       }
-      if (more.empty()) more.assign(fixed.begin(), fixed.end());
-      more.push_back(script);
+      if (scratch.empty()) scratch.assign(fixed.begin(), fixed.end());
+      scratch.push_back(script);
     }
   }
-  if (more.empty()) {
-    const std::span<CollectedScript> collected(fixed.data(), fixed_count);
-    sort_by_progress(collected);
-    for (const CollectedScript& script : collected) run_script(eval, *script.program);
-    return;
-  }
-  std::stable_sort(more.begin(), more.end(),
-                   [](const CollectedScript& a, const CollectedScript& b) {
-                     return total_order_less(a.progress, b.progress);
-                   });
-  for (const CollectedScript& script : more) run_script(eval, *script.program);
+  const std::span<CollectedScript> scripts =
+      scratch.empty() ? std::span(fixed.data(), fixed_count) : std::span(scratch);
+  sort_by_progress(scripts);
+  for (const CollectedScript& script : scripts) run_script(eval, *script.program);
 }
 
 }  // namespace brisklume

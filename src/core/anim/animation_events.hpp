@@ -3,18 +3,20 @@
 //
 //   tick_controllers(..., buffers, ...);
 //   step_animation_events(animations, buffers.event_windows, &envelopes, warped_count,
-//                         previous_frame_time, frame_time, eval);
+//                         previous_frame_time, frame_time, eval, buffers.collected_scripts);
 //
 // A window is one running animation's span of animation time (a, b]; the scripts inside it run
 // in timeline order, across loops, the last kMaxScriptsPerWindow of them at most. With several
 // windows the scripts of all are interleaved by where in its window each falls (optionally
 // measured in the time of the wearer's speed envelopes), windows in list order on ties. Particle
 // and sound events are not run here: the scene reads them from the same windows. Each script
-// runs with its own 2000 steps on the caller's eval state; nothing allocates unless more than
-// kFixedCollectedScripts scripts of several windows fall into one frame.
+// runs with its own 2000 steps on the caller's eval state. Up to kFixedCollectedScripts scripts
+// of several windows are collected in a fixed area, more in the caller's scratch list: nothing
+// allocates once that list has grown.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "anim/animation_timeline.hpp"
 #include "anim/controller_runtime.hpp"
@@ -52,10 +54,11 @@ void run_timeline_scripts(const Animation& animation, float start, float end,
 // Runs the scripts of every window, in the order of their progress through their windows. The
 // first `warped_windows` windows measure progress in the time of `envelopes` (when given) over
 // the frame; a single window runs in timeline order. Windows of animations not in the list are
-// passed over.
+// passed over. `scratch` holds the scripts beyond the fixed area; its contents are not kept.
 void step_animation_events(std::span<const Animation> animations,
                            std::span<const AnimationEventWindow> windows,
                            const ReactionEnvelopes* envelopes, std::size_t warped_windows,
-                           float previous_frame, float frame, MolangEvalState& eval);
+                           float previous_frame, float frame, MolangEvalState& eval,
+                           std::vector<CollectedScript>& scratch);
 
 }  // namespace brisklume

@@ -255,7 +255,7 @@ void CatchUp::epilogue(std::uint32_t step, std::size_t step_first_request) {
     track_effect_instances(context_, buffers, present_);
     if (scripts_ && !buffers.event_windows.empty()) {
       step_animation_events(context_.target.animations, buffers.event_windows, nullptr, 0,
-                            context_.previous_time, context_.now, eval_);
+                            context_.previous_time, context_.now, eval_, buffers.collected_scripts);
     }
   }
   buffers.event_windows.clear();

@@ -148,6 +148,14 @@ struct CooldownClock {
   std::uint32_t step = 0;  // of the last firing
 };
 
+// A timeline script of one of several windows, waiting to run in the order of `progress`, the
+// fraction of its window at which it falls; `order` keeps ties in the order of collection.
+struct CollectedScript {
+  float progress = 0.0f;
+  const MolangProgram* program = nullptr;
+  std::size_t order = 0;
+};
+
 // The catch-up's working lists, kept with the buffers so that they grow once.
 struct CatchUpScratch {
   std::vector<CatchUpSnapshot> snapshots;  // a ring of `snapshot_count` from `snapshot_first`
@@ -174,6 +182,7 @@ struct ControllerTickBuffers {
   std::vector<AnimationEventWindow> pending_windows;     // queued by state entries
   std::vector<TrackedEffectInstance> tracked_effect_instances;
   std::vector<AnimationTime> animation_time_scratch;  // the clocks of the controller being ticked
+  std::vector<CollectedScript> collected_scripts;     // step_animation_events' scratch
   // The settle summary: whether nothing will change without outside input, and the longest time
   // any state's animations still play (minus infinity when nothing is left).
   std::uint32_t settled = 1;
