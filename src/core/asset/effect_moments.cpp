@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "asset/effect_name_index.hpp"
 #include "asset/effect_reference_steps.hpp"
 #include "effects/effect_fields.hpp"
+#include "effects/effect_name_index.hpp"
 #include "effects/effect_sections.hpp"
 #include "effects/sound_length.hpp"
 #include "molang/interval.hpp"

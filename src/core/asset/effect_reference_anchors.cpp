@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "asset/effect_name_index.hpp"
 #include "asset/effect_reference_steps.hpp"
+#include "effects/effect_name_index.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {

@@ -4,9 +4,9 @@
 #include <string>
 #include <variant>
 
-#include "asset/effect_name_index.hpp"
 #include "asset/effect_reference_steps.hpp"
 #include "effects/effect_fields.hpp"
+#include "effects/effect_name_index.hpp"
 #include "effects/effect_sections.hpp"
 #include "issues/issue_location.hpp"
 

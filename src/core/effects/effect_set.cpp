@@ -74,6 +74,26 @@ std::optional<std::uint32_t> resolve_effect_alias(const EffectSet& set, std::str
   return pack_entry_range(named->first, named->end);
 }
 
+std::optional<std::uint32_t> resolve_effect_alias(const EffectSet& set, const EffectTarget& target,
+                                                  EffectReferenceKind kind) {
+  if (kind == EffectReferenceKind::sound && target_sound(set, target)) return std::nullopt;
+  const NamedEffect* named = target_named(set, target);
+  if (named == nullptr) return std::nullopt;
+  return pack_entry_range(named->first, named->end);
+}
+
+std::optional<std::uint16_t> target_sound(const EffectSet& set, const EffectTarget& target) {
+  if (target.sound >= set.sounds.size() ||
+      target.sound > std::numeric_limits<std::uint16_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(target.sound);
+}
+
+const NamedEffect* target_named(const EffectSet& set, const EffectTarget& target) {
+  return target.named < set.named.size() ? &set.named[target.named] : nullptr;
+}
+
 std::optional<std::uint16_t> find_sound(const EffectSet& set, std::string_view id) {
   return first_position(set.sounds, id,
                         [](const SoundEntry& sound) -> std::string_view { return sound.id; });

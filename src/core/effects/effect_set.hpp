@@ -13,7 +13,9 @@
 //   if (auto range = resolve_effect_alias(set, "burst", EffectReferenceKind::sound)) ...
 //
 // Lookups by name compare whole names byte for byte and take the first match; a match at a
-// position that does not fit in 16 bits counts as none.
+// position that does not fit in 16 bits counts as none. They scan the lists: passes over many
+// references index the names once (effect_name_index.hpp), and per-frame code goes by the
+// targets the loader resolved.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/effect_target.hpp"
 #include "effects/effect_tint.hpp"
 #include "effects/particle_effect.hpp"
 #include "model/attach_points.hpp"
@@ -207,6 +210,16 @@ constexpr std::uint32_t pack_entry_range(std::uint16_t first, std::uint16_t end)
 // a name that matches nothing.
 std::optional<std::uint32_t> resolve_effect_alias(const EffectSet& set, std::string_view name,
                                                   EffectReferenceKind kind);
+
+// The same for a reference whose names the loader resolved already (anim/effect_target.hpp),
+// without looking at any text: what the engine and the scene use every frame.
+std::optional<std::uint32_t> resolve_effect_alias(const EffectSet& set, const EffectTarget& target,
+                                                  EffectReferenceKind kind);
+
+// The sound and the named effect a resolved reference names; nothing for a position past its
+// list (or, for a sound, past 65535).
+std::optional<std::uint16_t> target_sound(const EffectSet& set, const EffectTarget& target);
+const NamedEffect* target_named(const EffectSet& set, const EffectTarget& target);
 
 // The position of the first sound (locator) of exactly that id (name); nothing when there is
 // none, or when the first match lies at position 65536 or later.

@@ -1,11 +1,13 @@
-#include "asset/effect_name_index.hpp"
+#include "effects/effect_name_index.hpp"
 
 #include <cstddef>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "effects/effect_guard_place.hpp"
 #include "model/attach_points.hpp"
+#include "util/saturate.hpp"
 
 namespace brisklume {
 namespace {
@@ -58,6 +60,28 @@ std::optional<AnchorKey> EffectNameIndex::place(std::string_view locator) const 
     return AnchorKey::attach_point(*slot);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint32_t> EffectNameIndex::alias(std::string_view name,
+                                                    EffectReferenceKind kind) const {
+  return resolve_effect_alias(set_, target(name, std::nullopt), kind);
+}
+
+std::uint32_t EffectNameIndex::place_code(std::optional<std::string_view> locator) const {
+  if (!locator) return kEntryPlace;
+  const std::optional<AnchorKey> key = place(*locator);
+  return key ? key->word : kEntryPlace;
+}
+
+EffectTarget EffectNameIndex::target(std::string_view effect,
+                                     std::optional<std::string_view> locator) const {
+  EffectTarget target;
+  if (const std::optional<std::uint16_t> position = sound(effect)) target.sound = *position;
+  if (const auto found = named_.find(effect); found != named_.end()) {
+    target.named = saturate_cast<std::uint32_t>(found->second);
+  }
+  target.place = place_code(locator);
+  return target;
 }
 
 }  // namespace brisklume
