@@ -14,6 +14,7 @@
 #include "allocation_count.hpp"
 #include "effects/effect_engine.hpp"
 #include "effects/effect_molang.hpp"
+#include "effects/effect_name_index.hpp"
 #include "in_turns.hpp"
 #include "issues/issue_report.hpp"
 #include "molang/eval.hpp"
@@ -49,45 +50,60 @@ void add_named(EffectSet& set, std::string name, std::vector<EffectEntry> entrie
   set.named.push_back({std::move(name), first, static_cast<std::uint16_t>(set.emitters.size())});
 }
 
+constexpr std::uint32_t kExpressionGuardKey = 0xFFFFFFFFu;
+
+// The asset's effects, with the names its timelines and states fire.
+EffectSet crowd_effects() {
+  EffectSet set;
+  IssueReport report(false);
+  EffectReadContext context(report);
+  ParticleEffect spark;
+  spark.lifetime_bound = 1.0f;
+  set.particles.push_back(spark);
+  SoundEntry whoosh;
+  whoosh.id = "whoosh";
+  whoosh.vanilla = "minecraft:entity.player.attack.sweep";
+  set.sounds.push_back(whoosh);
+
+  EffectEntry steady = particle(EmitterLifetimeLooping{2.0f, 0.0f}, SpawnMode::steady);
+  steady.count_or_rate = CountOrRate::of_rate(10.0f);
+  steady.max_particles = 20;
+  set.emitters = {particle(EmitterLifetimeOnce{0.5f}), particle(EmitterLifetimeLooping{1.0f, 1.0f}),
+                  steady,
+                  particle(EmitterLifetimeExpression{compile(context, "v.emitter_random_1 > 0.5"),
+                                                     compile(context, "v.emitter_age > 2")})};
+  set.emitter_end = 4;
+  add_named(set, "step", {particle(EmitterLifetimeOnce{0.3f})});
+  EffectEntry vanilla;
+  vanilla.vanilla = "minecraft:crit";
+  vanilla.count_or_rate = CountOrRate::of_count(3);
+  add_named(set, "swing", {particle(EmitterLifetimeOnce{0.3f}), vanilla});
+  add_named(set, "glow", {particle(EmitterLifetimeLooping{1.0f, 0.0f})});
+  add_named(set, "hum", {particle(EmitterLifetimeOnce{0.2f})});
+  set.clip_count = 2;
+  set.trigger_guards = {{kExpressionGuardKey, 3, 0}, {64, 7, 2}, {65, 8, 2}};
+  return set;
+}
+
+// A particle effect of a controller state, resolved as the bundle loader leaves it.
+StateEffect state_effect(const EffectSet& set, std::string name) {
+  StateEffect effect{std::move(name), std::nullopt, StateEffectKind::kParticle, true};
+  effect.target = EffectNameIndex(set).target(effect.effect, std::nullopt);
+  return effect;
+}
+
 struct Crowd {
   Crowd()
-      : walk(2.0f, true,
+      : set(crowd_effects()),
+        walk(set, 2.0f, true,
              {{0.25f, TimelineEventKind::particle, "step"},
               {1.0f, TimelineEventKind::sound, "whoosh"},
               {1.25f, TimelineEventKind::particle, "step"}}),
-        swing(3.0f, true, {{0.5f, TimelineEventKind::particle, "swing", "right_hand"}}) {
+        swing(set, 3.0f, true, {{0.5f, TimelineEventKind::particle, "swing", "right_hand"}}),
+        glow(state_effect(set, "glow")),
+        hum(state_effect(set, "hum")) {
     walk.record = false;
     swing.record = false;
-    IssueReport report(false);
-    EffectReadContext context(report);
-    ParticleEffect spark;
-    spark.lifetime_bound = 1.0f;
-    set.particles.push_back(spark);
-    SoundEntry whoosh;
-    whoosh.id = "whoosh";
-    whoosh.vanilla = "minecraft:entity.player.attack.sweep";
-    set.sounds.push_back(whoosh);
-
-    EffectEntry steady = particle(EmitterLifetimeLooping{2.0f, 0.0f}, SpawnMode::steady);
-    steady.count_or_rate = CountOrRate::of_rate(10.0f);
-    steady.max_particles = 20;
-    set.emitters = {particle(EmitterLifetimeOnce{0.5f}),
-                    particle(EmitterLifetimeLooping{1.0f, 1.0f}), steady,
-                    particle(EmitterLifetimeExpression{compile(context, "v.emitter_random_1 > 0.5"),
-                                                       compile(context, "v.emitter_age > 2")})};
-    set.emitter_end = 4;
-    add_named(set, "step", {particle(EmitterLifetimeOnce{0.3f})});
-    EffectEntry vanilla;
-    vanilla.vanilla = "minecraft:crit";
-    vanilla.count_or_rate = CountOrRate::of_count(3);
-    add_named(set, "swing", {particle(EmitterLifetimeOnce{0.3f}), vanilla});
-    add_named(set, "glow", {particle(EmitterLifetimeLooping{1.0f, 0.0f})});
-    add_named(set, "hum", {particle(EmitterLifetimeOnce{0.2f})});
-    set.clip_count = 2;
-    set.trigger_guards = {{kExpressionGuardKey, 3, 0}, {64, 7, 2}, {65, 8, 2}};
-
-    glow = {"glow", std::nullopt, StateEffectKind::kParticle, true};
-    hum = {"hum", std::nullopt, StateEffectKind::kParticle, true};
     const std::size_t size = effect_state_layout(set).size();
     for (std::size_t w = 0; w < kWearers; ++w) {
       Wearer& wearer = wearers.emplace_back();
@@ -98,8 +114,6 @@ struct Crowd {
       wearer.input.molang_budget = 4000;
     }
   }
-
-  static constexpr std::uint32_t kExpressionGuardKey = 0xFFFFFFFFu;
 
   struct Wearer {
     std::vector<float> state;

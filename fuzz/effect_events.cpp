@@ -2,8 +2,8 @@
 // behind (entries of every kind with any times, named effects and instance layouts reaching past
 // their lists, unsorted-looking guards, clip counts) and over any frame inputs and triggers: any
 // floats for clocks, ages and times (NaN and infinities too), any reaction bits and fire
-// requests. Every call must end, leave the state's length alone, and stage only records whose
-// index names a sound or an entry.
+// requests, state effects resolved to positions past the lists. Every call must end, leave the
+// state's length alone, and stage only records whose index names a sound or an entry.
 //
 // Input: a set description, then up to eight frames; missing bytes read as 0.
 #include <algorithm>
@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_bytes.hpp"
 #include "../tests/core/effects/test_timeline.hpp"
 #include "effects/effect_engine.hpp"
 #include "effects/effect_molang.hpp"
+#include "effects/effect_name_index.hpp"
+#include "fuzz_bytes.hpp"
 #include "issues/issue_report.hpp"
 
 namespace {
@@ -124,7 +125,18 @@ EffectSet effect_set(fuzzing::FuzzBytes& bytes) {
   return set;
 }
 
-TestTimeline timeline(fuzzing::FuzzBytes& bytes) {
+// What a reference names, as the loader resolves it; now and then positions past the lists, as
+// a stale or hostile resolution could leave.
+EffectTarget target(fuzzing::FuzzBytes& bytes, EffectTarget resolved) {
+  if (bytes.byte() % 8 == 0) {
+    resolved.sound = bytes.byte() % 5;
+    resolved.named = bytes.byte() % 7;
+    resolved.place = bytes.word();
+  }
+  return resolved;
+}
+
+TestTimeline timeline(const EffectSet& set, fuzzing::FuzzBytes& bytes) {
   std::vector<TestEvent> events;
   float time = 0.0f;
   for (int i = 0, n = bytes.byte() % 6; i < n; ++i) {
@@ -135,7 +147,7 @@ TestTimeline timeline(fuzzing::FuzzBytes& bytes) {
     events.emplace_back(time, kind, name(bytes), locator);
   }
   const float length = bytes.small_float();
-  TestTimeline result(length, bytes.byte() % 2 == 0, std::move(events));
+  TestTimeline result(set, length, bytes.byte() % 2 == 0, std::move(events));
   result.record = false;
   return result;
 }
@@ -152,13 +164,15 @@ void require_at(bool condition, int line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::FuzzBytes bytes({data, size});
   const EffectSet set = effect_set(bytes);
-  const std::array<TestTimeline, 2> timelines = {timeline(bytes), timeline(bytes)};
+  const std::array<TestTimeline, 2> timelines = {timeline(set, bytes), timeline(set, bytes)};
+  const EffectNameIndex index(set);
   std::vector<StateEffect> references;
   for (int i = 0; i < 4; ++i) {
     StateEffect reference{
         name(bytes), std::nullopt,
         bytes.byte() % 2 == 0 ? StateEffectKind::kParticle : StateEffectKind::kSound, true};
     if (bytes.byte() % 2 == 0) reference.locator = name(bytes);
+    reference.target = target(bytes, index.target(reference.effect, reference.locator));
     references.push_back(reference);
   }
 
@@ -247,8 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     triggers.fire_requests = std::span(fires).first(bytes.byte() % 4);
 
     staged.clear();
-    const std::int32_t left =
-        emit_effect_events(set, {state, origin, bytes.small_float()}, input, triggers, staged, scratch);
+    const std::int32_t left = emit_effect_events(set, {state, origin, bytes.small_float()}, input,
+                                                 triggers, staged, scratch);
     require(state.size() == state_size);
     require(input.molang_budget <= 0 ? left == input.molang_budget
                                      : left >= 0 && left <= input.molang_budget);

@@ -1,7 +1,9 @@
 #pragma once
 // A compiled Bedrock animation: what read_animations_document (animation_reader.hpp) makes of one
-// member of a document's "animations" object. Read-only once built; every Molang value in it is
-// compiled into the asset's MolangNames, so its ids index the asset's per-wearer variables.
+// member of a document's "animations" object. Read-only once built (but for the effect targets of
+// its events, which the bundle loader fills once it has read the bundle's effects); every Molang
+// value in it is compiled into the asset's MolangNames, so its ids index the asset's per-wearer
+// variables.
 //
 //   Animation                  name, delays, blend weight, scripts, length and loop mode
 //    ├ bones[]                 BoneChannels: rotation, position and scale keyframes of one bone
@@ -18,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "anim/effect_target.hpp"
 #include "molang/program.hpp"
 
 namespace brisklume {
@@ -116,14 +119,17 @@ struct ScriptEntry {
 };
 
 // The payloads of the three event kinds. Texts are kept as written and never empty; an empty
-// locator or pre-effect script means none was given.
+// locator or pre-effect script means none was given. Beside the texts, what they name in the
+// bundle's effect set (effect_target.hpp).
 struct ParticleEffectEvent {
   std::string effect;
   std::string locator;
   std::string pre_effect_script;  // not compiled here
+  EffectTarget target{};
 };
 struct SoundEffectEvent {
   std::string effect;
+  EffectTarget target{};
 };
 struct TimelineScriptEvent {
   MolangProgram program;

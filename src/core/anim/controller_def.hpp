@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/effect_target.hpp"
 #include "molang/program.hpp"
 
 namespace brisklume {
@@ -57,6 +58,8 @@ struct StateEffect {
   std::optional<std::string> locator;
   StateEffectKind kind = StateEffectKind::kParticle;
   bool bind_to_actor = true;
+  // What `effect` and `locator` name in the bundle's effect set; filled by the bundle loader.
+  EffectTarget target{};
 };
 
 struct StateVariable {

@@ -1,7 +1,8 @@
-// The bundle's effects: the effect sections of the manifest, the rings where animations and
-// controllers start particle effects, the images of the particle effects and trails and the
-// bytes of the custom sounds, which the host asks for by position, then the moments of an effect
-// bundle and, in keep-all mode, the checks of the effect references.
+// The bundle's effects: the effect sections of the manifest, what the effect references of the
+// animations and controllers name in them, the rings where animations and controllers start
+// particle effects, the images of the particle effects and trails and the bytes of the custom
+// sounds, which the host asks for by position, then the moments of an effect bundle and, in
+// keep-all mode, the checks of the effect references.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -80,6 +81,7 @@ void load_bundle_effects(BundleLoad& load) {
   const GeometryModel* model = load.model ? &*load.model : nullptr;
   EffectSet& effects = load.bundle.effects;
   effects = load_effect_sections(load.container, model, load.sections);
+  resolve_effect_targets(effects, load.bundle.animations, load.controllers);
   add_effect_reference_anchors(effects, load.bundle.animations, load.controllers);
   load.bundle.effect_textures = read_effect_textures(load.container, effects);
   load.bundle.sound_data = read_sound_data(load.container, effects);

@@ -12,6 +12,7 @@
 #include "asset/reactions_section.hpp"
 #include "asset/state_walk.hpp"
 #include "effects/effect_guard_place.hpp"
+#include "effects/effect_name_index.hpp"
 #include "effects/effect_reference.hpp"
 #include "util/float_math.hpp"
 #include "util/saturate.hpp"
@@ -30,21 +31,22 @@ std::span<const CosmeticReaction> effect_reactions(std::span<const CosmeticReact
 
 // The entries [first, end) of the named effect an event fires: a particle event's effect, or a
 // sound event's name when it names no sound.
-std::optional<std::uint32_t> event_range(const EffectSet& set, const AnimationEvent& event) {
+std::optional<std::uint32_t> event_range(const EffectNameIndex& names,
+                                         const AnimationEvent& event) {
   if (const auto* particle = std::get_if<ParticleEffectEvent>(&event.payload)) {
-    return resolve_effect_alias(set, particle->effect, EffectReferenceKind::effect);
+    return names.alias(particle->effect, EffectReferenceKind::effect);
   }
   if (const auto* sound = std::get_if<SoundEffectEvent>(&event.payload)) {
-    return resolve_effect_alias(set, sound->effect, EffectReferenceKind::sound);
+    return names.alias(sound->effect, EffectReferenceKind::sound);
   }
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> reference_range(const EffectSet& set, const StateEffect& reference) {
-  return resolve_effect_alias(set, reference.effect,
-                              reference.kind == StateEffectKind::kSound
-                                  ? EffectReferenceKind::sound
-                                  : EffectReferenceKind::effect);
+std::optional<std::uint32_t> reference_range(const EffectNameIndex& names,
+                                             const StateEffect& reference) {
+  return names.alias(reference.effect, reference.kind == StateEffectKind::kSound
+                                           ? EffectReferenceKind::sound
+                                           : EffectReferenceKind::effect);
 }
 
 // The own particle entries of a packed range, in order.
@@ -58,12 +60,11 @@ void for_own_particle_entries(const EffectSet& set, std::uint32_t range, Visit v
 
 // A clip whose timeline fires effects: a particle event, or a sound event naming a named effect
 // rather than a sound.
-bool is_effect_animation(const EffectSet& set, const Animation& animation) {
+bool is_effect_animation(const EffectNameIndex& names, const Animation& animation) {
   return std::any_of(animation.events.begin(), animation.events.end(), [&](const auto& event) {
     if (std::holds_alternative<ParticleEffectEvent>(event.payload)) return true;
     const auto* sound = std::get_if<SoundEffectEvent>(&event.payload);
-    return sound != nullptr && find_named_effect(set, sound->effect) != nullptr &&
-           !find_sound(set, sound->effect);
+    return sound != nullptr && names.alias(sound->effect, EffectReferenceKind::sound).has_value();
   });
 }
 
@@ -110,9 +111,10 @@ std::uint64_t effect_clip_demand(std::span<const std::uint8_t> effect_clip,
 std::uint8_t count_effect_clips(const EffectSet& set, std::span<const Animation> animations,
                                 const ControllerSet& controllers,
                                 std::span<const CosmeticReaction> reactions) {
+  const EffectNameIndex names(set);
   std::vector<std::uint8_t> effect_clip(animations.size());
   for (std::size_t a = 0; a < animations.size(); ++a) {
-    effect_clip[a] = is_effect_animation(set, animations[a]) ? 1 : 0;
+    effect_clip[a] = is_effect_animation(names, animations[a]) ? 1 : 0;
   }
   if (std::find(effect_clip.begin(), effect_clip.end(), 1) == effect_clip.end()) return 0;
   return static_cast<std::uint8_t>(std::min<std::uint64_t>(
@@ -123,6 +125,7 @@ std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,
                                                  std::span<const Animation> animations,
                                                  const ControllerSet& controllers,
                                                  std::span<const CosmeticReaction> reactions) {
+  const EffectNameIndex names(set);
   std::vector<TriggerGuard> guards;
   const auto guard_range = [&](std::uint32_t key, std::uint32_t range, auto sub_of) {
     for_own_particle_entries(set, range, [&](std::uint16_t entry) {
@@ -141,7 +144,7 @@ std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,
     const Animation& played = animations[*reaction.play];
     for (std::size_t i = 0; i < played.events.size(); ++i) {
       if (!(played.events[i].time <= played.animation_length)) continue;
-      if (const std::optional<std::uint32_t> range = event_range(set, played.events[i])) {
+      if (const std::optional<std::uint32_t> range = event_range(names, played.events[i])) {
         const auto position = saturate_cast<std::uint32_t>(i);
         guard_range(guard_key(r, kPlayGuardKeyFirst), *range,
                     [&](std::uint16_t) { return position; });
@@ -152,9 +155,9 @@ std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,
     const std::uint32_t key = guard_key(c, kStateGuardKeyFirst);
     for (const ControllerState& state : controllers.controllers[c].states) {
       for (const StateEffect& reference : state.effects) {
-        const std::optional<std::uint32_t> range = reference_range(set, reference);
+        const std::optional<std::uint32_t> range = reference_range(names, reference);
         if (!range) continue;
-        const std::uint32_t place = effect_place_code(set, reference.locator);
+        const std::uint32_t place = names.place_code(reference.locator);
         guard_range(key, *range,
                     [&](std::uint16_t entry) { return place_guard_sub(set, entry, place); });
       }
@@ -189,20 +192,15 @@ void fill_instance_tables(EffectSet& set, std::span<const InstanceEstimate> esti
 
 std::vector<AnimationEffectReach> animation_effect_table(const EffectSet& set,
                                                          std::span<const Animation> animations) {
+  const EffectNameIndex names(set);
   std::vector<AnimationEffectReach> table;
   table.reserve(animations.size());
   for (const Animation& animation : animations) {
     AnimationEffectReach& reach = table.emplace_back();
     for (const AnimationEvent& event : animation.events) {
-      if (!event_range(set, event)) continue;
-      StateEffect reference;
-      if (const auto* particle = std::get_if<ParticleEffectEvent>(&event.payload)) {
-        reference.effect = particle->effect;
-      } else {
-        reference.effect = std::get<SoundEffectEvent>(event.payload).effect;
-        reference.kind = StateEffectKind::kSound;
-      }
-      const EffectReach measured = measure_effect_reference(set, reference);
+      const std::optional<std::uint32_t> range = event_range(names, event);
+      if (!range) continue;
+      const EffectReach measured = measure_effect_entries(set, range);
       reach.fires = 1;
       reach.reach = nan_max(reach.reach, measured.reach);
       reach.span = nan_max(reach.span, measured.span);
@@ -216,6 +214,7 @@ void fill_state_effect_tables(ControllerSet& controllers, const EffectSet& set) 
   controllers.state_guard_entries.clear();
   controllers.state_guards.clear();
   controllers.state_guard_steps.clear();
+  const EffectNameIndex names(set);
   std::map<std::tuple<std::uint32_t, std::uint16_t, std::uint32_t>, std::uint64_t> positions;
   for (std::size_t c = 0; c < controllers.controllers.size(); ++c) {
     const auto controller = saturate_cast<std::uint32_t>(c);
@@ -223,13 +222,13 @@ void fill_state_effect_tables(ControllerSet& controllers, const EffectSet& set) 
     for (const ControllerState& state : controllers.controllers[c].states) {
       auto& measures = states.emplace_back();
       for (const StateEffect& reference : state.effects) {
-        const EffectReach reach = measure_effect_reference(set, reference);
+        const std::optional<std::uint32_t> range = reference_range(names, reference);
+        const EffectReach reach = measure_effect_entries(set, range);
         StateEffectMeasure& measure = measures.emplace_back(
             StateEffectMeasure{.reach = reach.reach, .span = reach.span, .guard = reach.guard});
         measure.first = controllers.state_guard_entries.size();
-        const std::optional<std::uint32_t> range = reference_range(set, reference);
         if (reach.guard > 0.0f && range) {
-          const std::uint32_t place = effect_place_code(set, reference.locator);
+          const std::uint32_t place = names.place_code(reference.locator);
           for_own_particle_entries(set, *range, [&](std::uint16_t entry) {
             const std::uint32_t sub = place_guard_sub(set, entry, place);
             const auto [found, added] = positions.try_emplace(std::tuple(controller, entry, sub),

@@ -2,6 +2,7 @@
 // What the bundle loader adds to an effect set once the effect sections are read, using the
 // animations and the selected controllers that name effects:
 //
+//   resolve_effect_targets(set, animations, controllers);         // what every reference names
 //   add_effect_reference_anchors(set, animations, controllers);   // rings for their locators
 //   ... effect textures and sound data ...
 //   if (kind == BundleKind::effect) set.moments = measure_effect_moments(set, animations,
@@ -28,6 +29,13 @@ namespace brisklume {
 // Event effects that get a moment in a bundle of kind effect.
 inline constexpr std::array<std::string_view, 4> kMomentEffectNames = {"respawn", "death", "join",
                                                                        "kill"};
+
+// Stores beside every effect reference of the animations and the controllers' states what its
+// effect name and locator name stand for in `set` (EffectTarget): found by name once here, so
+// that the engine and the scene never look them up by text. A particle event without a locator
+// fires at the entry's own place.
+void resolve_effect_targets(const EffectSet& set, std::span<Animation> animations,
+                            ControllerSet& controllers);
 
 // Gives the place of every particle effect reference with a locator a ring, sized for the
 // longest-lived world-space particle effect the named effect spawns. References that name

@@ -6,11 +6,13 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
 #include "asset/state_walk.hpp"
 #include "effects/effect_guard_place.hpp"
+#include "effects/effect_name_index.hpp"
 #include "effects/effect_reference.hpp"
 #include "molang/interval.hpp"
 #include "util/float_math.hpp"
@@ -139,16 +141,16 @@ struct FiringEvent {
   std::uint32_t range = 0;  // packed first | end << 16
 };
 
-std::vector<FiringEvent> firing_events(const EffectSet& set, const Animation& animation) {
+std::vector<FiringEvent> firing_events(const EffectNameIndex& names, const Animation& animation) {
   std::vector<FiringEvent> events;
   for (std::size_t i = 0; i < animation.events.size(); ++i) {
     const AnimationEvent& event = animation.events[i];
     if (!(event.time <= animation.animation_length)) continue;
     std::optional<std::uint32_t> range;
     if (const auto* particle = std::get_if<ParticleEffectEvent>(&event.payload)) {
-      range = resolve_effect_alias(set, particle->effect, EffectReferenceKind::effect);
+      range = names.alias(particle->effect, EffectReferenceKind::effect);
     } else if (const auto* sound = std::get_if<SoundEffectEvent>(&event.payload)) {
-      range = resolve_effect_alias(set, sound->effect, EffectReferenceKind::sound);
+      range = names.alias(sound->effect, EffectReferenceKind::sound);
     }
     if (range) events.push_back({event.time, saturate_cast<std::uint32_t>(i), *range});
   }
@@ -162,21 +164,22 @@ struct FireGroup {
   std::vector<EntryFire> fires;
 };
 
-std::vector<FireGroup> fire_groups(const EffectSet& set, const Animation& animation) {
+std::vector<FireGroup> fire_groups(const EffectNameIndex& names, const Animation& animation) {
   std::vector<FireGroup> groups;
-  for (const FiringEvent& event : firing_events(set, animation)) {
-    auto group = std::find_if(groups.begin(), groups.end(),
-                              [&](const FireGroup& g) { return g.range == event.range; });
-    if (group == groups.end()) group = groups.insert(groups.end(), FireGroup{event.range, {}});
-    group->fires.push_back({event.time, event.position});
+  // An animation may fire thousands of different named effects: groups are found by range.
+  std::unordered_map<std::uint32_t, std::size_t> group_of;
+  for (const FiringEvent& event : firing_events(names, animation)) {
+    const auto [found, added] = group_of.try_emplace(event.range, groups.size());
+    if (added) groups.push_back({event.range, {}});
+    groups[found->second].fires.push_back({event.time, event.position});
   }
   return groups;
 }
 
-std::optional<std::uint32_t> resolve_state_effect(const EffectSet& set, const StateEffect& ref) {
-  return resolve_effect_alias(set, ref.effect,
-                              ref.kind == StateEffectKind::kSound ? EffectReferenceKind::sound
-                                                                  : EffectReferenceKind::effect);
+std::optional<std::uint32_t> resolve_state_effect(const EffectNameIndex& names,
+                                                  const StateEffect& ref) {
+  return names.alias(ref.effect, ref.kind == StateEffectKind::kSound ? EffectReferenceKind::sound
+                                                                     : EffectReferenceKind::effect);
 }
 
 // What one animation contributes when it loops in a final state with the entry's fires added.
@@ -226,6 +229,7 @@ class Estimator {
   }
 
   const EffectSet& set_;
+  const EffectNameIndex names_;
   std::span<const Animation> animations_;
   const ControllerSet& controllers_;
   std::span<const CosmeticReaction> reactions_;
@@ -255,6 +259,7 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
                      const ControllerSet& controllers, std::span<const CosmeticReaction> reactions,
                      std::span<const std::uint64_t> playable_clips)
     : set_(set),
+      names_(set),
       animations_(animations),
       controllers_(controllers),
       reactions_(reactions.first(std::min(reactions.size(), kMaxReactions))),
@@ -263,7 +268,7 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
       fires_(animations.size()) {
   for (const Animation& animation : animations) {
     delays_.push_back(loop_delay_bounds(animation));
-    groups_.push_back(fire_groups(set, animation));
+    groups_.push_back(fire_groups(names_, animation));
   }
   for (const CosmeticReaction& reaction : reactions_) {
     if (reaction.on == kReactionWhile && reaction.speed) {
@@ -276,7 +281,7 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
     auto& places = state_places_.emplace_back();
     for (const ControllerState& state : controller.states) {
       for (const StateEffect& ref : state.effects) {
-        const std::optional<std::uint32_t> range = resolve_state_effect(set, ref);
+        const std::optional<std::uint32_t> range = resolve_state_effect(names_, ref);
         if (!range) continue;
         const std::size_t first = std::min<std::size_t>(*range & 0xFFFFu, set.emitters.size());
         const std::size_t end = std::min<std::size_t>(*range >> 16, set.emitters.size());
@@ -286,7 +291,7 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
         }
         const std::optional<std::string_view> locator =
             ref.locator ? std::optional<std::string_view>(*ref.locator) : std::nullopt;
-        places.emplace_back(*range, effect_place_code(set, locator));
+        places.emplace_back(*range, names_.place_code(locator));
       }
     }
     std::sort(places.begin(), places.end());
@@ -582,7 +587,7 @@ InstanceEstimate Estimator::estimate(std::size_t entry_index) {
 std::vector<EntryFire> entry_fires(const EffectSet& set, const Animation& animation,
                                    std::size_t entry) {
   std::vector<EntryFire> fires;
-  for (const FiringEvent& event : firing_events(set, animation)) {
+  for (const FiringEvent& event : firing_events(EffectNameIndex(set), animation)) {
     if (range_holds(event.range, entry)) fires.push_back({event.time, event.position});
   }
   return fires;

@@ -118,7 +118,7 @@ struct EffectClipPlay {
 
 // One particle or sound effect of a controller state the wearer is in or has left.
 struct StateEffectRequest {
-  const StateEffect* reference = nullptr;
+  const StateEffect* reference = nullptr;  // fired by its target, as the bundle loader resolved it
   std::uint16_t has_entry = 0;
   std::uint16_t entry = 0;  // into emitters; counts only inside the named effect's range
   std::uint32_t controller = 0;

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "effects/effect_engine.hpp"
@@ -102,14 +101,13 @@ class EffectEngineCall {
                     float time);
   void collect(std::uint32_t place, float time, std::int32_t a, std::int32_t b, std::size_t entry,
                bool instance_only);
-  void fire_effect_reference(std::string_view name, std::uint32_t place, std::int32_t a,
+  void fire_effect_reference(const EffectTarget& target, std::uint32_t place, std::int32_t a,
                              std::int32_t b, const GuardRequest& guard, float time);
-  void fire_named_entries(std::string_view name, std::uint32_t place, float age, bool instance_only,
-                          const GuardRequest& guard);
+  void fire_named_entries(const EffectTarget& target, std::uint32_t place, float age,
+                          bool instance_only, const GuardRequest& guard);
   bool may_backdate(std::size_t entry, float age) const;
   void flush_deferred_fires();
   void step_expression_watches(bool one_entry, std::size_t entry, float time);
-  std::uint32_t place_code(const std::optional<std::string_view>& locator) const;
 
   float& at(std::size_t index) const { return state_[index]; }
 

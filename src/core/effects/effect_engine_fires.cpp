@@ -290,17 +290,17 @@ void EffectEngineCall::collect(std::uint32_t place, float time, std::int32_t a, 
                             static_cast<std::uint8_t>(instance_only ? 1 : 0), next_order_++});
 }
 
-void EffectEngineCall::fire_effect_reference(std::string_view name, std::uint32_t place,
+void EffectEngineCall::fire_effect_reference(const EffectTarget& target, std::uint32_t place,
                                              std::int32_t a, std::int32_t b,
                                              const GuardRequest& guard, float time) {
-  if (const std::optional<std::uint16_t> sound = find_sound(set_, name)) {
+  if (const std::optional<std::uint16_t> sound = target_sound(set_, target)) {
     // A sound named by its id plays at once: no instance, no guard, whatever the particle flag.
     const SoundEntry& entry = set_.sounds[*sound];
     stage(a, b, place_position(place, true, 0), entry.volume, entry.pitch, *sound,
           StagedEffectKind::sound);
     return;
   }
-  const NamedEffect* named = find_named_effect(set_, name);
+  const NamedEffect* named = target_named(set_, target);
   if (named == nullptr) return;
   for (std::size_t entry = named->first; entry < named->end; ++entry) {
     if (passes_guard(entry, guard, place, time)) collect(place, time, a, b, entry, false);
@@ -317,9 +317,10 @@ bool EffectEngineCall::may_backdate(std::size_t entry, float age) const {
   return once == nullptr || age <= entry_lifetime_bound(set_, emitter) + once->active_time;
 }
 
-void EffectEngineCall::fire_named_entries(std::string_view name, std::uint32_t place, float age,
-                                          bool instance_only, const GuardRequest& guard) {
-  const NamedEffect* named = find_named_effect(set_, name);
+void EffectEngineCall::fire_named_entries(const EffectTarget& target, std::uint32_t place,
+                                          float age, bool instance_only,
+                                          const GuardRequest& guard) {
+  const NamedEffect* named = target_named(set_, target);
   if (named == nullptr) return;
   const float time = now_ - age;
   for (std::size_t entry = named->first; entry < named->end; ++entry) {
@@ -384,10 +385,6 @@ void EffectEngineCall::step_expression_watches(bool one_entry, std::size_t entry
     }
   }
   std::erase_if(watches, [&](const ExpressionWatch& watch) { return !alive(watch); });
-}
-
-std::uint32_t EffectEngineCall::place_code(const std::optional<std::string_view>& locator) const {
-  return effect_place_code(set_, locator);
 }
 
 }  // namespace brisklume

@@ -1,25 +1,21 @@
 #pragma once
 // Where an effect fires on the wearer, as the engine codes it, and the sub value that a fire at
 // that place uses in its trigger guard. The engine guards fires with them every frame; the asset
-// loader uses the same rule to lay out the guards in advance.
+// loader uses the same rule to lay out the guards in advance. A reference's place code is found
+// from its locator name once per load (EffectNameIndex::place_code, kept in its EffectTarget).
 //
-//   std::uint32_t place = effect_place_code(set, event.locator);
-//   std::uint32_t sub = place_guard_sub(set, entry, place);
+//   std::uint32_t sub = place_guard_sub(set, entry, event.target.place);
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
+#include "anim/effect_target.hpp"
 #include "effects/effect_set.hpp"
 
 namespace brisklume {
 
 // The place of a fire without a place of its own: the entry's own locator counts.
 inline constexpr std::uint32_t kEntryPlace = 2;
-
-// A model locator of that name, else an attach point of that name, else the entry's own place
-// (also without a name).
-std::uint32_t effect_place_code(const EffectSet& set, std::optional<std::string_view> locator);
+static_assert(EffectTarget{}.place == kEntryPlace && AnchorKey::none().word == kEntryPlace);
 
 // 2 x point + 2 for an attach point, the locator position x 2 + 1 for a model locator, 0 for no
 // place; a fire at kEntryPlace takes the entry's own locator (0 for an entry outside the list).

@@ -41,14 +41,17 @@ float entry_lifetime_bound(const EffectSet& set, const EffectEntry& entry) {
 }
 
 EffectReach measure_effect_reference(const EffectSet& set, const StateEffect& reference) {
+  return measure_effect_entries(set, resolve_effect_alias(set, reference.target,
+                                                          reference.kind == StateEffectKind::kSound
+                                                              ? EffectReferenceKind::sound
+                                                              : EffectReferenceKind::effect));
+}
+
+EffectReach measure_effect_entries(const EffectSet& set, std::optional<std::uint32_t> range) {
   EffectReach result;
-  if (reference.kind == StateEffectKind::kSound && find_sound(set, reference.effect)) {
-    return result;
-  }
-  const NamedEffect* named = find_named_effect(set, reference.effect);
-  if (named == nullptr) return result;
-  const std::size_t end = std::min<std::size_t>(named->end, set.emitters.size());
-  for (std::size_t e = named->first; e < end; ++e) {
+  if (!range) return result;
+  const std::size_t end = std::min<std::size_t>(*range >> 16, set.emitters.size());
+  for (std::size_t e = *range & 0xFFFFu; e < end; ++e) {
     const EffectEntry& entry = set.emitters[e];
     if (!is_own_particle_entry(entry)) continue;
     const float bound = entry_lifetime_bound(set, entry);

@@ -7,6 +7,7 @@
 //
 // Both only read their arguments.
 #include <cstdint>
+#include <optional>
 
 #include "anim/controller_def.hpp"
 #include "effects/effect_set.hpp"
@@ -36,8 +37,12 @@ inline constexpr float kTriggerGuardSeconds = 0.25f;
 
 // A reference that plays a sound directly measures (0, 0, 0), as does one naming nothing; else
 // the own particle entries (no sound, no vanilla particle) of the first named effect of that
-// name are measured.
+// name are measured. The reference goes by its resolved target, not by its text.
 EffectReach measure_effect_reference(const EffectSet& set, const StateEffect& reference);
+
+// The same for the packed entry range a reference fires (resolve_effect_alias); nothing measures
+// (0, 0, 0).
+EffectReach measure_effect_entries(const EffectSet& set, std::optional<std::uint32_t> range);
 
 // The host's 64-bit key of an event: the seed mixed with the kind (its low 8 bits count) and
 // index, then with `extra` unless it is 0.

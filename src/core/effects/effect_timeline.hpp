@@ -1,8 +1,10 @@
 #pragma once
 // What the effect engine reads of an animation: its length and looping, its timeline events
-// (particle and sound events with their effect names; other events only hold their position) and
-// which of them fall due between two animation times. The scene hands the engine an adapter over
-// its compiled animation, whose `window` is the animation's own timeline window:
+// (particle and sound events with what their effect and locator names stand for, resolved when
+// the bundle loaded; other events only hold their position) and which of them fall due between
+// two animation times. The scene hands the engine an adapter over its compiled animation, whose
+// `window` is the animation's own timeline window and whose events carry the targets the loader
+// stored beside their names:
 //
 //   class AnimationTimeline final : public EffectTimeline { ... };   // in the scene
 //   EffectClipRun run{.animation = &timelines[i], ...};
@@ -11,8 +13,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
+
+#include "anim/effect_target.hpp"
 
 namespace brisklume {
 
@@ -21,8 +23,8 @@ enum class TimelineEventKind : std::uint8_t { other = 0, particle = 1, sound = 2
 struct TimelineEffectEvent {
   float time = 0.0f;  // animation seconds; events are sorted by time
   TimelineEventKind kind = TimelineEventKind::other;
-  std::string_view effect;                  // the effect (or sound) name
-  std::optional<std::string_view> locator;  // particle events only
+  // The effect (or sound) name's sound and named effect; a particle event's locator's place.
+  EffectTarget target{};
 };
 
 // Events [begin, end) of the event list, each at animation time loop_base + its own time.

@@ -70,7 +70,7 @@ bool EffectEngineCall::has_effect_event(const EffectTimeline& timeline, bool eve
     if (event.kind == TimelineEventKind::particle) return true;
     if (event.kind == TimelineEventKind::sound &&
         (every_sound ||
-         resolve_effect_alias(set_, event.effect, EffectReferenceKind::sound).has_value())) {
+         resolve_effect_alias(set_, event.target, EffectReferenceKind::sound).has_value())) {
       return true;
     }
   }
@@ -102,12 +102,12 @@ void EffectEngineCall::fire_timeline_event(const EffectClipRun& run, std::size_t
   const GuardRequest guard = clip_run_guard(run, position);
   if (event.kind == TimelineEventKind::sound) {
     if (replay_sound) {
-      fire_effect_reference(event.effect, kEntryPlace, -1, kStagedByTimeline, guard, now_ - age);
-    } else if (resolve_effect_alias(set_, event.effect, EffectReferenceKind::sound)) {
-      fire_named_entries(event.effect, kEntryPlace, age, true, guard);
+      fire_effect_reference(event.target, kEntryPlace, -1, kStagedByTimeline, guard, now_ - age);
+    } else if (resolve_effect_alias(set_, event.target, EffectReferenceKind::sound)) {
+      fire_named_entries(event.target, kEntryPlace, age, true, guard);
     }
   } else if (event.kind == TimelineEventKind::particle) {
-    fire_named_entries(event.effect, place_code(event.locator), age, instance_only, guard);
+    fire_named_entries(event.target, event.target.place, age, instance_only, guard);
   }
 }
 
@@ -257,7 +257,7 @@ void EffectEngineCall::run_clip_plays() {
       if (event.kind == TimelineEventKind::particle) return true;
       return event.kind == TimelineEventKind::sound &&
              (linked ||
-              resolve_effect_alias(set_, event.effect, EffectReferenceKind::sound).has_value());
+              resolve_effect_alias(set_, event.target, EffectReferenceKind::sound).has_value());
     };
     while (counted < timeline.event_count() && timeline.event(counted).time <= length) {
       if (fires_in_play(timeline.event(counted))) ++per_loop;
@@ -289,12 +289,12 @@ void EffectEngineCall::run_clip_plays() {
               nan_max(play.age_current + q * (play.age_previous - play.age_current), 0.0f);
           const GuardRequest guard;  // no guard
           if (event.kind == TimelineEventKind::sound && linked) {
-            fire_effect_reference(event.effect, kEntryPlace, -1, kStagedByTimeline, guard,
+            fire_effect_reference(event.target, kEntryPlace, -1, kStagedByTimeline, guard,
                                   now_ - age);
           } else {
             const std::uint32_t place =
-                event.kind == TimelineEventKind::particle ? place_code(event.locator) : kEntryPlace;
-            fire_named_entries(event.effect, place, age, !linked, guard);
+                event.kind == TimelineEventKind::particle ? event.target.place : kEntryPlace;
+            fire_named_entries(event.target, place, age, !linked, guard);
           }
         }
         if (loop == std::numeric_limits<std::int64_t>::max()) break;
@@ -313,17 +313,15 @@ void EffectEngineCall::run_state_requests() {
     if (request.reference == nullptr) continue;
     const StateEffect& reference = *request.reference;
     const bool is_sound = reference.kind == StateEffectKind::kSound;
-    std::optional<std::string_view> locator;
-    if (reference.locator) locator = *reference.locator;
-    const std::uint32_t place = place_code(locator);
+    const std::uint32_t place = reference.target.place;
     const std::uint32_t key = offset_key(request.controller, kControllerGuardKeyOffset);
     const auto a = static_cast<std::int32_t>(request.controller);
 
     if (request.age > 0.0f && request.immediate == 0) {
       // Entered earlier: only instances whose particles can still show are backdated, and the
       // guards learn of the fire so that it does not repeat.
-      if (is_sound && find_sound(set_, reference.effect)) continue;
-      const NamedEffect* named = find_named_effect(set_, reference.effect);
+      if (is_sound && target_sound(set_, reference.target)) continue;
+      const NamedEffect* named = target_named(set_, reference.target);
       if (named == nullptr) continue;
       std::size_t first = named->first;
       std::size_t end = named->end;
@@ -349,10 +347,10 @@ void EffectEngineCall::run_state_requests() {
     const float time = now_ - nan_max(request.age, 0.0f);
     const GuardRequest guard{GuardMode::from_place, 0, kTriggerGuardSeconds, key};
     if (is_sound) {
-      fire_effect_reference(reference.effect, place, a, request.state, guard, time);
+      fire_effect_reference(reference.target, place, a, request.state, guard, time);
       continue;
     }
-    const NamedEffect* named = find_named_effect(set_, reference.effect);
+    const NamedEffect* named = target_named(set_, reference.target);
     if (named == nullptr) continue;
     for (std::size_t entry = named->first; entry < named->end; ++entry) {
       if (guard_allows(entry, guard, place, time)) {

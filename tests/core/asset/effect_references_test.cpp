@@ -1,10 +1,12 @@
 // What the loader adds to a bundle's effects from its animations and controllers: rings for the
 // places where they start particle effects, the moments of an effect bundle, and the keep-all
 // checks of every effect reference; and reactions that play the loaded clips.
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "asset_test_support.hpp"
 #include "core/issues/issue_expectations.hpp"
 #include "core/texture/png_builder.hpp"
+#include "effects/effect_guard_place.hpp"
 
 namespace brisklume {
 namespace {
@@ -161,6 +164,54 @@ TEST(EffectReferenceAnchors, GiveEachPlaceThatStartsWorldSpaceParticlesARing) {
     EXPECT_EQ(anchor_slots(bundle->effects), c.slots) << c.name;
     // The rings of the entries keep the slot numbers they were given.
     EXPECT_EQ(bundle->effects.emitters[0].anchor, 0u) << c.name;
+  }
+}
+
+TEST(EffectTargets, EveryReferenceKeepsWhatItsNamesStandFor) {
+  // Named effects spark 0, long 1, local 2, mixed 3, chime 4; the sound bell 0; the model
+  // locators tip 0 and tail 1. Events by time: 0 spark at tip, 0 mixed at head, 0 ghost at
+  // nowhere, 0.5 long, 0.5 the sound bell, 0.5 the sound chime, 1 a script.
+  const std::string events = R"("animation.fx.wave":{"animation_length":2,
+      "particle_effects":{"0":[{"effect":"spark","locator":"tip"},
+                               {"effect":"mixed","locator":"head"},
+                               {"effect":"ghost","locator":"nowhere"}],
+                          "0.5":{"effect":"long"}},
+      "sound_effects":{"0.5":[{"effect":"bell"},{"effect":"chime"}]},
+      "timeline":{"1":"v.x = 1;"}})";
+  const std::string states = R"("default":{"animations":["wave"],
+      "particle_effects":[{"effect":"spark","locator":"tail"},{"effect":"nothing"}],
+      "sound_effects":[{"effect":"bell","locator":"left_hand"},{"effect":"spark"}]})";
+  const BundleParseResult result =
+      testing::parse_bundle(item_with_effects(events, states), /*keep_all=*/false);
+  const CosmeticBundle* bundle = testing::bundle_of(result);
+  ASSERT_NE(bundle, nullptr);
+
+  constexpr std::uint32_t kNone = kNoEffectTarget;
+  constexpr std::uint32_t kOwnPlace = kEntryPlace;
+  const std::uint32_t tip = AnchorKey::model_locator(0).word;
+  const std::uint32_t tail = AnchorKey::model_locator(1).word;
+  const std::uint32_t head = AnchorKey::attach_point(AttachSlot::head).word;
+  const std::uint32_t left_hand = AnchorKey::attach_point(AttachSlot::left_hand).word;
+  const std::vector<EffectTarget> event_targets = {
+      {kNone, 0, tip},       {kNone, 3, head},      {kNone, kNone, kOwnPlace},
+      {kNone, 1, kOwnPlace}, {0, kNone, kOwnPlace}, {kNone, 4, kOwnPlace}};
+  const Animation& wave = bundle->animations.front();
+  ASSERT_EQ(wave.events.size(), event_targets.size() + 1);
+  for (std::size_t i = 0; i < event_targets.size(); ++i) {
+    const AnimationEvent& event = wave.events[i];
+    const auto* particle = std::get_if<ParticleEffectEvent>(&event.payload);
+    const auto* sound = std::get_if<SoundEffectEvent>(&event.payload);
+    ASSERT_TRUE(particle != nullptr || sound != nullptr) << i;
+    EXPECT_EQ(particle != nullptr ? particle->target : sound->target, event_targets[i]) << i;
+  }
+
+  const std::vector<EffectTarget> state_targets = {
+      {kNone, 0, tail}, {kNone, kNone, kOwnPlace}, {0, kNone, left_hand}, {kNone, 0, kOwnPlace}};
+  const std::vector<StateEffect>& effects =
+      bundle->controllers.controllers.front().states.front().effects;
+  ASSERT_EQ(effects.size(), state_targets.size());
+  for (std::size_t i = 0; i < state_targets.size(); ++i) {
+    EXPECT_EQ(effects[i].target, state_targets[i]) << effects[i].effect;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "core/effects/effect_set_builder.hpp"
 #include "core/effects/test_timeline.hpp"
+#include "effects/effect_guard_place.hpp"
 
 namespace brisklume {
 namespace {
@@ -18,6 +20,7 @@ using testing::kInf;
 using testing::kNaN;
 using testing::particle_entry;
 using testing::particle_with_bound;
+using testing::state_effect;
 using testing::TestEvent;
 using testing::TestTimeline;
 
@@ -72,10 +75,6 @@ void expect_windows(const TestTimeline& timeline,
     EXPECT_FLOAT_EQ(timeline.windows[i].first, expected[i].first) << i;
     EXPECT_FLOAT_EQ(timeline.windows[i].second, expected[i].second) << i;
   }
-}
-
-StateEffect state_effect(std::string name, StateEffectKind kind = StateEffectKind::kParticle) {
-  return {std::move(name), std::nullopt, kind, true};
 }
 
 TEST(EffectStateLayout, PlacesInstancesClipSlotsGuardsAndTheLastFrame) {
@@ -171,7 +170,7 @@ TEST(EmitEffectEvents, FrameStepIsATwentiethOfASecondOnTheFirstFrame) {
   Wearer wearer;
   wearer.set.particles.push_back(particle_with_bound(1.0f));
   add_named(wearer.set, "spark", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
-  const TestTimeline timeline(2.0f, false,
+  const TestTimeline timeline(wearer.set, 2.0f, false,
                               {{0.0f, kParticle, "spark"}, {1.1f, kParticle, "spark"}});
   EffectClipRun run{.explicit_previous = 1, .previous_time = -1.0f, .animation = &timeline};
   run.current_time = 1.0f;
@@ -220,7 +219,8 @@ TEST(EmitEffectEvents, DeferredFiresRunInTimeOrderKeepingTheOrderOfEqualTimes) {
   for (const char* name : {"a", "b", "c"}) {
     add_named(wearer.set, name, {particle_entry(0, EmitterLifetimeOnce{0.5f})});
   }
-  const StateEffect a = state_effect("a"), b = state_effect("b"), c = state_effect("c");
+  const StateEffect a = state_effect(wearer.set, "a"), b = state_effect(wearer.set, "b"),
+                    c = state_effect(wearer.set, "c");
   // Collected at 1.2, 1.0 and 1.0.
   const StateEffectRequest requests[] = {
       {.reference = &a, .controller = 7, .state = 1, .age = 0.8f, .immediate = 1},
@@ -416,7 +416,7 @@ TEST(EmitEffectEvents, ExpressionLifetimesStartedInThePastCatchUpTheirExpiration
             {particle_entry(
                 0, EmitterLifetimeExpression{testing::effect_program("0"),
                                              testing::effect_program("v.emitter_age >= 0.5")})});
-  const StateEffect glow = state_effect("glow");
+  const StateEffect glow = state_effect(wearer.set, "glow");
   const StateEffectRequest request{.reference = &glow, .age = 1.0f};
   wearer.triggers.state_requests = {&request, 1};
 
@@ -437,7 +437,7 @@ TEST(EmitEffectEvents, StateEffectsEnteredEarlierOnlyBackdateInstancesThatCanSti
     wearer.set.particles.push_back(particle_with_bound(0.5f));
     add_named(wearer.set, "puff", {particle_entry(0, EmitterLifetimeOnce{0.2f})});
     wearer.set.trigger_guards = {{64 + 3, 0, 2}};  // controller 3 at the feet
-    const StateEffect puff = state_effect("puff");
+    const StateEffect puff = state_effect(wearer.set, "puff");
     const StateEffectRequest request{.reference = &puff, .controller = 3, .age = c.age};
     wearer.triggers.state_requests = {&request, 1};
 
@@ -458,7 +458,7 @@ TEST(ClipRuns, AFreshLoopingRunReplaysHalfLoopWindowsOldestFirst) {
   wearer.set.particles.push_back(particle_with_bound(0.5f));
   add_named(wearer.set, "spark", {particle_entry(0, EmitterLifetimeOnce{0.2f})});
   wearer.set.instance_layout = {{0, 2}};
-  const TestTimeline timeline(2.0f, true, {{0.5f, kParticle, "spark"}});
+  const TestTimeline timeline(wearer.set, 2.0f, true, {{0.5f, kParticle, "spark"}});
   EffectClipRun run{.animation = &timeline, .current_time = 5.5f, .elapsed = 5.5f};
   run.replay_all = 1;
   wearer.triggers.clip_runs = {&run, 1};
@@ -478,7 +478,7 @@ TEST(ClipRuns, AFirstFrameRunReplaysPastParticlesButNoPastSounds) {
   wearer.set.sounds.push_back(testing::sound("ding"));
   add_named(wearer.set, "spark", {particle_entry(0, EmitterLifetimeOnce{0.2f})});
   add_named(wearer.set, "old", {particle_entry(0, EmitterLifetimeOnce{0.2f})});
-  const TestTimeline timeline(3.0f, false,
+  const TestTimeline timeline(wearer.set, 3.0f, false,
                               {{0.5f, kParticle, "old"},
                                {1.0f, kSoundEvent, "ding"},
                                {1.5f, kParticle, "spark"},
@@ -502,7 +502,8 @@ TEST(ClipRuns, AContinuingRunAcrossTheLoopEndFiresBothSidesWithTheirAges) {
   wearer.set.particles.push_back(particle_with_bound(1.0f));
   add_named(wearer.set, "p0", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
   add_named(wearer.set, "p1", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
-  const TestTimeline timeline(1.0f, true, {{0.2f, kParticle, "p0"}, {0.9f, kParticle, "p1"}});
+  const TestTimeline timeline(wearer.set, 1.0f, true,
+                              {{0.2f, kParticle, "p0"}, {0.9f, kParticle, "p1"}});
   wearer.frame(4.0f);
   EffectClipRun run{.explicit_previous = 1, .previous_time = 0.85f, .animation = &timeline};
   run.current_time = 1.25f;
@@ -522,7 +523,7 @@ TEST(ClipRuns, ASoundEventNamingASoundPlaysItUnguarded) {
   wearer.set.sounds.push_back(testing::sound("ding", 0.5f, 1.0f));
   add_named(wearer.set, "ding", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
   wearer.set.trigger_guards = {{32, 0, 0}};
-  const TestTimeline timeline(1.0f, false, {{0.5f, kSoundEvent, "ding"}});
+  const TestTimeline timeline(wearer.set, 1.0f, false, {{0.5f, kSoundEvent, "ding"}});
   EffectClipRun run{
       .explicit_previous = 1, .previous_time = 0.4f, .guarded = 1, .animation = &timeline};
   run.current_time = 0.6f;
@@ -541,7 +542,7 @@ TEST(ClipRuns, TrackedRunsAreFreshUnlessTheirSlotPairCarriesOn) {
   wearer.set.particles.push_back(particle_with_bound(0.5f));
   add_named(wearer.set, "spark", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
   wearer.set.clip_count = 1;
-  const TestTimeline timeline(5.0f, false, {{0.1f, kParticle, "spark"}});
+  const TestTimeline timeline(wearer.set, 5.0f, false, {{0.1f, kParticle, "spark"}});
   EffectClipRun run{.animation = &timeline, .key = 3, .current_time = 0.2f};
   run.track = 1;
   wearer.triggers.clip_runs = {&run, 1};
@@ -577,7 +578,7 @@ TEST(ClipPlays, APlayCoveringManyEventsFiresOnlyTheNewest64) {
     add_named(wearer.set, name, {particle_entry(0, EmitterLifetimeOnce{0.1f})});
     events.push_back({static_cast<float>(i) + 0.5f, kParticle, name});
   }
-  const TestTimeline timeline(100.0f, false, events);
+  const TestTimeline timeline(wearer.set, 100.0f, false, events);
   const EffectClipPlay play{
       .animation = &timeline, .previous_clock = -1.0f, .current_clock = 100.0f, .linked = 1};
   wearer.triggers.clip_plays = {&play, 1};
@@ -594,7 +595,8 @@ TEST(ClipPlays, LoopsAreWalkedInOrderFromTheLoopAfterThePreviousClock) {
   add_named(wearer.set, "a", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
   add_named(wearer.set, "b", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
   // Period 2 (length 1.5, delay 0.5); from clock 10.9 (loop 0 at 0.9) to 13.2 (loop 1 at 1.2).
-  const TestTimeline timeline(1.5f, true, {{0.5f, kParticle, "a"}, {1.0f, kParticle, "b"}});
+  const TestTimeline timeline(wearer.set, 1.5f, true,
+                              {{0.5f, kParticle, "a"}, {1.0f, kParticle, "b"}});
   const EffectClipPlay play{.animation = &timeline,
                             .start = 10.0f,
                             .loop_delay = 0.5f,
@@ -612,7 +614,8 @@ TEST(ClipPlays, ALinkedPlayFiresNothingAfterItsRunsCutOff) {
   wearer.set.particles.push_back(particle_with_bound(0.5f));
   add_named(wearer.set, "a", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
   add_named(wearer.set, "b", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
-  const TestTimeline timeline(5.0f, false, {{2.5f, kParticle, "a"}, {3.5f, kParticle, "b"}});
+  const TestTimeline timeline(wearer.set, 5.0f, false,
+                              {{2.5f, kParticle, "a"}, {3.5f, kParticle, "b"}});
   // The run fires the event at 3.5 itself (a frame step ago, so first); its cut-off is its
   // previous time, 3.0.
   EffectClipRun run{.explicit_previous = 1,
@@ -639,6 +642,10 @@ TEST(ClipPlays, ALinkedPlayFiresNothingAfterItsRunsCutOff) {
 
 namespace brisklume {
 namespace {
+
+std::optional<std::string> optional_text(const char* text) {
+  return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
 
 // Attach point i at (i, 0, 0) and model locator i at (0, i, 0); the root does not turn.
 struct PlaceMatrices {
@@ -680,8 +687,8 @@ TEST(StateRequests, GuardsAreFoundByTheSubOfTheFiresPlace) {
     const PlaceMatrices places;
     wearer.input.attach_matrices = places.attach;
     wearer.input.locator_matrices = places.locators;
-    StateEffect puff = state_effect("puff");
-    if (c.locator != nullptr) puff.locator = c.locator;
+    const StateEffect puff =
+        state_effect(wearer.set, "puff", StateEffectKind::kParticle, optional_text(c.locator));
     const StateEffectRequest request{
         .reference = &puff, .controller = 2, .state = 4, .immediate = 1};
     wearer.triggers.state_requests = {&request, 1};
@@ -715,10 +722,10 @@ TEST(StateRequests, ASecondFireAtTheSameTimeStartsAnInstanceOnlyAtAnotherPlace) 
     wearer.set.particles.push_back(particle_with_bound(0.5f));
     wearer.set.locators = {"base", "tip"};
     add_named(wearer.set, "puff", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
-    StateEffect first = state_effect("puff");
-    StateEffect second = state_effect("puff");
-    if (c.first != nullptr) first.locator = c.first;
-    if (c.second != nullptr) second.locator = c.second;
+    const StateEffect first =
+        state_effect(wearer.set, "puff", StateEffectKind::kParticle, optional_text(c.first));
+    const StateEffect second =
+        state_effect(wearer.set, "puff", StateEffectKind::kParticle, optional_text(c.second));
     const StateEffectRequest requests[] = {{.reference = &first, .immediate = 1},
                                            {.reference = &second, .immediate = 1}};
     wearer.triggers.state_requests = requests;
@@ -735,6 +742,27 @@ TEST(StateRequests, ASecondFireAtTheSameTimeStartsAnInstanceOnlyAtAnotherPlace) 
       EXPECT_TRUE(std::isnan(wearer.start(0, 1)));
     }
   }
+}
+
+TEST(StateRequests, GoByTheResolvedTargetNotTheText) {
+  Wearer wearer;
+  wearer.set.particles.push_back(particle_with_bound(0.5f));
+  add_named(wearer.set, "a", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
+  add_named(wearer.set, "b", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
+  StateEffect named_b = state_effect(wearer.set, "a");
+  named_b.target.named = 1;
+  StateEffect past_the_list = state_effect(wearer.set, "a");
+  past_the_list.target.named = 2;
+  StateEffect sound_past_the_list = state_effect(wearer.set, "a", StateEffectKind::kSound);
+  sound_past_the_list.target = {7, kNoEffectTarget, kEntryPlace};
+  const StateEffectRequest requests[] = {{.reference = &named_b, .immediate = 1},
+                                         {.reference = &past_the_list, .immediate = 1},
+                                         {.reference = &sound_past_the_list, .immediate = 1}};
+  wearer.triggers.state_requests = requests;
+
+  wearer.frame(1.0f);
+  EXPECT_EQ(wearer.staged,
+            (std::vector<StagedEffectEvent>{record(0, 0, 1, StagedEffectKind::custom_particle)}));
 }
 
 TEST(EmitEffectEvents, ExpressionEmittersStartOnTheBucketOfTheirSpawnRhythm) {
@@ -786,7 +814,7 @@ TEST(ClipRuns, GuardedRunsGuardEachEventOfTheirClip) {
     add_named(wearer.set, "spark", {particle_entry(0, EmitterLifetimeOnce{0.1f})});
     wearer.set.trigger_guards = {{32 + 2, 0, c.guard_sub}};
     const TestTimeline timeline(
-        c.length, c.loops,
+        wearer.set, c.length, c.loops,
         {{0.05f, TimelineEventKind::other, "script"}, {0.1f, kParticle, "spark"}});
     EffectClipRun run{.explicit_previous = 1,
                       .previous_time = 0.08f,

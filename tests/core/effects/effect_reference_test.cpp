@@ -19,8 +19,9 @@ using testing::sound;
 using testing::sound_entry;
 using testing::vanilla_entry;
 
-StateEffect reference(std::string name, StateEffectKind kind = StateEffectKind::kParticle) {
-  return {std::move(name), std::nullopt, kind, true};
+StateEffect reference(const EffectSet& set, std::string name,
+                      StateEffectKind kind = StateEffectKind::kParticle) {
+  return testing::state_effect(set, std::move(name), kind);
 }
 
 TEST(MeasureEffectReference, MeasuresEachLifetimeOfTheNamedEntries) {
@@ -44,7 +45,7 @@ TEST(MeasureEffectReference, MeasuresEachLifetimeOfTheNamedEntries) {
     EffectSet set;
     set.particles.push_back(testing::particle_with_bound(c.bound));
     add_named(set, "burst", {particle_entry(0, c.lifetime)});
-    EXPECT_EQ(measure_effect_reference(set, reference("burst")), c.reach) << c.what;
+    EXPECT_EQ(measure_effect_reference(set, reference(set, "burst")), c.reach) << c.what;
   }
 }
 
@@ -59,13 +60,15 @@ TEST(MeasureEffectReference, TakesTheLargestOverOwnParticleEntriesOnly) {
       {particle_entry(0, EmitterLifetimeOnce{0.5f}), particle_entry(1, EmitterLifetimeOnce{2.0f}),
        past_particles, sound_entry(0), vanilla_entry(3)});
   add_named(set, "plain", {sound_entry(0), vanilla_entry(3)});
-  EXPECT_EQ(measure_effect_reference(set, reference("mixed")), (EffectReach{2.5f, 2.5f, 0.0f}));
-  EXPECT_EQ(measure_effect_reference(set, reference("plain")), EffectReach{});
-  EXPECT_EQ(measure_effect_reference(set, reference("nothing")), EffectReach{});
+  EXPECT_EQ(measure_effect_reference(set, reference(set, "mixed")),
+            (EffectReach{2.5f, 2.5f, 0.0f}));
+  EXPECT_EQ(measure_effect_reference(set, reference(set, "plain")), EffectReach{});
+  EXPECT_EQ(measure_effect_reference(set, reference(set, "nothing")), EffectReach{});
 
   // A named effect whose range reaches past the entries measures only what exists.
   set.named.push_back({"beyond", 1, 40});
-  EXPECT_EQ(measure_effect_reference(set, reference("beyond")), (EffectReach{2.5f, 2.5f, 0.0f}));
+  EXPECT_EQ(measure_effect_reference(set, reference(set, "beyond")),
+            (EffectReach{2.5f, 2.5f, 0.0f}));
 }
 
 TEST(MeasureEffectReference, SoundReferencesPlayASoundOfTheirNameDirectly) {
@@ -73,13 +76,14 @@ TEST(MeasureEffectReference, SoundReferencesPlayASoundOfTheirNameDirectly) {
   set.particles.push_back(testing::particle_with_bound(1.5f));
   set.sounds.push_back(sound("burst"));
   add_named(set, "burst", {particle_entry(0, EmitterLifetimeOnce{2.0f})});
-  EXPECT_EQ(measure_effect_reference(set, reference("burst", StateEffectKind::kSound)),
+  EXPECT_EQ(measure_effect_reference(set, reference(set, "burst", StateEffectKind::kSound)),
             EffectReach{});
-  EXPECT_EQ(measure_effect_reference(set, reference("burst")), (EffectReach{3.5f, 3.5f, 0.0f}));
+  EXPECT_EQ(measure_effect_reference(set, reference(set, "burst")),
+            (EffectReach{3.5f, 3.5f, 0.0f}));
 
   // A sound reference whose name is no sound measures the named effect.
   set.sounds.front().id = "other";
-  EXPECT_EQ(measure_effect_reference(set, reference("burst", StateEffectKind::kSound)),
+  EXPECT_EQ(measure_effect_reference(set, reference(set, "burst", StateEffectKind::kSound)),
             (EffectReach{3.5f, 3.5f, 0.0f}));
 }
 
@@ -103,7 +107,7 @@ TEST(MeasureEffectReference, GuardIsSetByGuardsOfControllerStatesOnly) {
     add_named(set, "burst", {particle_entry(0, EmitterLifetimeOnce{1.0f})});
     set.emitters.push_back(particle_entry(0, EmitterLifetimeOnce{1.0f}));
     set.trigger_guards = c.guards;
-    EXPECT_EQ(measure_effect_reference(set, reference("burst")).guard, c.guard)
+    EXPECT_EQ(measure_effect_reference(set, reference(set, "burst")).guard, c.guard)
         << c.guards.size() << " guards";
   }
 }

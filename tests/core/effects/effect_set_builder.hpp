@@ -1,14 +1,18 @@
 #pragma once
-// Hand-built effect sets for the engine tests: entries of each kind and named effects over them.
+// Hand-built effect sets for the engine tests: entries of each kind and named effects over them,
+// and state effects that name them.
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "anim/controller_def.hpp"
 #include "effects/effect_molang.hpp"
+#include "effects/effect_name_index.hpp"
 #include "effects/effect_set.hpp"
 #include "issues/issue_report.hpp"
 
@@ -79,6 +83,16 @@ inline MolangProgram effect_program(std::string_view source) {
     return MolangProgram();
   }
   return result.program();
+}
+
+// A controller state effect as the bundle loader leaves it: its names resolved against `set`,
+// which must hold its names already.
+inline StateEffect state_effect(const EffectSet& set, std::string name,
+                                StateEffectKind kind = StateEffectKind::kParticle,
+                                std::optional<std::string> locator = std::nullopt) {
+  StateEffect effect{std::move(name), std::move(locator), kind, true};
+  effect.target = EffectNameIndex(set).target(effect.effect, effect.locator);
+  return effect;
 }
 
 }  // namespace brisklume::testing

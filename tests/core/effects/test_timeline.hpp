@@ -1,16 +1,20 @@
 #pragma once
-// A hand-built animation timeline for the engine tests. Its window unrolls loops the plain way
-// (the events after `previous` in the loop it falls in, then those up to `current` in the loop
-// that one falls in) and records every window it was asked for (unless `record` is cleared, as
-// the effect benchmark does to allocate nothing).
+// A hand-built animation timeline for the engine tests. Its events name effects by text and are
+// resolved against the effect set when it is built, as the bundle loader resolves an animation's
+// events, so the set must hold its names by then. Its window unrolls loops the plain way (the
+// events after `previous` in the loop it falls in, then those up to `current` in the loop that
+// one falls in) and records every window it was asked for (unless `record` is cleared, as the
+// effect benchmark does to allocate nothing).
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "effects/effect_name_index.hpp"
 #include "effects/effect_timeline.hpp"
 
 namespace brisklume::testing {
@@ -28,8 +32,15 @@ struct TestEvent {
 
 class TestTimeline final : public EffectTimeline {
  public:
-  TestTimeline(float length, bool loops, std::vector<TestEvent> events)
-      : length_(length), loops_(loops), events_(std::move(events)) {}
+  TestTimeline(const EffectSet& set, float length, bool loops, std::vector<TestEvent> events)
+      : length_(length), loops_(loops), events_(std::move(events)) {
+    const EffectNameIndex index(set);
+    for (const TestEvent& event : events_) {
+      std::optional<std::string_view> locator;
+      if (event.kind == TimelineEventKind::particle && event.locator) locator = *event.locator;
+      targets_.push_back(index.target(event.effect, locator));
+    }
+  }
 
   float length() const override { return length_; }
   bool loops() const override { return loops_; }
@@ -37,9 +48,7 @@ class TestTimeline final : public EffectTimeline {
   std::size_t event_count() const override { return events_.size(); }
   TimelineEffectEvent event(std::size_t position) const override {
     const TestEvent& event = events_[position];
-    TimelineEffectEvent view{event.time, event.kind, event.effect, std::nullopt};
-    if (event.locator) view.locator = *event.locator;
-    return view;
+    return {event.time, event.kind, targets_[position]};
   }
 
   TimelineEventWindow window(float previous, float current, float start_offset,
@@ -85,6 +94,7 @@ class TestTimeline final : public EffectTimeline {
   float length_;
   bool loops_;
   std::vector<TestEvent> events_;
+  std::vector<EffectTarget> targets_;  // one per event
 };
 
 }  // namespace brisklume::testing
