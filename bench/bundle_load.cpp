@@ -220,6 +220,89 @@ void BM_ItemBundleBesideItsParts(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemBundleBesideItsParts)->Unit(benchmark::kMicrosecond);
 
+// An item near its container limits in effect names (fuzz/make_bundle_load_seeds.py writes the
+// same bundle, with a tenth of the events, as a fuzz seed): 20,000 named effects with empty lists
+// and 60 animation files of 10,000 sound events each, every event naming an effect that does not
+// exist. Each event's name is resolved once per load, so the load takes about as long as reading
+// the animations.
+constexpr int kManyNamedEffects = 20000;
+constexpr int kManyNamesAnimationFiles = 60;
+constexpr int kManyNamesEventsPerFile = 10000;
+
+// The ids of a-z and 0-9 in order: every one-character id, then the two-character ones and so on.
+std::string short_id(int n) {
+  constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const int base = static_cast<int>(kAlphabet.size());
+  int width = 1;
+  for (int count = base; n >= count; count *= base) {
+    n -= count;
+    ++width;
+  }
+  std::string id(static_cast<std::size_t>(width), ' ');
+  for (int i = width - 1; i >= 0; --i, n /= base)
+    id[static_cast<std::size_t>(i)] = kAlphabet[n % base];
+  return id;
+}
+
+const std::vector<std::uint8_t>& many_effect_names_bundle() {
+  static const std::vector<std::uint8_t> archive = [] {
+    std::string effects;
+    for (int i = 0, named = 0; named < kManyNamedEffects; ++i) {
+      const std::string id = short_id(i);
+      if (id == "x") continue;  // the name every event gives
+      if (named++ > 0) effects += ',';
+      effects += '"' + id + "\":[]";
+    }
+    std::string animation_list;
+    testing::ZipArchiveSpec spec;
+    spec.entries.push_back({.name = "models/seed.geo.json",
+                            .data = R"({"format_version":"1.12.0","minecraft:geometry":[{)"
+                                    R"("description":{"identifier":"geometry.seed",)"
+                                    R"("texture_width":16,"texture_height":16},)"
+                                    R"("bones":[{"name":"body","pivot":[0,0,0]}]}]})"});
+    std::string events;
+    for (int e = 0; e < kManyNamesEventsPerFile; ++e) {
+      if (e > 0) events += ',';
+      events += R"({"effect":"x"})";
+    }
+    for (int a = 0; a < kManyNamesAnimationFiles; ++a) {
+      const std::string clip = "clip" + std::to_string(a);
+      if (a > 0) animation_list += ',';
+      animation_list += '"' + clip + '"';
+      spec.entries.push_back({.name = "animations/" + clip + ".animation.json",
+                              .data = R"({"format_version":"1.8.0","animations":{"animation.)" +
+                                      clip + R"(":{"animation_length":1,"sound_effects":{"0":[)" +
+                                      events + "]}}}}"});
+    }
+    spec.entries.insert(spec.entries.begin(),
+                        {.name = "manifest.json",
+                         .data = R"({"format":1,"kind":"item","id":"seed","geometry":"seed",)"
+                                 R"("requires":["effects","sounds"],"animations":[)" +
+                                 animation_list + R"(],"effects":{)" + effects + "}}"});
+    return testing::build_zip(spec);
+  }();
+  return archive;
+}
+
+void BM_ManyEffectNames(benchmark::State& state) {
+  const std::vector<std::uint8_t>& archive = many_effect_names_bundle();
+  const std::vector<std::string> granted = {"effects", "sounds"};
+  std::int64_t load = 0;
+  for (auto _ : state) {
+    const std::int64_t start = bench::thread_cpu_ns();
+    const BundleParseResult result = parse_cosmetic_asset(
+        std::span<const std::uint8_t>(archive),
+        CosmeticParseOptions{.capabilities = granted, .identity = 1, .keep_all = false});
+    if (asset_status(result) != AssetStatus::asset) std::abort();
+    benchmark::DoNotOptimize(std::get<ParsedAsset>(result).bundle.get());
+    load += bench::thread_cpu_ns() - start;
+  }
+  state.counters["archive_bytes"] = static_cast<double>(archive.size());
+  state.counters["load_ms"] =
+      static_cast<double>(load) / static_cast<double>(state.iterations()) / 1e6;
+}
+BENCHMARK(BM_ManyEffectNames)->Unit(benchmark::kMillisecond);
+
 // The container open alone: the central directory and the manifest.
 void BM_ItemBundleOpenOnly(benchmark::State& state) {
   const Bundle& bundle = item_bundle();

@@ -283,6 +283,44 @@ SEEDS = {
 }
 
 
+def short_ids(count):
+    """The first `count` ids of a-z and 0-9: every one-character id, then the two-character ones
+    and so on."""
+    alphabet = "abcdefghijklmnopqrstuvwxyz0123456789"
+    ids = []
+    width = 1
+    while len(ids) < count:
+        for n in range(len(alphabet) ** width):
+            text = ""
+            for _ in range(width):
+                n, digit = divmod(n, len(alphabet))
+                text = alphabet[digit] + text
+            ids.append(text)
+            if len(ids) == count:
+                break
+        width += 1
+    return ids
+
+
+def many_effect_names(events_per_file=1000):
+    """An item near its container limits in names: 20,000 named effects with empty lists and 60
+    animation files of sound events, every one naming an effect that does not exist. Loading must
+    resolve each event's name once, not scan the named effects for it. bench/bundle_load.cpp
+    loads the same bundle with 10,000 events a file; the seed keeps a tenth of them, so that the
+    sanitized fuzz build reads it well within the fuzz run's time limit of one input."""
+    files = [("manifest.json", manifest(
+        "item", geometry="seed", requires=["effects", "sounds"],
+        animations=["clip%d" % i for i in range(60)],
+        effects={name: [] for name in short_ids(20001) if name != "x"})),
+             ("models/seed.geo.json", geometry("geometry.seed", [{"name": "body", "pivot": [0, 0, 0]}]))]
+    events = ",".join(['{"effect":"x"}'] * events_per_file)
+    for i in range(60):
+        files.append(("animations/clip%d.animation.json" % i, (
+            '{"format_version":"1.8.0","animations":{"animation.clip%d":{"animation_length":1,'
+            '"sound_effects":{"0":[%s]}}}}' % (i, events)).encode()))
+    return files
+
+
 def write(name, data):
     with open(os.path.join(OUT, name), "wb") as out:
         out.write(data)
@@ -297,6 +335,9 @@ def main():
                 z.writestr(info, data, zipfile.ZIP_DEFLATED)
         write(name + ".files", MARKER.join(file_name.encode() + b"\n" + data
                                           for file_name, data in files))
+    # Only in the named-file form: as a zip archive it would add nothing but its size.
+    write("many_effect_names.files", MARKER.join(file_name.encode() + b"\n" + data
+                                                 for file_name, data in many_effect_names()))
     write("legacy_bytes.bin", b"not a zip at all")
     write("loose.files", MARKER.join([b"pet.json\n{}", b"a.geo.json\n{}"]))
 
