@@ -121,11 +121,25 @@ bool strict_molang(const BundleLoad& load) {
   return load.legacy == nullptr;
 }
 
-// The animations of a document the library itself wrote; a failure is the library's fault.
-std::vector<Animation> read_builtin_animations(BundleLoad& load, std::string_view document) {
+// A document of animations the reader refused: the whole document adds nothing.
+void report_refused_animations(BundleLoad& load, std::string_view path,
+                               const AnimationReadError& error) {
+  push_issue(load.sections, with_name_detail(new_issue(IssueCode::animations_invalid,
+                                                       Severity::error, std::string(path)),
+                                             "error", animation_read_error_text(error)));
+}
+
+// The animations of a document the library itself wrote. Its Molang goes into the bundle's name
+// tables, which the bundle's own files may have filled up, so the reader may refuse it like any
+// file of the bundle; that is reported at the manifest and the document adds nothing.
+std::optional<std::vector<Animation>> read_builtin_animations(BundleLoad& load,
+                                                              std::string_view document) {
   AnimationReadResult<std::vector<Animation>> read =
       read_animations_document(document, load.bundle.molang, strict_molang(load));
-  check(read.ok(), "a built-in animation document does not read");
+  if (!read) {
+    report_refused_animations(load, kManifestFile, read.error());
+    return std::nullopt;
+  }
   return read.take_value();
 }
 
@@ -158,9 +172,7 @@ void read_animation_files(BundleLoad& load) {
     AnimationReadResult<std::vector<Animation>> read =
         read_animations_document(*text, load.bundle.molang, strict_molang(load));
     if (!read) {
-      push_issue(load.sections, with_name_detail(new_issue(IssueCode::animations_invalid,
-                                                           Severity::error, file.path),
-                                                 "error", animation_read_error_text(read.error())));
+      report_refused_animations(load, file.path, read.error());
       continue;
     }
     for (Animation& animation : read.take_value())
@@ -191,14 +203,17 @@ std::string free_look_name(std::span<const std::string> clip_names) {
   return name;
 }
 
-// Adds the head-look animation; its name, or nothing when the pet does not look around.
+// Adds the head-look animation; its name, or nothing when the pet does not look around or its
+// variables no longer fit the bundle's name tables.
 std::optional<std::string> add_pet_look_animation(BundleLoad& load) {
   if (!pet_looks_around(load)) return std::nullopt;
   std::string name = free_look_name(load.animation_names());
-  std::vector<Animation> look = read_builtin_animations(load, kPetLookAnimationDocument);
-  check(look.size() == 1, "the pet look document holds one animation");
-  look.front().name = name;
-  append_animation(load, std::move(look.front()), std::string(kManifestFile));
+  std::optional<std::vector<Animation>> look =
+      read_builtin_animations(load, kPetLookAnimationDocument);
+  if (!look) return std::nullopt;
+  check(look->size() == 1, "the pet look document holds one animation");
+  look->front().name = name;
+  append_animation(load, std::move(look->front()), std::string(kManifestFile));
   return name;
 }
 
@@ -299,9 +314,11 @@ void put_idle_clip_first(BundleLoad& load) {
     move_to_front(load.animation_files, k);
     return;
   }
-  std::vector<Animation> fallback = read_builtin_animations(load, kDefaultAnimationDocument);
-  check(fallback.size() == 1, "the default animation document holds one animation");
-  animations.insert(animations.begin(), std::move(fallback.front()));
+  std::optional<std::vector<Animation>> fallback =
+      read_builtin_animations(load, kDefaultAnimationDocument);
+  if (!fallback) return;
+  check(fallback->size() == 1, "the default animation document holds one animation");
+  animations.insert(animations.begin(), std::move(fallback->front()));
   load.animation_files.insert(load.animation_files.begin(), std::string(kManifestFile));
 }
 

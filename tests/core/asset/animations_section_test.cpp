@@ -153,6 +153,71 @@ TEST(AnimationsSection, PetLooksAroundOnlyWithAHeadAndItsOwnController) {
   }
 }
 
+// A clip that turns the head by the sum of `count` distinct variables v.a0, v.a1, ...
+std::string clip_reading_variables(std::size_t count) {
+  std::string sum;
+  for (std::size_t i = 0; i < count; ++i) sum += (i > 0 ? " + v.a" : "v.a") + std::to_string(i);
+  return R"({"format_version":"1.8.0","animations":{"animation.pet.own":{"loop":true,)"
+         R"("bones":{"head":{"rotation":[")" +
+         sum + R"(",0,0]}}}}})";
+}
+
+// The look animation and the generated controller are compiled into the bundle's own name
+// table, which the pet's clips may have nearly filled: what no longer fits is reported like a
+// bundle file the reader refuses, never as a fault of the library.
+TEST(AnimationsSection, BuiltInDocumentsBeyondTheVariableLimitAreReported) {
+  const std::string walking =
+      "animation_controllers/pet.animation_controllers.json#animation_controllers."
+      "controller.animation.pet.walking.states.";
+  const std::vector<IssueName> too_many = {{"error", "more than 64 variables"}};
+  // The generated controller's conditions read pet variables that no longer fit.
+  const std::vector<ExpectedIssue> controller_refused = {
+      {IssueCode::controller_molang_invalid, kError, walking + "idle.transitions", too_many},
+      {IssueCode::controller_molang_invalid, kError, walking + "move.transitions", too_many},
+      {IssueCode::controller_molang_invalid, kError, walking + "move.anim_time_update", too_many},
+      {IssueCode::controller_missing,
+       kError,
+       "controllers",
+       {{"controller", "controller.animation.pet.walking"}}}};
+  const struct {
+    std::size_t variables;
+    Names clips;
+    Names controllers;
+    bool look_refused;
+  } cases[] = {
+      // The look animation's two variables take the table past 64: no look at all.
+      {63, {"animation.pet.own"}, {}, true},
+      // The look animation fits; only the generated controller overflows.
+      {62, {"animation.pet.own", "animation.pet.look"}, {"controller.animation.pet.look"}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.variables) + " variables";
+    const BundleFiles files = {
+        {"manifest.json", testing::manifest("pet", R"("geometry":"cape","animations":["own"])")},
+        {"models/cape.geo.json", kPetModel},
+        {"animations/own.animation.json", clip_reading_variables(c.variables)},
+    };
+    // Without keep-all the bundle is invalid either way.
+    EXPECT_EQ(asset_status(testing::parse_bundle(files, /*keep_all=*/false)), AssetStatus::invalid)
+        << what;
+    const BundleParseResult result = testing::parse_bundle(files, /*keep_all=*/true);
+    const CosmeticBundle* bundle = testing::bundle_of(result);
+    ASSERT_NE(bundle, nullptr) << what;
+    EXPECT_EQ(clip_names(*bundle), c.clips) << what;
+    EXPECT_EQ(controller_names(*bundle), c.controllers) << what;
+    std::vector<ExpectedIssue> expected = controller_refused;
+    if (c.look_refused) {
+      expected.insert(expected.begin(), {IssueCode::animations_invalid,
+                                         kError,
+                                         "manifest.json",
+                                         {{"error", "molang: more than 64 variables"}}});
+    }
+    std::vector<Issue> errors = testing::issues_of(result);
+    std::erase_if(errors, [](const Issue& i) { return i.level != Severity::error; });
+    testing::expect_issues(errors, expected, what);
+  }
+}
+
 TEST(AnimationsSection, BundleWithoutControllersPlaysFirstAClipNoReactionPlays) {
   const std::string reactions = R"("reactions":[{"on":"equip","play":"idle"}])";
   const struct {

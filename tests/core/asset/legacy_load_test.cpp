@@ -11,6 +11,8 @@
 #include "core/asset/asset_test_support.hpp"
 #include "core/issues/issue_expectations.hpp"
 #include "core/texture/png_builder.hpp"
+#include "json/json_limited.hpp"
+#include "molang/names.hpp"
 
 namespace brisklume {
 namespace {
@@ -121,6 +123,81 @@ TEST(LegacyLoad, PetWithAHeadAlsoLooksAround) {
   EXPECT_EQ(bundle->controllers.controllers[0].identifier, "controller.animation.pet.walking");
   EXPECT_EQ(bundle->controllers.controllers[1].identifier, "controller.animation.pet.look");
   EXPECT_EQ(played_clips(bundle->controllers.controllers[1]), (std::set<std::uint32_t>{2}));
+}
+
+// A clip whose pre-animation scripts read the variables first .. first + count - 1, each a short
+// distinct name, a thousand to a script so that every script stays within the lenient limits.
+std::string clip_reading_variables(std::string_view name, std::size_t first, std::size_t count) {
+  constexpr std::size_t kPerScript = 1000;
+  constexpr std::string_view kDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string scripts;
+  for (std::size_t i = 0; i < count; ++i) {
+    scripts += i == 0 ? "\"" : i % kPerScript == 0 ? "\",\"" : "+";
+    std::string variable = "v.x";
+    for (std::size_t rest = first + i; rest > 0; rest /= kDigits.size()) {
+      variable += kDigits[rest % kDigits.size()];
+    }
+    scripts += variable;
+  }
+  return R"({"format_version":"1.8.0","animations":{")" + std::string(name) +
+         R"(":{"loop":true,"pre_animation":[)" + scripts + "\"]}}}";
+}
+
+// A lenient read has no limit of variables, but a name table holds 65,536 names: the clips that
+// fill it, then the look animation, are refused with the compiler's message, not with a fault.
+TEST(LegacyLoad, NamesBeyondTheTableAreReportedForClipsAndTheLookAnimation) {
+  BundleFiles files = pet_files();
+  files[1].second = geometry(R"({"name":"body"},{"name":"head","parent":"body",)"
+                             R"("cubes":[{"origin":[0,0,0],"size":[1,1,1]}]})",
+                             "geometry.pet");
+  files.pop_back();
+  // Two files of 30,000 variables each read; the third holds the 65,537th and is refused.
+  files.push_back({"pet_a.animation.json", clip_reading_variables("animation.pet.a", 0, 30000)});
+  files.push_back(
+      {"pet_b.animation.json", clip_reading_variables("animation.pet.b", 30000, 30000)});
+  files.push_back({"pet_c.animation.json", clip_reading_variables("animation.pet.c", 60000, 5537)});
+  for (const auto& [name, text] : files) ASSERT_LE(text.size(), json_max_bytes) << name;
+  const std::string walking =
+      "animation_controllers/pet.animation_controllers.json#animation_controllers."
+      "controller.animation.pet.walking.states.";
+  const std::vector<IssueName> too_many = {{"error", "too many names"}};
+  expect_issues(issues_of(parse_bundle(files, /*keep_all=*/false)),
+                {{IssueCode::animations_invalid,
+                  Severity::error,
+                  "pet_c.animation.json",
+                  {{"error", "molang: too many names"}}},
+                 {IssueCode::animations_invalid,
+                  Severity::error,
+                  "manifest.json",
+                  {{"error", "molang: too many names"}}},
+                 // So is the generated controller, and nothing is left to select.
+                 {IssueCode::controller_molang_invalid, Severity::error,
+                  walking + "idle.transitions", too_many},
+                 {IssueCode::controller_molang_invalid, Severity::error,
+                  walking + "move.transitions", too_many},
+                 {IssueCode::controller_molang_invalid, Severity::error,
+                  walking + "move.anim_time_update", too_many},
+                 {IssueCode::controller_missing,
+                  Severity::error,
+                  "controllers",
+                  {{"controller", "controller.animation.pet.walking"}}},
+                 {IssueCode::wearer_variables_over_budget,
+                  Severity::error,
+                  "manifest.json",
+                  {},
+                  {{"limit", 64.0}, {"actual", 65536.0}}},
+                 {IssueCode::wearer_record_over_budget,
+                  Severity::error,
+                  "manifest.json",
+                  {},
+                  {{"limit", 2560.0}, {"actual", 262468.0}}}},
+                "a full variable table");
+  const BundleParseResult draft = parse_bundle(files, /*keep_all=*/true);
+  const CosmeticBundle* bundle = bundle_of(draft);
+  ASSERT_NE(bundle, nullptr);
+  EXPECT_EQ(bundle->molang.count(MolangNameTable::kVariables), kMolangNamesPerTable);
+  EXPECT_EQ(clip_names(*bundle), (Names{"animation.pet.a", "animation.pet.b"}));
+  EXPECT_TRUE(bundle->controllers.controllers.empty());
 }
 
 TEST(LegacyLoad, LegacyMolangIsReadLenientlyAndManifestMolangStrictly) {
