@@ -11,6 +11,8 @@ ClipNameIndex::ClipNameIndex(std::span<const std::string_view> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const auto position = static_cast<std::uint32_t>(i);
     whole_.emplace_back(names[i], position);
+    // A name without a dot ends with no dotted name, so short names never find it.
+    if (names[i].find('.') == std::string_view::npos) continue;
     reversed_.emplace_back(std::string(names[i].rbegin(), names[i].rend()), position);
   }
   // Equal names sort by position, so the first of them comes first.

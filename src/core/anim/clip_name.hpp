@@ -49,8 +49,9 @@ class ClipNameIndex {
 
  private:
   std::vector<std::pair<std::string_view, std::uint32_t>> whole_;
-  // Each name reversed: the names that end with "." and a short name are then exactly those that
-  // start with the short name reversed and a ".", and lie next to each other in sorted order.
+  // Each name that holds a dot, reversed: the names that end with "." and a short name are then
+  // exactly those that start with the short name reversed and a ".", and lie next to each other
+  // in sorted order.
   std::vector<std::pair<std::string, std::uint32_t>> reversed_;
 };
 

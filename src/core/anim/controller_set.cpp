@@ -119,6 +119,7 @@ ControllerSet select_controllers(std::vector<ControllerDef> read,
     for (std::size_t i = 0; i < read.size(); ++i) first_of.emplace_back(read[i].identifier, i);
     std::stable_sort(first_of.begin(), first_of.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> taken;
     for (const std::string& identifier : identifiers) {
       const auto found = std::lower_bound(
           first_of.begin(), first_of.end(), std::string_view(identifier),
@@ -131,7 +132,17 @@ ControllerSet select_controllers(std::vector<ControllerDef> read,
         continue;
       }
       ++selected;
-      if (set.controllers.size() < kMaxControllers) set.controllers.push_back(read[found->second]);
+      if (taken.size() < kMaxControllers) taken.push_back(found->second);
+    }
+    // A controller taken once is moved rather than copied: a generated one can be large.
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      const bool taken_again = std::find(taken.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                         taken.end(), taken[i]) != taken.end();
+      if (taken_again) {
+        set.controllers.push_back(read[taken[i]]);
+      } else {
+        set.controllers.push_back(std::move(read[taken[i]]));
+      }
     }
   }
   if (selected > kMaxControllers) {

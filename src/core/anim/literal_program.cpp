@@ -5,14 +5,7 @@
 namespace brisklume {
 
 MolangProgram literal_program(float value) {
-  MolangProgramParts parts;
-  parts.nodes.push_back(MolangExpr::make_const(static_cast<double>(value)));
-  parts.statements.push_back({MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex});
-  parts.links.push_back(0);
-  parts.top_count = 1;
-  parts.node_count = 0;
-  parts.single_expression = true;
-  return MolangProgram::pack(parts);
+  return MolangProgram::constant(static_cast<double>(value), /*node_count=*/0);
 }
 
 std::optional<MolangProgram> json_literal_program(JsonValue value) {

@@ -144,8 +144,11 @@ std::optional<std::vector<Animation>> read_builtin_animations(BundleLoad& load,
 }
 
 // The controllers of a document the library itself wrote, read under the generated file name.
-std::vector<ControllerDef> read_builtin_controllers(BundleLoad& load, std::string_view document) {
+std::vector<ControllerDef> read_builtin_controllers(BundleLoad& load, std::string document) {
   JsonParseResult parsed = parse_json(document);
+  // The parsed document holds its own copy: a pet's generated controller lists every idle clip,
+  // so its text is not kept while the controller's Molang compiles.
+  std::string().swap(document);
   if (!parsed.document) return {};
   return read_controllers(kGeneratedControllerFile, parsed.document->root(), load.bundle.molang,
                           strict_molang(load), load.sections);
@@ -193,8 +196,13 @@ bool pet_looks_around(const BundleLoad& load) {
 }
 
 // "animation.pet.look", else the first of animation.pet.look_2, _3, ... that no clip has.
-std::string free_look_name(std::span<const std::string> clip_names) {
-  const std::unordered_set<std::string_view> taken(clip_names.begin(), clip_names.end());
+std::string free_look_name(std::span<const Animation> animations) {
+  // Only names that start like the look animation's can take its name; a pet may have a great
+  // many clips, and few of them do.
+  std::unordered_set<std::string_view> taken;
+  for (const Animation& animation : animations) {
+    if (animation.name.starts_with(kPetLookAnimation)) taken.insert(animation.name);
+  }
   std::string name(kPetLookAnimation);
   // Each taken name is a distinct clip, so a free counter turns up within size() + 2 tries.
   for (std::size_t counter = 2; taken.contains(name); ++counter) {
@@ -207,7 +215,7 @@ std::string free_look_name(std::span<const std::string> clip_names) {
 // variables no longer fit the bundle's name tables.
 std::optional<std::string> add_pet_look_animation(BundleLoad& load) {
   if (!pet_looks_around(load)) return std::nullopt;
-  std::string name = free_look_name(load.animation_names());
+  std::string name = free_look_name(load.bundle.animations);
   std::optional<std::vector<Animation>> look =
       read_builtin_animations(load, kPetLookAnimationDocument);
   if (!look) return std::nullopt;
@@ -241,13 +249,18 @@ std::vector<ControllerDef> read_controller_files(BundleLoad& load) {
                                    load.sections);
 }
 
-// The controller generated for a pet that names none, over the clips read so far.
+// The controller generated for a pet that names none, over the clips read so far. Its document
+// lists every idle clip: only its text outlives the writing, and only until it is parsed.
 std::vector<ControllerDef> generate_pet_controller(BundleLoad& load, PetArchetype archetype) {
-  const std::vector<std::string> names = load.animation_names();
-  const JsonNode document = build_pet_controller(
-      archetype, [&](std::string_view wanted) { return resolve_animation_name(names, wanted); },
-      collect_idle_animations(names), /*placeholders=*/true, /*jump_state=*/false);
-  return read_builtin_controllers(load, json_node_text(document, JsonLayout::pretty));
+  std::string text;
+  {
+    const std::vector<std::string> names = load.animation_names();
+    const JsonNode document = build_pet_controller(
+        archetype, [&](std::string_view wanted) { return resolve_animation_name(names, wanted); },
+        collect_idle_animations(names), /*placeholders=*/true, /*jump_state=*/false);
+    text = json_node_text(document, JsonLayout::pretty);
+  }
+  return read_builtin_controllers(load, std::move(text));
 }
 
 // The look controller document playing `look_name`.

@@ -1,5 +1,7 @@
 #include "molang/program.hpp"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -249,15 +251,28 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
   return MolangProgram(block);
 }
 
-MolangProgram MolangProgram::constant(double value) {
-  MolangProgramParts parts;
-  parts.nodes.push_back(MolangExpr::make_const(value));
-  parts.statements.push_back({MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex});
-  parts.links.push_back(0);
-  parts.top_count = 1;
-  parts.node_count = 1;
-  parts.single_expression = true;
-  return pack(parts);
+MolangProgram MolangProgram::constant(double value, std::uint32_t node_count) {
+  const auto pack_constant = [](double value, std::uint32_t node_count) {
+    MolangProgramParts parts;
+    parts.nodes.push_back(MolangExpr::make_const(value));
+    parts.statements.push_back({MolangStatementKind::kExpr, 0, 0, 0, kMolangNoIndex});
+    parts.links.push_back(0);
+    parts.top_count = 1;
+    parts.node_count = node_count;
+    parts.single_expression = true;
+    return pack(parts);
+  };
+  if (node_count <= 1) {
+    // Indexed by node count, then 0 or 1. Compared by bits, so that -0.0 gets its own block.
+    static const std::array<std::array<MolangProgram, 2>, 2> kShared = {{
+        {pack_constant(0.0, 0), pack_constant(1.0, 0)},
+        {pack_constant(0.0, 1), pack_constant(1.0, 1)},
+    }};
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if (bits == std::bit_cast<std::uint64_t>(0.0)) return kShared[node_count][0];
+    if (bits == std::bit_cast<std::uint64_t>(1.0)) return kShared[node_count][1];
+  }
+  return pack_constant(value, node_count);
 }
 
 }  // namespace brisklume

@@ -193,8 +193,11 @@ class MolangProgram {
   // not come after its parent, or the program has no statement.
   static MolangProgram pack(const MolangProgramParts& parts);
 
-  // One Expr statement holding Const `value`: no ids, no randomness, serial 0, single expression.
-  static MolangProgram constant(double value);
+  // One Expr statement holding Const `value`: no ids, no randomness, serial 0, single expression,
+  // and `node_count` as its node count (0 marks a constant a reader took from a JSON number rather
+  // than compiled text). The constants 0 and 1, the defaults of most optional values, share one
+  // block each, so that a list of many records with defaults holds no copy of them.
+  static MolangProgram constant(double value, std::uint32_t node_count = 1);
 
   // The program's own statements, as indexes for statement().
   std::span<const MolangIndex> statements() const {
