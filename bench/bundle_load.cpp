@@ -4,10 +4,17 @@
 // container (open and read every file), the PNG decodes, the bounded JSON read of the geometry
 // and the geometry and palette readers. What the loader adds is the load's time over the sum of
 // the parts; the counters give each and the ratio.
+//
+// Beside it, the largest pet the container limits let through: every animation file filled to
+// the JSON limit with empty clips named idle_F_K, all of which its generated controller plays.
+// Its load is timed beside the same kind of parts (the container and the bounded JSON read of
+// every file), and the peak memory of the load alone is given as well.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +24,7 @@
 #include "asset/cosmetic_parse.hpp"
 #include "container/bundle_files.hpp"
 #include "container/container_open.hpp"
+#include "container/manifest_container.hpp"
 #include "in_turns.hpp"
 #include "json/json_limited.hpp"
 #include "model/geometry_reader.hpp"
@@ -314,5 +322,123 @@ void BM_ItemBundleOpenOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ItemBundleOpenOnly)->Unit(benchmark::kMicrosecond);
+
+constexpr std::size_t kClipFiles = pet_entries - 2;  // beside the manifest and the model
+
+// One animation file of empty clips idle_F_0, idle_F_1, ... as long as the JSON limit allows.
+std::string idle_clips_file(std::size_t file, std::size_t& clips) {
+  std::string text = R"({"animations":{)";
+  const std::string prefix = "\"idle_" + std::to_string(file) + "_";
+  for (std::size_t k = 0;; ++k) {
+    const std::string clip = (k > 0 ? "," : "") + prefix + std::to_string(k) + "\":{}";
+    if (text.size() + clip.size() + 2 > json_max_bytes) break;
+    text += clip;
+    ++clips;
+  }
+  return text + "}}";
+}
+
+struct ManyClipsPet {
+  Bundle bundle;
+  std::size_t clips = 0;
+};
+
+const ManyClipsPet& many_clips_pet() {
+  static const ManyClipsPet pet = [] {
+    ManyClipsPet out;
+    std::string ids;
+    for (std::size_t f = 0; f < kClipFiles; ++f) {
+      ids += (f > 0 ? ",\"c" : "\"c") + std::to_string(f) + "\"";
+      out.bundle.files.push_back(
+          {"animations/c" + std::to_string(f) + ".animation.json", idle_clips_file(f, out.clips)});
+    }
+    out.bundle.files.push_back(
+        {"models/pet.geo.json",
+         R"({"format_version":"1.12.0","minecraft:geometry":[{"description":{)"
+         R"("identifier":"geometry.pet"},"bones":[{"name":"body"},)"
+         R"({"name":"head","parent":"body"}]}]})"});
+    testing::ZipArchiveSpec spec;
+    spec.entries.push_back(
+        {.name = "manifest.json",
+         .data = R"({"format":1,"kind":"pet","id":"bench","requires":["pets","controllers"],)"
+                 R"("archetype":"walking","geometry":"pet","animations":[)" +
+                 ids + "]}"});
+    for (const auto& [name, data] : out.bundle.files) spec.entries.push_back({name, data});
+    out.bundle.archive = testing::build_zip(spec);
+    return out;
+  }();
+  return pet;
+}
+
+// The process's peak resident memory in bytes since the last reset_peak_memory; 0 when the
+// system does not say.
+std::uint64_t peak_memory_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+  }
+  return 0;
+}
+
+// Starts a new peak at the current resident memory (Linux: writing 5 to clear_refs).
+void reset_peak_memory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+const std::vector<std::string> kPetGranted = {"pets", "controllers"};
+
+void BM_ManyClipsPetBesideItsParts(benchmark::State& state) {
+  const ManyClipsPet& pet = many_clips_pet();
+  const ContainerOptions options{std::nullopt, pet_download_bytes, pet_unpacked_bytes,
+                                 pet_entries,  kPetGranted,        false};
+  std::int64_t load = 0, container = 0, json = 0;
+  std::uint64_t peak = 0;
+  for (auto _ : state) {
+    reset_peak_memory();
+    const std::uint64_t before = peak_memory_bytes();
+    const std::int64_t t0 = bench::thread_cpu_ns();
+    {
+      const BundleParseResult result = parse_cosmetic_asset(
+          std::span<const std::uint8_t>(pet.bundle.archive),
+          CosmeticParseOptions{.capabilities = kPetGranted, .identity = 1, .keep_all = false});
+      benchmark::DoNotOptimize(result);
+    }
+    const std::int64_t t1 = bench::thread_cpu_ns();
+    peak = std::max(peak, peak_memory_bytes() - before);
+    OpenedContainer opened = open_container_bytes(pet.bundle.archive, options);
+    auto& bundle = std::get<WithManifest>(opened).container;
+    std::vector<std::vector<std::uint8_t>> texts;
+    for (const auto& [name, data] : pet.bundle.files) {
+      auto bytes = read_bundle_file(bundle, name, "manifest.json", true);
+      if (!bytes) std::abort();
+      texts.push_back(std::move(*bytes));
+    }
+    benchmark::DoNotOptimize(close_load_context(std::move(bundle)));
+    const std::int64_t t2 = bench::thread_cpu_ns();
+    IssueReport report(false);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string_view text(reinterpret_cast<const char*>(texts[i].data()), texts[i].size());
+      const auto document = parse_json_limited(text, pet.bundle.files[i].first, report);
+      if (!document) std::abort();
+      benchmark::DoNotOptimize(document->root());
+    }
+    const std::int64_t t3 = bench::thread_cpu_ns();
+    load += t1 - t0;
+    container += t2 - t1;
+    json += t3 - t2;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const auto ms = [runs](std::int64_t total) { return static_cast<double>(total) / runs / 1e6; };
+  state.counters["clips"] = static_cast<double>(pet.clips);
+  state.counters["archive_bytes"] = static_cast<double>(pet.bundle.archive.size());
+  state.counters["load_ms"] = ms(load);
+  state.counters["container_ms"] = ms(container);
+  state.counters["json_ms"] = ms(json);
+  state.counters["ratio"] = ms(load) / (ms(container) + ms(json));
+  state.counters["load_peak_mb"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+// A load takes seconds: a few iterations say enough.
+BENCHMARK(BM_ManyClipsPetBesideItsParts)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

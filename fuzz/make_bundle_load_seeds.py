@@ -88,6 +88,66 @@ def grey(x, y):
     return (value, value, value, 255)
 
 
+HEAD_BONES = [{"name": "body", "pivot": [0, 0, 0]},
+              {"name": "head", "parent": "body", "pivot": [0, 4, 0],
+               "cubes": [{"origin": [0, 0, 0], "size": [2, 2, 2], "uv": [0, 0]}]}]
+
+
+def pet_reading_variables(count):
+    """A walking pet with a head whose one clip reads the variables v.a0 .. v.a<count - 1>, so
+    that the head-look animation and the generated controller meet the strict variable limit."""
+    total = " + ".join("v.a%d" % i for i in range(count))
+    return [
+        ("manifest.json", manifest("pet", geometry="seed", requires=["pets", "controllers"],
+                                   archetype="walking", animations=["own"])),
+        ("models/seed.geo.json", geometry("geometry.seed", HEAD_BONES)),
+        ("animations/own.animation.json", json.dumps({"format_version": "1.8.0", "animations": {
+            "animation.pet.own": {"loop": True, "bones": {"head": {"rotation": [total, 0, 0]}}}}}
+                                                     ).encode()),
+    ]
+
+
+def legacy_pet_full_of_variables():
+    """A legacy pet with a head whose clips read 65,537 distinct variables, a thousand to a
+    script: the last file, then the head-look animation, no longer fit the variable table."""
+    digits = "abcdefghijklmnopqrstuvwxyz0123456789"
+
+    def variable(number):
+        name = "v.x"
+        while number > 0:
+            name += digits[number % len(digits)]
+            number //= len(digits)
+        return name
+
+    def clip_file(name, first, count):
+        scripts = ["+".join(variable(n) for n in range(start, min(start + 1000, first + count)))
+                   for start in range(first, first + count, 1000)]
+        return json.dumps({"format_version": "1.8.0", "animations": {
+            name: {"loop": True, "pre_animation": scripts}}}).encode()
+
+    return [
+        ("pet.json", b"{}"),
+        ("pet.geo.json", geometry("geometry.pet", HEAD_BONES)),
+        ("pet.png", png(2, 2, grey)),
+        ("pet_a.animation.json", clip_file("animation.pet.a", 0, 30000)),
+        ("pet_b.animation.json", clip_file("animation.pet.b", 30000, 30000)),
+        ("pet_c.animation.json", clip_file("animation.pet.c", 60000, 5537)),
+    ]
+
+
+def pet_with_many_idle_clips(count):
+    """A walking pet with a head and `count` empty clips named idle_0_K: its generated controller
+    plays every one of them in its idle_action state. (The benchmark loads the largest such pet
+    the container limits allow; a seed this size reaches the same code at a fuzzing pace.)"""
+    clips = ",".join('"idle_0_%d":{}' % k for k in range(count))
+    return [
+        ("manifest.json", manifest("pet", geometry="seed", requires=["pets", "controllers"],
+                                   archetype="walking", animations=["idle"])),
+        ("models/seed.geo.json", geometry("geometry.seed", HEAD_BONES)),
+        ("animations/idle.animation.json", ('{"animations":{' + clips + "}}").encode()),
+    ]
+
+
 SEEDS = {
     "item_springs": [
         ("manifest.json", manifest("item", geometry="seed", requires=["springs", "palettes"],
@@ -276,6 +336,12 @@ SEEDS = {
                 "initial_state": "walk", "states": {"walk": {
                     "animations": ["walk"], "transitions": [{"walk": "q.nope(1, 2)"}]}}}}}).encode()),
     ],
+    # Built-in documents compiled into a name table the bundle's clips have (nearly) filled.
+    "pet_63_variables": pet_reading_variables(63),
+    "pet_62_variables": pet_reading_variables(62),
+    "legacy_pet_full_of_variables": legacy_pet_full_of_variables(),
+    # A generated controller over a great many idle clips.
+    "pet_many_idle_clips": pet_with_many_idle_clips(2000),
     "broken_geometry": [
         ("manifest.json", manifest("item", geometry="seed", keep="me")),
         ("models/seed.geo.json", b'{"minecraft:geometry":[{"bones":[{"name":"a","parent":"a"}]}]}'),
