@@ -1,6 +1,9 @@
 // The name tables, the packed program representation and the math function table.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +209,28 @@ TEST(MolangProgram, ConstantProgram) {
   EXPECT_TRUE(program.single_expression());
   EXPECT_EQ(program.node(program.statement(program.statements()[0]).expr).value(), 2.5);
   EXPECT_EQ(program.serial(), 0u);
+}
+
+// Records by the hundred thousand default to 0 and 1: those constants share one block per node
+// count, and every other value, -0 among them, gets a block of its own.
+TEST(MolangProgram, ConstantsZeroAndOneShareTheirBlock) {
+  const auto value_of = [](const MolangProgram& program) {
+    return std::bit_cast<std::uint64_t>(
+        program.node(program.statement(program.statements()[0]).expr).value());
+  };
+  for (const std::uint32_t node_count : {0u, 1u}) {
+    for (const double value : {0.0, 1.0, -0.0, 2.5}) {
+      const MolangProgram first = MolangProgram::constant(value, node_count);
+      const MolangProgram second = MolangProgram::constant(value, node_count);
+      EXPECT_EQ(value_of(first), std::bit_cast<std::uint64_t>(value)) << value;
+      EXPECT_EQ(first.node_count(), node_count) << value;
+      const bool shared = &first.node(0) == &second.node(0);
+      EXPECT_EQ(shared, (value == 0.0 && !std::signbit(value)) || value == 1.0)
+          << value << " " << node_count;
+    }
+  }
+  // The shared blocks keep their node counts apart.
+  EXPECT_NE(&MolangProgram::constant(1.0, 0).node(0), &MolangProgram::constant(1.0, 1).node(0));
 }
 
 }  // namespace
