@@ -154,9 +154,10 @@ std::vector<ControllerDef> read_builtin_controllers(BundleLoad& load, std::strin
                           strict_molang(load), load.sections);
 }
 
-void append_animation(BundleLoad& load, Animation animation, std::string file) {
+// `file` is kManifestFile or one of the load's animation_file_paths.
+void append_animation(BundleLoad& load, Animation animation, std::string_view file) {
   load.bundle.animations.push_back(std::move(animation));
-  load.animation_files.push_back(std::move(file));
+  load.animation_files.push_back(file);
 }
 
 void read_animation_files(BundleLoad& load) {
@@ -178,8 +179,9 @@ void read_animation_files(BundleLoad& load) {
       report_refused_animations(load, file.path, read.error());
       continue;
     }
+    const std::string_view path = load.animation_file_paths.emplace_back(file.path);
     for (Animation& animation : read.take_value())
-      append_animation(load, std::move(animation), file.path);
+      append_animation(load, std::move(animation), path);
   }
 }
 
@@ -221,7 +223,7 @@ std::optional<std::string> add_pet_look_animation(BundleLoad& load) {
   if (!look) return std::nullopt;
   check(look->size() == 1, "the pet look document holds one animation");
   look->front().name = name;
-  append_animation(load, std::move(look->front()), std::string(kManifestFile));
+  append_animation(load, std::move(look->front()), kManifestFile);
   return name;
 }
 
@@ -332,7 +334,7 @@ void put_idle_clip_first(BundleLoad& load) {
   if (!fallback) return;
   check(fallback->size() == 1, "the default animation document holds one animation");
   animations.insert(animations.begin(), std::move(fallback->front()));
-  load.animation_files.insert(load.animation_files.begin(), std::string(kManifestFile));
+  load.animation_files.insert(load.animation_files.begin(), kManifestFile);
 }
 
 // anim_time_update drives time only under a controller state; elsewhere it does nothing.
@@ -352,10 +354,11 @@ void warn_unplayed_time_updates(BundleLoad& load) {
     if (played[i] || !animations[i].anim_time_update) continue;
     const std::string pointer =
         "animations." + animations[i].name + "." + std::string(kAnimTimeUpdateKey);
-    push_issue(load.sections,
-               with_name_detail(new_issue(IssueCode::animation, Severity::warning,
-                                          path_text({load.animation_files[i], pointer})),
-                                "key", kAnimTimeUpdateKey));
+    push_issue(
+        load.sections,
+        with_name_detail(new_issue(IssueCode::animation, Severity::warning,
+                                   path_text({std::string(load.animation_files[i]), pointer})),
+                         "key", kAnimTimeUpdateKey));
   }
 }
 

@@ -230,11 +230,11 @@ void check_wearer_record_budget(const WearerRecordCounts& counts, IssueReport& r
                    static_cast<double>(estimate_wearer_record_bytes(counts)));
 }
 
-void check_molang_size(std::span<const Animation> animations, std::span<const std::string> files,
-                       IssueReport& report) {
+void check_molang_size(std::span<const Animation> animations,
+                       std::span<const std::string_view> files, IssueReport& report) {
   const std::size_t paired = std::min(animations.size(), files.size());
   for (std::size_t i = 0; i < paired; ++i) {
-    const std::string prefix = files[i] + "#animations." + animations[i].name + ".";
+    const std::string prefix = std::string(files[i]) + "#animations." + animations[i].name + ".";
     for (const ExpressionEntry& expression : list_animation_expressions(animations[i])) {
       push_limit_issue(report, IssueCode::molang_nodes_over_budget, prefix + expression.path,
                        molang_ast_nodes, expression.program->node_count());

@@ -89,7 +89,7 @@ void check_wearer_record_budget(const WearerRecordCounts& counts, IssueReport& r
 
 // The node count of every expression of every clip against molang_ast_nodes, located at
 // FILE#animations.NAME.PATH; clips are paired with `files` by position.
-void check_molang_size(std::span<const Animation> animations, std::span<const std::string> files,
-                       IssueReport& report);
+void check_molang_size(std::span<const Animation> animations,
+                       std::span<const std::string_view> files, IssueReport& report);
 
 }  // namespace brisklume

@@ -4,6 +4,7 @@
 // pushes its findings: problems with the container's files (reads, JSON, PNG) go into the
 // container's report, everything else into the section report.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,10 @@ struct BundleLoad {
   // The selected controllers, kept aside like the model until the budgets step stores them.
   ControllerSet controllers;
   // Beside each animation of the bundle: the file it was read from, or manifest.json for a
-  // built-in one. Issues about an animation are located with it.
-  std::vector<std::string> animation_files;
+  // built-in one. Issues about an animation are located with it. A file may hold a great many
+  // clips, so its path is kept once, in animation_file_paths.
+  std::vector<std::string_view> animation_files;
+  std::deque<std::string> animation_file_paths{};  // a deque, so that no path ever moves
   // The clips the effect-instance estimate must assume can play; set by the emote rules step.
   PlayableClipSet playable_clips{};
   // Per effect entry, how many of its instances can be alive at once; set with the engine tables.

@@ -228,14 +228,15 @@ JsonNode animations_member(const PetState& state) {
   JsonNode list = JsonNode::array();
   const std::vector<std::string>& names = *state.animations;
   const bool weighted = state.row.idle_list && names.size() > 1;
+  // The idle list may hold every clip of the bundle: the common start is written once.
+  const std::string weight_start =
+      "math.mod(variable.pet_action, " + std::to_string(names.size()) + ") == ";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!weighted) {
       list.push(JsonNode::string(names[i]));
       continue;
     }
-    std::string weight = "math.mod(variable.pet_action, " + std::to_string(names.size()) +
-                         ") == " + std::to_string(i);
-    list.push(JsonNode::object()).add(names[i], JsonNode::string(weight));
+    list.push(JsonNode::object()).add(names[i], JsonNode::string(weight_start + std::to_string(i)));
   }
   return list;
 }

@@ -546,7 +546,7 @@ TEST(MolangSizeBudget, EveryExpressionOfEveryClipAtItsLocation) {
       names, false);
   ASSERT_TRUE(read.ok());
   const std::vector<Animation> animations = read.take_value();
-  const std::vector<std::string> files = {"animations/a.json", "animations/a.json"};
+  const std::vector<std::string_view> files = {"animations/a.json", "animations/a.json"};
   IssueReport report(true);
   check_molang_size(animations, files, report);
   expect_issues(report.take_issues(),
@@ -555,7 +555,7 @@ TEST(MolangSizeBudget, EveryExpressionOfEveryClipAtItsLocation) {
                   {{"limit", 256}, {"actual", 301}}}},
                 "one expression over the budget");
   IssueReport unpaired(true);
-  check_molang_size(animations, std::vector<std::string>{"animations/a.json"}, unpaired);
+  check_molang_size(animations, std::vector<std::string_view>{"animations/a.json"}, unpaired);
   EXPECT_TRUE(unpaired.take_issues().empty()) << "a clip without a file is not checked";
 }
 
