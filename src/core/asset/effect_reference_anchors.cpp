@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "asset/effect_reference_steps.hpp"
+#include "effects/anchor_slots.hpp"
 #include "effects/effect_name_index.hpp"
 #include "util/float_math.hpp"
 
@@ -33,34 +33,6 @@ std::vector<std::optional<float>> world_space_lifetimes(const EffectSet& set) {
   return lifetimes;
 }
 
-// Interns slots like intern_anchor_slot, finding a known key without scanning the table: one
-// bundle may start particle effects at tens of thousands of places.
-class AnchorSlots {
- public:
-  explicit AnchorSlots(EffectSet& set) : set_(set) {
-    for (std::size_t slot = 0; slot < set.anchor_keys.size(); ++slot) {
-      slots_.try_emplace(set.anchor_keys[slot].word, slot);
-    }
-  }
-
-  // `key` comes from AnchorKey's constructors, so equal keys have equal words.
-  void require(AnchorKey key, std::uint16_t points) {
-    const auto found = slots_.find(key.word);
-    if (found == slots_.end()) {
-      intern_anchor_slot(set_, key, points, kAnchorServesParticles);
-      slots_.emplace(key.word, set_.anchor_keys.size() - 1);
-      return;
-    }
-    std::uint16_t& slot_points = set_.anchor_points[found->second];
-    slot_points = std::max(slot_points, points);
-    set_.anchor_flags[found->second] |= kAnchorServesParticles;
-  }
-
- private:
-  EffectSet& set_;
-  std::unordered_map<std::uint32_t, std::size_t> slots_;
-};
-
 }  // namespace
 
 void add_effect_reference_anchors(EffectSet& set, std::span<const Animation> animations,
@@ -75,7 +47,7 @@ void add_effect_reference_anchors(EffectSet& set, std::span<const Animation> ani
         lifetimes[static_cast<std::size_t>(named - set.named.data())];
     const std::optional<AnchorKey> place = index.place(locator);
     if (!lifetime || !place) return;
-    slots.require(*place, particle_anchor_points(*lifetime));
+    slots.intern(*place, particle_anchor_points(*lifetime), kAnchorServesParticles);
   };
   for (const Animation& animation : animations) {
     for (const AnimationEvent& event : animation.events) {

@@ -87,7 +87,7 @@ std::optional<AnchorKey> resolve_effect_locator(EffectSectionReader& reader,
     push_effect_invalid(reader.report(), manifest_location(pointer));
     return std::nullopt;
   }
-  if (const std::optional<std::uint16_t> locator = find_locator(reader.set, *name)) {
+  if (const std::optional<std::uint16_t> locator = reader.locators.first_short(*name)) {
     return AnchorKey::model_locator(*locator);
   }
   if (const std::optional<AttachSlot> slot = parse_attach_slot(*name)) {
@@ -141,7 +141,7 @@ std::optional<EffectEntry> read_emitter_entry(EffectSectionReader& reader, JsonV
     if (!link_particle(reader, entry, name, pointer)) return std::nullopt;
   } else if (sound) {
     const std::string_view name = sound->string_value().value_or("");
-    const std::optional<std::uint16_t> position = find_sound(reader.set, name);
+    const std::optional<std::uint16_t> position = reader.sounds.first_short(name);
     if (!position) {
       push_named_error(reader.report(), IssueCode::sound_missing, member_location(pointer, "sound"),
                        "sound", name);

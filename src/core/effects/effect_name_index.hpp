@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include "anim/effect_target.hpp"
 #include "effects/effect_set.hpp"
+#include "effects/name_positions.hpp"
 
 namespace brisklume {
 
@@ -46,11 +46,10 @@ class EffectNameIndex {
   EffectTarget target(std::string_view effect, std::optional<std::string_view> locator) const;
 
  private:
-  using Positions = std::unordered_map<std::string_view, std::size_t>;
   const EffectSet& set_;
-  Positions named_;
-  Positions sounds_;
-  Positions locators_;
+  NamePositions named_;
+  NamePositions sounds_;
+  NamePositions locators_;
 };
 
 }  // namespace brisklume

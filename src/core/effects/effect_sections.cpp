@@ -6,6 +6,7 @@
 
 #include "container/bundle_files.hpp"
 #include "container/container_open.hpp"
+#include "effects/anchor_slots.hpp"
 #include "effects/effect_fields.hpp"
 #include "effects/particle_reader.hpp"
 #include "effects/sound_file_checks.hpp"
@@ -171,18 +172,19 @@ void read_trails_section(EffectSectionReader& reader, JsonValue manifest) {
 
 // World-space particle entries first, then trails, each interning the slot of its place.
 void assign_anchor_slots(EffectSet& set) {
+  AnchorSlots slots(set);
   for (EffectEntry& entry : set.emitters) {
     if (entry.has_particle == 0 || entry.particle >= set.particles.size() ||
         entry.world_space != 1) {
       continue;
     }
     const float bound = set.particles[entry.particle].lifetime_bound;
-    entry.anchor = intern_anchor_slot(set, entry.locator, particle_anchor_points(bound),
-                                      kAnchorServesParticles);
+    entry.anchor =
+        slots.intern(entry.locator, particle_anchor_points(bound), kAnchorServesParticles);
     entry.has_anchor = 1;
   }
   for (EffectTrail& trail : set.trails) {
-    trail.anchor = intern_anchor_slot(set, trail.locator, trail_anchor_points(trail.fade), 0);
+    trail.anchor = slots.intern(trail.locator, trail_anchor_points(trail.fade), 0);
     if (!trail.while_signals.empty()) mark_anchor_gated(set, trail.anchor);
   }
 }
@@ -231,9 +233,10 @@ std::vector<SectionItem> collect_section_items(IssueReport& report, JsonValue ma
 
 EffectSet load_effect_sections(ManifestContainer& container, const GeometryModel* model,
                                IssueReport& report) {
-  EffectSectionReader reader{container, EffectReadContext(report), {}, {}, {}, {}};
+  EffectSectionReader reader{container, EffectReadContext(report), {}, {}, {}, {}, {}, {}};
   const JsonValue manifest = container.manifest_object();
   read_locators(reader.set, model);
+  reader.locators = locator_positions(reader.set);
   std::unordered_set<std::string> particle_names;
   for (const SectionItem& item : collect_section_items(report, manifest, "particles")) {
     if (particle_names.insert(item.name).second) read_particle_item(reader, item);
@@ -242,6 +245,7 @@ EffectSet load_effect_sections(ManifestContainer& container, const GeometryModel
   for (const SectionItem& item : collect_section_items(report, manifest, "sounds")) {
     if (sound_names.insert(item.name).second) read_sound_item(reader, item);
   }
+  reader.sounds = sound_positions(reader.set);
   read_emitters_section(reader, manifest);
   read_effects_section(reader, manifest);
   read_trails_section(reader, manifest);

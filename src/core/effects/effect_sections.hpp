@@ -31,6 +31,7 @@
 #include "container/manifest_container.hpp"
 #include "effects/effect_molang.hpp"
 #include "effects/effect_set.hpp"
+#include "effects/name_positions.hpp"
 #include "issues/issue_report.hpp"
 #include "json/json_value.hpp"
 #include "model/geometry_model.hpp"
@@ -116,6 +117,10 @@ struct EffectSectionReader {
   std::vector<std::string> failed_particles;
   // The last read of each trail image, by path.
   std::unordered_map<std::string, TrailImageRead> trail_image_reads;
+  // Indexed once their lists are complete (the locators before any section, the sounds before
+  // the entries): every entry and trail looks its sound and locator up here.
+  NamePositions sounds;
+  NamePositions locators;
 
   IssueReport& report() { return context.report; }
 };

@@ -40,9 +40,14 @@ std::uint16_t ring_points(float seconds, std::uint32_t extra, std::uint16_t floo
 
 std::uint16_t intern_anchor_slot(EffectSet& set, AnchorKey key, std::uint16_t points,
                                  std::uint8_t flags) {
-  auto found = std::find(set.anchor_keys.begin(), set.anchor_keys.end(), key);
-  const auto slot = static_cast<std::size_t>(found - set.anchor_keys.begin());
-  if (found == set.anchor_keys.end()) {
+  const auto found = std::find(set.anchor_keys.begin(), set.anchor_keys.end(), key);
+  return raise_anchor_slot(set, static_cast<std::size_t>(found - set.anchor_keys.begin()), key,
+                           points, flags);
+}
+
+std::uint16_t raise_anchor_slot(EffectSet& set, std::size_t slot, AnchorKey key,
+                                std::uint16_t points, std::uint8_t flags) {
+  if (slot == set.anchor_keys.size()) {
     set.anchor_keys.push_back(key);
     set.anchor_points.push_back(0);
     set.anchor_flags.push_back(0);

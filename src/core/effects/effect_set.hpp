@@ -16,6 +16,7 @@
 // position that does not fit in 16 bits counts as none. They scan the lists: passes over many
 // references index the names once (effect_name_index.hpp), and per-frame code goes by the
 // targets the loader resolved.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -187,6 +188,11 @@ struct EffectSet {
 // saturated at 65535.
 std::uint16_t intern_anchor_slot(EffectSet& set, AnchorKey key, std::uint16_t points,
                                  std::uint8_t flags);
+
+// The second half of intern_anchor_slot, for callers that found the slot of `key` themselves
+// (anchor_slots.hpp): `slot` is its number, or the table's length to append a new one.
+std::uint16_t raise_anchor_slot(EffectSet& set, std::size_t slot, AnchorKey key,
+                                std::uint16_t points, std::uint8_t flags);
 
 // Points of the ring that a particle use needs, L being the largest lifetime bound among the
 // particle effects involved: min(ceil(20 L) + 2, 64), or 2 when L is not above 0.

@@ -107,6 +107,42 @@ TEST(EffectNameIndex, AnswersAsTheListsInOrderDo) {
   EXPECT_EQ(index.target("twice", std::nullopt).place, kEntryPlace);
 }
 
+// The lists indexed alone, as the section reader asks them for every entry and trail.
+TEST(EffectNameIndex, NamePositionsAnswerAsTheListsInOrderDo) {
+  const EffectSet set = crowded_set();
+  const NamePositions named = named_effect_positions(set);
+  const NamePositions sounds = sound_positions(set);
+  const NamePositions locators = locator_positions(set);
+  const struct {
+    std::string name;
+    std::optional<std::size_t> named;
+  } cases[] = {
+      {"twice", 3},
+      {"", 5},
+      {std::string("nul\0byte", 8), 6},
+      {std::string("nul", 3), std::nullopt},
+      {"last_short", 65535},
+      {"late", 65536},
+      {"twice_late", 65537},
+      {"early_late", 100},
+      {"tail", std::nullopt},
+      {"only_sound", std::nullopt},
+      {"only_named", 9},
+      {"n69999", 69999},
+      {"twice ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(named.first(c.name), c.named);
+    const NamedEffect* listed = find_named_effect(set, c.name);
+    EXPECT_EQ(named.first(c.name),
+              listed ? std::optional<std::size_t>(listed - set.named.data()) : std::nullopt);
+    EXPECT_EQ(sounds.first_short(c.name), find_sound(set, c.name));
+    EXPECT_EQ(locators.first_short(c.name), find_locator(set, c.name));
+  }
+  EXPECT_EQ(NamePositions().first("twice"), std::nullopt);
+}
+
 TEST(EffectNameIndex, KeepsTheFirstPositionOfEachName) {
   const EffectSet set = crowded_set();
   const EffectNameIndex index(set);

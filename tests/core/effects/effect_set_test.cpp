@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "effects/anchor_slots.hpp"
+
 namespace brisklume {
 namespace {
 
@@ -83,6 +85,58 @@ TEST(AnchorSlots, SlotNumbersSaturate) {
   EXPECT_EQ(set.anchor_keys.size(), 65537u);
   EXPECT_EQ(set.anchor_points.back(), 5);
   EXPECT_EQ(set.anchor_flags.back(), 1);
+}
+
+// Interning by hash gives the slots and the table the scan gives, on one call sequence: keys
+// met again, keys that differ only in bytes their kind does not use, keys of no place, and a
+// table that already holds two equal keys (the first one is found).
+TEST(AnchorSlots, IndexedInterningAnswersAsTheScan) {
+  const AnchorKey head = AnchorKey::attach_point(AttachSlot::head);
+  const AnchorKey head_with_junk{head.word | 0xAB0000u};
+  const AnchorKey locator = AnchorKey::model_locator(7);
+  const AnchorKey locator_with_junk{locator.word | 0x3F00u};
+  const AnchorKey none_with_junk{AnchorKey::none().word | 0x12345600u};
+  const AnchorKey odd_kind{0x0107u};
+  const struct {
+    AnchorKey key;
+    std::uint16_t points;
+    std::uint8_t flags;
+  } calls[] = {
+      {head, 3, 0},
+      {locator, 2, kAnchorServesParticles},
+      {head_with_junk, 9, kAnchorServesParticles},
+      {AnchorKey::model_locator(8), 1, 0},
+      {locator_with_junk, 1, 0},
+      {AnchorKey::none(), 4, 0},
+      {none_with_junk, 6, kAnchorServesParticles},
+      {odd_kind, 2, 0},
+      {AnchorKey{0x0307u}, 5, 0},
+      {AnchorKey::attach_point(AttachSlot::feet), 64, 0},
+      {head, 1, 0},
+  };
+  EffectSet scanned;
+  const AnchorKey tail = AnchorKey::attach_point(AttachSlot::tail);
+  for (const AnchorKey key : {tail, AnchorKey{tail.word | 0xFF0000u}}) {
+    scanned.anchor_keys.push_back(key);
+    scanned.anchor_points.push_back(1);
+    scanned.anchor_flags.push_back(0);
+  }
+  EffectSet hashed = scanned;
+  AnchorSlots slots(hashed);
+  for (const auto& call : calls) {
+    EXPECT_EQ(slots.intern(call.key, call.points, call.flags),
+              intern_anchor_slot(scanned, call.key, call.points, call.flags))
+        << std::hex << call.key.word;
+  }
+  EXPECT_EQ(slots.intern(tail, 2, 1), intern_anchor_slot(scanned, tail, 2, 1));
+  std::vector<std::uint32_t> scanned_words;
+  std::vector<std::uint32_t> hashed_words;
+  for (const AnchorKey key : scanned.anchor_keys) scanned_words.push_back(key.word);
+  for (const AnchorKey key : hashed.anchor_keys) hashed_words.push_back(key.word);
+  EXPECT_EQ(hashed_words, scanned_words);
+  EXPECT_EQ(hashed.anchor_points, scanned.anchor_points);
+  EXPECT_EQ(hashed.anchor_flags, scanned.anchor_flags);
+  EXPECT_EQ(hashed.anchor_keys.size(), 8u);
 }
 
 SoundEntry sound(std::string id) {
