@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "asset/entry_ranges.hpp"
 #include "asset/state_walk.hpp"
 #include "effects/effect_guard_place.hpp"
 #include "effects/effect_name_index.hpp"
@@ -239,11 +240,14 @@ class Estimator {
   std::vector<std::vector<std::vector<WalkCandidate>>> walks_;  // per controller and fact
   std::vector<LoopDelayBounds> delays_;
   std::vector<std::vector<FireGroup>> groups_;  // per animation
+  std::vector<EntryRangeIndex> group_ranges_;   // per animation, over the ranges of its groups
   // Per controller and state: the animations it plays that fire anything, and whether each
   // keeps a time of its own.
   std::vector<std::vector<std::vector<std::pair<std::uint32_t, bool>>>> state_fires_;
   // Per entry: some state of some controller names an effect that holds it.
   std::vector<std::uint8_t> state_referenced_;
+  // Per entry: a named effect with an effect moment's name holds it.
+  std::vector<std::uint8_t> moment_entries_;
   // Per controller: the distinct (entry range, place) pairs of its state effects.
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> state_places_;
   double speed_ = 1.0;
@@ -269,26 +273,23 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
   for (const Animation& animation : animations) {
     delays_.push_back(loop_delay_bounds(animation));
     groups_.push_back(fire_groups(names_, animation));
+    std::vector<std::uint32_t> ranges;
+    for (const FireGroup& group : groups_.back()) ranges.push_back(group.range);
+    group_ranges_.emplace_back(ranges);
   }
   for (const CosmeticReaction& reaction : reactions_) {
     if (reaction.on == kReactionWhile && reaction.speed) {
       speed_ += nan_max(static_cast<double>(*reaction.speed) - 1.0, 0.0);
     }
   }
-  // A difference array marks the entries of every referenced range in one pass.
-  std::vector<std::int64_t> marks(set.emitters.size() + 1, 0);
+  std::vector<std::uint32_t> state_ranges;
   for (const ControllerDef& controller : controllers.controllers) {
     auto& places = state_places_.emplace_back();
     for (const ControllerState& state : controller.states) {
       for (const StateEffect& ref : state.effects) {
         const std::optional<std::uint32_t> range = resolve_state_effect(names_, ref);
         if (!range) continue;
-        const std::size_t first = std::min<std::size_t>(*range & 0xFFFFu, set.emitters.size());
-        const std::size_t end = std::min<std::size_t>(*range >> 16, set.emitters.size());
-        if (first < end) {
-          ++marks[first];
-          --marks[end];
-        }
+        state_ranges.push_back(*range);
         const std::optional<std::string_view> locator =
             ref.locator ? std::optional<std::string_view>(*ref.locator) : std::nullopt;
         places.emplace_back(*range, names_.place_code(locator));
@@ -297,12 +298,14 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
   }
-  std::int64_t running = 0;
-  state_referenced_.resize(set.emitters.size());
-  for (std::size_t e = 0; e < set.emitters.size(); ++e) {
-    running += marks[e];
-    state_referenced_[e] = running > 0 ? 1 : 0;
+  state_referenced_ = held_entries(set.emitters.size(), state_ranges);
+  std::vector<std::uint32_t> moment_ranges;
+  for (const NamedEffect& named : set.named) {
+    if (std::find(kMomentNames.begin(), kMomentNames.end(), named.name) != kMomentNames.end()) {
+      moment_ranges.push_back(pack_entry_range(named.first, named.end));
+    }
   }
+  moment_entries_ = held_entries(set.emitters.size(), moment_ranges);
   for (const std::vector<StateFacts>& controller : facts_) {
     auto& walks = walks_.emplace_back();
     for (const StateFacts& fact : controller) {
@@ -355,11 +358,11 @@ const std::vector<EntryFire>& Estimator::fires(std::uint32_t animation) {
   if (!cached) {
     cached.emplace();
     std::size_t holding = 0;
-    for (const FireGroup& group : groups_[animation]) {
-      if (!range_holds(group.range, entry_)) continue;
+    group_ranges_[animation].for_each_holding(entry_, [&](std::size_t g) {
+      const FireGroup& group = groups_[animation][g];
       cached->insert(cached->end(), group.fires.begin(), group.fires.end());
       ++holding;
-    }
+    });
     if (holding > 1) {
       std::sort(cached->begin(), cached->end(),
                 [](const EntryFire& a, const EntryFire& b) { return a.position < b.position; });
@@ -438,10 +441,7 @@ std::uint64_t Estimator::peak() {
 }
 
 bool Estimator::in_moment() const {
-  return std::any_of(set_.named.begin(), set_.named.end(), [&](const NamedEffect& named) {
-    return entry_ >= named.first && entry_ < named.end &&
-           std::find(kMomentNames.begin(), kMomentNames.end(), named.name) != kMomentNames.end();
-  });
+  return moment_entries_[entry_] != 0;
 }
 
 bool Estimator::owns_effect(const CosmeticReaction& reaction) const {
