@@ -10,20 +10,18 @@
 #include "asset/bundle_load.hpp"
 #include "asset/bundle_record_counts.hpp"
 #include "asset/instance_estimate.hpp"
+#include "effects/name_positions.hpp"
 
 namespace brisklume {
 namespace {
 
 // Effect textures are checked once per path; an empty one was never read.
 void check_effect_texture_budgets(const std::vector<EffectTexture>& textures, IssueReport& report) {
+  const NamePositions first_of(
+      textures, [](const EffectTexture& texture) -> std::string_view { return texture.path; });
   for (std::size_t i = 0; i < textures.size(); ++i) {
     const EffectTexture& texture = textures[i];
-    const auto same_path = [&](const EffectTexture& earlier) {
-      return earlier.path == texture.path;
-    };
-    if (texture.width == 0 || std::any_of(textures.begin(), textures.begin() + i, same_path)) {
-      continue;
-    }
+    if (texture.width == 0 || first_of.first(texture.path) != i) continue;
     check_texture_budget(texture.path, texture.width, texture.height, report);
   }
 }

@@ -14,6 +14,7 @@
 #include "asset/effect_reference_steps.hpp"
 #include "container/bundle_files.hpp"
 #include "effects/effect_sections.hpp"
+#include "effects/name_positions.hpp"
 #include "texture/png_texture.hpp"
 
 namespace brisklume {
@@ -51,12 +52,15 @@ std::vector<EffectTexture> read_effect_textures(ManifestContainer& container,
   std::vector<std::string> paths;
   for (const ParticleEffect& particle : effects.particles) paths.push_back(particle.texture);
   for (const EffectTrail& trail : effects.trails) paths.push_back(trail.texture);
+  // Thousands of trails may name a few images: the first record of each path is found by hash.
+  const NamePositions first_of(paths,
+                               [](const std::string& path) -> std::string_view { return path; });
   std::vector<EffectTexture> textures;
   textures.reserve(paths.size());
-  for (const std::string& path : paths) {
-    const auto earlier = std::find_if(textures.begin(), textures.end(),
-                                      [&](const EffectTexture& t) { return t.path == path; });
-    textures.push_back(earlier != textures.end() ? *earlier : read_effect_texture(container, path));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::size_t first = first_of.first(paths[i]).value_or(i);
+    EffectTexture texture = first < i ? textures[first] : read_effect_texture(container, paths[i]);
+    textures.push_back(std::move(texture));
   }
   return textures;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The first position of every name of one of an effect set's lists, found by hashing instead of
-// a scan: what find_sound and find_locator answer, for readers that ask once per entry, trail or
-// reference of a bundle that may hold thousands of each. Names compare whole, byte for byte; the
-// first of a repeated name wins.
+// The first position of every name of a list, found by hashing instead of a scan: what
+// find_sound and find_locator answer for an effect set's lists, for readers that ask once per
+// entry, trail, reference or image of a bundle that may hold thousands of each. Names compare
+// whole, byte for byte; the first of a repeated name wins.
 //
 //   const NamePositions sounds = sound_positions(set);
 //   if (const std::optional<std::uint16_t> sound = sounds.first_short(id)) ...
