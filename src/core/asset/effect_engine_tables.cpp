@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <variant>
 
 #include "anim/controller_catch_up.hpp"
@@ -67,6 +68,24 @@ bool is_effect_animation(const EffectNameIndex& names, const Animation& animatio
     return sound != nullptr && names.alias(sound->effect, EffectReferenceKind::sound).has_value();
   });
 }
+
+// measure_effect_entries once per distinct range: every event of a timeline may fire one named
+// effect of thousands of entries.
+class RangeReaches {
+ public:
+  explicit RangeReaches(const EffectSet& set) : set_(set) {}
+
+  EffectReach operator()(std::optional<std::uint32_t> range) {
+    if (!range) return measure_effect_entries(set_, range);
+    const auto [found, added] = reaches_.try_emplace(*range);
+    if (added) found->second = measure_effect_entries(set_, range);
+    return found->second;
+  }
+
+ private:
+  const EffectSet& set_;
+  std::unordered_map<std::uint32_t, EffectReach> reaches_;
+};
 
 std::uint32_t guard_key(std::uint64_t base, std::uint64_t offset) {
   return saturate_cast<std::uint32_t>(saturating_add(base, offset));
@@ -193,6 +212,7 @@ void fill_instance_tables(EffectSet& set, std::span<const InstanceEstimate> esti
 std::vector<AnimationEffectReach> animation_effect_table(const EffectSet& set,
                                                          std::span<const Animation> animations) {
   const EffectNameIndex names(set);
+  RangeReaches reaches(set);
   std::vector<AnimationEffectReach> table;
   table.reserve(animations.size());
   for (const Animation& animation : animations) {
@@ -200,7 +220,7 @@ std::vector<AnimationEffectReach> animation_effect_table(const EffectSet& set,
     for (const AnimationEvent& event : animation.events) {
       const std::optional<std::uint32_t> range = event_range(names, event);
       if (!range) continue;
-      const EffectReach measured = measure_effect_entries(set, range);
+      const EffectReach measured = reaches(range);
       reach.fires = 1;
       reach.reach = nan_max(reach.reach, measured.reach);
       reach.span = nan_max(reach.span, measured.span);
@@ -215,6 +235,7 @@ void fill_state_effect_tables(ControllerSet& controllers, const EffectSet& set) 
   controllers.state_guards.clear();
   controllers.state_guard_steps.clear();
   const EffectNameIndex names(set);
+  RangeReaches reaches(set);
   std::map<std::tuple<std::uint32_t, std::uint16_t, std::uint32_t>, std::uint64_t> positions;
   for (std::size_t c = 0; c < controllers.controllers.size(); ++c) {
     const auto controller = saturate_cast<std::uint32_t>(c);
@@ -223,7 +244,7 @@ void fill_state_effect_tables(ControllerSet& controllers, const EffectSet& set) 
       auto& measures = states.emplace_back();
       for (const StateEffect& reference : state.effects) {
         const std::optional<std::uint32_t> range = reference_range(names, reference);
-        const EffectReach reach = measure_effect_entries(set, range);
+        const EffectReach reach = reaches(range);
         StateEffectMeasure& measure = measures.emplace_back(
             StateEffectMeasure{.reach = reach.reach, .span = reach.span, .guard = reach.guard});
         measure.first = controllers.state_guard_entries.size();
