@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -42,6 +45,9 @@ constexpr double kWalkFires = 8192.0;
 // only fires spread over very many periods get there.
 constexpr std::uint64_t kMaxLoopSegments = std::uint64_t{1} << 20;
 constexpr std::array<std::string_view, 4> kMomentNames = {"respawn", "death", "join", "kill"};
+// Below this many fires the count of a window is cheaper to redo than to look up.
+constexpr std::size_t kSharedTimesFires = 32;
+constexpr std::size_t kNoGroup = std::numeric_limits<std::size_t>::max();
 
 // ceil(value) clamped to [low, high]; NaN gives low.
 std::uint64_t clamped_ceil(double value, std::uint64_t low, std::uint64_t high) {
@@ -206,7 +212,7 @@ class Estimator {
     std::uint64_t guards = 1;    // B
   };
 
-  const std::vector<EntryFire>& fires(std::uint32_t animation);
+  std::span<const EntryFire> fires(std::uint32_t animation);
   std::uint64_t times(std::uint32_t animation, double window, bool may_loop, double delay);
   std::uint64_t times_upper(std::uint32_t animation, double window);
   std::uint64_t chained(std::uint32_t animation) {  // p(A)
@@ -216,7 +222,7 @@ class Estimator {
   bool valid(std::uint64_t animation) const { return animation < animations_.size(); }
 
   std::uint64_t peak();
-  std::uint64_t walk(std::span<const WalkCandidate> candidates);
+  std::uint64_t walk(std::size_t controller, std::size_t fact);
   std::uint64_t direct_starts();
   std::uint64_t chained_starts(std::uint64_t clips_peak);
   std::uint64_t sustained_starts(std::uint64_t clips_peak);
@@ -252,11 +258,32 @@ class Estimator {
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> state_places_;
   double speed_ = 1.0;
 
+  // What effect_times_in_state gave for the fires of one group, by animation, group, window,
+  // whether it may loop and loop delay (the two doubles by their bits): the entries of one
+  // named effect share their groups, and thousands of them may share a window too.
+  std::map<std::tuple<std::uint32_t, std::size_t, std::uint64_t, bool, std::uint64_t>,
+           std::uint64_t>
+      group_times_;
+  // What walk_state_graph gave, by controller, fact, window (by its bits) and the group each
+  // candidate's fires come from (kNoGroup for none).
+  std::map<std::tuple<std::size_t, std::size_t, std::uint64_t, std::vector<std::size_t>>,
+           std::uint64_t>
+      group_walks_;
+
   // The entry being estimated.
   std::size_t entry_ = 0;
   EntryWindows windows_;
-  std::vector<std::optional<std::vector<EntryFire>>> fires_;
-  std::vector<std::uint32_t> fires_filled_;
+  // Per animation, once looked up for the entry: its fires, the one group they come from (or
+  // kNoGroup), and the fires of several groups merged in event order.
+  struct EntryFires {
+    bool found = false;
+    std::span<const EntryFire> fires;
+    std::size_t group = kNoGroup;
+    std::vector<EntryFire> merged;
+  };
+  std::vector<EntryFires> fires_;
+  std::vector<std::uint32_t> fires_found_;
+  std::vector<std::size_t> holding_;  // scratch
 };
 
 Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations,
@@ -353,28 +380,45 @@ Estimator::Estimator(const EffectSet& set, std::span<const Animation> animations
   }
 }
 
-const std::vector<EntryFire>& Estimator::fires(std::uint32_t animation) {
-  std::optional<std::vector<EntryFire>>& cached = fires_[animation];
-  if (!cached) {
-    cached.emplace();
-    std::size_t holding = 0;
-    group_ranges_[animation].for_each_holding(entry_, [&](std::size_t g) {
-      const FireGroup& group = groups_[animation][g];
-      cached->insert(cached->end(), group.fires.begin(), group.fires.end());
-      ++holding;
-    });
-    if (holding > 1) {
-      std::sort(cached->begin(), cached->end(),
-                [](const EntryFire& a, const EntryFire& b) { return a.position < b.position; });
+std::span<const EntryFire> Estimator::fires(std::uint32_t animation) {
+  EntryFires& found = fires_[animation];
+  if (found.found) return found.fires;
+  found.found = true;
+  fires_found_.push_back(animation);
+  holding_.clear();
+  group_ranges_[animation].for_each_holding(entry_, [&](std::size_t g) { holding_.push_back(g); });
+  found.group = holding_.size() == 1 ? holding_[0] : kNoGroup;
+  if (holding_.size() == 1) {
+    found.fires = groups_[animation][holding_[0]].fires;
+  } else {
+    // Groups hold disjoint events: in event order whatever order they were met in.
+    found.merged.clear();
+    for (const std::size_t g : holding_) {
+      const std::vector<EntryFire>& group = groups_[animation][g].fires;
+      found.merged.insert(found.merged.end(), group.begin(), group.end());
     }
-    fires_filled_.push_back(animation);
+    std::sort(found.merged.begin(), found.merged.end(),
+              [](const EntryFire& a, const EntryFire& b) { return a.position < b.position; });
+    found.fires = found.merged;
   }
-  return *cached;
+  return found.fires;
 }
 
 std::uint64_t Estimator::times(std::uint32_t animation, double window, bool may_loop,
                                double delay) {
-  return effect_times_in_state(fires(animation), animations_[animation], window, may_loop, delay);
+  const std::span<const EntryFire> fired = fires(animation);
+  const std::size_t group = fires_[animation].group;
+  if (group == kNoGroup || fired.size() < kSharedTimesFires) {
+    return effect_times_in_state(fired, animations_[animation], window, may_loop, delay);
+  }
+  const auto [found, added] =
+      group_times_.try_emplace({animation, group, std::bit_cast<std::uint64_t>(window), may_loop,
+                                std::bit_cast<std::uint64_t>(delay)},
+                               0);
+  if (added) {
+    found->second = effect_times_in_state(fired, animations_[animation], window, may_loop, delay);
+  }
+  return found->second;
 }
 
 // Looping as far as the upper loop-delay bound allows.
@@ -399,15 +443,33 @@ std::uint64_t Estimator::events_in_window(std::uint32_t animation) {
       count, clamped_ceil((windows_.window - kWindowMargin) / guard, 1, kMaxWindowCount));
 }
 
-std::uint64_t Estimator::walk(std::span<const WalkCandidate> candidates) {
-  std::vector<WalkedAnimation> walked;
+std::uint64_t Estimator::walk(std::size_t controller, std::size_t fact) {
+  const std::vector<WalkCandidate>& candidates = walks_[controller][fact];
+  const auto walk_fires = [&] {
+    std::vector<WalkedAnimation> walked;
+    for (const WalkCandidate& candidate : candidates) {
+      const std::span<const EntryFire> fired = fires(candidate.animation);
+      if (fired.empty()) continue;
+      const double length = animations_[candidate.animation].animation_length;
+      walked.push_back({candidate.start_delay, candidate.loop_delay + length,
+                        std::vector<EntryFire>(fired.begin(), fired.end())});
+    }
+    return walk_state_graph(walked, windows_.window);
+  };
+  std::vector<std::size_t> groups;
+  std::size_t fired_count = 0;
   for (const WalkCandidate& candidate : candidates) {
-    const std::vector<EntryFire>& fired = fires(candidate.animation);
-    if (fired.empty()) continue;
-    const double length = animations_[candidate.animation].animation_length;
-    walked.push_back({candidate.start_delay, candidate.loop_delay + length, fired});
+    const std::span<const EntryFire> fired = fires(candidate.animation);
+    const std::size_t group = fires_[candidate.animation].group;
+    if (!fired.empty() && group == kNoGroup) return walk_fires();
+    groups.push_back(group);
+    fired_count += fired.size();
   }
-  return walk_state_graph(walked, windows_.window);
+  if (fired_count < kSharedTimesFires) return walk_fires();
+  const auto [found, added] = group_walks_.try_emplace(
+      {controller, fact, std::bit_cast<std::uint64_t>(windows_.window), std::move(groups)}, 0);
+  if (added) found->second = walk_fires();
+  return found->second;
 }
 
 std::uint64_t Estimator::peak() {
@@ -423,7 +485,7 @@ std::uint64_t Estimator::peak() {
           best = std::max(best, times_upper(item.animation, item.rate * window));
         }
       }
-      best = std::max(best, walk(walks_[c][f]));
+      best = std::max(best, walk(c, f));
     }
   }
   for (const std::uint64_t clip : clips_) {
@@ -550,8 +612,8 @@ std::uint64_t Estimator::direct_sustained_starts() {
 
 InstanceEstimate Estimator::estimate(std::size_t entry_index) {
   entry_ = entry_index;
-  for (const std::uint32_t animation : fires_filled_) fires_[animation].reset();
-  fires_filled_.clear();
+  for (const std::uint32_t animation : fires_found_) fires_[animation].found = false;
+  fires_found_.clear();
 
   const EffectEntry& entry = set_.emitters[entry_];
   double lifetime = 0.0;

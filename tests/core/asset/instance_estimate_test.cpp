@@ -493,5 +493,52 @@ TEST(EstimateEffectInstances, StatesThatPlayOrNameTheEffect) {
   }
 }
 
+// Entries of one named effect share its fires: their counts are worked out once per window and
+// reused, so each entry must still get what it gets alone in that named effect. The two looping
+// animations of the final state fire it often enough to be walked together.
+TEST(EstimateEffectInstances, EntriesSharingTheirFiresCountAsEachAlone) {
+  std::string animations;
+  for (int a = 0; a < 2; ++a) {
+    std::string events;
+    for (int k = 0; k < 40; ++k) {
+      if (k > 0) events += ",";
+      events += "\"" + std::to_string(0.013 * k + 0.007 * a) + "\":{\"effect\":\"burst\"}";
+    }
+    if (a > 0) animations += ",";
+    animations += "\"a" + std::to_string(a) +
+                  "\":{\"loop\":true,\"animation_length\":0.6,\"particle_effects\":{" + events +
+                  "}}";
+  }
+  const ControllerAsset asset = load_controller_asset(
+      "{\"animations\":{" + animations + "}}",
+      R"j({"animation_controllers":{"ctl":{"states":{"default":{"animations":["a0","a1"]}}}}})j");
+  ASSERT_TRUE(asset.issues.empty());
+  const std::vector<float> bounds = {0.3f, 1.0f, 2.5f};
+  const std::vector<std::uint16_t> linked = {0, 1, 0, 2, 1, 1, 0};
+  const auto set_of = [&](const std::vector<std::uint16_t>& particles) {
+    EffectSet set;
+    for (const float bound : bounds) set.particles.push_back(particle_with_bound(bound));
+    std::vector<EffectEntry> entries;
+    for (const std::uint16_t particle : particles) {
+      entries.push_back(particle_entry(particle, EmitterLifetimeOnce{0.0f}));
+    }
+    add_named(set, "burst", entries);
+    return set;
+  };
+  const std::vector<std::uint64_t> clips = {0, 1};
+  const std::vector<InstanceEstimate> together =
+      estimate_effect_instances(set_of(linked), asset.animations, asset.set, {}, clips);
+  ASSERT_EQ(together.size(), linked.size());
+  for (std::size_t e = 0; e < linked.size(); ++e) {
+    const std::vector<InstanceEstimate> alone =
+        estimate_effect_instances(set_of({linked[e]}), asset.animations, asset.set, {}, clips);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(together[e], alone[0])
+        << "entry " << e << ": " << counts(together[e]) << " alone " << counts(alone[0]);
+  }
+  // The walk of the two loops counts more than either loop alone for the longest-lived entry.
+  EXPECT_GT(together[3].runs, 2u);
+}
+
 }  // namespace
 }  // namespace brisklume
