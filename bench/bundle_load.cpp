@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -252,6 +253,30 @@ std::string short_id(int n) {
   return id;
 }
 
+// The geometry of the bundles below: one bone, nothing to draw.
+constexpr std::string_view kOneBoneGeometry =
+    R"({"format_version":"1.12.0","minecraft:geometry":[{)"
+    R"("description":{"identifier":"geometry.seed","texture_width":16,"texture_height":16},)"
+    R"("bones":[{"name":"body","pivot":[0,0,0]}]}]})";
+
+// Loads the archive in turns, expecting `expected`, and counts the thread's CPU time of a load.
+void time_loads(benchmark::State& state, const std::vector<std::uint8_t>& archive,
+                const std::vector<std::string>& granted, AssetStatus expected) {
+  std::int64_t load = 0;
+  for (auto _ : state) {
+    const std::int64_t start = bench::thread_cpu_ns();
+    const BundleParseResult result = parse_cosmetic_asset(
+        std::span<const std::uint8_t>(archive),
+        CosmeticParseOptions{.capabilities = granted, .identity = 1, .keep_all = false});
+    if (asset_status(result) != expected) std::abort();
+    benchmark::DoNotOptimize(result);
+    load += bench::thread_cpu_ns() - start;
+  }
+  state.counters["archive_bytes"] = static_cast<double>(archive.size());
+  state.counters["load_ms"] =
+      static_cast<double>(load) / static_cast<double>(state.iterations()) / 1e6;
+}
+
 const std::vector<std::uint8_t>& many_effect_names_bundle() {
   static const std::vector<std::uint8_t> archive = [] {
     std::string effects;
@@ -263,11 +288,7 @@ const std::vector<std::uint8_t>& many_effect_names_bundle() {
     }
     std::string animation_list;
     testing::ZipArchiveSpec spec;
-    spec.entries.push_back({.name = "models/seed.geo.json",
-                            .data = R"({"format_version":"1.12.0","minecraft:geometry":[{)"
-                                    R"("description":{"identifier":"geometry.seed",)"
-                                    R"("texture_width":16,"texture_height":16},)"
-                                    R"("bones":[{"name":"body","pivot":[0,0,0]}]}]})"});
+    spec.entries.push_back({.name = "models/seed.geo.json", .data = std::string(kOneBoneGeometry)});
     std::string events;
     for (int e = 0; e < kManyNamesEventsPerFile; ++e) {
       if (e > 0) events += ',';
@@ -293,23 +314,80 @@ const std::vector<std::uint8_t>& many_effect_names_bundle() {
 }
 
 void BM_ManyEffectNames(benchmark::State& state) {
-  const std::vector<std::uint8_t>& archive = many_effect_names_bundle();
-  const std::vector<std::string> granted = {"effects", "sounds"};
-  std::int64_t load = 0;
-  for (auto _ : state) {
-    const std::int64_t start = bench::thread_cpu_ns();
-    const BundleParseResult result = parse_cosmetic_asset(
-        std::span<const std::uint8_t>(archive),
-        CosmeticParseOptions{.capabilities = granted, .identity = 1, .keep_all = false});
-    if (asset_status(result) != AssetStatus::asset) std::abort();
-    benchmark::DoNotOptimize(std::get<ParsedAsset>(result).bundle.get());
-    load += bench::thread_cpu_ns() - start;
-  }
-  state.counters["archive_bytes"] = static_cast<double>(archive.size());
-  state.counters["load_ms"] =
-      static_cast<double>(load) / static_cast<double>(state.iterations()) / 1e6;
+  time_loads(state, many_effect_names_bundle(), {"effects", "sounds"}, AssetStatus::asset);
 }
 BENCHMARK(BM_ManyEffectNames)->Unit(benchmark::kMillisecond);
+
+// An item near its container limits in effect entries that animations fire
+// (fuzz/make_bundle_load_seeds.py writes the same bundle, much reduced, as a fuzz seed): 5,000
+// named effects of one vanilla entry each (the last one "join", an effect moment's name), one
+// named effect "wide" of 6,000 entries, and 60 animation files of 15,000 particle events each,
+// every other event firing the next small named effect and the others the wide one; a controller
+// plays every animation in its one state. The instance estimate and the engine tables look at
+// every entry and every event: each must find what concerns it without walking the named
+// effects, an animation's groups of fires or a named effect's entries again. The load takes
+// about twice as long as that of BM_ManyEffectNames: half as many events again, particle events
+// that fire entries.
+constexpr int kFiredNamedEffects = 5000;
+constexpr int kFiredWideEntries = 6000;
+constexpr int kFiredAnimationFiles = 60;
+constexpr int kFiredEventsPerFile = 15000;
+
+const std::vector<std::uint8_t>& many_fired_entries_bundle() {
+  static const std::vector<std::uint8_t> archive = [] {
+    std::vector<std::string> ids;
+    for (int i = 0; i < kFiredNamedEffects; ++i) ids.push_back(short_id(i));
+    ids.back() = "join";
+    std::string effects;
+    for (const std::string& id : ids) effects += '"' + id + R"(":{"vanilla":"flame"},)";
+    effects += R"("wide":[)";
+    for (int e = 0; e < kFiredWideEntries; ++e) {
+      if (e > 0) effects += ',';
+      effects += R"({"vanilla":"flame"})";
+    }
+    effects += ']';
+    testing::ZipArchiveSpec spec;
+    spec.entries.push_back({.name = "models/seed.geo.json", .data = std::string(kOneBoneGeometry)});
+    std::string animation_list;
+    for (int a = 0; a < kFiredAnimationFiles; ++a) {
+      const std::string clip = "clip" + std::to_string(a);
+      if (a > 0) animation_list += ',';
+      animation_list += '"' + clip + '"';
+      std::string events;
+      for (int e = 0; e < kFiredEventsPerFile; ++e) {
+        if (e > 0) events += ',';
+        const std::size_t small = static_cast<std::size_t>(a * 97 + e / 2) % ids.size();
+        events += R"({"effect":")" + (e % 2 != 0 ? std::string("wide") : ids[small]) + R"("})";
+      }
+      spec.entries.push_back(
+          {.name = "animations/" + clip + ".animation.json",
+           .data = R"({"format_version":"1.8.0","animations":{"animation.)" + clip +
+                   R"(":{"animation_length":1,"particle_effects":{"0":[)" + events + "]}}}}"});
+    }
+    spec.entries.push_back(
+        {.name = "animation_controllers/seed.animation_controllers.json",
+         .data =
+             R"({"format_version":"1.10.0","animation_controllers":{"controller.animation.seed":)"
+             R"({"initial_state":"all","states":{"all":{"animations":[)" +
+             animation_list + "]}}}}}"});
+    spec.entries.insert(
+        spec.entries.begin(),
+        {.name = "manifest.json",
+         .data = R"({"format":1,"kind":"item","id":"seed","geometry":"seed",)"
+                 R"("requires":["effects","particles","controllers","events"],"animations":[)" +
+                 animation_list + R"(],"animationControllers":["seed"],"effects":{)" + effects +
+                 "}}"});
+    return testing::build_zip(spec);
+  }();
+  return archive;
+}
+
+void BM_ManyFiredEntries(benchmark::State& state) {
+  // Its 60 effect clips and its wearer record are over budget: refused once every step ran.
+  time_loads(state, many_fired_entries_bundle(), {"effects", "particles", "controllers", "events"},
+             AssetStatus::invalid);
+}
+BENCHMARK(BM_ManyFiredEntries)->Unit(benchmark::kMillisecond);
 
 // The container open alone: the central directory and the manifest.
 void BM_ItemBundleOpenOnly(benchmark::State& state) {

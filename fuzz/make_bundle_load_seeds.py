@@ -387,6 +387,37 @@ def many_effect_names(events_per_file=1000):
     return files
 
 
+def many_fired_entries(named=500, wide=600, events_per_file=200):
+    """An item near its container limits in effect entries that animations fire: `named` named
+    effects of one vanilla entry each (one of them "join", an effect moment's name), one named
+    effect "wide" of `wide` entries, and 60 animation files whose particle events fire the small
+    named effects in turn and, every other event, the wide one; a controller plays every
+    animation in its one state. Loading must not walk the named effects, an animation's groups
+    of fires or a named effect's entries again for every entry or every event. bench/bundle_load.cpp
+    loads the same bundle at full size (5,000 named effects, 6,000 wide entries, 15,000 events a
+    file); the seed keeps a tenth of the effects and 200 events a file, so that the sanitized fuzz
+    build reads it well within the fuzz run's time limit of one input."""
+    ids = short_ids(named)
+    ids[-1] = "join"
+    effects = {name: {"vanilla": "flame"} for name in ids}
+    effects["wide"] = [{"vanilla": "flame"}] * wide
+    clips = ["clip%d" % i for i in range(60)]
+    files = [("manifest.json", manifest(
+        "item", geometry="seed", requires=["effects", "particles", "controllers", "events"],
+        animations=clips, animationControllers=["seed"], effects=effects)),
+             ("models/seed.geo.json", geometry("geometry.seed", [{"name": "body", "pivot": [0, 0, 0]}])),
+             ("animation_controllers/seed.animation_controllers.json", json.dumps({
+                 "format_version": "1.10.0", "animation_controllers": {"controller.animation.seed": {
+                     "initial_state": "all", "states": {"all": {"animations": clips}}}}}).encode())]
+    for i, clip in enumerate(clips):
+        events = ",".join('{"effect":"%s"}' % ("wide" if e % 2 else ids[(i * 97 + e // 2) % named])
+                          for e in range(events_per_file))
+        files.append(("animations/%s.animation.json" % clip, (
+            '{"format_version":"1.8.0","animations":{"animation.%s":{"animation_length":1,'
+            '"particle_effects":{"0":[%s]}}}}' % (clip, events)).encode()))
+    return files
+
+
 def write(name, data):
     with open(os.path.join(OUT, name), "wb") as out:
         out.write(data)
@@ -404,6 +435,8 @@ def main():
     # Only in the named-file form: as a zip archive it would add nothing but its size.
     write("many_effect_names.files", MARKER.join(file_name.encode() + b"\n" + data
                                                  for file_name, data in many_effect_names()))
+    write("many_fired_entries.files", MARKER.join(file_name.encode() + b"\n" + data
+                                                  for file_name, data in many_fired_entries()))
     write("legacy_bytes.bin", b"not a zip at all")
     write("loose.files", MARKER.join([b"pet.json\n{}", b"a.geo.json\n{}"]))
 
