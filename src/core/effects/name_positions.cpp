@@ -1,21 +1,8 @@
 #include "effects/name_positions.hpp"
 
-#include <limits>
 #include <string>
 
 namespace brisklume {
-
-std::optional<std::size_t> NamePositions::first(std::string_view name) const {
-  const auto found = positions_.find(name);
-  if (found == positions_.end()) return std::nullopt;
-  return found->second;
-}
-
-std::optional<std::uint16_t> NamePositions::first_short(std::string_view name) const {
-  const std::optional<std::size_t> position = first(name);
-  if (!position || *position > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
-  return static_cast<std::uint16_t>(*position);
-}
 
 NamePositions named_effect_positions(const EffectSet& set) {
   return NamePositions(set.named,

@@ -10,6 +10,7 @@
 // It keeps views of the names: the list must not change while it is used.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -29,9 +30,20 @@ class NamePositions {
     for (std::size_t i = 0; i < items.size(); ++i) positions_.try_emplace(name_of(items[i]), i);
   }
 
-  std::optional<std::size_t> first(std::string_view name) const;
+  // Inline: passes over hundreds of thousands of references ask several times each.
+  std::optional<std::size_t> first(std::string_view name) const {
+    const auto found = positions_.find(name);
+    if (found == positions_.end()) return std::nullopt;
+    return found->second;
+  }
   // The first position when it fits 16 bits; a name first met at 65536 or later counts as none.
-  std::optional<std::uint16_t> first_short(std::string_view name) const;
+  std::optional<std::uint16_t> first_short(std::string_view name) const {
+    const auto found = positions_.find(name);
+    if (found == positions_.end() || found->second > std::numeric_limits<std::uint16_t>::max()) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(found->second);
+  }
 
  private:
   std::unordered_map<std::string_view, std::size_t> positions_;
