@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "allocation_count.hpp"
-#include "anim/animation_events.hpp"
-#include "anim/animation_reader.hpp"
-#include "anim/animation_sampling.hpp"
+#include "animation/animation_events.hpp"
+#include "animation/animation_reader.hpp"
+#include "animation/animation_sampling.hpp"
 #include "in_turns.hpp"
 #include "molang/eval.hpp"
 

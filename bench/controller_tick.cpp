@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "allocation_count.hpp"
-#include "anim/animation_reader.hpp"
-#include "anim/animation_sampling.hpp"
-#include "anim/controller_reader.hpp"
-#include "anim/controller_set.hpp"
-#include "anim/controller_tick.hpp"
+#include "animation/animation_reader.hpp"
+#include "animation/animation_sampling.hpp"
+#include "controller/controller_reader.hpp"
+#include "controller/controller_set.hpp"
+#include "controller/controller_tick.hpp"
 #include "in_turns.hpp"
 #include "issues/issue_report.hpp"
 #include "molang/eval.hpp"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "allocation_count.hpp"
-#include "effects/particle_quads.hpp"
+#include "effects/draw/particle_quads.hpp"
 #include "in_turns.hpp"
 #include "molang/eval.hpp"
 #include "palette/tone_table.hpp"

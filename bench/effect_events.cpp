@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../tests/core/effects/test_timeline.hpp"
+#include "../tests/core/effects/engine/test_timeline.hpp"
 #include "allocation_count.hpp"
-#include "effects/effect_engine.hpp"
-#include "effects/effect_molang.hpp"
-#include "effects/effect_name_index.hpp"
+#include "effects/engine/effect_engine.hpp"
+#include "effects/read/effect_molang.hpp"
+#include "effects/read/effect_name_index.hpp"
 #include "in_turns.hpp"
 #include "issues/issue_report.hpp"
 #include "molang/eval.hpp"

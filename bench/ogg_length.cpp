@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "effects/ogg_vorbis_length.hpp"
+#include "effects/sound/ogg_vorbis_length.hpp"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "anim/animation_expressions.hpp"
-#include "anim/animation_reader.hpp"
-#include "anim/animation_sampling.hpp"
-#include "anim/animation_timeline.hpp"
+#include "animation/animation_expressions.hpp"
+#include "animation/animation_reader.hpp"
+#include "animation/animation_sampling.hpp"
+#include "animation/animation_timeline.hpp"
 #include "util/float_math.hpp"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "asset/cosmetic_parse.hpp"
-#include "asset/effect_engine_tables.hpp"
-#include "asset/spring_chains.hpp"
+#include "asset/effect_load/effect_engine_tables.hpp"
+#include "asset/sections/spring_chains.hpp"
 #include "util/utf8.hpp"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "anim/controller_analysis.hpp"
-#include "anim/controller_reader.hpp"
-#include "anim/controller_set.hpp"
+#include "controller/controller_analysis.hpp"
+#include "controller/controller_reader.hpp"
+#include "controller/controller_set.hpp"
 #include "json/json_limited.hpp"
 #include "util/float_math.hpp"
 #include "util/utf8.hpp"

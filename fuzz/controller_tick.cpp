@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "anim/animation_events.hpp"
-#include "anim/animation_reader.hpp"
-#include "anim/controller_reader.hpp"
-#include "anim/controller_set.hpp"
-#include "anim/controller_tick.hpp"
+#include "animation/animation_events.hpp"
+#include "animation/animation_reader.hpp"
+#include "controller/controller_reader.hpp"
+#include "controller/controller_set.hpp"
+#include "controller/controller_tick.hpp"
 #include "issues/issue_report.hpp"
 #include "molang/eval.hpp"
 #include "molang/names.hpp"

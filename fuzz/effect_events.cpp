@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/core/effects/test_timeline.hpp"
-#include "effects/effect_engine.hpp"
-#include "effects/effect_molang.hpp"
-#include "effects/effect_name_index.hpp"
+#include "../tests/core/effects/engine/test_timeline.hpp"
+#include "effects/engine/effect_engine.hpp"
+#include "effects/read/effect_molang.hpp"
+#include "effects/read/effect_name_index.hpp"
 #include "fuzz_bytes.hpp"
 #include "issues/issue_report.hpp"
 

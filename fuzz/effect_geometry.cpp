@@ -15,10 +15,10 @@
 #include <span>
 #include <vector>
 
+#include "asset/sections/budgets.hpp"
+#include "effects/draw/effect_geometry.hpp"
+#include "effects/draw/particle_quads.hpp"
 #include "fuzz_bytes.hpp"
-#include "asset/budgets.hpp"
-#include "effects/effect_geometry.hpp"
-#include "effects/particle_quads.hpp"
 #include "molang/eval.hpp"
 
 namespace {
@@ -81,7 +81,8 @@ EffectSet effect_set(fuzzing::FuzzBytes& bytes) {
     entry.max_particles = bytes.byte();
     const std::uint8_t lifetime = bytes.byte() % 3;
     if (lifetime == 0) entry.lifetime = EmitterLifetimeOnce{bytes.small_float()};
-    if (lifetime == 1) entry.lifetime = EmitterLifetimeLooping{bytes.small_float(), bytes.small_float()};
+    if (lifetime == 1)
+      entry.lifetime = EmitterLifetimeLooping{bytes.small_float(), bytes.small_float()};
     if (lifetime == 2) {
       entry.lifetime = EmitterLifetimeExpression{constant_program(1), constant_program(0)};
     }

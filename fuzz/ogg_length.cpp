@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "effects/ogg_vorbis_length.hpp"
-#include "effects/sound_file_checks.hpp"
-#include "effects/vorbis_setup.hpp"
+#include "effects/sound/ogg_vorbis_length.hpp"
+#include "effects/sound/sound_file_checks.hpp"
+#include "effects/sound/vorbis_setup.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "container/container_open.hpp"
-#include "effects/effects.hpp"
+#include "effects/read/effects.hpp"
 #include "json/json_limited.hpp"
 #include "util/utf8.hpp"
 
@@ -37,10 +37,9 @@ void check_tint(const EffectTint& tint) {
     for (const GradientStop& stop : gradient->stops) {
       require(stop.position >= 0.0f && stop.position <= 1.0f);
     }
-    require(std::is_sorted(gradient->stops.begin(), gradient->stops.end(),
-                           [](const GradientStop& a, const GradientStop& b) {
-                             return a.position < b.position;
-                           }));
+    require(std::is_sorted(
+        gradient->stops.begin(), gradient->stops.end(),
+        [](const GradientStop& a, const GradientStop& b) { return a.position < b.position; }));
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "anim/wearer_record_count.hpp"
+#include "asset/wearer_record_count.hpp"
 
 namespace brisklume {
 

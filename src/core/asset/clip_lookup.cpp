@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "anim/clip_name.hpp"
+#include "animation/clip_name.hpp"
 
 namespace brisklume {
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "anim/animation.hpp"
-#include "anim/controller_set.hpp"
+#include "animation/animation.hpp"
 #include "asset/cosmetic_reaction.hpp"
 #include "container/manifest_container.hpp"
-#include "effects/effect_set.hpp"
+#include "controller/controller_set.hpp"
+#include "effects/read/effect_set.hpp"
 #include "model/attach_points.hpp"
 #include "model/geometry_model.hpp"
 #include "molang/names.hpp"

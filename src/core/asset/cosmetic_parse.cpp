@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "asset/legacy_convert.hpp"
-#include "asset/legacy_files.hpp"
+#include "asset/legacy/legacy_emote.hpp"
+#include "asset/legacy/legacy_files.hpp"
+#include "asset/legacy/legacy_pet.hpp"
 #include "asset/manifest_loader.hpp"
 #include "container/manifest_container.hpp"
 #include "util/path_pieces.hpp"

@@ -9,9 +9,9 @@
 // A bundle with manifest.json goes through the manifest loader (manifest_loader.hpp). A bundle
 // the container open skips (a newer format, capabilities the host lacks) comes back with the
 // open's skip record; a failed open with its issues. A bundle without manifest is a legacy one:
-// an old pet or emote bundle is converted and loaded like a manifest bundle (legacy_convert.hpp),
-// anything else comes back as its loose files for the host to keep. Nothing fails outside the
-// result; every problem of the bytes is an issue.
+// an old pet or emote bundle is converted and loaded like a manifest bundle
+// (legacy/legacy_files.hpp), anything else comes back as its loose files for the host to keep.
+// Nothing fails outside the result; every problem of the bytes is an issue.
 #include <cstdint>
 #include <memory>
 #include <optional>

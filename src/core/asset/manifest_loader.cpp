@@ -6,6 +6,20 @@
 #include <utility>
 
 #include "asset/bundle_load.hpp"
+#include "asset/effect_load/effect_engine_tables.hpp"
+#include "asset/sections/animations_and_controllers.hpp"
+#include "asset/sections/attach.hpp"
+#include "asset/sections/budgets.hpp"
+#include "asset/sections/capabilities.hpp"
+#include "asset/sections/effects.hpp"
+#include "asset/sections/emote_rules.hpp"
+#include "asset/sections/geometry.hpp"
+#include "asset/sections/palettes.hpp"
+#include "asset/sections/pet_settings.hpp"
+#include "asset/sections/reactions.hpp"
+#include "asset/sections/roles.hpp"
+#include "asset/sections/spring_chains.hpp"
+#include "asset/sections/textures.hpp"
 #include "container/bundle_files.hpp"
 #include "issues/issue_location.hpp"
 
@@ -67,13 +81,6 @@ BundleParseResult publish(BundleLoad& load) {
 }
 
 }  // namespace
-
-std::vector<std::string> BundleLoad::animation_names() const {
-  std::vector<std::string> names;
-  names.reserve(bundle.animations.size());
-  for (const Animation& animation : bundle.animations) names.emplace_back(animation.name);
-  return names;
-}
 
 std::vector<std::string_view> known_manifest_keys(BundleKind kind) {
   std::vector<std::string_view> keys(kBaseKeys.begin(), kBaseKeys.end());

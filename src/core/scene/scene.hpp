@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "asset/cosmetic_bundle.hpp"
-#include "effects/effect_engine.hpp"
-#include "effects/effect_geometry.hpp"
+#include "effects/draw/effect_geometry.hpp"
+#include "effects/engine/effect_engine.hpp"
 #include "molang/eval_scope.hpp"
 #include "palette/recolor.hpp"
 #include "wearer/record_store.hpp"

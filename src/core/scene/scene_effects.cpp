@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "effects/effect_colors.hpp"
-#include "effects/particle_quads.hpp"
+#include "effects/draw/effect_colors.hpp"
+#include "effects/draw/particle_quads.hpp"
 #include "model/attach_points.hpp"
 #include "util/float_math.hpp"
 

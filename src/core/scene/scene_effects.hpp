@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "effects/effect_geometry.hpp"
+#include "effects/draw/effect_geometry.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

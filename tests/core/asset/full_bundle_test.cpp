@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "asset/capabilities.hpp"
+#include "asset/sections/capabilities.hpp"
 #include "asset_test_support.hpp"
 #include "core/issues/issue_expectations.hpp"
 

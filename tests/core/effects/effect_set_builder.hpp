@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "anim/controller_def.hpp"
-#include "effects/effect_molang.hpp"
-#include "effects/effect_name_index.hpp"
-#include "effects/effect_set.hpp"
+#include "controller/controller_def.hpp"
+#include "effects/read/effect_molang.hpp"
+#include "effects/read/effect_name_index.hpp"
+#include "effects/read/effect_set.hpp"
 #include "issues/issue_report.hpp"
 
 namespace brisklume::testing {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/allocation_count.hpp"
-#include "effects/effect_rings.hpp"
+#include "effects/draw/effect_rings.hpp"
 #include "molang/eval.hpp"
 
 namespace brisklume {

@@ -1,0 +1,206 @@
+#include "animation/animation_reader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "animation/keyframe_reader.hpp"
+#include "animation/molang_value.hpp"
+#include "animation/time_key.hpp"
+#include "json/json_reader.hpp"
+#include "util/float_math.hpp"
+#include "util/white_space.hpp"
+
+namespace brisklume {
+
+namespace {
+
+constexpr std::string_view kHoldOnLastFrame = "hold_on_last_frame";
+
+LoopMode loop_mode_of(std::optional<JsonValue> value) {
+  if (!value) return LoopMode::kOnce;
+  if (std::optional<bool> flag = value->bool_value()) {
+    return *flag ? LoopMode::kLoop : LoopMode::kOnce;
+  }
+  if (value->string_value() == kHoldOnLastFrame) return LoopMode::kHoldOnLastFrame;
+  return LoopMode::kOnce;
+}
+
+// A non-empty text member, or nothing.
+std::optional<std::string> effect_text(JsonValue object, std::string_view key) {
+  const std::optional<JsonValue> member = object.find(key);
+  const std::optional<std::string_view> text = member ? member->string_value() : std::nullopt;
+  if (!text || text->empty()) return std::nullopt;
+  return std::string(*text);
+}
+
+void add_effect_events(std::vector<AnimationEvent>& events, std::optional<JsonValue> map,
+                       bool particles) {
+  for (TimeMapEntry& entry : read_time_map(map)) {
+    std::optional<std::string> effect = effect_text(entry.value, "effect");
+    if (!effect) continue;
+    AnimationEvent event;
+    if (particles) {
+      event.payload = ParticleEffectEvent{
+          .effect = std::move(*effect),
+          .locator = effect_text(entry.value, "locator").value_or(std::string()),
+          .pre_effect_script =
+              effect_text(entry.value, "pre_effect_script").value_or(std::string()),
+      };
+    } else {
+      event.payload = SoundEffectEvent{std::move(*effect)};
+    }
+    event.path = std::move(entry.path);
+    event.time = entry.time;
+    events.push_back(std::move(event));
+  }
+}
+
+AnimationReadResult<bool> add_script_events(std::vector<AnimationEvent>& events,
+                                            std::optional<JsonValue> map, MolangNames& names,
+                                            bool strict) {
+  for (TimeMapEntry& entry : read_time_map(map)) {
+    const std::optional<std::string_view> text = entry.value.string_value();
+    if (!text) continue;
+    const std::string_view source = trim_white_space(*text);
+    // Commands and server-side events are for the game's server, not for us.
+    if (source.empty() || source.front() == '/' || source.front() == '@') continue;
+    AnimationReadResult<MolangProgram> program = compile_molang_string(source, names, strict);
+    if (!program) return program.take_error();
+    events.push_back(AnimationEvent{TimelineScriptEvent{program.take_value()},
+                                    std::move(entry.path), entry.time});
+  }
+  return true;
+}
+
+// The greatest of 0, the last keyframe time of every channel and the last event time; a time
+// that is not a number does not count.
+float computed_length(const Animation& animation) {
+  float length = 0.0f;
+  for (const BoneChannels& bone : animation.bones) {
+    for (const std::vector<Keyframe>* keyframes : {&bone.rotation, &bone.position, &bone.scale}) {
+      if (!keyframes->empty()) length = nan_max(length, keyframes->back().time);
+    }
+  }
+  if (!animation.events.empty()) length = nan_max(length, animation.events.back().time);
+  return length;
+}
+
+std::string json_error_message(const JsonErrorPosition& position) {
+  return "invalid JSON at line " + std::to_string(position.line) + " column " +
+         std::to_string(position.column);
+}
+
+}  // namespace
+
+std::vector<TimeMapEntry> read_time_map(std::optional<JsonValue> value) {
+  std::vector<TimeMapEntry> entries;
+  if (!value) return entries;
+  for (const JsonMember member : value->members()) {
+    const std::optional<float> time = parse_time_key(member.key);
+    if (!time || !std::isfinite(*time)) continue;
+    if (!member.value.is_array()) {
+      entries.push_back(TimeMapEntry{std::string(member.key), *time, member.value});
+      continue;
+    }
+    std::size_t index = 0;
+    for (const JsonValue element : member.value.elements()) {
+      std::string path(member.key);
+      if (!path.empty()) path += '.';
+      path += std::to_string(index++);
+      entries.push_back(TimeMapEntry{std::move(path), *time, element});
+    }
+  }
+  return entries;
+}
+
+AnimationReadResult<Animation> read_animation(std::string_view name, JsonValue value,
+                                              MolangNames& names, bool strict) {
+  Animation animation;
+  // find() answers nothing for a value that is not an object, so every key counts as absent.
+  animation.loop = loop_mode_of(value.find("loop"));
+
+  if (const std::optional<JsonValue> bones = value.find("bones")) {
+    for (const JsonMember bone : bones->members()) {
+      AnimationReadResult<BoneChannels> channels =
+          read_bone_channels(bone.key, bone.value, names, strict);
+      if (!channels) return channels.take_error();
+      animation.bones.push_back(channels.take_value());
+    }
+  }
+
+  add_effect_events(animation.events, value.find("particle_effects"), /*particles=*/true);
+  add_effect_events(animation.events, value.find("sound_effects"), /*particles=*/false);
+  AnimationReadResult<bool> scripts =
+      add_script_events(animation.events, value.find("timeline"), names, strict);
+  if (!scripts) return scripts.take_error();
+  std::stable_sort(animation.events.begin(), animation.events.end(),
+                   [](const AnimationEvent& a, const AnimationEvent& b) {
+                     return total_order_less(a.time, b.time);
+                   });
+
+  const std::optional<JsonValue> length = value.find("animation_length");
+  const std::optional<double> length_number = length ? length->number_value() : std::nullopt;
+  animation.animation_length =
+      length_number ? narrow_to_float(*length_number) : computed_length(animation);
+
+  animation.name = std::string(name);
+
+  struct DelayField {
+    std::string_view key;
+    float default_value;
+    MolangProgram* program;
+  };
+  const DelayField fields[] = {{"start_delay", 0.0f, &animation.start_delay},
+                               {"loop_delay", 0.0f, &animation.loop_delay},
+                               {"blend_weight", 1.0f, &animation.blend_weight}};
+  for (const DelayField& field : fields) {
+    AnimationReadResult<MolangProgram> program =
+        compile_molang_value(value.find(field.key), field.default_value, names, strict);
+    if (!program) return program.take_error();
+    *field.program = program.take_value();
+  }
+
+  const std::optional<JsonValue> time_update = value.find("anim_time_update");
+  if (time_update && !time_update->is_null()) {
+    AnimationReadResult<MolangProgram> program =
+        compile_molang_value(time_update, 0.0f, names, strict);
+    if (!program) return program.take_error();
+    animation.anim_time_update = program.take_value();
+  }
+
+  AnimationReadResult<std::vector<ScriptEntry>> initialize =
+      compile_statement_list(value.find("initialize"), names, strict);
+  if (!initialize) return initialize.take_error();
+  animation.initialize = initialize.take_value();
+  AnimationReadResult<std::vector<ScriptEntry>> pre_animation =
+      compile_statement_list(value.find("pre_animation"), names, strict);
+  if (!pre_animation) return pre_animation.take_error();
+  animation.pre_animation = pre_animation.take_value();
+  return animation;
+}
+
+AnimationReadResult<std::vector<Animation>> read_animations_document(std::string_view text,
+                                                                     MolangNames& names,
+                                                                     bool strict) {
+  const JsonParseResult parsed = parse_json(text);
+  if (!parsed.document) {
+    return AnimationReadError{AnimationReadErrorKind::kJson, json_error_message(parsed.error)};
+  }
+  const std::optional<JsonValue> animations = parsed.document->root().find("animations");
+  if (!animations || !animations->is_object()) {
+    return AnimationReadError{AnimationReadErrorKind::kNoAnimations, {}};
+  }
+  std::vector<Animation> result;
+  result.reserve(animations->size());
+  for (const JsonMember member : animations->members()) {
+    AnimationReadResult<Animation> animation =
+        read_animation(member.key, member.value, names, strict);
+    if (!animation) return animation.take_error();
+    result.push_back(animation.take_value());
+  }
+  return result;
+}
+
+}  // namespace brisklume

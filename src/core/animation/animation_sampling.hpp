@@ -1,0 +1,89 @@
+#pragma once
+// Sampling an Animation into bone poses at one moment, per frame and per wearer. Evaluation never
+// fails the call: a channel whose Molang runs out of budget sets its failed bit and stays silent
+// until the caller clears it.
+//
+//   AnimationDelays delays = animation_delays(animation, index, state, start_time, delay_cache);
+//   std::optional<float> t = animation_sample_time(animation, running_time, delays);
+//   if (t) aborted += sample_bone_channels(animation.bones, bone_map, *t, weight, state,
+//                                          failed_bits, poses);
+//
+// `state` is the wearer's MolangEvalState of the call; its shared step budget spans every
+// channel sampled with it. Keyframes are found by binary search, a constant component costs no
+// step, and nothing here allocates: only a Molang program that grows the scope's temps does.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "animation/animation.hpp"
+#include "molang/eval.hpp"
+
+namespace brisklume {
+
+// One model bone's pose: animations add rotation (degrees) and position (model units) and
+// multiply scale. Default constructed it is the identity.
+struct PoseAccumulator {
+  std::array<float, 3> rotation{0.0f, 0.0f, 0.0f};
+  std::array<float, 3> position{0.0f, 0.0f, 0.0f};
+  std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
+
+  friend bool operator==(const PoseAccumulator&, const PoseAccumulator&) = default;
+};
+
+// Per BoneChannels of an animation, in the same order, the index of the caller's
+// PoseAccumulator it drives; none for a bone the model does not have.
+using BoneMap = std::span<const std::optional<std::uint32_t>>;
+
+// The caller's per-wearer record of channels that failed. Channel c (0 rotation, 1 position,
+// 2 scale) of bone i is bit base + 3 * i + c; bit b lives in words[b / 32] at b % 32. A bit beyond
+// the words reads as clear and is never set.
+struct FailedChannelBits {
+  std::span<std::uint32_t> words;
+  std::uint64_t base = 0;
+
+  bool is_set(std::size_t bone, BoneChannel channel) const;
+  void set(std::size_t bone, BoneChannel channel);
+};
+
+// The caller's per-wearer cache of evaluated delays: entries of five floats (start time high
+// part, start time low part, key = animation index + 1, start delay, loop delay); key 0 marks an
+// empty entry. A remainder of fewer than five floats is ignored; an empty span disables caching.
+inline constexpr std::size_t kDelayCacheEntryFloats = 5;
+
+struct AnimationDelays {
+  float start_delay = 0.0f;
+  float loop_delay = 0.0f;
+};
+
+// The start and loop delay of the instance of animation number `index` (in the asset's list)
+// that started at `start_time` (seconds on the caller's clock). A cached pair is reused when the
+// key matches and the start time is within 0.001 s; otherwise both are evaluated with the second
+// seed word set from the start time (so a random delay is the same for every evaluation of one
+// instance) and stored, replacing an empty entry or else the oldest. An aborted delay is 0.
+AnimationDelays animation_delays(const Animation& animation, std::size_t index,
+                                 MolangEvalState& state, double start_time,
+                                 std::span<float> delay_cache);
+
+// Where in the animation to sample after `running_time` seconds of play: none while the start
+// delay lasts; a looping animation holds its last pose through the loop delay and starts over;
+// others stop at their length. A time that is not a number samples the end.
+std::optional<float> animation_sample_time(const Animation& animation, float running_time,
+                                           AnimationDelays delays);
+
+// Resets every pose to the identity, then folds in each mapped bone's channels at `time` (seconds
+// into the animation) with `weight`: rotation and position += v * weight, scale *= (v - 1) *
+// weight + 1. Bones beyond the map, without an index or with an index past `poses` are skipped;
+// channels with their failed bit set or without keyframes too. Returns how many channels failed
+// in this call.
+std::uint64_t sample_bone_channels(std::span<const BoneChannels> bones, BoneMap bone_map,
+                                   float time, float weight, MolangEvalState& state,
+                                   FailedChannelBits failed, std::span<PoseAccumulator> poses);
+
+// The X, Y and Z of one keyframe value, each in a fresh run (2000 steps, no host); none when a
+// run aborted.
+std::optional<std::array<float, 3>> evaluate_keyframe_value(const KeyframeValue& value,
+                                                            MolangEvalState& state);
+
+}  // namespace brisklume

@@ -1,0 +1,45 @@
+#pragma once
+// Reading animation controller documents ("animation_controllers": identifier -> controller)
+// into ControllerDefs, compiling every Molang text into the asset's names:
+//
+//   const ControllerText files[] = {{"controllers/pet.json", json_text}};
+//   std::vector<ControllerDef> read = read_controllers_document(files, names, strict, report);
+//   ControllerSet set = select_controllers(std::move(read), requested, report);
+//
+// The reader never stops at the first problem. Each problem is an error issue at its member path
+// ("file#animation_controllers.<id>.states.<state>.transitions"), and a controller that raised
+// any issue is left out as a whole while the others of the file are kept. Unknown keys are
+// errors here whatever the report's keep_all says, and so are server-side texts: a Molang text
+// that starts with "@" or "/" (an event or command) and queries of components or properties.
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "controller/controller_def.hpp"
+#include "issues/issue_report.hpp"
+#include "json/json_value.hpp"
+#include "molang/names.hpp"
+
+namespace brisklume {
+
+// One controller document: the file name its issues carry and its JSON text.
+struct ControllerText {
+  std::string_view file_name;
+  std::string_view json;
+};
+
+// Parses each text within the bundle JSON limits (a text that does not parse adds its one
+// issue and nothing else) and reads it; the controllers of all files, in the given order.
+std::vector<ControllerDef> read_controllers_document(std::span<const ControllerText> files,
+                                                     MolangNames& names, bool strict,
+                                                     IssueReport& report);
+
+// The controllers of one parsed document, in document order.
+std::vector<ControllerDef> read_controllers(std::string_view file_name, JsonValue document,
+                                            MolangNames& names, bool strict, IssueReport& report);
+
+// The query filter of controller Molang: refuses every query whose name contains "component"
+// and the queries "property" and "has_property", which read server-side entity data.
+bool reject_component_queries(std::string_view query_name);
+
+}  // namespace brisklume

@@ -1,0 +1,274 @@
+#pragma once
+// The records the controller tick works on: the per-wearer controller state the scene hands
+// over (ControllerRuntime), the per-asset buffers a tick leaves its results in
+// (ControllerTickBuffers), what the caller says about the asset's animations (AnimationTarget)
+// and the working record of one call (TickContext), with the outputs a tick queues: effects of
+// states just entered (EffectRequest), spans of animation time whose events are still to be
+// stepped (AnimationEventWindow, defined beside the event stepping) and effect instances tracked
+// by the catch-up.
+//
+//   TickContext context = make_tick_context(set, runtime, eval, target, buffers, requests);
+//   select_tick_controller(context, c);                 // ranges of controller c
+//   set_state_queries(context, state, time_in_state, held, entry_time);
+//
+// Per-wearer state lives in the caller's storage (the wearer's record): two words and two times
+// per controller, a delay cache of kDelayCacheFloatsPerSlot floats per animation slot and, when
+// the set needs them, own clocks for the animations of the current and the previous state. Lists
+// shorter than the set needs are tolerated: what does not fit is not kept.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "animation/animation.hpp"
+#include "animation/animation_events.hpp"
+#include "animation/animation_sampling.hpp"
+#include "controller/controller_def.hpp"
+#include "controller/controller_set.hpp"
+#include "molang/eval.hpp"
+#include "wearer/reaction_envelopes.hpp"
+
+namespace brisklume {
+
+// Floats of delay cache per animation slot of a controller: two cache entries.
+inline constexpr std::size_t kDelayCacheFloatsPerSlot = 2 * kDelayCacheEntryFloats;
+// The Molang work one tick may spend on a catch-up, in steps.
+inline constexpr std::uint32_t kTickWorkBudget = 256000;
+// A state younger than this counts as just started for the effects its windows start.
+inline constexpr float kFreshStateSeconds = 0.25f;
+
+// One wearer's controller state, as the scene maps it onto the wearer's record for a call.
+struct ControllerRuntime {
+  // Two per controller: word 2c holds the current state in bits 0-7 and the previous state plus
+  // one in bits 8-15 (0: none); word 2c+1 the held-states bitmask (bit s: when state s was last
+  // left, all its hold_on_last_frame animations had finished).
+  std::span<std::uint32_t> controller_words;
+  // Two per controller: the entry times of the current and of the previous state.
+  std::span<float> controller_times;
+  // kDelayCacheFloatsPerSlot floats per animation slot per controller.
+  std::span<float> delay_cache;
+  // Per controller the own clocks of the current state's animations, then the previous state's.
+  std::span<float> animation_times;
+  // The time of the previous call for this wearer; not finite when there was none. May be null.
+  float* last_tick_time = nullptr;
+  double time_base = 0.0;  // added to the times below wherever an absolute time is needed
+  const ReactionEnvelopes* envelopes = nullptr;  // the wearer's speed envelopes; null for none
+  float now = 0.0f;                              // the frame time relative to the time base
+  bool restart = false;  // every controller starts over in its initial state
+  bool resync = false;   // no elapsed time; blends and animation clocks are dropped
+  // Outside the catch-up, the scripts at time 0 of a state's animations run while it is entered.
+  bool events_enabled = false;
+};
+
+// One controller's state during a call, unpacked from its words and times.
+struct ControllerProgress {
+  bool has_previous = false;
+  std::uint64_t previous = 0;
+  std::uint64_t current = 0;
+  std::uint32_t held_states = 0;
+  float entry_time = 0.0f;
+  float previous_entry_time = 0.0f;
+  bool entered_this_call = false;
+  bool previous_entered_this_call = false;
+  bool changed_this_call = false;
+};
+
+struct AnimationTime {
+  bool has_own_clock = false;
+  float previous_clock = 0.0f;
+  float clock = 0.0f;
+};
+
+enum class EffectRequestKind : std::uint8_t { kParticle = 0, kSound = 1 };
+
+// An effect of a state just entered, for the scene to start.
+struct EffectRequest {
+  std::uint64_t controller = 0;
+  std::uint64_t state = 0;
+  std::uint64_t effect = 0;  // the entry of the state's effects
+  float age = 0.0f;          // seconds since it arose; set by the catch-up
+  std::uint16_t split = 0;   // 1: narrowed by the catch-up to the resolved effect `resolved_id`
+  std::uint16_t resolved_id = 0;
+  EffectRequestKind kind = EffectRequestKind::kParticle;
+  std::uint8_t fresh = 0;  // the catch-up's fresh start
+};
+
+// An effect instance started by an event window of the catch-up. While it runs the times are
+// simulated times; at its end `started` and `last_seen` become ages (seconds before the present)
+// and `since_entry` the seconds since its state was entered.
+struct TrackedEffectInstance {
+  std::uint64_t animation = 0;
+  AnimationDelays delays;
+  float started = 0.0f;
+  float last_seen = 0.0f;
+  float window_start = 0.0f;
+  float window_end = 0.0f;
+  float since_entry = 0.0f;
+  float state_entry_time = 0.0f;
+  std::uint8_t fresh = 0;
+};
+inline constexpr std::size_t kMaxTrackedEffectInstances = 16;
+
+// One kept moment of a catch-up, compared to find a cycle.
+struct CatchUpSnapshot {
+  struct Controller {
+    bool has_previous = false;
+    std::uint64_t previous = 0;
+    std::uint64_t current = 0;
+    std::uint32_t held_states = 0;
+    std::int64_t age_steps = 0;
+  };
+  std::uint32_t step = 0;
+  std::vector<double> variables;
+  std::vector<Controller> controllers;
+  std::vector<float> animation_times;
+  std::vector<std::uint32_t> cooldowns;
+};
+
+struct CooldownClock {
+  bool fired = false;
+  std::uint32_t step = 0;  // of the last firing
+};
+
+// The catch-up's working lists, kept with the buffers so that they grow once.
+struct CatchUpScratch {
+  std::vector<CatchUpSnapshot> snapshots;  // a ring of `snapshot_count` from `snapshot_first`
+  std::size_t snapshot_first = 0;
+  std::size_t snapshot_count = 0;
+  std::vector<CooldownClock> cooldown_clocks;
+  std::vector<double> saved_temps;
+};
+
+// The per-asset buffers of the tick, owned by the caller and passed to every call for the asset.
+// Their lists keep their capacity, so a steady frame allocates nothing.
+struct ControllerTickBuffers {
+  // One pose per bone of the first bone target: a sampling's scratch, the previous state's pose
+  // while a blend lasts, the current state's pose.
+  std::vector<PoseAccumulator> scratch_poses;
+  std::vector<PoseAccumulator> previous_poses;
+  std::vector<PoseAccumulator> current_poses;
+  // The same for the second bone target.
+  std::vector<PoseAccumulator> second_scratch_poses;
+  std::vector<PoseAccumulator> second_previous_poses;
+  std::vector<PoseAccumulator> second_current_poses;
+  std::vector<AnimationEventWindow> event_windows;       // every window of the call, for the scene
+  std::vector<AnimationEventWindow> sampled_animations;  // one per animation sampled into a pose
+  std::vector<AnimationEventWindow> pending_windows;     // queued by state entries
+  std::vector<TrackedEffectInstance> tracked_effect_instances;
+  std::vector<AnimationTime> animation_time_scratch;  // the clocks of the controller being ticked
+  std::vector<CollectedScript> collected_scripts;     // step_animation_events' scratch
+  // The settle summary: whether nothing will change without outside input, and the longest time
+  // any state's animations still play (minus infinity when nothing is left).
+  std::uint32_t settled = 1;
+  float remaining = -std::numeric_limits<float>::infinity();
+  CatchUpScratch catch_up;
+};
+
+// What the caller says about the asset's animations.
+struct AnimationTarget {
+  std::span<const Animation> animations;
+  std::span<const BoneMap> bone_maps;  // per animation, onto the first target; missing: empty
+  // Per animation its base bit in `failed_words`; missing: no bits kept.
+  std::span<const std::uint64_t> failed_bases;
+  std::span<std::uint32_t> failed_words;
+  std::span<const BoneMap> second_bone_maps;  // per animation, onto the second target
+  std::span<PoseAccumulator> second_poses;    // the second target; empty: none
+  bool is_static = false;  // every animation is sampled at time 0 and no timeline script runs
+};
+
+struct IndexRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  std::size_t size() const { return end - begin; }
+};
+
+// The working record of one tick.
+struct TickContext {
+  bool start_time_given = false;
+  float start_time = 0.0f;
+  std::uint32_t catch_up_step = 0;  // 1 in the last step of a caught-up controller
+  float reached_time = 0.0f;        // the time the catch-up reached
+  const ControllerSet& set;
+  ControllerRuntime& runtime;
+  MolangEvalState& eval;
+  const AnimationTarget& target;
+  ControllerTickBuffers& buffers;
+  std::vector<EffectRequest>& requests;
+  IndexRange delay_range;        // of the controller being ticked, within the runtime's delay cache
+  IndexRange times_range;        // of the controller being ticked, in the runtime's animation times
+  std::size_t delay_stride = 0;  // kDelayCacheFloatsPerSlot x the most animations of a state
+  std::size_t times_stride = 0;  // twice that count when clocks are kept, else 0
+  double time_base = 0.0;
+  float elapsed = 0.0f;
+  float multiplier = 1.0f;
+  float now = 0.0f;
+  float previous_time = 0.0f;
+  std::uint32_t work_budget = kTickWorkBudget;
+  bool current_clocks_valid = false;
+  bool previous_clocks_valid = false;
+  bool resync_only = false;  // resync without restart
+  bool listed = false;       // the controller being applied was started over in this call
+  bool fresh_start = false;  // the catch-up started at most kFreshStateSeconds ago
+  bool fire_scripts = false;
+};
+
+// A context for a call: sizes derived from the set (the buffers' clock scratch is sized by them
+// and their pending windows emptied), now and the flags from the runtime, no elapsed time,
+// multiplier 1, the full work budget.
+TickContext make_tick_context(const ControllerSet& set, ControllerRuntime& runtime,
+                              MolangEvalState& eval, const AnimationTarget& target,
+                              ControllerTickBuffers& buffers, std::vector<EffectRequest>& requests);
+
+// The most animations of any state of any controller of the set.
+std::size_t most_state_animations(const ControllerSet& set);
+
+// Points the context's delay cache and clock ranges at controller `c` (the delay cache clipped to
+// the runtime's list), clears the clock scratch and both clocks-valid flags.
+void select_tick_controller(TickContext& context, std::size_t c);
+
+// How many controllers are ticked: the first ones of the set for which both the runtime's words
+// and its times hold two entries, kMaxControllers at most.
+std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRuntime& runtime);
+
+ControllerProgress unpack_controller(const ControllerRuntime& runtime, std::size_t c);
+void pack_controller(ControllerRuntime& runtime, std::size_t c, const ControllerProgress& progress);
+
+// The animation of a state animation, when its index is set and within the list.
+const Animation* played_animation(const TickContext& context, const StateAnimation& played);
+
+bool held_bit(std::uint32_t held_states, std::uint64_t state);
+
+// Where in the runtime's animation times the own clock of the animation at `position` of `state`
+// lives, in slot 0 (current state) or 1 (previous state); none when it has no own clock: the set
+// keeps no own clocks and neither the animation nor the state has an anim_time_update, or the
+// controller's clocks do not hold that position.
+std::optional<std::size_t> own_clock_index(const TickContext& context, const ControllerState& state,
+                                           const Animation& animation, std::size_t position,
+                                           std::size_t slot);
+
+// Writes a query value into the eval state's scope, first growing the list with NaN (not
+// provided) when it is shorter. Nothing happens for an unbound query.
+void write_query_value(MolangEvalState& eval, std::optional<std::uint16_t> query, double value);
+
+struct AnimationFinishFlags {
+  bool all_finished = true;
+  bool any_finished = false;
+  bool holds_finished = true;  // every hold_on_last_frame animation has finished
+};
+
+// Whether the state's animations have played out `time_in_state` after `entry_time`: each has
+// when its clock (own clock, else the time in state) reached its start delay plus its length.
+// With the held bit, hold_on_last_frame animations count as finished for `any` and are left out
+// of the rest.
+AnimationFinishFlags animation_finish_flags(TickContext& context, const ControllerState& state,
+                                            float time_in_state, bool held, float entry_time);
+
+// Writes anim_time (the time in state), all_animations_finished and any_animation_finished into
+// their bound query slots.
+void set_state_queries(TickContext& context, const ControllerState& state, float time_in_state,
+                       bool held, float entry_time);
+
+}  // namespace brisklume

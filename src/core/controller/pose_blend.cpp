@@ -1,0 +1,164 @@
+#include "controller/pose_blend.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "util/float_math.hpp"
+
+namespace brisklume {
+
+namespace {
+
+// Above this the two rotations are so close that a normalised linear mix is as good as a slerp;
+// below its negative they are opposite and the Euler angles are mixed instead.
+constexpr float kNearlyParallel = 0.9995f;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kRadiansPerDegree = kPi / 180.0f;
+constexpr float kDegreesPerRadian = 180.0f / kPi;
+
+struct Quaternion {
+  float w = 1.0f;
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+};
+
+using Angles = std::array<float, 3>;
+
+// Qz(-z) * Qy(-y) * Qx(x) of Euler angles in degrees: the Y and Z angles turn the other way.
+Quaternion from_euler(const Angles& degrees) {
+  const float hx = degrees[0] * kRadiansPerDegree / 2.0f;
+  const float hy = -degrees[1] * kRadiansPerDegree / 2.0f;
+  const float hz = -degrees[2] * kRadiansPerDegree / 2.0f;
+  const float cx = std::cos(hx), sx = std::sin(hx);
+  const float cy = std::cos(hy), sy = std::sin(hy);
+  const float cz = std::cos(hz), sz = std::sin(hz);
+  return {cz * cy * cx + sz * sy * sx, cz * cy * sx - sz * sy * cx, cz * sy * cx + sz * cy * sx,
+          sz * cy * cx - cz * sy * sx};
+}
+
+float dot(const Quaternion& a, const Quaternion& b) {
+  return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Quaternion scaled_sum(const Quaternion& a, float fa, const Quaternion& b, float fb) {
+  return {a.w * fa + b.w * fb, a.x * fa + b.x * fb, a.y * fa + b.y * fb, a.z * fa + b.z * fb};
+}
+
+Quaternion normalised(const Quaternion& q) {
+  const float length = std::sqrt(dot(q, q));
+  return {q.w / length, q.x / length, q.y / length, q.z / length};
+}
+
+Angles lerp(const Angles& a, const Angles& b, float w) {
+  return {a[0] + (b[0] - a[0]) * w, a[1] + (b[1] - a[1]) * w, a[2] + (b[2] - a[2]) * w};
+}
+
+// Moves each angle by whole turns to the one nearest `target`; the squared distance left.
+float unwrap_towards(Angles& radians, const Angles& target) {
+  float distance = 0.0f;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    radians[axis] += kTwoPi * std::round((target[axis] - radians[axis]) / kTwoPi);
+    const float off = radians[axis] - target[axis];
+    distance += off * off;
+  }
+  return distance;
+}
+
+// The Euler angles (degrees) of `q` nearest to the plain mix `mixed` of the two rotations. Both
+// angle triples that give `q` are unwrapped towards the mix and the nearer one wins.
+Angles to_euler_near(const Quaternion& q, const Angles& mixed) {
+  const float x = std::atan2(2.0f * (q.w * q.x + q.y * q.z), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+  const float y = std::asin(clamp_nan(2.0f * (q.w * q.y - q.x * q.z), -1.0f, 1.0f));
+  const float z = std::atan2(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+  const Angles target{mixed[0] * kRadiansPerDegree, -mixed[1] * kRadiansPerDegree,
+                      -mixed[2] * kRadiansPerDegree};
+  const Angles plain{x, y, z};
+  Angles first = plain;
+  float first_distance = unwrap_towards(first, target);
+  if (!std::isfinite(first_distance)) {
+    first = plain;
+    first_distance = std::numeric_limits<float>::infinity();
+  }
+  Angles second{x + kPi, kPi - y, z + kPi};
+  const float second_distance = unwrap_towards(second, target);
+  const Angles& chosen = second_distance < first_distance ? second : first;
+  return {chosen[0] * kDegreesPerRadian, -chosen[1] * kDegreesPerRadian,
+          -chosen[2] * kDegreesPerRadian};
+}
+
+Angles blend_rotation(const Angles& a, const Angles& b, float w, bool shortest) {
+  const Quaternion qa = from_euler(a);
+  Quaternion qb = from_euler(b);
+  float d = dot(qa, qb);
+  if (shortest && d < 0.0f) {
+    qb = scaled_sum(qb, -1.0f, qb, 0.0f);
+    d = -d;
+  }
+  const Angles mixed = lerp(a, b, w);
+  Quaternion q;
+  if (d > kNearlyParallel) {
+    q = normalised(scaled_sum(qa, 1.0f - w, qb, w));
+  } else if (d < -kNearlyParallel) {
+    return mixed;
+  } else {
+    const float theta = std::acos(d);
+    const float sin_theta = std::sin(theta);
+    q = scaled_sum(qa, std::sin((1.0f - w) * theta) / sin_theta, qb,
+                   std::sin(w * theta) / sin_theta);
+  }
+  return to_euler_near(q, mixed);
+}
+
+}  // namespace
+
+float sample_blend_curve(std::span<const CurvePoint> points, float x) {
+  if (points.empty()) return x;
+  if (x <= points.front().time) return points.front().value;
+  if (x >= points.back().time) return points.back().value;
+  if (std::isnan(x)) return x;
+  const auto after = std::upper_bound(points.begin(), points.end(), x,
+                                      [](float t, const CurvePoint& p) { return t < p.time; });
+  const CurvePoint& a = *(after - 1);
+  const CurvePoint& b = *after;
+  const float span = b.time - a.time;
+  if (!(span > 0.0f)) return b.value;
+  return a.value + (x - a.time) * (b.value - a.value) / span;
+}
+
+float blend_transition_weight(const BlendTransition& blend, float elapsed) {
+  float weight = 0.0f;
+  switch (blend.kind) {
+    case BlendKind::kNone:
+      return 0.0f;
+    case BlendKind::kSeconds:
+      if (!(blend.seconds > 0.0f)) return 0.0f;
+      weight = 1.0f - elapsed / blend.seconds;
+      break;
+    case BlendKind::kCurve:
+      if (blend.curve.empty() || !(elapsed <= blend.curve.back().time)) return 0.0f;
+      weight = sample_blend_curve(blend.curve, elapsed);
+      break;
+  }
+  if (std::isnan(weight)) return 0.0f;
+  return clamp_nan(weight, 0.0f, 1.0f);
+}
+
+PoseAccumulator blend_bone_transform(const PoseAccumulator& a, const PoseAccumulator& b, float w,
+                                     bool shortest) {
+  if (w <= 0.0f) return a;
+  if (w >= 1.0f) return b;
+  PoseAccumulator out;
+  out.rotation =
+      a.rotation == b.rotation ? a.rotation : blend_rotation(a.rotation, b.rotation, w, shortest);
+  out.position = lerp(a.position, b.position, w);
+  out.scale = lerp(a.scale, b.scale, w);
+  return out;
+}
+
+}  // namespace brisklume

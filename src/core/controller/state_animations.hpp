@@ -1,0 +1,71 @@
+#pragma once
+// Turning the states of a controller into a bone pose, once its transitions are settled for the
+// frame: each state animation's clock is measured, its weight evaluated, and it is sampled into
+// the pose lists of the tick buffers; while a blend transition lasts the previous state's pose is
+// mixed into the current one bone by bone (pose_blend.hpp), and the result is folded into the
+// caller's poses (rotation and position added, scale multiplied).
+//
+//   advance_state_animation_times(context, state, just_entered);   // after a tick's transitions
+//   step_transitions(...);                                         // state_changes.hpp
+//   apply_controller_states(context, states, progress);            // pose, windows, fold
+//
+// Every sampled animation with events also leaves an AnimationEventWindow in the buffers, so
+// that the scene can step the events the frame passed over.
+#include <cstddef>
+#include <span>
+
+#include "controller/controller_runtime.hpp"
+
+namespace brisklume {
+
+// Which pose lists an application writes.
+enum class StateApplyTarget : std::uint8_t {
+  kCurrent = 0,     // the current lists
+  kPrevious = 1,    // the previous lists, while a blend lasts
+  kEventsOnly = 2,  // no pose: only the event windows
+};
+
+// Slot of a state's clocks: the current state's (first half) or the previous state's.
+inline constexpr std::size_t kCurrentSlot = 0;
+inline constexpr std::size_t kPreviousSlot = 1;
+
+struct StateAnimationWeight {
+  bool active = false;
+  float weight = 0.0f;
+};
+
+// The own clock of the animation at `position` of `state` in `slot`, advanced by the context's
+// multiplier times its elapsed time (or by the anim_time_update program, the animation's own
+// before the state's) unless `frozen`, and stored; no own clock when it has none.
+AnimationTime animation_time(TickContext& context, const ControllerState& state,
+                             const Animation& animation, std::size_t position, std::size_t slot,
+                             bool frozen);
+
+// Advances the clocks of the current state's animations into the time scratch (frozen when
+// `just_entered`) and marks the current clocks valid.
+void advance_state_animation_times(TickContext& context, const ControllerState& state,
+                                   bool just_entered);
+
+// The state animation's weight clamped to [0, 1] times the animation's blend_weight; active when
+// above 0 and neither program ran out of budget.
+StateAnimationWeight state_animation_weight(TickContext& context, const StateAnimation& played,
+                                            const Animation& animation);
+
+// Applies one state: its animations with their clocks of `slot`, `time_in_state` after
+// `entry_time`, sampled into the lists of `target`, with an event window for each that has
+// events (none when `just_entered` or `frozen`).
+void apply_state_animations(TickContext& context, const ControllerState& state, std::size_t slot,
+                            float time_in_state, float entry_time, bool held, bool just_entered,
+                            StateApplyTarget target, bool frozen);
+
+// Applies a controller after its transitions: the current state, blended with the previous one
+// while its blend lasts (the previous state is dropped once its weight is 0), and folds the
+// result into the caller's poses. Moves the windows queued by state entries to the event windows.
+void apply_controller_states(TickContext& context, std::span<const ControllerState> states,
+                             ControllerProgress& progress, std::span<PoseAccumulator> poses);
+
+// The catch-up's application: event windows only, no pose, and the previous state kept.
+void apply_catch_up_states(TickContext& context, std::span<const ControllerState> states,
+                           ControllerProgress& progress);
+
+}  // namespace brisklume

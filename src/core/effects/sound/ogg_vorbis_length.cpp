@@ -1,0 +1,234 @@
+#include "effects/sound/ogg_vorbis_length.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "effects/sound/vorbis_setup.hpp"
+#include "util/little_endian.hpp"
+
+namespace brisklume {
+namespace {
+
+constexpr std::string_view kCapturePattern = "OggS";
+constexpr std::uint64_t kPageHeaderBytes = 27;
+constexpr std::uint8_t kMaxHeaderType = 7;
+constexpr std::uint8_t kContinuedPacket = 0x01;
+constexpr std::uint8_t kFirstPage = 0x02;
+constexpr std::uint8_t kLastPage = 0x04;
+constexpr std::uint8_t kLacingContinues = 255;
+constexpr std::int64_t kNoGranule = -1;
+
+constexpr std::string_view kVorbisMagic = "vorbis";
+constexpr std::uint64_t kIdentificationBytes = 30;
+constexpr std::uint64_t kCommentMinBytes = 11;
+constexpr std::uint32_t kMinBlockExponent = 6;
+constexpr std::uint32_t kMaxBlockExponent = 13;
+constexpr std::uint64_t kHeaderPackets = 3;
+
+struct OggPage {
+  std::uint8_t header_type = 0;
+  std::int64_t granule = 0;
+  std::uint32_t serial = 0;
+  std::uint32_t sequence = 0;
+  std::uint64_t lacing_at = 0;  // first lacing value
+  std::uint64_t segments = 0;
+  std::uint64_t end = 0;  // one past the body
+};
+
+std::uint64_t load_le64(std::span<const std::uint8_t> bytes, std::uint64_t at) {
+  return std::uint64_t{load_le32(bytes, at)} | std::uint64_t{load_le32(bytes, at + 4)} << 32;
+}
+
+bool has_text_at(std::span<const std::uint8_t> bytes, std::uint64_t at, std::string_view text) {
+  return at <= bytes.size() && bytes.size() - at >= text.size() &&
+         std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The page whose capture pattern starts at `at`, when its header and body lie inside the bytes.
+std::optional<OggPage> read_page(std::span<const std::uint8_t> bytes, std::uint64_t at) {
+  const std::uint64_t size = bytes.size();
+  if (at > size || size - at < kPageHeaderBytes) return std::nullopt;
+  if (!has_text_at(bytes, at, kCapturePattern) || bytes[at + 4] != 0) return std::nullopt;
+  OggPage page;
+  page.header_type = bytes[at + 5];
+  if (page.header_type > kMaxHeaderType) return std::nullopt;
+  page.granule = static_cast<std::int64_t>(load_le64(bytes, at + 6));
+  page.serial = load_le32(bytes, at + 14);
+  page.sequence = load_le32(bytes, at + 18);
+  page.segments = bytes[at + 26];
+  page.lacing_at = at + kPageHeaderBytes;
+  if (size - page.lacing_at < page.segments) return std::nullopt;
+  std::uint64_t body = 0;
+  for (std::uint64_t i = 0; i < page.segments; ++i) body += bytes[page.lacing_at + i];
+  const std::uint64_t body_at = page.lacing_at + page.segments;
+  if (size - body_at < body) return std::nullopt;
+  page.end = body_at + body;
+  return page;
+}
+
+struct StreamInfo {
+  std::uint8_t channels = 0;
+  std::uint32_t rate = 0;
+  std::int64_t short_block = 0;
+  std::int64_t long_block = 0;
+};
+
+std::optional<StreamInfo> read_identification(std::span<const std::uint8_t> packet) {
+  if (packet.size() != kIdentificationBytes || packet[0] != 1) return std::nullopt;
+  if (!has_text_at(packet, 1, kVorbisMagic) || load_le32(packet, 7) != 0) return std::nullopt;
+  StreamInfo info;
+  info.channels = packet[11];
+  info.rate = load_le32(packet, 12);
+  const std::uint32_t short_exponent = packet[28] & 0x0F;
+  const std::uint32_t long_exponent = packet[28] >> 4;
+  if (info.channels == 0 || info.rate == 0) return std::nullopt;
+  if (short_exponent < kMinBlockExponent || long_exponent > kMaxBlockExponent ||
+      short_exponent > long_exponent || (packet[29] & 1) == 0) {
+    return std::nullopt;
+  }
+  info.short_block = std::int64_t{1} << short_exponent;
+  info.long_block = std::int64_t{1} << long_exponent;
+  return info;
+}
+
+bool comment_header_valid(std::span<const std::uint8_t> packet) {
+  const std::uint64_t size = packet.size();
+  if (size < kCommentMinBytes || packet[0] != 3 || !has_text_at(packet, 1, kVorbisMagic)) {
+    return false;
+  }
+  const std::uint64_t vendor = load_le32(packet, 7);
+  if (vendor + 15 > size) return false;
+  const std::uint64_t comments = load_le32(packet, vendor + 11);
+  std::uint64_t at = vendor + 15;
+  // Every comment takes at least its four length bytes, so a count the packet cannot hold ends
+  // the loop within the packet's size.
+  for (std::uint64_t i = 0; i < comments; ++i) {
+    if (size - at < 4) return false;
+    const std::uint64_t length = load_le32(packet, at);
+    at += 4;
+    if (size - at < length) return false;
+    at += length;
+  }
+  return at < size && (packet[at] & 1) != 0;
+}
+
+class VorbisWalk {
+ public:
+  explicit VorbisWalk(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  OggVorbisLength run() {
+    std::optional<OggPage> page = read_page(bytes_, 0);
+    if (!page || (page->header_type & kFirstPage) == 0 ||
+        (page->header_type & kContinuedPacket) != 0 || page->granule != 0) {
+      return {};
+    }
+    const std::uint32_t serial = page->serial;
+    bool first = true;
+    while (true) {
+      if (((page->header_type & kContinuedPacket) != 0) != pending_) return {};
+      if (!walk_segments(*page)) return {};
+      if (first && (packets_ != 1 || pending_)) return {};
+      first = false;
+      if (page->granule != kNoGranule) {
+        if (page->granule < last_granule_) return {};
+        last_granule_ = page->granule;
+        if (last_granule_ > samples_) return {};
+      }
+      if (page->end == bytes_.size()) return finish(*page);
+      std::optional<OggPage> next = read_page(bytes_, page->end);
+      if (!next || page->sequence == UINT32_MAX || (next->header_type & kFirstPage) != 0 ||
+          (page->header_type & kLastPage) != 0 || next->serial != serial ||
+          next->sequence != page->sequence + 1) {
+        return {};
+      }
+      page = next;
+    }
+  }
+
+ private:
+  bool walk_segments(const OggPage& page) {
+    std::uint64_t body = page.lacing_at + page.segments;
+    for (std::uint64_t i = 0; i < page.segments; ++i) {
+      const std::uint8_t lacing = bytes_[page.lacing_at + i];
+      if (packets_ < kHeaderPackets) {
+        header_.insert(header_.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(body),
+                       bytes_.begin() + static_cast<std::ptrdiff_t>(body + lacing));
+      } else if (!has_first_byte_ && lacing != 0) {
+        first_byte_ = bytes_[body];
+        has_first_byte_ = true;
+      }
+      body += lacing;
+      pending_ = lacing == kLacingContinues;
+      if (pending_) continue;
+      if (!finish_packet()) return false;
+      ++packets_;
+      header_.clear();
+      has_first_byte_ = false;
+    }
+    return true;
+  }
+
+  bool finish_packet() {
+    if (packets_ == 0) {
+      std::optional<StreamInfo> info = read_identification(header_);
+      if (!info) return false;
+      info_ = *info;
+      return true;
+    }
+    if (packets_ == 1) return comment_header_valid(header_);
+    if (packets_ == 2) {
+      std::optional<std::vector<std::uint8_t>> flags = parse_vorbis_setup(header_, info_.channels);
+      if (!flags) return false;
+      mode_long_ = std::move(*flags);
+      mode_bits_ = ilog(mode_long_.size() - 1);
+      return true;
+    }
+    if (!has_first_byte_) return true;  // an empty audio packet
+    if ((first_byte_ & 1) != 0) return false;
+    const std::uint32_t mode = (first_byte_ >> 1) & ((1u << mode_bits_) - 1);
+    if (mode >= mode_long_.size()) return false;
+    const std::int64_t block = mode_long_[mode] != 0 ? info_.long_block : info_.short_block;
+    if (audio_packets_ != 0) samples_ += previous_block_ / 4 + block / 4;
+    previous_block_ = block;
+    ++audio_packets_;
+    return true;
+  }
+
+  OggVorbisLength finish(const OggPage& last) const {
+    if ((last.header_type & kLastPage) == 0 || last.granule == kNoGranule || pending_ ||
+        packets_ < kHeaderPackets + 1 || audio_packets_ == 0) {
+      return {};
+    }
+    // The encoder may trim the end of the last block, never by more than one long block.
+    if (last_granule_ < std::max<std::int64_t>(samples_ - info_.long_block, 0)) return {};
+    return {.found = true,
+            .granule = last_granule_,
+            .samples = samples_,
+            .rate = info_.rate,
+            .channels = info_.channels};
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t packets_ = 0;  // completed packets; 0..2 are the headers
+  bool pending_ = false;       // a packet goes on across the page boundary
+  std::vector<std::uint8_t> header_;
+  bool has_first_byte_ = false;
+  std::uint8_t first_byte_ = 0;
+  StreamInfo info_;
+  std::vector<std::uint8_t> mode_long_;
+  std::uint32_t mode_bits_ = 0;
+  std::int64_t previous_block_ = 0;
+  std::int64_t samples_ = 0;
+  std::uint64_t audio_packets_ = 0;  // audio packets that named a mode
+  std::int64_t last_granule_ = 0;
+};
+
+}  // namespace
+
+OggVorbisLength ogg_vorbis_length(std::span<const std::uint8_t> bytes) {
+  return VorbisWalk(bytes).run();
+}
+
+}  // namespace brisklume

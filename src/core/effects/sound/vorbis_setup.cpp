@@ -1,0 +1,328 @@
+#include "effects/sound/vorbis_setup.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+namespace brisklume {
+namespace {
+
+constexpr std::string_view kVorbisMagic = "vorbis";
+constexpr std::uint8_t kSetupPacketType = 5;
+constexpr std::uint32_t kCodebookSync = 0x564342;
+// A codebook's dimensions and entries together span at most this many significant bits.
+constexpr std::uint32_t kCodebookMaxSizeBits = 24;
+constexpr std::uint64_t kLongestCodeword = 32;
+constexpr std::uint64_t kFullCode = std::uint64_t{1} << kLongestCodeword;
+constexpr std::size_t kFloor1MaxXValues = 65;
+
+// Bits of a packet, least significant bit of each byte first. A read past the end yields 0 and
+// leaves the reader exhausted for good, so a walk may read on and look once at the end; loops
+// whose length the packet chooses look after every step.
+class LsbBitReader {
+ public:
+  LsbBitReader(std::span<const std::uint8_t> bytes, std::uint64_t first_byte)
+      : bytes_(bytes), position_(first_byte * 8), end_(std::uint64_t{bytes.size()} * 8) {}
+
+  // 0 to 32 bits.
+  std::uint32_t read(std::uint32_t count) {
+    if (exhausted_ || count > end_ - position_) {
+      exhausted_ = true;
+      position_ = end_;
+      return 0;
+    }
+    // A field of up to 32 bits starting anywhere in a byte spans at most 5 bytes: load 8 at once
+    // where the packet holds them, else byte by byte up to its end.
+    const auto first = static_cast<std::size_t>(position_ >> 3);
+    std::uint64_t window = 0;
+    if (std::endian::native == std::endian::little && bytes_.size() - first >= sizeof window) {
+      std::memcpy(&window, bytes_.data() + first, sizeof window);
+    } else {
+      const std::size_t last = std::min<std::size_t>(bytes_.size(), first + sizeof window);
+      for (std::size_t i = first; i < last; ++i) {
+        window |= static_cast<std::uint64_t>(bytes_[i]) << (8 * (i - first));
+      }
+    }
+    const std::uint64_t mask = (std::uint64_t{1} << count) - 1;
+    const auto value = static_cast<std::uint32_t>((window >> (position_ & 7)) & mask);
+    position_ += count;
+    return value;
+  }
+
+  void skip(std::uint64_t count) {
+    if (exhausted_ || count > end_ - position_) {
+      exhausted_ = true;
+      position_ = end_;
+      return;
+    }
+    position_ += count;
+  }
+
+  bool exhausted() const { return exhausted_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t position_;
+  std::uint64_t end_;
+  bool exhausted_ = false;
+};
+
+struct CodebookSummary {
+  std::uint32_t dimensions = 0;
+  std::uint32_t entries = 0;
+  bool has_value_lookup = false;
+};
+
+// Whether base to the power exponent is at most limit, without overflow.
+bool power_at_most(std::uint64_t base, std::uint64_t exponent, std::uint64_t limit) {
+  if (exponent == 0) return limit >= 1;
+  if (base <= 1) return base <= limit;
+  std::uint64_t value = 1;
+  for (std::uint64_t i = 0; i < exponent; ++i) {
+    if (value > limit / base) return false;
+    value *= base;
+  }
+  return value <= limit;
+}
+
+// Codeword lengths, then whether they make a complete prefix code: with two or more used
+// entries the code must fill the whole code space, neither more nor less.
+bool read_codeword_lengths(LsbBitReader& bits, std::uint64_t entries) {
+  std::uint64_t used = 0;
+  std::uint64_t space = 0;  // sum of 2^(32 - length) over used entries
+  const bool ordered = bits.read(1) == 1;
+  if (!ordered) {
+    const bool sparse = bits.read(1) == 1;
+    for (std::uint64_t entry = 0; entry < entries; ++entry) {
+      if (sparse && bits.read(1) == 0) {
+        if (bits.exhausted()) return false;
+        continue;
+      }
+      const std::uint64_t length = bits.read(5) + 1;
+      if (bits.exhausted()) return false;
+      ++used;
+      space += std::uint64_t{1} << (kLongestCodeword - length);
+    }
+  } else {
+    std::uint64_t length = bits.read(5) + 1;
+    std::uint64_t entry = 0;
+    while (entry < entries) {
+      const std::uint64_t count = bits.read(ilog(entries - entry));
+      if (bits.exhausted() || length > kLongestCodeword) return false;
+      if (count != 0 && (count > entries - entry || count > (std::uint64_t{1} << length))) {
+        return false;
+      }
+      entry += count;
+      used += count;
+      space += count << (kLongestCodeword - length);
+      ++length;
+    }
+  }
+  return used <= 1 || space == kFullCode;
+}
+
+bool read_codebook(LsbBitReader& bits, std::vector<CodebookSummary>& books) {
+  if (bits.read(24) != kCodebookSync) return false;
+  CodebookSummary book;
+  book.dimensions = bits.read(16);
+  book.entries = bits.read(24);
+  if (bits.exhausted()) return false;
+  if (ilog(book.dimensions) + ilog(book.entries) > kCodebookMaxSizeBits) return false;
+  if (!read_codeword_lengths(bits, book.entries)) return false;
+  const std::uint32_t lookup_type = bits.read(4);
+  if (lookup_type == 1 || lookup_type == 2) {
+    bits.skip(32 + 32);  // minimum and delta
+    const std::uint64_t width = bits.read(4) + 1;
+    bits.skip(1);  // sequence flag
+    const std::uint64_t values = lookup_type == 1 ? lookup1_values(book.entries, book.dimensions)
+                                                  : std::uint64_t{book.entries} * book.dimensions;
+    bits.skip(values * width);  // below 2^45: no overflow
+    book.has_value_lookup = true;
+  } else if (lookup_type != 0) {
+    return false;
+  }
+  books.push_back(book);
+  return !bits.exhausted();
+}
+
+bool names_value_book(const std::vector<CodebookSummary>& books, std::uint32_t number) {
+  return number < books.size() && books[number].has_value_lookup;
+}
+
+bool read_floor0(LsbBitReader& bits, const std::vector<CodebookSummary>& books) {
+  const std::uint32_t order = bits.read(8);
+  const std::uint32_t rate = bits.read(16);
+  const std::uint32_t bark_map_size = bits.read(16);
+  if (order == 0 || rate == 0 || bark_map_size == 0) return false;
+  bits.skip(6 + 8);  // amplitude bits and offset
+  const std::uint32_t book_count = bits.read(4) + 1;
+  for (std::uint32_t i = 0; i < book_count; ++i) {
+    const std::uint32_t book = bits.read(8);
+    if (!names_value_book(books, book) || books[book].dimensions == 0) return false;
+  }
+  return !bits.exhausted();
+}
+
+bool read_floor1(LsbBitReader& bits, const std::vector<CodebookSummary>& books) {
+  const std::uint32_t partitions = bits.read(5);
+  std::array<std::uint8_t, 32> partition_class{};
+  std::uint32_t class_count = 0;
+  for (std::uint32_t p = 0; p < partitions; ++p) {
+    partition_class[p] = static_cast<std::uint8_t>(bits.read(4));
+    class_count = std::max<std::uint32_t>(class_count, partition_class[p] + 1u);
+  }
+  std::array<std::uint32_t, 16> class_dimensions{};
+  for (std::uint32_t c = 0; c < class_count; ++c) {
+    class_dimensions[c] = bits.read(3) + 1;
+    const std::uint32_t subclass_bits = bits.read(2);
+    if (subclass_bits != 0 && bits.read(8) >= books.size()) return false;  // master book
+    for (std::uint32_t i = 0; i < (1u << subclass_bits); ++i) {
+      if (bits.read(8) > books.size()) return false;  // the field minus one names a book
+    }
+  }
+  bits.skip(2);  // multiplier
+  const std::uint32_t range_bits = bits.read(4);
+  std::size_t x_count = 2;
+  for (std::uint32_t p = 0; p < partitions; ++p) x_count += class_dimensions[partition_class[p]];
+  if (x_count > kFloor1MaxXValues) return false;
+  std::array<std::uint32_t, kFloor1MaxXValues> xs{0, 1u << range_bits};
+  std::size_t filled = 2;
+  for (std::uint32_t p = 0; p < partitions; ++p) {
+    for (std::uint32_t d = 0; d < class_dimensions[partition_class[p]]; ++d) {
+      xs[filled++] = bits.read(range_bits);
+    }
+  }
+  std::sort(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(filled));
+  if (std::adjacent_find(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(filled)) !=
+      xs.begin() + static_cast<std::ptrdiff_t>(filled)) {
+    return false;
+  }
+  return !bits.exhausted();
+}
+
+bool read_residue(LsbBitReader& bits, const std::vector<CodebookSummary>& books) {
+  if (bits.read(16) > 2) return false;
+  bits.skip(24 * 3);  // begin, end, partition size
+  const std::uint32_t classifications = bits.read(6) + 1;
+  const std::uint32_t classbook = bits.read(8);
+  std::array<std::uint32_t, 64> cascades{};
+  for (std::uint32_t c = 0; c < classifications; ++c) {
+    const std::uint32_t low = bits.read(3);
+    const std::uint32_t high = bits.read(1) == 1 ? bits.read(5) : 0;
+    cascades[c] = high << 3 | low;
+  }
+  for (std::uint32_t c = 0; c < classifications; ++c) {
+    for (std::uint32_t bit = 0; bit < 8; ++bit) {
+      if ((cascades[c] >> bit & 1) != 0 && !names_value_book(books, bits.read(8))) return false;
+    }
+  }
+  if (bits.exhausted() || classbook >= books.size()) return false;
+  const CodebookSummary& book = books[classbook];
+  return book.dimensions != 0 && power_at_most(classifications, book.dimensions, book.entries);
+}
+
+bool read_mapping(LsbBitReader& bits, std::uint32_t channels, std::uint32_t floor_count,
+                  std::uint32_t residue_count) {
+  if (bits.read(16) != 0) return false;
+  const std::uint32_t submaps = bits.read(1) == 1 ? bits.read(4) + 1 : 1;
+  if (bits.read(1) == 1) {
+    const std::uint32_t steps = bits.read(8) + 1;
+    const std::uint32_t channel_bits = ilog(channels == 0 ? 0 : channels - 1);
+    for (std::uint32_t s = 0; s < steps; ++s) {
+      const std::uint32_t magnitude = bits.read(channel_bits);
+      const std::uint32_t angle = bits.read(channel_bits);
+      if (magnitude >= channels || angle >= channels || magnitude == angle) return false;
+    }
+  }
+  if (bits.read(2) != 0) return false;  // reserved
+  if (submaps > 1) {
+    for (std::uint32_t c = 0; c < channels; ++c) {
+      if (bits.read(4) >= submaps || bits.exhausted()) return false;
+    }
+  }
+  for (std::uint32_t s = 0; s < submaps; ++s) {
+    bits.skip(8);  // time configuration
+    if (bits.read(8) >= floor_count || bits.read(8) >= residue_count) return false;
+  }
+  return !bits.exhausted();
+}
+
+}  // namespace
+
+std::uint32_t ilog(std::uint64_t x) {
+  return static_cast<std::uint32_t>(std::bit_width(x));
+}
+
+std::uint64_t lookup1_values(std::uint64_t entries, std::uint64_t dimensions) {
+  if (entries == 0 || dimensions == 0) return 0;
+  std::uint64_t low = 1;  // 1 to any power is 1, at most entries
+  std::uint64_t high = entries;
+  while (low < high) {
+    const std::uint64_t middle = low + (high - low + 1) / 2;
+    if (power_at_most(middle, dimensions, entries)) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
+}
+
+std::optional<std::vector<std::uint8_t>> parse_vorbis_setup(std::span<const std::uint8_t> packet,
+                                                            std::uint32_t channels) {
+  if (packet.size() < 8 || packet[0] != kSetupPacketType) return std::nullopt;
+  if (!std::equal(kVorbisMagic.begin(), kVorbisMagic.end(), packet.begin() + 1)) {
+    return std::nullopt;
+  }
+  LsbBitReader bits(packet, 7);
+
+  const std::uint32_t codebook_count = bits.read(8) + 1;
+  std::vector<CodebookSummary> books;
+  books.reserve(codebook_count);
+  for (std::uint32_t i = 0; i < codebook_count; ++i) {
+    if (!read_codebook(bits, books)) return std::nullopt;
+  }
+
+  const std::uint32_t time_count = bits.read(6) + 1;
+  for (std::uint32_t i = 0; i < time_count; ++i) {
+    if (bits.read(16) != 0) return std::nullopt;
+  }
+
+  const std::uint32_t floor_count = bits.read(6) + 1;
+  for (std::uint32_t i = 0; i < floor_count; ++i) {
+    const std::uint32_t type = bits.read(16);
+    const bool read = type == 0   ? read_floor0(bits, books)
+                      : type == 1 ? read_floor1(bits, books)
+                                  : false;
+    if (!read) return std::nullopt;
+  }
+
+  const std::uint32_t residue_count = bits.read(6) + 1;
+  for (std::uint32_t i = 0; i < residue_count; ++i) {
+    if (!read_residue(bits, books)) return std::nullopt;
+  }
+
+  const std::uint32_t mapping_count = bits.read(6) + 1;
+  for (std::uint32_t i = 0; i < mapping_count; ++i) {
+    if (!read_mapping(bits, channels, floor_count, residue_count)) return std::nullopt;
+  }
+
+  const std::uint32_t mode_count = bits.read(6) + 1;
+  std::vector<std::uint8_t> block_flags;
+  block_flags.reserve(mode_count);
+  for (std::uint32_t i = 0; i < mode_count; ++i) {
+    const auto block_flag = static_cast<std::uint8_t>(bits.read(1));
+    const std::uint32_t window_type = bits.read(16);
+    const std::uint32_t transform_type = bits.read(16);
+    if (window_type != 0 || transform_type != 0 || bits.read(8) >= mapping_count) {
+      return std::nullopt;
+    }
+    block_flags.push_back(block_flag);
+  }
+  if (bits.read(1) != 1 || bits.exhausted()) return std::nullopt;
+  return block_flags;
+}
+
+}  // namespace brisklume

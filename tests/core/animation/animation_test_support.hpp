@@ -1,0 +1,79 @@
+#pragma once
+// Helpers shared by the animation tests: reading documents and evaluating the programs they hold.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "animation/animation.hpp"
+#include "animation/animation_reader.hpp"
+#include "json/json_reader.hpp"
+#include "molang/eval.hpp"
+#include "molang/names.hpp"
+
+namespace brisklume::testing {
+
+// The animations of a document that must read.
+inline std::vector<Animation> read_ok(std::string_view text, MolangNames& names,
+                                      bool strict = false) {
+  AnimationReadResult<std::vector<Animation>> read = read_animations_document(text, names, strict);
+  if (!read) {
+    ADD_FAILURE() << animation_read_error_text(read.error()) << " reading " << text;
+    return {};
+  }
+  return read.take_value();
+}
+
+// The one animation of {"animations": {"a": <body>}}.
+inline Animation read_one(std::string_view body, MolangNames& names, bool strict = false) {
+  std::vector<Animation> animations =
+      read_ok(R"({"animations": {"a": )" + std::string(body) + "}}", names, strict);
+  if (animations.size() != 1) {
+    ADD_FAILURE() << "expected one animation in " << body;
+    return Animation{};
+  }
+  return std::move(animations.front());
+}
+
+// The error of a document that must fail.
+inline AnimationReadError read_error(std::string_view text, bool strict = false) {
+  MolangNames names;
+  AnimationReadResult<std::vector<Animation>> read = read_animations_document(text, names, strict);
+  if (read) {
+    ADD_FAILURE() << "read without error: " << text;
+    return AnimationReadError{};
+  }
+  return read.take_error();
+}
+
+// A program's value with no variables and no queries.
+inline double value_of(const MolangProgram& program) {
+  MolangScope scope;
+  MolangEvalState state{.scope = scope};
+  return run_program(state, kEmptyMolangHost, program).value;
+}
+
+inline std::vector<double> values_of(const KeyframeValue& value) {
+  return {value_of(value.components[0]), value_of(value.components[1]),
+          value_of(value.components[2])};
+}
+
+// A parsed JSON value kept alive with its document.
+inline JsonDocument parse_or_fail(std::string_view text) {
+  JsonParseResult parsed = parse_json(text);
+  if (!parsed.document) {
+    ADD_FAILURE() << "not JSON: " << text;
+    return std::move(*parse_json("null").document);
+  }
+  return std::move(*parsed.document);
+}
+
+struct ParsedJson {
+  explicit ParsedJson(std::string_view text) : document(parse_or_fail(text)) {}
+  JsonValue root() const { return document.root(); }
+  JsonDocument document;
+};
+
+}  // namespace brisklume::testing
