@@ -1,6 +1,7 @@
 #include "asset/bundle_record_counts.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "asset/wearer_record_count.hpp"
@@ -32,7 +33,8 @@ WearerRecordCounts count_bundle_record(const CosmeticBundle& bundle) {
                       [](const EffectEntry& entry) { return entry.has_particle != 0; }),
       .entry_timers = timers,
       .linked_particles = set.clip_count,
-      .extra_time_slots = set.trigger_guards.size(),
+      // Too many guards saturate the record's sums, so the record reports its overflow size.
+      .extra_time_slots = set.guards_overflow ? UINT64_MAX : set.trigger_guards.size(),
       .effect_slots = set.anchor_keys.size(),
       .ring_point_counts = set.anchor_points,
       .block_a_flags = set.anchor_flags,

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "asset/bundle_load.hpp"
@@ -59,6 +60,32 @@ void for_own_particle_entries(const EffectSet& set, std::uint32_t range, Visit v
   for (std::size_t e = range & 0xFFFFu; e < end; ++e) {
     if (is_own_particle_entry(set.emitters[e])) visit(static_cast<std::uint16_t>(e));
   }
+}
+
+// The own particle entries of each distinct range, found once: thousands of events or state
+// references may fire one range of thousands of entries that are mostly not own particles.
+class OwnEntries {
+ public:
+  explicit OwnEntries(const EffectSet& set) : set_(set) {}
+
+  const std::vector<std::uint16_t>& operator()(std::uint32_t range) {
+    const auto [found, added] = entries_.try_emplace(range);
+    if (added) {
+      for_own_particle_entries(set_, range, [&](std::uint16_t e) { found->second.push_back(e); });
+    }
+    return found->second;
+  }
+
+ private:
+  const EffectSet& set_;
+  std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> entries_;
+};
+
+void sort_trigger_guards(std::vector<TriggerGuard>& guards) {
+  std::sort(guards.begin(), guards.end(), [](const TriggerGuard& a, const TriggerGuard& b) {
+    return std::tie(a.entry, a.key, a.sub) < std::tie(b.entry, b.key, b.sub);
+  });
+  guards.erase(std::unique(guards.begin(), guards.end()), guards.end());
 }
 
 // A clip whose timeline fires effects: a particle event, or a sound event naming a named effect
@@ -147,14 +174,26 @@ std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,
                                                  const ControllerSet& controllers,
                                                  std::span<const CosmeticReaction> reactions) {
   const EffectNameIndex names(set);
+  OwnEntries own_entries(set);
   std::vector<TriggerGuard> guards;
+  // Repeats are dropped whenever this many records pile up, so that the list never holds more
+  // than twice the bound; past the bound collecting stops.
+  constexpr std::size_t kCompactAt = 2 * kMaxTriggerGuards;
+  bool over = false;
+  const auto add = [&](const TriggerGuard& guard) {
+    guards.push_back(guard);
+    if (guards.size() < kCompactAt) return;
+    sort_trigger_guards(guards);
+    over = guards.size() > kMaxTriggerGuards;
+  };
   const auto guard_range = [&](std::uint32_t key, std::uint32_t range, auto sub_of) {
-    for_own_particle_entries(set, range, [&](std::uint16_t entry) {
-      guards.push_back({key, entry, sub_of(entry)});
-    });
+    for (const std::uint16_t entry : own_entries(range)) {
+      if (over) return;
+      add({key, entry, sub_of(entry)});
+    }
   };
   const std::span<const CosmeticReaction> counted = effect_reactions(reactions);
-  for (std::size_t r = 0; r < counted.size(); ++r) {
+  for (std::size_t r = 0; r < counted.size() && !over; ++r) {
     const CosmeticReaction& reaction = counted[r];
     if (reaction.effect && *reaction.effect < set.named.size()) {
       const NamedEffect& named = set.named[*reaction.effect];
@@ -163,7 +202,7 @@ std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,
     }
     if (!reaction.play || *reaction.play >= animations.size()) continue;
     const Animation& played = animations[*reaction.play];
-    for (std::size_t i = 0; i < played.events.size(); ++i) {
+    for (std::size_t i = 0; i < played.events.size() && !over; ++i) {
       if (!(played.events[i].time <= played.animation_length)) continue;
       if (const std::optional<std::uint32_t> range = event_range(names, played.events[i])) {
         const auto position = saturate_cast<std::uint32_t>(i);
@@ -172,13 +211,17 @@ std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,
       }
     }
   }
-  for (std::size_t c = 0; c < controllers.controllers.size(); ++c) {
+  // References of one controller that fire the same range at the same place add the same guards.
+  std::unordered_set<std::uint64_t> fired;
+  for (std::size_t c = 0; c < controllers.controllers.size() && !over; ++c) {
     const std::uint32_t key = guard_key(c, kStateGuardKeyFirst);
+    fired.clear();
     for (const ControllerState& state : controllers.controllers[c].states) {
       for (const StateEffect& reference : state.effects) {
         const std::optional<std::uint32_t> range = reference_range(names, reference);
         if (!range) continue;
         const std::uint32_t place = names.place_code(reference.locator);
+        if (!fired.insert((std::uint64_t{*range} << 32) | place).second) continue;
         guard_range(key, *range,
                     [&](std::uint16_t entry) { return place_guard_sub(set, entry, place); });
       }
@@ -187,15 +230,12 @@ std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,
   for_own_particle_entries(
       set, pack_entry_range(set.emitter_first, set.emitter_end), [&](std::uint16_t e) {
         const EffectEntry& entry = set.emitters[e];
-        if (std::holds_alternative<EmitterLifetimeExpression>(entry.lifetime) &&
+        if (!over && std::holds_alternative<EmitterLifetimeExpression>(entry.lifetime) &&
             entry.spawn_mode != SpawnMode::manual) {
-          guards.push_back({kEmitterGuardKey, e, 0});
+          add({kEmitterGuardKey, e, 0});
         }
       });
-  std::sort(guards.begin(), guards.end(), [](const TriggerGuard& a, const TriggerGuard& b) {
-    return std::tie(a.entry, a.key, a.sub) < std::tie(b.entry, b.key, b.sub);
-  });
-  guards.erase(std::unique(guards.begin(), guards.end()), guards.end());
+  sort_trigger_guards(guards);
   return guards;
 }
 
@@ -238,6 +278,7 @@ void fill_state_effect_tables(ControllerSet& controllers, const EffectSet& set) 
   controllers.state_guard_steps.clear();
   const EffectNameIndex names(set);
   RangeReaches reaches(set);
+  OwnEntries own_entries(set);
   std::map<std::tuple<std::uint32_t, std::uint16_t, std::uint32_t>, std::uint64_t> positions;
   for (std::size_t c = 0; c < controllers.controllers.size(); ++c) {
     const auto controller = saturate_cast<std::uint32_t>(c);
@@ -250,9 +291,11 @@ void fill_state_effect_tables(ControllerSet& controllers, const EffectSet& set) 
         StateEffectMeasure& measure = measures.emplace_back(
             StateEffectMeasure{.reach = reach.reach, .span = reach.span, .guard = reach.guard});
         measure.first = controllers.state_guard_entries.size();
-        if (reach.guard > 0.0f && range) {
+        if (reach.guard > 0.0f && range &&
+            controllers.state_guard_entries.size() <= kMaxStateGuardEntries) {
           const std::uint32_t place = names.place_code(reference.locator);
-          for_own_particle_entries(set, *range, [&](std::uint16_t entry) {
+          for (const std::uint16_t entry : own_entries(*range)) {
+            if (controllers.state_guard_entries.size() > kMaxStateGuardEntries) break;
             const std::uint32_t sub = place_guard_sub(set, entry, place);
             const auto [found, added] = positions.try_emplace(std::tuple(controller, entry, sub),
                                                               controllers.state_guards.size());
@@ -261,7 +304,7 @@ void fill_state_effect_tables(ControllerSet& controllers, const EffectSet& set) 
               controllers.state_guard_steps.push_back(guard_steps(reach.guard));
             }
             controllers.state_guard_entries.push_back({entry, found->second});
-          });
+          }
         }
         measure.end = controllers.state_guard_entries.size();
       }
@@ -275,12 +318,16 @@ void fill_effect_engine_tables(EffectSet& set, std::span<const Animation> animat
                                std::span<const InstanceEstimate> estimates) {
   set.clip_count = count_effect_clips(set, animations, controllers, reactions);
   set.trigger_guards = collect_trigger_guards(set, animations, controllers, reactions);
+  set.guards_overflow = set.trigger_guards.size() > kMaxTriggerGuards;
+  // Without its guards no state reference is measured as guarded, so the state tables stay small.
+  if (set.guards_overflow) set.trigger_guards.clear();
   fill_instance_tables(set, estimates);
   controllers.animation_effect_reach = animation_effect_table(set, animations);
   controllers.has_particle_events = std::any_of(
       controllers.animation_effect_reach.begin(), controllers.animation_effect_reach.end(),
       [](const AnimationEffectReach& reach) { return reach.fires != 0; });
   fill_state_effect_tables(controllers, set);
+  if (controllers.state_guard_entries.size() > kMaxStateGuardEntries) set.guards_overflow = true;
 }
 
 // The stretch of the loader that sizes what the effect engine keeps per wearer: how many

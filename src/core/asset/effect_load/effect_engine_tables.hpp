@@ -11,6 +11,13 @@
 // effect its measure with the state guards of its entries. Only the bundle's own particle
 // entries get guards; sounds and vanilla particles are never replayed or backdated. Every count
 // saturates instead of wrapping.
+//
+// Hostile bundles can ask for hundreds of millions of guards, so their collection stops past
+// kMaxTriggerGuards distinct guards and the state guard entries past kMaxStateGuardEntries
+// pairs. Such a set is marked guards_overflow with no trigger guards: its wearer record counts
+// as overflowing, so the record budget reports it with the overflow byte figure rather than its
+// true size, and it never loads as a valid asset. Every set under both bounds is exact.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -27,6 +34,13 @@ struct BundleLoad;
 
 // The most instances the engine keeps of one entry.
 inline constexpr std::uint64_t kMaxEntryInstances = 8;
+// Every distinct trigger guard takes one float of each wearer's record, and a record's 2560
+// bytes less its 232-byte header hold at most 582 floats: a set with more guards than this can
+// never fit, and the margin keeps any set a record could hold exact.
+inline constexpr std::size_t kMaxTriggerGuards = 4096;
+// The state guard entries kept at most: one pair per (state reference, own entry it fires), far
+// more than any cosmetic's controllers name, 16 MB.
+inline constexpr std::size_t kMaxStateGuardEntries = std::size_t{1} << 20;
 // Guard keys: reaction r guards its effect with r and the events of the clip it plays with
 // r + kPlayGuardKeyFirst; controller c guards its state effects with c + kStateGuardKeyFirst
 // (effects/effect_reference.hpp); expression-driven emitters use kEmitterGuardKey.
@@ -49,7 +63,9 @@ std::uint8_t count_effect_clips(const EffectSet& set, std::span<const Animation>
                                 std::span<const CosmeticReaction> reactions);
 
 // The guards of the reactions, the clips they play, the controller states and the
-// expression-driven emitters; ascending by (entry, key, sub), without repeats.
+// expression-driven emitters; ascending by (entry, key, sub), without repeats. Past
+// kMaxTriggerGuards distinct guards it stops and returns some of them, more than the bound
+// (at most twice as many).
 std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,
                                                  std::span<const Animation> animations,
                                                  const ControllerSet& controllers,
@@ -65,7 +81,8 @@ std::vector<AnimationEffectReach> animation_effect_table(const EffectSet& set,
                                                          std::span<const Animation> animations);
 
 // The measure of every state effect and the state guards of the entries it fires under a guard.
-// Needs the set's trigger guards.
+// Needs the set's trigger guards. Past kMaxStateGuardEntries pairs the references that follow
+// get none (one pair beyond the bound tells that this happened).
 void fill_state_effect_tables(ControllerSet& controllers, const EffectSet& set);
 
 // All of the above, in this order.

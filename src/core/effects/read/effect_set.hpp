@@ -181,6 +181,9 @@ struct EffectSet {
   std::uint16_t emitter_first = 0;
   std::uint16_t emitter_end = 0;
   std::uint8_t clip_count = 0;  // at most effect_clips
+  // The guards were too many to collect (trigger_guards is then empty): no wearer record can
+  // hold this set.
+  bool guards_overflow = false;
 };
 
 // The slot whose key equals `key`, or a new one (point count 0, flags 0) appended for it; its

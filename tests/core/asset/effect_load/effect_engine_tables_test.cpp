@@ -4,10 +4,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "asset/bundle_record_counts.hpp"
 #include "core/controller/controller_test_support.hpp"
 #include "core/effects/effect_set_builder.hpp"
 
@@ -134,6 +136,83 @@ TEST(CollectTriggerGuards, KeysAndSubsOfEverySource) {
       {64, 2, 11},                     // without a locator: the entry's model locator 5
   };
   EXPECT_EQ(guards, expected);
+}
+
+// A reaction playing a clip of `events` particle events that each fire "wide", a named effect of
+// `entries` own particle entries: events * entries distinct guards.
+struct WideGuards {
+  EffectSet set;
+  std::vector<Animation> animations;
+  ControllerSet controllers;
+  std::vector<CosmeticReaction> reactions;
+};
+
+WideGuards wide_guards(std::size_t events, std::size_t entries) {
+  WideGuards made;
+  made.set.particles.push_back(particle_with_bound(1.0f));
+  add_named(made.set, "wide",
+            std::vector<EffectEntry>(entries, particle_entry(0, EmitterLifetimeOnce{0.5f})));
+  Animation& clip = made.animations.emplace_back();
+  clip.animation_length = 1.0f;
+  for (std::size_t i = 0; i < events; ++i) {
+    AnimationEvent& event = clip.events.emplace_back();
+    event.payload = ParticleEffectEvent{"wide", "", "", {}};
+    event.time = 0.5f;
+  }
+  made.reactions.push_back(reaction(std::nullopt, 0, kReactionOnStart, kReactionSignalEquip));
+  return made;
+}
+
+TEST(FillEffectEngineTables, GuardsBeyondTheBoundOverflowTheRecord) {
+  static_assert(kMaxTriggerGuards == 64 * 64);
+  struct Case {
+    std::size_t events;
+    std::size_t entries;
+    bool overflow;
+  };
+  for (const Case& c : {Case{64, 64, false}, Case{64, 65, true}, Case{4000, 4000, true}}) {
+    WideGuards bundle = wide_guards(c.events, c.entries);
+    fill_effect_engine_tables(bundle.set, bundle.animations, bundle.controllers, bundle.reactions,
+                              {});
+    EXPECT_EQ(bundle.set.guards_overflow, c.overflow) << c.events << " x " << c.entries;
+    CosmeticBundle record_source;
+    record_source.effects = bundle.set;
+    record_source.animations = bundle.animations;
+    const WearerLayoutResult planned = plan_wearer_record(count_bundle_record(record_source));
+    if (c.overflow) {
+      EXPECT_TRUE(bundle.set.trigger_guards.empty());
+      EXPECT_EQ(planned, WearerLayoutResult(WearerLayoutError{WearerLayoutErrorKind::too_many_bytes,
+                                                              kWearerRecordBytesOverflow,
+                                                              kMaxWearerRecordBytes}));
+      continue;
+    }
+    EXPECT_TRUE(std::holds_alternative<WearerLayoutError>(planned)) << "4096 guards do not fit";
+    std::vector<TriggerGuard> expected;
+    for (std::size_t e = 0; e < c.entries; ++e) {
+      for (std::size_t i = 0; i < c.events; ++i) {
+        expected.push_back(
+            {kPlayGuardKeyFirst, static_cast<std::uint16_t>(e), static_cast<std::uint32_t>(i)});
+      }
+    }
+    EXPECT_EQ(bundle.set.trigger_guards, expected);
+  }
+}
+
+TEST(FillEffectEngineTables, RepeatedStateReferencesStayUnderTheBound) {
+  // Thousands of references to one effect of 64 entries: 64 guards, one pair per entry each.
+  EffectSet set = burst_set();
+  add_named(set, "wide",
+            std::vector<EffectEntry>(64, particle_entry(0, EmitterLifetimeOnce{0.5f})));
+  std::string references;
+  for (int i = 0; i < 2000; ++i) references += R"j({"effect":"wide"},)j";
+  references += R"j({"effect":"wide","locator":"head"})j";
+  ControllerAsset asset = controllers(R"j({"a":{"particle_effects":[)j" + references + "]}}");
+  ASSERT_TRUE(asset.issues.empty());
+  fill_effect_engine_tables(set, asset.animations, asset.set, {}, {});
+  EXPECT_FALSE(set.guards_overflow);
+  EXPECT_EQ(set.trigger_guards.size(), 2 * 64u);
+  EXPECT_EQ(asset.set.state_guards.size(), 2 * 64u);
+  EXPECT_EQ(asset.set.state_guard_entries.size(), 2001 * 64u);
 }
 
 TEST(FillInstanceTables, EightInstancesAtMostCappedAtTheLiveOnes) {
