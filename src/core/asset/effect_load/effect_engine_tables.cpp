@@ -69,11 +69,12 @@ class OwnEntries {
   explicit OwnEntries(const EffectSet& set) : set_(set) {}
 
   const std::vector<std::uint16_t>& operator()(std::uint32_t range) {
-    const auto [found, added] = entries_.try_emplace(range);
-    if (added) {
-      for_own_particle_entries(set_, range, [&](std::uint16_t e) { found->second.push_back(e); });
+    const auto found = entries_.try_emplace(range);
+    std::vector<std::uint16_t>& entries = found.first->second;
+    if (found.second) {
+      for_own_particle_entries(set_, range, [&](std::uint16_t e) { entries.push_back(e); });
     }
-    return found->second;
+    return entries;
   }
 
  private:
