@@ -7,7 +7,8 @@
 // Inputs that hold the marker "\n%%\n" are split at it into files handed over by name (the
 // name up to the first newline, the rest the contents), so that mutations reach the manifest
 // and the files behind it without a zip checksum in the way; anything else is one byte buffer,
-// normally a zip archive. fuzz/make_bundle_load_seeds.py writes the seeds in both forms.
+// normally a zip archive. fuzz/make_bundle_load_seeds.py writes the seeds in both forms; those
+// near the container limits go to corpus/bundle_load_large, which CI runs once, not fuzzes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

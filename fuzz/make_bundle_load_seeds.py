@@ -6,6 +6,7 @@ are not bundles at all.
 
 Run from the repository root: python3 fuzz/make_bundle_load_seeds.py
 """
+import io
 import json
 import os
 import struct
@@ -13,6 +14,11 @@ import zipfile
 import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "bundle_load")
+# Seeds above this size go to a corpus of their own, which CI only runs once: in the fuzzing
+# corpus they would raise libFuzzer's input length to a megabyte and slow every run down to a
+# few inputs a second.
+LARGE_OUT = OUT + "_large"
+LARGE_SEED = 16 * 1024
 MARKER = b"\n%%\n"
 
 
@@ -419,17 +425,21 @@ def many_fired_entries(named=500, wide=600, events_per_file=200):
 
 
 def write(name, data):
-    with open(os.path.join(OUT, name), "wb") as out:
+    folder = LARGE_OUT if len(data) > LARGE_SEED else OUT
+    with open(os.path.join(folder, name), "wb") as out:
         out.write(data)
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
+    os.makedirs(LARGE_OUT, exist_ok=True)
     for name, files in SEEDS.items():
-        with zipfile.ZipFile(os.path.join(OUT, name + ".zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
             for file_name, data in files:
                 info = zipfile.ZipInfo(file_name, date_time=(2024, 1, 1, 0, 0, 0))
                 z.writestr(info, data, zipfile.ZIP_DEFLATED)
+        write(name + ".zip", archive.getvalue())
         write(name + ".files", MARKER.join(file_name.encode() + b"\n" + data
                                           for file_name, data in files))
     # Only in the named-file form: as a zip archive it would add nothing but its size.
