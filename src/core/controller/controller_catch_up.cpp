@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 
 #include "animation/animation_events.hpp"
 #include "controller/state_animations.hpp"
@@ -15,7 +14,6 @@ namespace brisklume {
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // The second seed word of a pass counts time in these buckets per second.
 constexpr double kSeedBucketsPerSecond = 20.0;
 

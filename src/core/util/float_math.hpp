@@ -12,6 +12,9 @@
 
 namespace brisklume {
 
+// Positive infinity as a float: the "never" and "without end" of times, lengths and bounds.
+inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
 namespace float_math_detail {
 
 template <std::floating_point Float>

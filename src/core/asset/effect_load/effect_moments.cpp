@@ -20,7 +20,6 @@
 namespace brisklume {
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr std::string_view kClipPrefix = "animation.";
 
 // How long one entry shows once fired: the particles' lifetime bound, plus the active time of a

@@ -14,7 +14,6 @@ namespace brisklume {
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // The frame step of a record's first frame, when there is no previous frame time.
 constexpr float kFirstFrameStep = 0.05f;
 constexpr std::uint32_t kExpressionGuardKey = 0xFFFFFFFFu;

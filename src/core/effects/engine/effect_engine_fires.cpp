@@ -16,7 +16,6 @@ namespace brisklume {
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Two starts this close are one start.
 constexpr float kSameStartSeconds = 0.002f;
 // Buckets a second of entries without a finer spawn rhythm.

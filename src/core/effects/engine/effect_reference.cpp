@@ -1,7 +1,6 @@
 #include "effects/engine/effect_reference.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <variant>
 
 #include "util/float_math.hpp"
@@ -10,8 +9,6 @@
 namespace brisklume {
 
 namespace {
-
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // Salts of the event key's mixing steps; the third multiple of the gamma also salts the words.
 constexpr std::uint64_t kEventKeySeedSalt = 0xb4e0e838fef3c787ULL;

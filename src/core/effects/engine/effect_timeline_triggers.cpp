@@ -15,7 +15,6 @@ namespace brisklume {
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // A tracked run continues when its start moved no more than this since the previous frame.
 constexpr float kRunStartTolerance = 0.002f;
 // A clip play belongs to a run summary whose elapsed time is this close.
