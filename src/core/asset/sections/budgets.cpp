@@ -11,9 +11,9 @@
 
 #include "animation/animation_expressions.hpp"
 #include "asset/bundle_load.hpp"
-#include "asset/bundle_record_counts.hpp"
 #include "asset/effect_load/effect_engine_tables.hpp"
 #include "asset/effect_load/instance_estimate.hpp"
+#include "asset/record_counts.hpp"
 #include "container/container_open.hpp"
 #include "effects/read/name_positions.hpp"
 #include "issues/issue_location.hpp"
@@ -288,7 +288,7 @@ void check_bundle_budgets(BundleLoad& load) {
   }
   bundle.controllers = std::move(load.controllers);
   bundle.model = std::move(load.model);
-  bundle.wearer_record = count_bundle_record(bundle);
+  bundle.wearer_record = count_wearer_record(bundle).counts;
 
   if (bundle.model) {
     check_model_budget(*bundle.model, load.model_file.value_or(std::string(kManifestFile)),

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "asset/bundle_record_counts.hpp"
+#include "asset/record_counts.hpp"
 #include "core/controller/controller_test_support.hpp"
 #include "core/effects/effect_set_builder.hpp"
 
@@ -178,7 +178,8 @@ TEST(FillEffectEngineTables, GuardsBeyondTheBoundOverflowTheRecord) {
     CosmeticBundle record_source;
     record_source.effects = bundle.set;
     record_source.animations = bundle.animations;
-    const WearerLayoutResult planned = plan_wearer_record(count_bundle_record(record_source));
+    const WearerLayoutResult planned =
+        plan_wearer_record(count_wearer_record(record_source).counts);
     if (c.overflow) {
       EXPECT_TRUE(bundle.set.trigger_guards.empty());
       EXPECT_EQ(planned, WearerLayoutResult(WearerLayoutError{WearerLayoutErrorKind::too_many_bytes,
