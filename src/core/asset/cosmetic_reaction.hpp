@@ -26,4 +26,10 @@ struct CosmeticReaction {
   std::uint8_t signal = 0;             // an owner query index, or equip or appear
 };
 
+// Whether the reaction answers one of its owner's signals, which may come again and again, rather
+// than equip or appear.
+constexpr bool on_owner_signal(const CosmeticReaction& reaction) {
+  return reaction.signal < kReactionSignalEquip;
+}
+
 }  // namespace brisklume

@@ -14,6 +14,10 @@ std::uint32_t range_end(std::uint32_t range) {
 
 }  // namespace
 
+bool range_holds(std::uint32_t range, std::size_t entry) {
+  return entry >= range_first(range) && entry < range_end(range);
+}
+
 std::vector<std::uint8_t> held_entries(std::size_t entries, std::span<const std::uint32_t> ranges) {
   std::vector<std::int64_t> marks(entries + 1, 0);
   for (const std::uint32_t range : ranges) {

@@ -17,6 +17,9 @@
 
 namespace brisklume {
 
+// Whether one packed range holds `entry`.
+bool range_holds(std::uint32_t range, std::size_t entry);
+
 // Per entry 0..entries-1: 1 when some range holds it, else 0. One pass over the ranges and one
 // over the entries, however long and however many the ranges.
 std::vector<std::uint8_t> held_entries(std::size_t entries, std::span<const std::uint32_t> ranges);

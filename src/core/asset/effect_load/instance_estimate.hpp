@@ -10,14 +10,21 @@
 //       bundle.effects, bundle.animations, controllers, bundle.reactions, playable.clips);
 //
 // `controllers` is an empty set when the controllers do not decide what plays.
+//
+// Each entry gets a window, how long one of its instances lives (estimate_windows.hpp), and the
+// starts within it of every source: the direct ones (direct_sources.hpp) and those chained
+// through the timelines of what plays (chained_sources.hpp: the playable clips;
+// controller_sources.hpp; reaction_sources.hpp), each animation's fires of the entry found
+// through entry_fires.hpp.
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "animation/animation.hpp"
 #include "asset/cosmetic_reaction.hpp"
+#include "asset/effect_load/entry_fires.hpp"
+#include "asset/effect_load/estimate_windows.hpp"
 #include "asset/sections/reactions.hpp"
-#include "controller/controller_analysis.hpp"
 #include "controller/controller_set.hpp"
 #include "effects/read/effect_set.hpp"
 
@@ -31,41 +38,10 @@ struct InstanceEstimate {
   friend bool operator==(const InstanceEstimate&, const InstanceEstimate&) = default;
 };
 
-// The most starts one window count stands for.
-inline constexpr std::uint64_t kMaxWindowCount = 65536;
-
-// One estimate per entry of set.emitters, in entry order.
+// One estimate per entry of set.emitters, in entry order. Only the first kMaxReactions
+// reactions count.
 std::vector<InstanceEstimate> estimate_effect_instances(
     const EffectSet& set, std::span<const Animation> animations, const ControllerSet& controllers,
     std::span<const CosmeticReaction> reactions, std::span<const std::uint64_t> playable_clips);
-
-// A timeline event that fires the entry being estimated: its time and its position in the
-// animation's events, which is also the sub value of its trigger guard.
-struct EntryFire {
-  float time = 0.0f;
-  std::uint32_t position = 0;
-};
-
-// The events of `animation` that fire `entry`, in event order: those within the animation's
-// length whose effect (a sound event's only when it names no sound) resolves to a range that
-// holds the entry.
-std::vector<EntryFire> entry_fires(const EffectSet& set, const Animation& animation,
-                                   std::size_t entry);
-
-// The most fires that land in one window of `window` seconds that starts at a fire, counting
-// the repeats of a looping animation (loop delay `loop_delay`) when `may_loop` is set; 0 without
-// fires, else 1 to kMaxWindowCount.
-std::uint64_t effect_times_in_state(std::span<const EntryFire> fires, const Animation& animation,
-                                    double window, bool may_loop, double loop_delay);
-
-// The most fires within one window of several looping animations played together at constant
-// weights in a state that is never left. Each animation that fires the entry brings its
-// constant start delay, its period and its fires; fewer than two of them give 0.
-struct WalkedAnimation {
-  double start_delay = 0.0;
-  double period = 0.0;  // loop delay + length; an animation without a positive period is skipped
-  std::vector<EntryFire> fires;
-};
-std::uint64_t walk_state_graph(std::span<const WalkedAnimation> animations, double window);
 
 }  // namespace brisklume

@@ -31,7 +31,8 @@ const std::vector<std::vector<std::uint32_t>> kRangeLists = {
     {pack_entry_range(65530, 65535), pack_entry_range(0, 65535), pack_entry_range(65534, 0)},
 };
 
-// Every entry gets the answers the list gives, in order, one range at a time.
+// Every entry gets the answers the list gives, in order, one range at a time, and each range
+// answers for itself alike.
 TEST(EntryRanges, AnswerAsTheListDoes) {
   const std::vector<std::size_t> entries = {0,  1,     2,     3,     4,     5,     6,    7,
                                             8,  9,     10,    11,    12,    19,    20,   29,
@@ -43,6 +44,8 @@ TEST(EntryRanges, AnswerAsTheListDoes) {
     for (const std::size_t entry : entries) {
       std::vector<std::size_t> listed;
       for (std::size_t r = 0; r < ranges.size(); ++r) {
+        EXPECT_EQ(range_holds(ranges[r], entry), holds(ranges[r], entry))
+            << "range " << r << ", entry " << entry;
         if (holds(ranges[r], entry)) listed.push_back(r);
       }
       std::vector<std::size_t> found;
