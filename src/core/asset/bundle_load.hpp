@@ -15,15 +15,12 @@
 #include "asset/cosmetic_parse.hpp"
 #include "asset/effect_load/instance_estimate.hpp"
 #include "asset/sections/emote_rules.hpp"
-#include "container/container_open.hpp"
 #include "container/manifest_container.hpp"
 #include "controller/controller_set.hpp"
 #include "issues/issue_report.hpp"
 #include "model/geometry_model.hpp"
 
 namespace brisklume {
-
-inline constexpr std::string_view kManifestFile = kManifestFileName;
 
 struct BundleLoad {
   ManifestContainer& container;

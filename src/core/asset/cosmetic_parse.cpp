@@ -7,6 +7,8 @@
 #include "asset/legacy/legacy_files.hpp"
 #include "asset/legacy/legacy_pet.hpp"
 #include "asset/manifest_loader.hpp"
+#include "container/bundle_names.hpp"
+#include "container/entry_classification.hpp"
 #include "container/manifest_container.hpp"
 #include "util/path_pieces.hpp"
 
@@ -31,16 +33,10 @@ OpenedContainer open_input(BundleInput input, const ContainerOptions& options) {
   return open_named_files(std::get<std::span<const NamedFile>>(input), options);
 }
 
-constexpr std::string_view kPetFile = "pet.json";
-constexpr std::string_view kEmoteSettingsSuffix = ".emote.json";
-constexpr std::string_view kEmotesFolder = "emotes/";
-constexpr std::string_view kGeometrySuffix = ".geo.json";
-constexpr std::string_view kPlayerGeometrySuffix = "player.geo.json";
-
 ParseInvalid pet_failure() {
   return ParseInvalid{{with_name_detail(
-      new_issue(IssueCode::pet_legacy_invalid, Severity::error, std::string(kPetFile)), "file",
-      kPetFile)}};
+      new_issue(IssueCode::pet_legacy_invalid, Severity::error, std::string(kPetFileName)), "file",
+      kPetFileName)}};
 }
 
 // Whether a bundle without pet.json at its root reads as an emote: one with emote files, or one
@@ -84,7 +80,7 @@ BundleParseResult load_converted(LegacyConversion conversion, LegacyKind kind, L
 BundleParseResult parse_loose_files(LooseFiles loose, const ContainerOptions& options,
                                     std::uint64_t identity) {
   const bool has_pet = std::any_of(loose.files.begin(), loose.files.end(),
-                                   [](const NamedFile& file) { return file.name == kPetFile; });
+                                   [](const NamedFile& file) { return file.name == kPetFileName; });
   if (has_pet) {
     std::optional<LegacyConversion> pet = convert_legacy_pet(loose.files);
     if (!pet) return pet_failure();
@@ -92,7 +88,7 @@ BundleParseResult parse_loose_files(LooseFiles loose, const ContainerOptions& op
   }
   const std::vector<const NamedFile*> sorted = sorted_without_resource_forks(loose.files);
   const bool nested_pet = std::any_of(sorted.begin(), sorted.end(), [](const NamedFile* file) {
-    return path_base_name(file->name) == kPetFile;
+    return path_base_name(file->name) == kPetFileName;
   });
   if (nested_pet || !looks_like_emote(sorted)) return ParseLegacy{std::move(loose)};
   std::optional<LegacyConversion> emote = convert_legacy_emote(sorted);

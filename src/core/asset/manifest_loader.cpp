@@ -21,6 +21,7 @@
 #include "asset/sections/spring_chains.hpp"
 #include "asset/sections/textures.hpp"
 #include "container/bundle_files.hpp"
+#include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
 
 namespace brisklume {
@@ -38,7 +39,7 @@ constexpr std::array<std::string_view, 5> kEmoteKeys = {"roles", "rules", "requi
 BundleParseResult refuse_nameplate(ManifestContainer container) {
   push_issue(container.report,
              with_name_detail(new_issue(IssueCode::asset_kind_unsupported, Severity::error,
-                                        path_text({std::string(kManifestFile), "kind"})),
+                                        path_text({std::string(kManifestFileName), "kind"})),
                               "kind", "nameplate"));
   return ParseInvalid{close_load_context(std::move(container))};
 }

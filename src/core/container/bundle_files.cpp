@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "container/bundle_names.hpp"
 #include "json/json_limited.hpp"
 #include "json/json_members.hpp"
 #include "util/control_characters.hpp"
@@ -93,7 +94,7 @@ void check_manifest_keys(ManifestContainer& container,
   if (!container.report.keep_all()) return;
   std::vector<std::string_view> allowed(kHeaderKeys.begin(), kHeaderKeys.end());
   allowed.insert(allowed.end(), extra_keys.begin(), extra_keys.end());
-  check_unknown_keys(container.report, "manifest.json", "", container.manifest_object(), allowed);
+  check_unknown_keys(container.report, kManifestFileName, "", container.manifest_object(), allowed);
 }
 
 void check_manifest_keys(ManifestContainer& container,

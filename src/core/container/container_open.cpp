@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
 #include "json/json_limited.hpp"
 #include "util/fault.hpp"

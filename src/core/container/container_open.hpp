@@ -38,8 +38,6 @@ inline constexpr std::uint64_t kZipDownloadFloor = 8388608;
 // A non-zip input becomes one file of this name.
 inline constexpr std::string_view kSingleFileName = "asset.bin";
 
-inline constexpr std::string_view kManifestFileName = "manifest.json";
-
 struct WithManifest {
   ManifestContainer container;
 };

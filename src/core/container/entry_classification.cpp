@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "container/bundle_names.hpp"
 #include "util/ascii.hpp"
 #include "util/path_pieces.hpp"
 
 namespace brisklume {
 namespace {
 
-// Resource-fork files that some archivers add beside every file.
-constexpr std::string_view kResourceForkPrefix = "._";
 constexpr std::string_view kControllerFolder = "animation_controllers";
 
 // The piece between the last two "/", or nothing when the name has no "/".
@@ -26,20 +25,24 @@ std::optional<std::string_view> folder_name(std::string_view name) {
 
 bool is_controller_file_name(std::string_view name) {
   if (name.size() < 5) return false;
-  if (name.ends_with(".animation_controllers.json")) return true;
+  if (name.ends_with(kControllerFileSuffix)) return true;
   return name.ends_with(".json") && folder_name(name) == kControllerFolder;
 }
 
+bool is_resource_fork_name(std::string_view name) {
+  return path_base_name(name).starts_with(kResourceForkPrefix);
+}
+
 bool is_animation_file_name(std::string_view name) {
-  return name.ends_with(".json") && !name.ends_with(".geo.json") &&
-         !name.ends_with(".emote.json") && !is_controller_file_name(name) &&
-         path_base_name(name) != "pet.json";
+  return name.ends_with(".json") && !name.ends_with(kGeometrySuffix) &&
+         !name.ends_with(kEmoteSettingsSuffix) && !is_controller_file_name(name) &&
+         path_base_name(name) != kPetFileName;
 }
 
 BundleParts classify_bundle_entries(std::span<const std::string> names) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!path_base_name(names[i]).starts_with(kResourceForkPrefix)) order.push_back(i);
+    if (!is_resource_fork_name(names[i])) order.push_back(i);
   }
   // std::string compares bytes as unsigned char, so upper case sorts before lower case.
   std::stable_sort(order.begin(), order.end(),
@@ -57,7 +60,7 @@ BundleParts classify_bundle_entries(std::span<const std::string> names) {
 
   BundleParts parts;
   parts.geometry_entry = first_where([](std::string_view name) {
-    return name.ends_with(".geo.json") && !name.ends_with("player.geo.json");
+    return name.ends_with(kGeometrySuffix) && !name.ends_with(kPlayerGeometrySuffix);
   });
   parts.animation_entry = first_where(is_animation_file_name);
   parts.texture_entry = first_where([](std::string_view name) {

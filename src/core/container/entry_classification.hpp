@@ -26,6 +26,9 @@ BundleParts classify_bundle_entries(std::span<const std::string> names);
 bool is_controller_file_name(std::string_view name);
 bool is_animation_file_name(std::string_view name);
 
+// Resource-fork files ("._" base names), which classification and conversions pass over.
+bool is_resource_fork_name(std::string_view name);
+
 // Walks a list of names, handing out the animation files one by one.
 struct AnimationFileCursor {
   std::span<const std::string> names;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "container/bundle_files.hpp"
-#include "container/container_open.hpp"
+#include "container/bundle_names.hpp"
 #include "issues/issue.hpp"
 #include "json/json_limited.hpp"
 #include "json/json_members.hpp"

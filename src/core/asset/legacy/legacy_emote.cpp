@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "asset/legacy/legacy_files.hpp"
+#include "container/bundle_names.hpp"
 #include "container/entry_classification.hpp"
 #include "json/json_value_text.hpp"
 #include "model/geometry_reader.hpp"
@@ -16,11 +17,8 @@
 namespace brisklume {
 namespace {
 
-constexpr std::string_view kSettingsSuffix = ".emote.json";
 constexpr std::string_view kAnimationSuffix = ".animation.json";
 constexpr std::string_view kAnimationWord = ".animation";
-constexpr std::string_view kEmotesFolder = "emotes/";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct RuleFlag {
   std::string_view snake;
@@ -48,7 +46,7 @@ std::optional<AnimationFile> find_animation_file(std::span<const NamedFile* cons
   for (const NamedFile* entry : sorted) {
     const std::string lowered = ascii_lower(entry->name);
     if (!lowered.ends_with(kJsonSuffix) || lowered.ends_with(kGeometrySuffix) ||
-        lowered.ends_with(kSettingsSuffix) || is_controller_file_name(lowered)) {
+        lowered.ends_with(kEmoteSettingsSuffix) || is_controller_file_name(lowered)) {
       continue;
     }
     const std::optional<JsonDocument> document = parse_legacy_json(*entry);
@@ -112,7 +110,7 @@ std::optional<EmoteRules> read_rules(JsonValue animations, std::string_view main
 
 EmoteRules find_rules(std::span<const NamedFile* const> sorted, std::string_view stem,
                       std::string_view main) {
-  const std::string exact = std::string(stem) + std::string(kSettingsSuffix);
+  const std::string exact = std::string(stem) + std::string(kEmoteSettingsSuffix);
   const std::string nested = "/" + exact;
   const auto settings = std::find_if(sorted.begin(), sorted.end(), [&](const NamedFile* entry) {
     return entry->name == exact || entry->name.ends_with(nested);
@@ -159,9 +157,9 @@ struct EmoteModel {
 
 std::optional<EmoteModel> find_model(std::span<const NamedFile* const> sorted,
                                      const std::string& folder) {
-  const std::string exact = std::string(kEmotesFolder) + folder + "/" + folder + ".geo.json";
+  const std::string loose = folder + std::string(kGeometrySuffix);
+  const std::string exact = std::string(kEmotesFolder) + folder + "/" + loose;
   const std::string nested = "/" + exact;
-  const std::string loose = folder + ".geo.json";
   const auto geometry = std::find_if(sorted.begin(), sorted.end(), [&](const NamedFile* entry) {
     return entry->name == exact || entry->name.ends_with(nested) || entry->name.ends_with(loose);
   });
@@ -203,7 +201,7 @@ std::optional<LegacyConversion> convert_legacy_emote(std::span<const NamedFile* 
 
   LegacyConversion conversion;
   conversion.files.push_back(
-      text_file(kLegacyManifestName, emote_manifest_text(id, rules, animation->main)));
+      text_file(kManifestFileName, emote_manifest_text(id, rules, animation->main)));
   conversion.files.push_back(*animation->file);
   if (model) {
     conversion.files.push_back(*model->geometry);

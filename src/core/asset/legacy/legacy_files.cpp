@@ -4,17 +4,16 @@
 #include <limits>
 #include <utility>
 
+#include "container/entry_classification.hpp"
 #include "issues/issue_report.hpp"
 #include "json/json_limited.hpp"
 #include "util/ascii.hpp"
 #include "util/float_text.hpp"
-#include "util/path_pieces.hpp"
 #include "util/utf8.hpp"
 
 namespace brisklume {
 namespace {
 
-constexpr std::string_view kResourceForkPrefix = "._";
 constexpr std::size_t kLegacyIdLength = 64;
 constexpr std::string_view kAnimationsKey = "animations";
 
@@ -63,10 +62,6 @@ std::vector<std::string> animation_names(const JsonDocument& document) {
   if (!animations || !animations->is_object()) return names;
   for (const JsonMember member : animations->members()) names.emplace_back(member.key);
   return names;
-}
-
-bool is_resource_fork_name(std::string_view name) {
-  return path_base_name(name).starts_with(kResourceForkPrefix);
 }
 
 NamedFile text_file(std::string_view name, std::string text) {

@@ -29,8 +29,6 @@
 
 namespace brisklume {
 
-inline constexpr std::string_view kLegacyManifestName = "manifest.json";
-inline constexpr std::string_view kGeometrySuffix = ".geo.json";
 inline constexpr std::string_view kJsonSuffix = ".json";
 inline constexpr std::string_view kPngSuffix = ".png";
 
@@ -42,9 +40,6 @@ std::optional<JsonDocument> parse_legacy_json(const NamedFile& file);
 // The names of the "animations" object of a document, in member order; none when the document
 // has no such object.
 std::vector<std::string> animation_names(const JsonDocument& document);
-
-// Resource-fork files ("._" base names), which macOS archivers add beside every file.
-bool is_resource_fork_name(std::string_view name);
 
 NamedFile text_file(std::string_view name, std::string text);
 

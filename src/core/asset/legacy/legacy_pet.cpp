@@ -8,6 +8,7 @@
 #include "asset/cosmetic_bundle.hpp"
 #include "asset/legacy/legacy_files.hpp"
 #include "asset/legacy/pet_controller.hpp"
+#include "container/bundle_names.hpp"
 #include "json/json_limited.hpp"
 #include "model/rig_bones.hpp"
 #include "util/ascii.hpp"
@@ -19,13 +20,10 @@
 namespace brisklume {
 namespace {
 
-constexpr std::string_view kPetFile = "pet.json";
-constexpr std::string_view kPlayerGeometrySuffix = "player.geo.json";
 constexpr std::string_view kGlowSuffix = "_glow";
 constexpr std::string_view kRedSuffix = "_red";
 constexpr std::string_view kTexturesFolder = "textures/";
 constexpr std::string_view kControllersFolder = "animation_controllers/";
-constexpr std::string_view kControllerSuffix = ".animation_controllers.json";
 constexpr std::string_view kGeneratedControllerStem = "animation_controllers/pet";
 // Half the smallest positive float: anything above it rounds to a positive float.
 constexpr double kSmallestPositive = 0x1p-150;
@@ -141,7 +139,7 @@ const NamedFile* find_own_controller(std::span<const NamedFile* const> sorted,
                                      const std::optional<std::string>& controller) {
   if (!controller || trim_white_space(*controller).empty()) return nullptr;
   const auto file = std::find_if(sorted.begin(), sorted.end(), [](const NamedFile* entry) {
-    return entry->name.ends_with(kControllerSuffix);
+    return entry->name.ends_with(kControllerFileSuffix);
   });
   if (file == sorted.end()) return nullptr;
   const std::optional<JsonDocument> document = parse_legacy_json(**file);
@@ -156,7 +154,7 @@ std::vector<std::string> collect_animation_names(std::span<const NamedFile* cons
   for (const NamedFile* entry : sorted) {
     const std::string& name = entry->name;
     if (!name.ends_with(kJsonSuffix) || name.ends_with(kGeometrySuffix) ||
-        name.ends_with(kControllerSuffix) || name == kPetFile) {
+        name.ends_with(kControllerFileSuffix) || name == kPetFileName) {
       continue;
     }
     if (const std::optional<JsonDocument> document = parse_legacy_json(*entry)) {
@@ -230,11 +228,11 @@ std::string own_controller_name(const NamedFile& file, const std::set<std::strin
 }
 
 std::string generated_controller_name(const std::set<std::string_view>& names) {
-  std::string name = std::string(kGeneratedControllerStem) + std::string(kControllerSuffix);
+  std::string name = std::string(kGeneratedControllerStem) + std::string(kControllerFileSuffix);
   // At most one number per entry is taken, so the search ends within the entry count.
   for (std::uint64_t number = 2; names.contains(name); ++number) {
     name = std::string(kGeneratedControllerStem) + "_" + std::to_string(number) +
-           std::string(kControllerSuffix);
+           std::string(kControllerFileSuffix);
   }
   return name;
 }
@@ -314,8 +312,9 @@ std::optional<std::string> resolve_pet_animation(std::span<const std::string> na
 }
 
 std::optional<LegacyConversion> convert_legacy_pet(std::span<const NamedFile> entries) {
-  const auto pet_file = std::find_if(entries.begin(), entries.end(),
-                                     [](const NamedFile& entry) { return entry.name == kPetFile; });
+  const auto pet_file = std::find_if(entries.begin(), entries.end(), [](const NamedFile& entry) {
+    return entry.name == kPetFileName;
+  });
   if (pet_file == entries.end()) return std::nullopt;
   const std::optional<JsonDocument> pet_document = parse_legacy_json(*pet_file);
   if (!pet_document) return std::nullopt;
@@ -352,7 +351,7 @@ std::optional<LegacyConversion> convert_legacy_pet(std::span<const NamedFile> en
   conversion.geometry_file = geometry->name;
   conversion.texture_file = texture_name(texture->name);
   conversion.files.push_back(text_file(
-      kLegacyManifestName,
+      kManifestFileName,
       pet_manifest_text(*pet, legacy_pet_id(geometry_base), *archetype, controller.name)));
   conversion.files.push_back(text_file(controller.file_name, std::move(controller.text)));
   for (const NamedFile& entry : entries) {

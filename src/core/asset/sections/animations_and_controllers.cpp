@@ -17,6 +17,7 @@
 #include "asset/json_text.hpp"
 #include "asset/legacy/pet_controller.hpp"
 #include "container/bundle_files.hpp"
+#include "container/bundle_names.hpp"
 #include "controller/controller_reader.hpp"
 #include "controller/controller_set.hpp"
 #include "issues/issue_location.hpp"
@@ -57,7 +58,7 @@ struct ListedName {
 };
 
 std::string manifest_path(std::string_view pointer) {
-  return path_text({std::string(kManifestFile), std::string(pointer)});
+  return path_text({std::string(kManifestFileName), std::string(pointer)});
 }
 
 // The strings of the manifest list `key`; a value that is no list, and every element that is no
@@ -67,7 +68,7 @@ std::vector<ListedName> read_manifest_string_list(JsonValue manifest, std::strin
   std::vector<ListedName> names;
   const std::optional<JsonValue> list = manifest.find(key);
   if (!list) return names;
-  const IssueLocation at{std::string(kManifestFile), std::string(key)};
+  const IssueLocation at{std::string(kManifestFileName), std::string(key)};
   if (!list->is_array()) {
     push_issue(report, new_issue(code, Severity::error, path_text(at)));
     return names;
@@ -95,7 +96,7 @@ std::vector<BundleFileRef> manifest_file_refs(std::span<const ListedName> ids, s
                                               std::string_view folder, std::string_view extension,
                                               ManifestContainer& container) {
   std::vector<BundleFileRef> refs;
-  const IssueLocation at{std::string(kManifestFile), std::string(key)};
+  const IssueLocation at{std::string(kManifestFileName), std::string(key)};
   for (const ListedName& id : ids) {
     std::string location = path_text(child_location(at, id.index));
     if (std::optional<std::string> path =
@@ -109,7 +110,7 @@ std::vector<BundleFileRef> manifest_file_refs(std::span<const ListedName> ids, s
 // The listed files of a converted legacy bundle, reported at the manifest as a whole.
 std::vector<BundleFileRef> legacy_file_refs(std::span<const std::string> paths) {
   std::vector<BundleFileRef> refs;
-  for (const std::string& path : paths) refs.push_back({path, std::string(kManifestFile)});
+  for (const std::string& path : paths) refs.push_back({path, std::string(kManifestFileName)});
   return refs;
 }
 
@@ -133,7 +134,7 @@ std::optional<std::vector<Animation>> read_builtin_animations(BundleLoad& load,
   AnimationReadResult<std::vector<Animation>> read =
       read_animations_document(document, load.bundle.molang, strict_molang(load));
   if (!read) {
-    report_refused_animations(load, kManifestFile, read.error());
+    report_refused_animations(load, kManifestFileName, read.error());
     return std::nullopt;
   }
   return read.take_value();
@@ -150,7 +151,7 @@ std::vector<ControllerDef> read_builtin_controllers(BundleLoad& load, std::strin
                           strict_molang(load), load.sections);
 }
 
-// `file` is kManifestFile or one of the load's animation_file_paths.
+// `file` is kManifestFileName or one of the load's animation_file_paths.
 void append_animation(BundleLoad& load, Animation animation, std::string_view file) {
   load.bundle.animations.push_back(std::move(animation));
   load.animation_files.push_back(file);
@@ -219,7 +220,7 @@ std::optional<std::string> add_pet_look_animation(BundleLoad& load) {
   if (!look) return std::nullopt;
   check(look->size() == 1, "the pet look document holds one animation");
   look->front().name = name;
-  append_animation(load, std::move(look->front()), kManifestFile);
+  append_animation(load, std::move(look->front()), kManifestFileName);
   return name;
 }
 
@@ -330,7 +331,7 @@ void put_idle_clip_first(BundleLoad& load) {
   if (!fallback) return;
   check(fallback->size() == 1, "the default animation document holds one animation");
   animations.insert(animations.begin(), std::move(fallback->front()));
-  load.animation_files.insert(load.animation_files.begin(), kManifestFile);
+  load.animation_files.insert(load.animation_files.begin(), kManifestFileName);
 }
 
 // anim_time_update drives time only under a controller state; elsewhere it does nothing.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "asset/bundle_load.hpp"
+#include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
 #include "json/json_members.hpp"
 #include "model/attach_points.hpp"
@@ -18,7 +19,7 @@ namespace brisklume {
 namespace {
 
 const IssueLocation& attach_location() {
-  static const IssueLocation kAttach{std::string(kManifestFile), "attach"};
+  static const IssueLocation kAttach{std::string(kManifestFileName), "attach"};
   return kAttach;
 }
 
@@ -83,7 +84,7 @@ AttachSettings read_attach_settings(JsonValue manifest, BundleKind kind, IssueRe
                new_issue(IssueCode::attach_invalid, Severity::error, path_text(attach_location())));
     return attach;
   }
-  check_unknown_keys(report, kManifestFile, "attach", *value, {"rig", "bone", "replaces"});
+  check_unknown_keys(report, kManifestFileName, "attach", *value, {"rig", "bone", "replaces"});
   const IssueLocation& at = attach_location();
   const std::optional<std::string> rig_text =
       get_string_member(report, *value, "rig", at, IssueCode::attach_invalid);
@@ -137,7 +138,7 @@ void check_pet_plain_queries(const MolangNames& names, IssueReport& report) {
   const auto warn_if_used = [&](const std::string& query) {
     if (!names.find(MolangNameTable::kQueries, query)) return;
     Issue issue =
-        new_issue(IssueCode::pet_plain_query, Severity::warning, std::string(kManifestFile));
+        new_issue(IssueCode::pet_plain_query, Severity::warning, std::string(kManifestFileName));
     issue = with_name_detail(std::move(issue), "query", query);
     push_issue(report, with_name_detail(std::move(issue), "owner", "owner." + query));
   };

@@ -14,6 +14,7 @@
 #include "asset/effect_load/effect_engine_tables.hpp"
 #include "asset/effect_load/instance_estimate.hpp"
 #include "asset/record_counts.hpp"
+#include "container/bundle_names.hpp"
 #include "container/container_open.hpp"
 #include "effects/read/name_positions.hpp"
 #include "issues/issue_location.hpp"
@@ -277,7 +278,7 @@ void check_bundle_budgets(BundleLoad& load) {
   CosmeticBundle& bundle = load.bundle;
   IssueReport& report = load.sections;
   check_effect_runs(bundle.effects.emitters, load.instance_estimates, report);
-  check_particle_budget(kManifestFile, collect_emitter_particle_loads(bundle.effects), report);
+  check_particle_budget(kManifestFileName, collect_emitter_particle_loads(bundle.effects), report);
   const ControllerSet no_controllers;
   check_effect_clips(bundle.animations,
                      load.playable_clips.use_controllers ? load.controllers : no_controllers,
@@ -291,7 +292,7 @@ void check_bundle_budgets(BundleLoad& load) {
   bundle.wearer_record = count_wearer_record(bundle).counts;
 
   if (bundle.model) {
-    check_model_budget(*bundle.model, load.model_file.value_or(std::string(kManifestFile)),
+    check_model_budget(*bundle.model, load.model_file.value_or(std::string(kManifestFileName)),
                        bundle.kind, report);
   }
   for (const CosmeticTexture& texture : bundle.textures) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "asset/bundle_load.hpp"
+#include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
 
 namespace brisklume {
@@ -113,7 +114,7 @@ void check_required_capabilities(BundleLoad& load) {
     if (std::find(declared.begin(), declared.end(), name) != declared.end()) continue;
     push_issue(load.sections,
                with_name_detail(new_issue(IssueCode::manifest, Severity::error,
-                                          path_text({std::string(kManifestFile), "requires"})),
+                                          path_text({std::string(kManifestFileName), "requires"})),
                                 "capability", name));
   }
 }

@@ -7,6 +7,7 @@
 
 #include "asset/bundle_load.hpp"
 #include "asset/clip_lookup.hpp"
+#include "container/bundle_names.hpp"
 #include "controller/controller_set.hpp"
 #include "issues/issue_location.hpp"
 #include "json/json_members.hpp"
@@ -38,7 +39,7 @@ constexpr std::array<std::string_view, 3> kRequirementNames = {"floor", "ledge",
 
 Issue invalid_at(std::string_view pointer) {
   return new_issue(IssueCode::emote_rules_invalid, Severity::error,
-                   path_text({std::string(kManifestFile), std::string(pointer)}));
+                   path_text({std::string(kManifestFileName), std::string(pointer)}));
 }
 
 EmoteRules read_rules(JsonValue manifest, IssueReport& report) {
@@ -54,7 +55,7 @@ EmoteRules read_rules(JsonValue manifest, IssueReport& report) {
     keys[2 * i] = kRuleFlags[i].snake_key;
     keys[2 * i + 1] = kRuleFlags[i].camel_key;
   }
-  check_unknown_keys(report, kManifestFile, "rules", *object, keys);
+  check_unknown_keys(report, kManifestFileName, "rules", *object, keys);
   for (const RuleFlag& rule : kRuleFlags) {
     // The snake-case key wins when both are given.
     std::string_view key = rule.snake_key;
@@ -121,9 +122,10 @@ std::optional<std::uint16_t> read_main(JsonValue manifest, std::span<const std::
   if (!manifest.find("main")) {
     const std::size_t candidates = clips - (fallback ? 1 : 0);
     if (fallback_main && candidates >= 2 && report.keep_all()) {
-      Issue issue = with_value_detail(new_issue(IssueCode::emote_main_unnamed, Severity::error,
-                                                path_text({std::string(kManifestFile), "main"})),
-                                      "clips", static_cast<double>(clips));
+      Issue issue =
+          with_value_detail(new_issue(IssueCode::emote_main_unnamed, Severity::error,
+                                      path_text({std::string(kManifestFileName), "main"})),
+                            "clips", static_cast<double>(clips));
       push_issue(report,
                  with_name_detail(std::move(issue), "animation", clip_names[*fallback_main]));
     }

@@ -7,6 +7,7 @@
 #include "asset/bundle_load.hpp"
 #include "asset/json_text.hpp"
 #include "container/bundle_files.hpp"
+#include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
 #include "model/geometry_error.hpp"
 #include "model/geometry_reader.hpp"
@@ -18,7 +19,7 @@ namespace {
 constexpr std::string_view kGeometryKey = "geometry";
 
 std::string geometry_location() {
-  return path_text({std::string(kManifestFile), "geometry"});
+  return path_text({std::string(kManifestFileName), "geometry"});
 }
 
 std::optional<std::string> find_geometry_path(BundleLoad& load) {
@@ -31,7 +32,8 @@ std::optional<std::string> find_geometry_path(BundleLoad& load) {
                new_issue(IssueCode::geometry_invalid, Severity::error, geometry_location()));
     return std::nullopt;
   }
-  return id_file_path(load.container, "models", *id, "geo.json", geometry_location());
+  return id_file_path(load.container, "models", *id, kGeometrySuffix.substr(1),
+                      geometry_location());
 }
 
 std::string_view last_step(std::string_view pointer) {

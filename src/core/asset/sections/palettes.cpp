@@ -9,6 +9,7 @@
 #include "asset/bundle_load.hpp"
 #include "asset/reader_context.hpp"
 #include "asset/sections/textures.hpp"
+#include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
 #include "palette/palettes_file.hpp"
 #include "palette/tone_table.hpp"
@@ -22,7 +23,7 @@ constexpr std::size_t kIndexTones = 16;
 constexpr std::size_t kIndexValues = 256;
 
 std::string palettes_location() {
-  return path_text({std::string(kManifestFile), "palettes"});
+  return path_text({std::string(kManifestFileName), "palettes"});
 }
 
 Issue palette_issue(std::string path) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "asset/bundle_load.hpp"
+#include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
 #include "util/float_math.hpp"
 
@@ -25,7 +26,7 @@ bool is_one_of(const std::array<std::string_view, N>& names, std::string_view te
 
 // An issue at manifest.json#pointer.
 Issue pet_issue(IssueCode code, Severity level, std::string_view pointer) {
-  return new_issue(code, level, path_text({std::string(kManifestFile), std::string(pointer)}));
+  return new_issue(code, level, path_text({std::string(kManifestFileName), std::string(pointer)}));
 }
 
 void push_invalid(IssueReport& report, std::string_view pointer) {
@@ -102,7 +103,7 @@ std::vector<std::string> read_controller_names(JsonValue manifest, IssueReport& 
     push_invalid(report, "controllers");
     return names;
   }
-  const IssueLocation list{std::string(kManifestFile), "controllers"};
+  const IssueLocation list{std::string(kManifestFileName), "controllers"};
   for (std::size_t i = 0; i < value->size(); ++i) {
     const std::optional<std::string_view> name = value->at(i).string_value();
     if (name && !name->empty()) {
@@ -161,7 +162,7 @@ std::vector<PetInteraction> read_interactions(JsonValue manifest, IssueReport& r
     push_invalid(report, "interactions");
     return interactions;
   }
-  const IssueLocation location{std::string(kManifestFile), "interactions"};
+  const IssueLocation location{std::string(kManifestFileName), "interactions"};
   for (const JsonMember member : value->members()) {
     if (std::optional<PetInteraction> interaction = read_interaction(member, location, report)) {
       interactions.push_back(std::move(*interaction));

@@ -7,6 +7,7 @@
 
 #include "asset/bundle_load.hpp"
 #include "asset/clip_lookup.hpp"
+#include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
 #include "json/json_members.hpp"
 #include "util/float_math.hpp"
@@ -142,7 +143,7 @@ std::optional<std::uint16_t> find_colorway_index(const PaletteSet& palette, std:
 std::optional<CosmeticReaction> read_reaction(IssueReport& report, JsonValue object,
                                               std::size_t index, const ReactionTargets& targets) {
   const bool keep = report.keep_all();
-  check_unknown_keys(report, kManifestFile, reaction_pointer(index), object, kReactionKeys);
+  check_unknown_keys(report, kManifestFileName, reaction_pointer(index), object, kReactionKeys);
   std::array<MemberRead<std::string>, 5> texts;
   constexpr std::array<std::string_view, 5> kTextKeys = {"on", "signal", "play", "palette",
                                                          "effect"};
@@ -211,7 +212,7 @@ std::optional<CosmeticReaction> read_reaction(IssueReport& report, JsonValue obj
 }  // namespace
 
 std::string reaction_location(std::size_t index, std::string_view key) {
-  IssueLocation location{std::string(kManifestFile), reaction_pointer(index)};
+  IssueLocation location{std::string(kManifestFileName), reaction_pointer(index)};
   if (!key.empty()) location = child_location(location, key);
   return path_text(location);
 }
@@ -229,7 +230,7 @@ std::vector<CosmeticReaction> read_reactions(IssueReport& report, JsonValue mani
   std::vector<CosmeticReaction> reactions;
   const std::optional<JsonValue> list = manifest.find(kReactionsKey);
   if (!list) return reactions;
-  const IssueLocation location{std::string(kManifestFile), std::string(kReactionsKey)};
+  const IssueLocation location{std::string(kManifestFileName), std::string(kReactionsKey)};
   if (!list->is_array()) {
     push_issue(report,
                new_issue(IssueCode::reaction_invalid, Severity::error, path_text(location)));

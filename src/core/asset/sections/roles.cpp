@@ -9,6 +9,7 @@
 #include "asset/bundle_load.hpp"
 #include "asset/clip_lookup.hpp"
 #include "asset/sections/pet_settings.hpp"
+#include "container/bundle_names.hpp"
 #include "container/manifest_container.hpp"
 #include "issues/issue_location.hpp"
 #include "json/json_members.hpp"
@@ -21,7 +22,7 @@ constexpr std::array<std::string_view, 5> kPetRoleKeys = {"interaction", "id", "
 constexpr std::array<std::string_view, 4> kEmoteRoleKeys = {"id", "animation", "offset", "yaw"};
 
 const IssueLocation& roles_location() {
-  static const IssueLocation kRoles{std::string(kManifestFile), "roles"};
+  static const IssueLocation kRoles{std::string(kManifestFileName), "roles"};
   return kRoles;
 }
 
@@ -113,7 +114,7 @@ std::optional<RoleEntry> read_pet_role(JsonValue entry, const IssueLocation& at,
                                        const PetSettings& pet, std::span<const RoleEntry> accepted,
                                        std::span<const std::string> clip_names,
                                        IssueReport& report) {
-  check_unknown_keys(report, kManifestFile, at.pointer, entry, kPetRoleKeys);
+  check_unknown_keys(report, kManifestFileName, at.pointer, entry, kPetRoleKeys);
   const std::optional<JsonValue> interaction_value = entry.find("interaction");
   const std::optional<std::string_view> interaction =
       interaction_value ? interaction_value->string_value() : std::nullopt;
@@ -150,7 +151,7 @@ std::optional<RoleEntry> read_emote_role(JsonValue entry, const IssueLocation& a
                                          std::span<const RoleEntry> accepted,
                                          std::span<const std::string> clip_names,
                                          IssueReport& report) {
-  check_unknown_keys(report, kManifestFile, at.pointer, entry, kEmoteRoleKeys);
+  check_unknown_keys(report, kManifestFileName, at.pointer, entry, kEmoteRoleKeys);
   const std::optional<JsonValue> id_value = entry.find("id");
   const std::optional<std::string_view> id = id_value ? id_value->string_value() : std::nullopt;
   const IssueLocation id_at = child_location(at, "id");

@@ -7,6 +7,7 @@
 
 #include "asset/bundle_load.hpp"
 #include "container/bundle_files.hpp"
+#include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
 #include "json/json_members.hpp"
 #include "texture/png_texture.hpp"
@@ -111,7 +112,7 @@ std::optional<CosmeticTexture> load_manifest_texture(BundleLoad& load, const Tex
 }
 
 void load_legacy_texture(BundleLoad& load, const std::string& file) {
-  std::optional<DecodedTexture> decoded = read_texture(load, file, kManifestFile);
+  std::optional<DecodedTexture> decoded = read_texture(load, file, kManifestFileName);
   if (!decoded) return;
   std::string_view name = path_base_name(file);
   while (name.ends_with(kPngExtension)) name.remove_suffix(kPngExtension.size());
@@ -135,7 +136,7 @@ void load_textures_section(BundleLoad& load) {
   }
   const std::optional<JsonValue> textures = load.manifest().find("textures");
   if (!textures) return;
-  const IssueLocation list_location{std::string(kManifestFile), "textures"};
+  const IssueLocation list_location{std::string(kManifestFileName), "textures"};
   if (!textures->is_array()) {
     push_issue(load.sections,
                new_issue(IssueCode::texture, Severity::error, path_text(list_location)));

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "container/bundle_files.hpp"
-#include "container/container_open.hpp"
+#include "container/bundle_names.hpp"
 #include "effects/read/anchor_slots.hpp"
 #include "effects/read/effect_entry.hpp"
 #include "effects/read/effect_fields.hpp"
