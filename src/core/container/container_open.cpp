@@ -64,13 +64,17 @@ OpenedContainer open_listed(bool from_bytes, std::uint64_t input_length, EntrySo
   const auto manifest = std::find_if(entries.begin(), entries.end(), [](const ContainerEntry& e) {
     return !e.is_dir && e.name == kManifestFileName;
   });
-  if (manifest != entries.end()) {
-    const auto index = static_cast<std::size_t>(manifest - entries.begin());
-    return open_manifest_container(from_bytes, input_length, std::move(source), std::move(entries),
-                                   index, options.offered_capabilities, std::move(report));
+  const bool with_manifest = manifest != entries.end();
+  const auto index = static_cast<std::size_t>(manifest - entries.begin());
+  ListedContainer listed{.from_bytes = from_bytes,
+                         .input_length = input_length,
+                         .source = std::move(source),
+                         .entries = std::move(entries),
+                         .report = std::move(report)};
+  if (with_manifest) {
+    return open_manifest_container(std::move(listed), index, options.offered_capabilities);
   }
-  return open_loose_container(from_bytes, input_length, std::move(source), std::move(entries),
-                              options, std::move(report));
+  return open_loose_container(std::move(listed), options);
 }
 
 // "format": acceptable only as the integer 1; 2 and above ask for a newer reader.
@@ -200,12 +204,12 @@ OpenedContainer open_named_files(std::span<const NamedFile> files,
   return open_listed(false, 0, EntrySource{std::move(source)}, options, std::move(report));
 }
 
-OpenedContainer open_manifest_container(bool from_bytes, std::uint64_t input_length,
-                                        EntrySource source, std::vector<ContainerEntry> entries,
-                                        std::size_t manifest_index,
-                                        std::span<const std::string> offered_capabilities,
-                                        IssueReport report) {
-  auto read = read_zip_entry(source, checked_at(entries, manifest_index).index, json_max_bytes);
+OpenedContainer open_manifest_container(ListedContainer listed, std::size_t manifest_index,
+                                        std::span<const std::string> offered_capabilities) {
+  IssueReport& report = listed.report;
+  const std::vector<ContainerEntry>& entries = listed.entries;
+  auto read =
+      read_zip_entry(listed.source, checked_at(entries, manifest_index).index, json_max_bytes);
   if (const auto* error = std::get_if<EntryReadError>(&read)) {
     if (*error == EntryReadError::EntryUnreadable) {
       push_entry_issue(report, IssueCode::entry_unreadable, kManifestFileName);
@@ -248,8 +252,8 @@ OpenedContainer open_manifest_container(bool from_bytes, std::uint64_t input_len
 
   const ContainerLimits limits = container_limits(*kind);
   const bool too_many = entries.size() > limits.max_entries;
-  if (from_bytes && input_length > limits.download_limit) {
-    push_download_too_large(report, input_length, limits.download_limit);
+  if (listed.from_bytes && listed.input_length > limits.download_limit) {
+    push_download_too_large(report, listed.input_length, limits.download_limit);
     if (too_many) push_too_many_entries(report, entries.size(), limits.max_entries);
     return fail(report);
   }
@@ -262,7 +266,7 @@ OpenedContainer open_manifest_container(bool from_bytes, std::uint64_t input_len
       push_entry_issue(report, IssueCode::unsafe_entry_name, entry.name);
     }
   }
-  ContainerReadState read_state(std::move(entries));
+  ContainerReadState read_state(std::move(listed.entries));
   read_state.mark_used(manifest_index);
   read_state.charge(manifest_index, manifest_bytes.size());
   return WithManifest{ManifestContainer{
@@ -271,17 +275,17 @@ OpenedContainer open_manifest_container(bool from_bytes, std::uint64_t input_len
       .required_capabilities = std::move(*required),
       .manifest = std::move(*document),
       .report = std::move(report),
-      .source = std::move(source),
+      .source = std::move(listed.source),
       .read_state = std::move(read_state),
       .kind = *kind,
   }};
 }
 
-OpenedContainer open_loose_container(bool from_bytes, std::uint64_t input_length,
-                                     EntrySource source, std::vector<ContainerEntry> entries,
-                                     const ContainerOptions& options, IssueReport report) {
-  if (from_bytes && input_length > options.download_limit) {
-    push_download_too_large(report, input_length, options.download_limit);
+OpenedContainer open_loose_container(ListedContainer listed, const ContainerOptions& options) {
+  IssueReport& report = listed.report;
+  const std::vector<ContainerEntry>& entries = listed.entries;
+  if (listed.from_bytes && listed.input_length > options.download_limit) {
+    push_download_too_large(report, listed.input_length, options.download_limit);
     return fail(report);
   }
   if (entries.size() > options.max_entries) {
@@ -303,7 +307,7 @@ OpenedContainer open_loose_container(bool from_bytes, std::uint64_t input_length
     }
     const std::uint64_t remaining =
         options.unpacked_limit > used ? options.unpacked_limit - used : 0;
-    auto read = read_zip_entry(source, entry.index, std::min(remaining, per_file_limit));
+    auto read = read_zip_entry(listed.source, entry.index, std::min(remaining, per_file_limit));
     if (const auto* error = std::get_if<EntryReadError>(&read)) {
       if (*error == EntryReadError::EntryUnreadable) {
         push_entry_issue(report, IssueCode::entry_unreadable, *normalised);

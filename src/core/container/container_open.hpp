@@ -72,15 +72,19 @@ OpenedContainer open_container_bytes(std::span<const std::uint8_t> input,
 
 OpenedContainer open_named_files(std::span<const NamedFile> files, const ContainerOptions& options);
 
-// The two steps both opens share once the entries are listed.
-OpenedContainer open_manifest_container(bool from_bytes, std::uint64_t input_length,
-                                        EntrySource source, std::vector<ContainerEntry> entries,
-                                        std::size_t manifest_index,
-                                        std::span<const std::string> offered_capabilities,
-                                        IssueReport report);
+// An input whose entries are listed, handed from the open to one of the two steps below.
+struct ListedContainer {
+  bool from_bytes = false;         // one byte buffer, whose length the download limits hold
+  std::uint64_t input_length = 0;  // of that buffer
+  EntrySource source;
+  std::vector<ContainerEntry> entries;
+  IssueReport report;  // the parse's report, born at the open
+};
 
-OpenedContainer open_loose_container(bool from_bytes, std::uint64_t input_length,
-                                     EntrySource source, std::vector<ContainerEntry> entries,
-                                     const ContainerOptions& options, IssueReport report);
+// The two steps both opens share once the entries are listed.
+OpenedContainer open_manifest_container(ListedContainer listed, std::size_t manifest_index,
+                                        std::span<const std::string> offered_capabilities);
+
+OpenedContainer open_loose_container(ListedContainer listed, const ContainerOptions& options);
 
 }  // namespace brisklume
