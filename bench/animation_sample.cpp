@@ -188,7 +188,11 @@ struct ScriptedFrame {
       window.time = now;
     }
     eval.shared_steps_left = kMolangStepsPerCall;
-    step_animation_events(animations, windows, nullptr, 0, now - kFrameSeconds, now, eval, scratch);
+    step_animation_events({.animations = animations,
+                           .windows = windows,
+                           .previous_frame = now - kFrameSeconds,
+                           .frame = now},
+                          eval, scratch);
   }
 
   void reference() {

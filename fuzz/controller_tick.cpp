@@ -167,7 +167,12 @@ void tick_asset(std::string_view animation_text, std::string_view controller_tex
     tick_controllers(set, runtime, frame.start_time, eval, target, buffers, poses, requests);
     check_call(set, words, buffers, requests, animations.size());
     eval.shared_steps_left = kMolangStepsPerCall;
-    step_animation_events(animations, buffers.event_windows, &envelopes, 1, previous, frame.now,
+    step_animation_events({.animations = animations,
+                           .windows = buffers.event_windows,
+                           .envelopes = &envelopes,
+                           .warped_windows = 1,
+                           .previous_frame = previous,
+                           .frame = frame.now},
                           eval, buffers.collected_scripts);
     previous = frame.now;
   }

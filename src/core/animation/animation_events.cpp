@@ -149,15 +149,14 @@ void run_timeline_scripts(const Animation& animation, float start, float end,
   }
 }
 
-void step_animation_events(std::span<const Animation> animations,
-                           std::span<const AnimationEventWindow> windows,
-                           const ReactionEnvelopes* envelopes, std::size_t warped_windows,
-                           float previous_frame, float frame, MolangEvalState& eval,
+void step_animation_events(const AnimationEventStep& step, MolangEvalState& eval,
                            std::vector<CollectedScript>& scratch) {
+  const std::span<const Animation> animations = step.animations;
+  const std::span<const AnimationEventWindow> windows = step.windows;
   if (windows.size() == 1) {
     const AnimationEventWindow& window = windows.front();
     if (window.animation >= animations.size()) return;
-    const EventWindowBounds bounds = event_window_bounds(window, previous_frame, frame);
+    const EventWindowBounds bounds = event_window_bounds(window, step.previous_frame, step.frame);
     run_timeline_scripts(animations[window.animation], bounds.start, bounds.end, window.delays,
                          eval);
     return;
@@ -169,13 +168,13 @@ void step_animation_events(std::span<const Animation> animations,
   for (std::size_t w = 0; w < windows.size(); ++w) {
     const AnimationEventWindow& window = windows[w];
     if (window.animation >= animations.size()) continue;
-    const EventWindowBounds bounds = event_window_bounds(window, previous_frame, frame);
-    const ReactionEnvelopes* warp = w < warped_windows ? envelopes : nullptr;
+    const EventWindowBounds bounds = event_window_bounds(window, step.previous_frame, step.frame);
+    const ReactionEnvelopes* warp = w < step.warped_windows ? step.envelopes : nullptr;
     ScriptEventCursor cursor =
         timeline_script_cursor(animations[window.animation], bounds.start, bounds.end,
-                               window.delays, warp, frame - previous_frame);
-    while (const std::optional<TimelineScriptStep> step = events_between(cursor)) {
-      const CollectedScript script{step->progress, step->program, collected++};
+                               window.delays, warp, step.frame - step.previous_frame);
+    while (const std::optional<TimelineScriptStep> next = events_between(cursor)) {
+      const CollectedScript script{next->progress, next->program, collected++};
       if (scratch.empty() && fixed_count < fixed.size()) {
         fixed[fixed_count++] = script;
         continue;
@@ -188,6 +187,20 @@ void step_animation_events(std::span<const Animation> animations,
       scratch.empty() ? std::span(fixed.data(), fixed_count) : std::span(scratch);
   sort_by_progress(scripts);
   for (const CollectedScript& script : scripts) run_script(eval, *script.program);
+}
+
+void step_animation_events(std::span<const Animation> animations,
+                           std::span<const AnimationEventWindow> windows,
+                           const ReactionEnvelopes* envelopes, std::size_t warped_windows,
+                           float previous_frame, float frame, MolangEvalState& eval,
+                           std::vector<CollectedScript>& scratch) {
+  step_animation_events({.animations = animations,
+                         .windows = windows,
+                         .envelopes = envelopes,
+                         .warped_windows = warped_windows,
+                         .previous_frame = previous_frame,
+                         .frame = frame},
+                        eval, scratch);
 }
 
 }  // namespace brisklume

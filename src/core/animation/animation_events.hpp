@@ -2,8 +2,10 @@
 // Running the timeline scripts that the event windows of a tick cover.
 //
 //   tick_controllers(..., buffers, ...);
-//   step_animation_events(animations, buffers.event_windows, &envelopes, warped_count,
-//                         previous_frame_time, frame_time, eval, buffers.collected_scripts);
+//   step_animation_events({.animations = animations, .windows = buffers.event_windows,
+//                          .envelopes = &envelopes, .warped_windows = warped_count,
+//                          .previous_frame = previous_frame_time, .frame = frame_time},
+//                         eval, buffers.collected_scripts);
 //
 // A window is one running animation's span of animation time (a, b]; the scripts inside it run
 // in timeline order, across loops, the last kMaxScriptsPerWindow of them at most. With several
@@ -79,10 +81,26 @@ ScriptEventCursor timeline_script_cursor(const Animation& animation, float start
 void run_timeline_scripts(const Animation& animation, float start, float end,
                           AnimationDelays delays, MolangEvalState& eval);
 
-// Runs the scripts of every window, in the order of their progress through their windows. The
-// first `warped_windows` windows measure progress in the time of `envelopes` (when given) over
-// the frame; a single window runs in timeline order. Windows of animations not in the list are
-// passed over. `scratch` holds the scripts beyond the fixed area; its contents are not kept.
+// The event windows of one tick and the frame they were collected in.
+struct AnimationEventStep {
+  std::span<const Animation> animations;  // windows of animations past the list are passed over
+  std::span<const AnimationEventWindow> windows;
+  // The first `warped_windows` windows measure progress in the time of `envelopes` over the
+  // frame; null envelopes measure every window in plain time.
+  const ReactionEnvelopes* envelopes = nullptr;
+  std::size_t warped_windows = 0;
+  float previous_frame = 0.0f;  // the caller's frame times
+  float frame = 0.0f;
+};
+
+// Runs the scripts of every window, in the order of their progress through their windows; a
+// single window runs in timeline order. `scratch` holds the scripts beyond the fixed area; its
+// contents are not kept.
+void step_animation_events(const AnimationEventStep& step, MolangEvalState& eval,
+                           std::vector<CollectedScript>& scratch);
+
+// The same step with its fields given one by one, for the controller catch-up until it builds
+// an AnimationEventStep itself.
 void step_animation_events(std::span<const Animation> animations,
                            std::span<const AnimationEventWindow> windows,
                            const ReactionEnvelopes* envelopes, std::size_t warped_windows,

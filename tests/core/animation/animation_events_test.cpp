@@ -76,7 +76,7 @@ TEST(StepAnimationEvents, RunsTheScriptsOfOneWindowInTimelineOrderAcrossLoops) {
     MolangEvalState eval = h.eval_state();
     const AnimationEventWindow window =
         given_window(animation_index(h, c.animation), c.start, c.end, c.start_delay);
-    step_animation_events(h.asset.animations, {&window, 1}, nullptr, 0, 0.0f, 0.0f, eval,
+    step_animation_events({.animations = h.asset.animations, .windows = {&window, 1}}, eval,
                           h.buffers.collected_scripts);
     EXPECT_EQ(h.variable("log"), c.log) << c.what;
   }
@@ -88,11 +88,11 @@ TEST(StepAnimationEvents, RunsOnlyTheLastScriptsOfAWindowThatSpansManyLoops) {
   const std::size_t counted = animation_index(h, "counted");
   const std::vector<AnimationEventWindow> windows = {given_window(counted, 0.0f, 1000.6f),
                                                      given_window(counted, 2.0f, 4.6f)};
-  step_animation_events(h.asset.animations, {windows.data(), 1}, nullptr, 0, 0.0f, 0.0f, eval,
+  step_animation_events({.animations = h.asset.animations, .windows = {windows.data(), 1}}, eval,
                         h.buffers.collected_scripts);
   EXPECT_EQ(h.variable("count"), static_cast<double>(kMaxScriptsPerWindow));
   h.set_variable("count", 0.0f);
-  step_animation_events(h.asset.animations, windows, nullptr, 0, 0.0f, 0.0f, eval,
+  step_animation_events({.animations = h.asset.animations, .windows = windows}, eval,
                         h.buffers.collected_scripts);
   EXPECT_EQ(h.variable("count"), static_cast<double>(kMaxScriptsPerWindow + 3));
 }
@@ -121,7 +121,7 @@ TEST(StepAnimationEvents, InterleavesSeveralWindowsByProgress) {
     for (const std::string& name : c.animations) {
       windows.push_back(given_window(animation_index(h, name), 0.0f, 1.0f));
     }
-    step_animation_events(h.asset.animations, windows, nullptr, 0, 0.0f, 0.0f, eval,
+    step_animation_events({.animations = h.asset.animations, .windows = windows}, eval,
                           h.buffers.collected_scripts);
     EXPECT_EQ(h.variable("at_30"), c.at_30) << c.what;
     EXPECT_EQ(h.variable("at_20"), c.at_20) << c.what;
@@ -140,7 +140,7 @@ TEST(StepAnimationEvents, MoreScriptsThanTheFixedAreaHoldsAllocateNothingOnceThe
   windows.push_back(given_window(animation_index(h, "at_20"), 0.0f, 1.0f));
   const std::uint64_t allocations = bench::steady_allocations([&] {
     h.set_variable("n", 0.0f);
-    step_animation_events(h.asset.animations, windows, nullptr, 0, 0.0f, 0.0f, eval,
+    step_animation_events({.animations = h.asset.animations, .windows = windows}, eval,
                           h.buffers.collected_scripts);
   });
   EXPECT_EQ(allocations, 0u);
@@ -217,11 +217,17 @@ TEST(EnterState, RunsTheScriptsAtTimeZeroOnceWhetherAtEntryOrFromTheWindow) {
     EXPECT_EQ(h.variable("log"), c.log_after_entry) << c.what;
     ASSERT_EQ(h.buffers.event_windows.size(), c.windows) << c.what;
     MolangEvalState eval = h.eval_state();
-    step_animation_events(h.asset.animations, h.buffers.event_windows, nullptr, 0, 1.0f, 1.0f, eval,
-                          h.buffers.collected_scripts);
+    step_animation_events({.animations = h.asset.animations,
+                           .windows = h.buffers.event_windows,
+                           .previous_frame = 1.0f,
+                           .frame = 1.0f},
+                          eval, h.buffers.collected_scripts);
     EXPECT_EQ(h.variable("log"), c.log_after_stepping) << c.what;
     h.tick(1.25f, {.events = c.events});
-    step_animation_events(h.asset.animations, h.buffers.event_windows, nullptr, 0, 1.0f, 1.25f,
+    step_animation_events({.animations = h.asset.animations,
+                           .windows = h.buffers.event_windows,
+                           .previous_frame = 1.0f,
+                           .frame = 1.25f},
                           eval, h.buffers.collected_scripts);
     EXPECT_EQ(h.variable("log"), c.log_after_stepping) << c.what << ", next frame";
   }
