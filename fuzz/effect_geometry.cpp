@@ -109,9 +109,9 @@ void draw_all(const EffectSet& set, const EffectWearer& wearer, const EffectView
   const std::size_t effects = set.particles.size() + set.trails.size() + 1;
   for (std::size_t e = 0; e < effects; ++e) {
     if (e < set.particles.size()) {
-      draw_particle_effect(set, e, 0, wearer, view, sink, scratch);
+      draw_particle_effect({set, e, 0, wearer, view}, sink, scratch);
     } else {
-      draw_trail(set, e - set.particles.size(), 0, wearer, view, sink);
+      draw_trail({set, e - set.particles.size(), 0, wearer, view}, sink);
     }
   }
 }

@@ -197,9 +197,9 @@ EffectDrawResult draw_effect_geometry(Scene& scene, const EffectView& view, std:
       const bool is_particle = e < particles;
       for (const EffectDrawWearer& drawn : wearers) {
         if (is_particle && drawn.particles) {
-          draw_particle_effect(*set, e, texture, drawn.wearer, view, sink, scene.effect_molang);
+          draw_particle_effect({*set, e, texture, drawn.wearer, view}, sink, scene.effect_molang);
         } else if (!is_particle && drawn.trails) {
-          draw_trail(*set, e - particles, texture, drawn.wearer, view, sink);
+          draw_trail({*set, e - particles, texture, drawn.wearer, view}, sink);
         }
       }
     }

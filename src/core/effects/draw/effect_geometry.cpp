@@ -79,17 +79,49 @@ struct TrailRun {
   float end = 0.0f;
 };
 
-void put_trail_quad(const EffectTrail& trail, std::uint32_t texture, const TrailPoint& p0,
-                    const TrailPoint& p1, Vec3 s0, Vec3 s1, Vec3 camera,
-                    std::span<const std::uint32_t> tones, EffectQuadSink& sink) {
-  const float a0 = p0.age;
-  const float a1 = p1.age;
+// The recorded path a trail is drawn along: the anchor's ring, sampled up to `sampled_until`,
+// and the anchor where it is now.
+struct TrailPath {
+  // Held by reference: with a copy of the view in this struct, GCC rebuilt the view piece by
+  // piece before every ring call, and the ring reads stalled on those stores.
+  const EffectSlotReadView& ring;
+  RingCounts counts;
+  float sampled_until = 0.0f;
+  float now = 0.0f;
+  Vec3 head{};
+
+  // How long ago sample k (0 the newest) was taken.
+  float age_of(std::size_t k) const {
+    return nan_max(now - (sampled_until - kRingSeconds * static_cast<float>(k)), 0.0f);
+  }
+};
+
+// What every quad of one trail drawn for one wearer shares.
+struct TrailDraw {
+  const EffectTrail& trail;
+  std::uint32_t texture = 0;
+  float scale = 0.0f;  // of the anchor
+  Vec3 camera{};
+  std::span<const std::uint32_t> tones;
+  EffectQuadSink& sink;
+};
+
+// A point of the trail and its half-width vector.
+struct TrailEdge {
+  TrailPoint point;
+  Vec3 side{};
+};
+
+void put_trail_quad(const TrailDraw& draw, const TrailEdge& e0, const TrailEdge& e1) {
+  const EffectTrail& trail = draw.trail;
+  const float a0 = e0.point.age;
+  const float a1 = e1.point.age;
   const float m = clamp_nan((a0 + a1) / 2.0f / trail.fade, 0.0f, 1.0f);
   std::uint32_t color = kWhiteColor;
   if (const auto* fixed = std::get_if<TintColor>(&trail.tint)) {
     color = fixed->color;
   } else if (const auto* palette = std::get_if<TintPalette>(&trail.tint)) {
-    color = palette_tint_color(tones, *palette);
+    color = palette_tint_color(draw.tones, *palette);
   } else if (const auto* gradient = std::get_if<TintGradient>(&trail.tint)) {
     color = gradient_color(gradient->stops, m);
   }
@@ -101,11 +133,85 @@ void put_trail_quad(const EffectTrail& trail, std::uint32_t texture, const Trail
     u_right = 1.0f;
   }
   const std::array<float, 4> faded = {rgba[0], rgba[1], rgba[2], rgba[3] * (1.0f - m)};
-  const std::array<QuadCorner, 4> corners = {{{p0.position - s0 - camera, u_left, 1.0f},
-                                              {p1.position - s1 - camera, u_right, 1.0f},
-                                              {p1.position + s1 - camera, u_right, 0.0f},
-                                              {p0.position + s0 - camera, u_left, 0.0f}}};
-  sink.put(effect_quad(texture, trail.blend == TrailBlend::additive, faded, corners, false));
+  const Vec3 camera = draw.camera;
+  const Vec3 p0 = e0.point.position;
+  const Vec3 p1 = e1.point.position;
+  const std::array<QuadCorner, 4> corners = {{{p0 - e0.side - camera, u_left, 1.0f},
+                                              {p1 - e1.side - camera, u_right, 1.0f},
+                                              {p1 + e1.side - camera, u_right, 0.0f},
+                                              {p0 + e0.side - camera, u_left, 0.0f}}};
+  draw.sink.put(
+      effect_quad(draw.texture, trail.blend == TrailBlend::additive, faded, corners, false));
+}
+
+// Runs of consecutive samples that show the trail, newest first; how many were found.
+std::size_t find_trail_runs(const EffectTrail& trail, const TrailPath& path,
+                            const SignalBlock& signals, std::span<TrailRun, kMostTrailRuns> runs) {
+  const bool always = trail.while_signals.empty();
+  std::uint32_t gate = 0;
+  for (std::uint8_t signal : trail.while_signals) {
+    if (signal < 32) gate |= 1u << signal;
+  }
+  const float latest_break = path.ring.header[kRingBreak];
+  const bool break_ahead = std::isfinite(latest_break) && latest_break >= path.sampled_until;
+
+  std::size_t run_count = 0;
+  std::optional<TrailRun> open;
+  if (!break_ahead && gate_open(always, effect_signal_mask(signals, path.now), gate)) {
+    open = TrailRun{0.0f, 0.0f};
+  }
+  const auto close = [&] {
+    if (open && run_count < runs.size()) runs[run_count++] = *open;
+    open.reset();
+  };
+  for (std::size_t k = 0; k < path.counts.available && run_count < runs.size(); ++k) {
+    if (!gate_open(always, ring_signal_mask(path.ring, k), gate)) {
+      close();
+      continue;
+    }
+    const float age = path.age_of(k);
+    if (!open) open = TrailRun{age, age};
+    open->end = age;
+    if (ring_break_mark(path.ring, k)) close();
+  }
+  close();
+  return run_count;
+}
+
+// The points of one run, newest first, the live head leading a run that reaches now; how many
+// were written.
+std::size_t trail_run_points(const TrailPath& path, float fade, TrailRun run,
+                             std::span<TrailPoint, kMostTrailRunPoints> points) {
+  std::size_t n = 0;
+  if (run.start <= 0.0f && path.now - path.sampled_until > kLiveHeadGap) {
+    points[n++] = {path.head, 0.0f};
+  }
+  for (std::size_t k = 0; k < path.counts.available && n < points.size(); ++k) {
+    const float age = path.age_of(k);
+    if (!(age < fade) || age > run.end) break;
+    if (age >= run.start) points[n++] = {*ring_point(path.ring, k), age};
+  }
+  return n;
+}
+
+// A quad between every two neighbouring points that lie apart, and move fast enough when the
+// trail asks for a speed.
+void put_run_quads(const TrailDraw& draw, std::span<const TrailPoint> points) {
+  const EffectTrail& trail = draw.trail;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const TrailPoint& p0 = points[i];
+    const TrailPoint& p1 = points[i + 1];
+    const float distance = length(p1.position - p0.position);
+    if (!(distance > kDegenerateLength)) continue;
+    if (trail.min_speed > 0.0f) {
+      const float dt = p1.age - p0.age;
+      if (!(dt > 0.0f) || !(distance / draw.scale / dt >= trail.min_speed)) continue;
+    }
+    const std::optional<Vec3> s0 = trail_side_offset(points, i, draw.camera, trail, draw.scale);
+    const std::optional<Vec3> s1 = trail_side_offset(points, i + 1, draw.camera, trail, draw.scale);
+    if (!s0 || !s1) continue;
+    put_trail_quad(draw, {p0, *s0}, {p1, *s1});
+  }
 }
 
 }  // namespace
@@ -268,80 +374,35 @@ std::optional<Vec3> trail_side_offset(std::span<const TrailPoint> points, std::s
   return *side * (width / 2.0f);
 }
 
-void draw_trail(const EffectSet& set, std::size_t trail_index, std::uint32_t texture,
-                const EffectWearer& wearer, const EffectView& view, EffectQuadSink& sink) {
-  if (trail_index >= set.trails.size()) return;
-  const EffectTrail& trail = set.trails[trail_index];
+void draw_trail(const EffectDrawInput& input, EffectQuadSink& sink) {
+  const EffectSet& set = input.set;
+  const EffectWearer& wearer = input.wearer;
+  if (input.effect >= set.trails.size()) return;
+  const EffectTrail& trail = set.trails[input.effect];
   if (!(trail.fade > 0.0f) || wearer.signals == nullptr) return;
   const EffectSlotReadView ring = effect_slot_view(set, wearer.slot_area, trail.anchor);
   const RingCounts counts = ring_counts(ring);
   const float g = counts.usable ? ring.header[kRingSampledUntil] : 0.0f;
   if (!counts.usable || counts.available == 0 || !std::isfinite(g)) return;
   const EffectMatrix& anchor = anchor_matrix(wearer, trail.locator);
-  const Vec3 head = matrix_position(anchor);
-  const float scale = anchor_scale(anchor);
-  const float now = wearer.now;
+  const TrailPath path{.ring = ring,
+                       .counts = counts,
+                       .sampled_until = g,
+                       .now = wearer.now,
+                       .head = matrix_position(anchor)};
+  const TrailDraw draw{.trail = trail,
+                       .texture = input.texture,
+                       .scale = anchor_scale(anchor),
+                       .camera = input.view.camera,
+                       .tones = wearer.tones,
+                       .sink = sink};
 
-  const bool always = trail.while_signals.empty();
-  std::uint32_t gate = 0;
-  for (std::uint8_t signal : trail.while_signals) {
-    if (signal < 32) gate |= 1u << signal;
-  }
-  const float latest_break = ring.header[kRingBreak];
-  const bool break_ahead = std::isfinite(latest_break) && latest_break >= g;
-  const auto age_of = [&](std::size_t k) {
-    return nan_max(now - (g - kRingSeconds * static_cast<float>(k)), 0.0f);
-  };
-
-  // Runs of consecutive samples that show the trail, newest first.
   std::array<TrailRun, kMostTrailRuns> runs;
-  std::size_t run_count = 0;
-  std::optional<TrailRun> open;
-  if (!break_ahead && gate_open(always, effect_signal_mask(*wearer.signals, now), gate)) {
-    open = TrailRun{0.0f, 0.0f};
-  }
-  const auto close = [&] {
-    if (open && run_count < runs.size()) runs[run_count++] = *open;
-    open.reset();
-  };
-  for (std::size_t k = 0; k < counts.available && run_count < runs.size(); ++k) {
-    if (!gate_open(always, ring_signal_mask(ring, k), gate)) {
-      close();
-      continue;
-    }
-    const float age = age_of(k);
-    if (!open) open = TrailRun{age, age};
-    open->end = age;
-    if (ring_break_mark(ring, k)) close();
-  }
-  close();
-
+  const std::size_t run_count = find_trail_runs(trail, path, *wearer.signals, runs);
   std::array<TrailPoint, kMostTrailRunPoints> points;
   for (std::size_t r = 0; r < run_count; ++r) {
-    const TrailRun run = runs[r];
-    std::size_t n = 0;
-    if (run.start <= 0.0f && now - g > kLiveHeadGap) points[n++] = {head, 0.0f};
-    for (std::size_t k = 0; k < counts.available && n < points.size(); ++k) {
-      const float age = age_of(k);
-      if (!(age < trail.fade) || age > run.end) break;
-      if (age >= run.start) points[n++] = {*ring_point(ring, k), age};
-    }
-    const std::span<const TrailPoint> run_points(points.data(), n);
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-      const TrailPoint& p0 = points[i];
-      const TrailPoint& p1 = points[i + 1];
-      const float distance = length(p1.position - p0.position);
-      if (!(distance > kDegenerateLength)) continue;
-      if (trail.min_speed > 0.0f) {
-        const float dt = p1.age - p0.age;
-        if (!(dt > 0.0f) || !(distance / scale / dt >= trail.min_speed)) continue;
-      }
-      const std::optional<Vec3> s0 = trail_side_offset(run_points, i, view.camera, trail, scale);
-      const std::optional<Vec3> s1 =
-          trail_side_offset(run_points, i + 1, view.camera, trail, scale);
-      if (!s0 || !s1) continue;
-      put_trail_quad(trail, texture, p0, p1, *s0, *s1, view.camera, wearer.tones, sink);
-    }
+    const std::size_t n = trail_run_points(path, trail.fade, runs[r], points);
+    put_run_quads(draw, std::span<const TrailPoint>(points.data(), n));
   }
 }
 

@@ -4,9 +4,9 @@
 // and hands each one over as an EffectWearer; quads go straight into the caller's buffer.
 //
 //   EffectQuadSink sink(out, count_only);
-//   sample_wearer_rings(set, wearer);                      // once per frame, before drawing
-//   draw_trail(set, trail, texture, wearer, view, sink);   // then every effect in turn
-//   if (sink.count() * kEffectQuadFloats > out.size()) ... // the quads that fit were written
+//   sample_wearer_rings(set, wearer);                       // once per frame, before drawing
+//   draw_trail({set, trail, texture, wearer, view}, sink);  // then every effect in turn
+//   if (sink.count() * kEffectQuadFloats > out.size()) ...  // the quads that fit were written
 //
 // Nothing here allocates or reports an error: missing rings, anchors and degenerate directions
 // just give fewer quads.
@@ -90,6 +90,16 @@ struct EffectWearer {
   std::span<const std::uint32_t> tones;
 };
 
+// One effect of a set drawn for one wearer. `effect` indexes the set's trails for draw_trail and
+// its particle effects for draw_particle_effect; an index past the list draws nothing.
+struct EffectDrawInput {
+  const EffectSet& set;
+  std::size_t effect = 0;
+  std::uint32_t texture = 0;  // written into every quad of the effect
+  const EffectWearer& wearer;
+  const EffectView& view;
+};
+
 // The matrix of the anchor the key names; the root for a key outside the wearer's lists.
 const EffectMatrix& anchor_matrix(const EffectWearer& wearer, AnchorKey key);
 
@@ -119,8 +129,7 @@ struct TrailPoint {
 std::optional<Vec3> trail_side_offset(std::span<const TrailPoint> points, std::size_t index,
                                       Vec3 camera, const EffectTrail& trail, float anchor_scale);
 
-// Writes the quads of trail `trail` of the set for one wearer.
-void draw_trail(const EffectSet& set, std::size_t trail, std::uint32_t texture,
-                const EffectWearer& wearer, const EffectView& view, EffectQuadSink& sink);
+// Writes the quads of the input's trail.
+void draw_trail(const EffectDrawInput& input, EffectQuadSink& sink);
 
 }  // namespace brisklume

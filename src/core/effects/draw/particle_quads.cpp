@@ -146,23 +146,48 @@ Vec3 shape_position(const EmitterShape& shape, std::uint64_t state) {
   return p + Vec3{shape.offset[0], shape.offset[1], shape.offset[2]};
 }
 
+// The texture coordinates of a particle's quad.
+struct UvRect {
+  float left = 0.0f;
+  float top = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+};
+
+// The effect's texture rectangle, moved along the flipbook to the frame of the particle's age.
+UvRect particle_uv(const ParticleUv& uv, double age, float lifetime) {
+  std::array<float, 2> offset = uv.offset;
+  if (uv.mode == ParticleUvMode::flipbook) {
+    const double frames = std::max<std::uint32_t>(uv.max_frame, 1);
+    double t = age * static_cast<double>(uv.frames_per_second);
+    if (uv.stretch_to_lifetime != 0) t = lifetime > 0.0f ? age / lifetime * frames : 0.0;
+    double frame = std::floor(nan_max(t, 0.0));
+    frame = uv.loop != 0 ? std::fmod(frame, frames) : nan_min(frame, frames - 1);
+    if (std::isnan(frame)) frame = 0.0;
+    for (std::size_t i = 0; i < 2; ++i) {
+      offset[i] += narrow_to_float(frame * static_cast<double>(uv.step[i]));
+    }
+  }
+  return {offset[0], offset[1], offset[0] + uv.extent[0], offset[1] + uv.extent[1]};
+}
+
 // Draws the particles of one instance of one effect entry.
 class InstanceDraw {
  public:
-  InstanceDraw(const EffectSet& set, const ParticleEffect& effect, std::size_t entry_index,
-               std::uint32_t texture, const EffectWearer& wearer, const EffectView& view,
-               EffectQuadSink& sink, MolangScope& scratch)
-      : set_(set),
-        effect_(effect),
-        entry_(set.emitters[entry_index]),
+  // The input's effect must be a particle effect of the set and `entry_index` an emitter of it.
+  InstanceDraw(const EffectDrawInput& input, std::size_t entry_index, EffectQuadSink& sink,
+               MolangScope& scratch)
+      : set_(input.set),
+        effect_(input.set.particles[input.effect]),
+        entry_(input.set.emitters[entry_index]),
         entry_index_(entry_index),
-        texture_(texture),
-        wearer_(wearer),
-        view_(view),
+        texture_(input.texture),
+        wearer_(input.wearer),
+        view_(input.view),
         sink_(sink),
         scratch_(scratch),
         lifetime_(lifetime_of(entry_.lifetime)),
-        bases_(ParticleSeedBases::of(wearer.seed)) {}
+        bases_(ParticleSeedBases::of(input.wearer.seed)) {}
 
   void run(float start, float stop, float tag);
 
@@ -171,6 +196,13 @@ class InstanceDraw {
   void steady(double start, double stop, std::uint64_t instance_seed);
   void burst(double start, double stop, std::uint64_t instance_seed);
   void emit(const Spawn& spawn);
+  // The particle's random state and the variables it spawns with.
+  EffectVariables spawn_variables(const Spawn& spawn);
+  // The emitter's age as the variables give it: within the cycle for a looping emitter.
+  float emitter_age_variable(double emitter_age) const;
+  // The particle's shape position, and for dynamic motion its velocity, acceleration and drag.
+  void start_motion(const EffectVariables& variables);
+  void put_quad(float age, const EffectVariables& variables, const UvRect& uv);
 
   float eval(const MolangProgram& program, const EffectVariables& variables) {
     MolangStepBudget budget{kParticleEvalSteps, 0};
@@ -438,7 +470,7 @@ std::uint32_t InstanceDraw::particle_color(const EffectVariables& variables) {
   return color;
 }
 
-void InstanceDraw::emit(const Spawn& spawn) {
+EffectVariables InstanceDraw::spawn_variables(const Spawn& spawn) {
   state_ = particle_state(spawn.particle_seed, entry_index_, spawn.number);
   const std::uint64_t emitter_state =
       particle_state(spawn.emitter_seed, entry_index_, kEmitterSpawn);
@@ -449,83 +481,76 @@ void InstanceDraw::emit(const Spawn& spawn) {
     variables[var(EffectVariable::emitter_random_1) + i] =
         uniform_random(emitter_state, kRandomSalts[i]);
   }
-  const bool looping = lifetime_.period > 0.0;
-  variables[var(EffectVariable::emitter_age)] =
-      narrow_to_float(looping ? std::fmod(spawn.emitter_age, lifetime_.period) : spawn.emitter_age);
+  variables[var(EffectVariable::emitter_age)] = emitter_age_variable(spawn.emitter_age);
   variables[var(EffectVariable::emitter_lifetime)] =
       lifetime_.expression ? 0.0f : narrow_to_float(lifetime_.active);
+  return variables;
+}
 
+float InstanceDraw::emitter_age_variable(double emitter_age) const {
+  const bool looping = lifetime_.period > 0.0;
+  return narrow_to_float(looping ? std::fmod(emitter_age, lifetime_.period) : emitter_age);
+}
+
+void InstanceDraw::start_motion(const EffectVariables& variables) {
+  motion_ = {};
+  motion_.shape_position = shape_position(entry_.shape, state_);
+  const auto* dynamic = std::get_if<DynamicMotion>(&effect_.motion);
+  if (dynamic == nullptr) return;
+  const float speed = eval(dynamic->speed, variables);
+  switch (dynamic->direction) {
+    case ParticleDirection::outwards:
+    case ParticleDirection::inwards: {
+      const Vec3 out = emission_direction(motion_.shape_position, entry_.shape.kind, state_);
+      const float sign = dynamic->direction == ParticleDirection::inwards ? -speed : speed;
+      motion_.velocity = out * sign;
+      break;
+    }
+    case ParticleDirection::custom:
+    case ParticleDirection::velocity: {
+      const Vec3 values =
+          dynamic->direction_values ? eval3(*dynamic->direction_values, variables) : Vec3{};
+      motion_.velocity = dynamic->direction == ParticleDirection::velocity
+                             ? values
+                             : normalised(values).value_or(values) * speed;
+      break;
+    }
+  }
+  motion_.acceleration = eval3(dynamic->acceleration, variables);
+  motion_.drag = nan_max(eval(dynamic->drag, variables), 0.0f);
+}
+
+void InstanceDraw::put_quad(float age, const EffectVariables& variables, const UvRect& uv) {
+  const Vec3 world = position_at(age, variables);
+  const std::array<Vec3, 2> axes = facing(world, age, variables);
+  const float half_width = eval(effect_.size[0], variables) * scale_;
+  const float half_height = eval(effect_.size[1], variables) * scale_;
+  const std::array<float, 4> rgba = color_channels(particle_color(variables));
+  const Vec3 centre = world - view_.camera;
+  const Vec3 r = axes[0] * half_width;
+  const Vec3 u = axes[1] * half_height;
+  const std::array<QuadCorner, 4> corners = {{{centre - r - u, uv.left, uv.bottom},
+                                              {centre + r - u, uv.right, uv.bottom},
+                                              {centre + r + u, uv.right, uv.top},
+                                              {centre - r + u, uv.left, uv.top}}};
+  sink_.put(effect_quad(texture_, effect_.additive != 0, rgba, corners, effect_.unlit != 0));
+}
+
+void InstanceDraw::emit(const Spawn& spawn) {
+  EffectVariables variables = spawn_variables(spawn);
   const float lifetime =
       clamp_nan(eval(effect_.lifetime_value, variables), 0.0f, effect_.lifetime_bound);
   const double age = nan_max(static_cast<double>(wearer_.now) - spawn.time, 0.0);
   if (!(lifetime > age + kSpawnSlack)) return;
   if (ring_ && spawn.time < static_cast<double>(wearer_.time_floor) - kRingFloorSlack) return;
   variables[var(EffectVariable::particle_lifetime)] = lifetime;
+  start_motion(variables);
 
-  motion_ = {};
-  motion_.shape_position = shape_position(entry_.shape, state_);
-  if (const auto* dynamic = std::get_if<DynamicMotion>(&effect_.motion)) {
-    const float speed = eval(dynamic->speed, variables);
-    switch (dynamic->direction) {
-      case ParticleDirection::outwards:
-      case ParticleDirection::inwards: {
-        const Vec3 out = emission_direction(motion_.shape_position, entry_.shape.kind, state_);
-        const float sign = dynamic->direction == ParticleDirection::inwards ? -speed : speed;
-        motion_.velocity = out * sign;
-        break;
-      }
-      case ParticleDirection::custom:
-      case ParticleDirection::velocity: {
-        const Vec3 values =
-            dynamic->direction_values ? eval3(*dynamic->direction_values, variables) : Vec3{};
-        motion_.velocity = dynamic->direction == ParticleDirection::velocity
-                               ? values
-                               : normalised(values).value_or(values) * speed;
-        break;
-      }
-    }
-    motion_.acceleration = eval3(dynamic->acceleration, variables);
-    motion_.drag = nan_max(eval(dynamic->drag, variables), 0.0f);
-  }
-
+  // From here on the variables describe the particle at its age now.
   const auto age_f = narrow_to_float(age);
   variables[var(EffectVariable::particle_age)] = age_f;
-  const double emitter_age = spawn.emitter_age + age;
-  variables[var(EffectVariable::emitter_age)] =
-      narrow_to_float(looping ? std::fmod(emitter_age, lifetime_.period) : emitter_age);
-
-  const Vec3 world = position_at(age_f, variables);
-  const std::array<Vec3, 2> axes = facing(world, age_f, variables);
-  const float half_width = eval(effect_.size[0], variables) * scale_;
-  const float half_height = eval(effect_.size[1], variables) * scale_;
-
-  const ParticleUv& uv = effect_.uv;
-  std::array<float, 2> offset = uv.offset;
-  if (uv.mode == ParticleUvMode::flipbook) {
-    const double frames = std::max<std::uint32_t>(uv.max_frame, 1);
-    double t = age * static_cast<double>(uv.frames_per_second);
-    if (uv.stretch_to_lifetime != 0) t = lifetime > 0.0f ? age / lifetime * frames : 0.0;
-    double frame = std::floor(nan_max(t, 0.0));
-    frame = uv.loop != 0 ? std::fmod(frame, frames) : nan_min(frame, frames - 1);
-    if (std::isnan(frame)) frame = 0.0;
-    for (std::size_t i = 0; i < 2; ++i) {
-      offset[i] += narrow_to_float(frame * static_cast<double>(uv.step[i]));
-    }
-  }
-  const float u_left = offset[0];
-  const float v_top = offset[1];
-  const float u_right = offset[0] + uv.extent[0];
-  const float v_bottom = offset[1] + uv.extent[1];
-
-  const std::array<float, 4> rgba = color_channels(particle_color(variables));
-  const Vec3 centre = world - view_.camera;
-  const Vec3 r = axes[0] * half_width;
-  const Vec3 u = axes[1] * half_height;
-  const std::array<QuadCorner, 4> corners = {{{centre - r - u, u_left, v_bottom},
-                                              {centre + r - u, u_right, v_bottom},
-                                              {centre + r + u, u_right, v_top},
-                                              {centre - r + u, u_left, v_top}}};
-  sink_.put(effect_quad(texture_, effect_.additive != 0, rgba, corners, effect_.unlit != 0));
+  variables[var(EffectVariable::emitter_age)] = emitter_age_variable(spawn.emitter_age + age);
+  put_quad(age_f, variables, particle_uv(effect_.uv, age, lifetime));
 }
 
 }  // namespace
@@ -575,9 +600,11 @@ Vec3 particle_motion_offset(const ParticleMotionValues& motion, float age) {
   return motion.velocity * c[0] + motion.acceleration * c[1];
 }
 
-void draw_particle_effect(const EffectSet& set, std::size_t effect, std::uint32_t texture,
-                          const EffectWearer& wearer, const EffectView& view, EffectQuadSink& sink,
+void draw_particle_effect(const EffectDrawInput& input, EffectQuadSink& sink,
                           MolangScope& scratch) {
+  const EffectSet& set = input.set;
+  const EffectWearer& wearer = input.wearer;
+  const std::size_t effect = input.effect;
   if (effect >= set.particles.size()) return;
   const std::span<const float> state = wearer.effect_state;
   const bool own_layout = set.instance_layout.size() == set.emitters.size();
@@ -587,7 +614,7 @@ void draw_particle_effect(const EffectSet& set, std::size_t effect, std::uint32_
     const std::uint64_t first =
         own_layout ? set.instance_layout[e].first_float : kDefaultInstanceStride * e;
     const std::uint64_t count = own_layout ? set.instance_layout[e].count : kDefaultInstances;
-    InstanceDraw draw(set, set.particles[effect], e, texture, wearer, view, sink, scratch);
+    InstanceDraw draw(input, e, sink, scratch);
     for (std::uint64_t i = 0; i < count; ++i) {
       if (first >= state.size() || i >= (state.size() - first) / kInstanceFloats + 1) break;
       const std::uint64_t at = first + kInstanceFloats * i;

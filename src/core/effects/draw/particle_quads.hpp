@@ -4,7 +4,7 @@
 // particle is stored. A particle's spawn time and random numbers depend only on its instance and
 // spawn number, so it reappears frame after frame where its motion puts it at its age.
 //
-//   draw_particle_effect(set, effect, texture, wearer, view, sink, scratch);
+//   draw_particle_effect({set, effect, texture, wearer, view}, sink, scratch);
 //
 // Every Molang evaluation of a particle gets a fresh budget of kParticleEvalSteps, so a
 // particle's look depends neither on draw order nor on other wearers, and two draws of one
@@ -60,9 +60,8 @@ std::array<float, 2> drag_factors(float drag, float age);
 // The motion part of the position in the emitter's frame at `age` (dynamic motion).
 Vec3 particle_motion_offset(const ParticleMotionValues& motion, float age);
 
-// Writes the quads of every live particle of particle effect `effect` for one wearer.
-void draw_particle_effect(const EffectSet& set, std::size_t effect, std::uint32_t texture,
-                          const EffectWearer& wearer, const EffectView& view, EffectQuadSink& sink,
-                          MolangScope& scratch);
+// Writes the quads of every live particle of the input's particle effect. `scratch` is the
+// evaluator's working memory, lent for the call.
+void draw_particle_effect(const EffectDrawInput& input, EffectQuadSink& sink, MolangScope& scratch);
 
 }  // namespace brisklume

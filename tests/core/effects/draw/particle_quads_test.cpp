@@ -59,10 +59,10 @@ struct ParticleFixture {
   std::vector<float> draw() {
     wearer.effect_state = state;
     EffectQuadSink counter({}, true);
-    draw_particle_effect(set, 0, 5, wearer, view, counter, scratch);
+    draw_particle_effect({set, 0, 5, wearer, view}, counter, scratch);
     std::vector<float> out(counter.count() * kEffectQuadFloats);
     EffectQuadSink sink(out, false);
-    draw_particle_effect(set, 0, 5, wearer, view, sink, scratch);
+    draw_particle_effect({set, 0, 5, wearer, view}, sink, scratch);
     EXPECT_EQ(sink.count(), counter.count());
     return out;
   }
