@@ -29,10 +29,10 @@ struct TrailReading {
     return manifest_location(child_key_path(pointer, key));
   }
 
-  // trail_invalid at the member with the key as its detail; the trail is left out.
-  std::nullopt_t invalid(std::string_view key) const {
+  // trail_invalid at the member with the key as its detail; false: the trail is left out.
+  bool invalid(std::string_view key) const {
     push_named_error(reader.report(), IssueCode::trail_invalid, location(key), "key", key);
-    return std::nullopt;
+    return false;
   }
 };
 
@@ -68,14 +68,23 @@ void repeat_trail_image_read(IssueReport& report, const TrailImageRead& read,
   }
 }
 
-std::optional<std::string> read_texture(const TrailReading& trail) {
+bool read_locator(const TrailReading& trail, EffectTrail& out) {
+  const std::optional<AnchorKey> locator =
+      resolve_effect_locator(trail.reader, trail.object.find("locator"), AttachSlot::back,
+                             child_key_path(trail.pointer, "locator"));
+  if (!locator) return false;
+  out.locator = *locator;
+  return true;
+}
+
+bool read_texture(const TrailReading& trail, EffectTrail& out) {
   const std::optional<JsonValue> member = trail.object.find("texture");
   const std::optional<std::string_view> name = member ? member->string_value() : std::nullopt;
   if (!name) return trail.invalid("texture");
   ManifestContainer& container = trail.reader.container;
   const std::string location = trail.location("texture");
   std::optional<std::string> path = id_file_path(container, "textures", *name, "png", location);
-  if (!path) return std::nullopt;
+  if (!path) return false;
   // An image's bytes are read once, or a small manifest could inflate one large image tens of
   // thousands of times; a later trail repeats that read's outcome. Once the budget is spent no
   // read reaches the bytes and an existing file reads as nothing, so the file is asked again.
@@ -89,34 +98,90 @@ std::optional<std::string> read_texture(const TrailReading& trail) {
   if (!known->second.readable) {
     push_named_error(trail.reader.report(), IssueCode::particle_texture_missing, location, "file",
                      *path);
-    return std::nullopt;
+    return false;
   }
-  return path;
+  out.texture = std::move(*path);
+  return true;
 }
 
-std::optional<EffectTint> read_trail_tint(const TrailReading& trail) {
+bool read_blend(const TrailReading& trail, EffectTrail& out) {
+  const std::optional<JsonValue> blend = trail.object.find("blend");
+  if (!blend) return true;
+  const std::optional<std::string_view> word = blend->string_value();
+  if (word == "additive") {
+    out.blend = TrailBlend::additive;
+  } else if (word && *word != "alpha") {
+    return trail.invalid("blend");
+  }
+  return true;
+}
+
+// One width for both ends, or a pair [start, end].
+bool read_width(const TrailReading& trail, EffectTrail& out) {
+  const std::optional<JsonValue> width = trail.object.find("width");
+  if (!width) {
+    out.width_start = out.width_end = kDefaultTrailWidth;
+    return true;
+  }
+  out.width_start = out.width_end = float_number(width).value_or(-1.0f);
+  if (width->is_array()) {
+    const bool pair = width->size() == 2;
+    out.width_start = pair ? float_number(width->at(0)).value_or(-1.0f) : -1.0f;
+    out.width_end = pair ? float_number(width->at(1)).value_or(-1.0f) : -1.0f;
+  }
+  if (!finite_not_negative(out.width_start) || !finite_not_negative(out.width_end)) {
+    return trail.invalid("width");
+  }
+  return true;
+}
+
+// A colour, a palette slot or a gradient; white without "tint".
+bool read_tint(const TrailReading& trail, EffectTrail& out) {
   const std::optional<JsonValue> tint = trail.object.find("tint");
-  if (!tint) return TintColor{};
+  if (!tint) return true;
   EffectReadContext& context = trail.reader.context;
   const std::string pointer = child_key_path(trail.pointer, "tint");
   const std::string location = manifest_location(pointer);
   if (!tint->is_object()) {
     const std::optional<std::uint32_t> color = read_color_text(context, *tint, location);
-    if (!color) return std::nullopt;
-    return TintColor{*color};
+    if (!color) return false;
+    out.tint = TintColor{*color};
+  } else if (tint->find("slot")) {
+    out.tint = read_tint_palette(trail.reader, *tint, pointer);
+  } else {
+    check_keys_at_path(context.report, location, *tint, kTintGradientKeys);
+    out.tint = TintGradient{
+        constant_program(0.0f),
+        read_gradient_stops(context, tint->find("gradient"), child_key_path(location, "gradient"))};
   }
-  if (tint->find("slot")) return read_tint_palette(trail.reader, *tint, pointer);
-  check_keys_at_path(context.report, location, *tint, kTintGradientKeys);
-  return TintGradient{
-      constant_program(0.0f),
-      read_gradient_stops(context, tint->find("gradient"), child_key_path(location, "gradient"))};
+  return true;
+}
+
+bool read_fade(const TrailReading& trail, EffectTrail& out) {
+  const std::optional<JsonValue> fade = trail.object.find("fade");
+  if (!fade) return true;
+  const std::optional<float> seconds = float_number(fade);
+  if (!seconds || !finite_not_negative(*seconds) || *seconds > kTrailMaxFade) {
+    return trail.invalid("fade");
+  }
+  out.fade = *seconds;
+  return true;
+}
+
+bool read_min_speed(const TrailReading& trail, EffectTrail& out) {
+  const std::optional<JsonValue> min_speed = trail.object.find("min_speed");
+  if (!min_speed) return true;
+  const std::optional<float> speed = float_number(min_speed);
+  if (!speed || !finite_not_negative(*speed)) return trail.invalid("min_speed");
+  out.min_speed = *speed;
+  return true;
 }
 
 // The signals of "while". A numeric owner signal can never switch a trail on, so it is dropped
 // (trail_invalid with its name, keep-all only) and a list left without any signal fails.
-std::optional<std::vector<std::uint8_t>> read_while_signals(const TrailReading& trail) {
+bool read_while_signals(const TrailReading& trail, EffectTrail& out) {
   const std::optional<JsonValue> member = trail.object.find("while");
-  if (!member) return std::vector<std::uint8_t>{};
+  if (!member) return true;
   if (!member->is_array()) return trail.invalid("while");
   IssueReport& report = trail.reader.report();
   std::vector<std::uint8_t> signals;
@@ -131,7 +196,7 @@ std::optional<std::vector<std::uint8_t>> read_while_signals(const TrailReading& 
         element.is_string() ? owner_query_index(name) : std::nullopt;
     if (!query) {
       push_named_error(report, IssueCode::trail_invalid, trail.location("while"), "signal", name);
-      return std::nullopt;
+      return false;
     }
     if (kOwnerQueries[*query].kind == OwnerQueryKind::measure) {
       if (report.keep_all()) {
@@ -142,8 +207,9 @@ std::optional<std::vector<std::uint8_t>> read_while_signals(const TrailReading& 
     }
     signals.push_back(*query);
   }
-  if (dropped && signals.empty()) return std::nullopt;
-  return signals;
+  if (dropped && signals.empty()) return false;
+  out.while_signals = std::move(signals);
+  return true;
 }
 
 }  // namespace
@@ -157,62 +223,13 @@ std::optional<EffectTrail> read_trail(EffectSectionReader& reader, JsonValue val
   }
   const TrailReading trail{reader, value, std::string(pointer)};
   check_keys_at_path(reader.report(), manifest_location(pointer), value, kTrailKeys);
+  // Members in this order, the first that fails leaving the trail out.
   EffectTrail out;
-
-  const std::optional<AnchorKey> locator = resolve_effect_locator(
-      reader, value.find("locator"), AttachSlot::back, child_key_path(pointer, "locator"));
-  if (!locator) return std::nullopt;
-  out.locator = *locator;
-
-  std::optional<std::string> texture = read_texture(trail);
-  if (!texture) return std::nullopt;
-  out.texture = std::move(*texture);
-
-  if (const std::optional<JsonValue> blend = value.find("blend")) {
-    const std::optional<std::string_view> word = blend->string_value();
-    if (word == "additive") {
-      out.blend = TrailBlend::additive;
-    } else if (word && *word != "alpha") {
-      return trail.invalid("blend");
-    }
-  }
-
-  if (const std::optional<JsonValue> width = value.find("width")) {
-    out.width_start = out.width_end = float_number(width).value_or(-1.0f);
-    if (width->is_array()) {
-      const bool pair = width->size() == 2;
-      out.width_start = pair ? float_number(width->at(0)).value_or(-1.0f) : -1.0f;
-      out.width_end = pair ? float_number(width->at(1)).value_or(-1.0f) : -1.0f;
-    }
-    if (!finite_not_negative(out.width_start) || !finite_not_negative(out.width_end)) {
-      return trail.invalid("width");
-    }
-  } else {
-    out.width_start = out.width_end = kDefaultTrailWidth;
-  }
-
-  std::optional<EffectTint> tint = read_trail_tint(trail);
-  if (!tint) return std::nullopt;
-  out.tint = std::move(*tint);
-
-  if (const std::optional<JsonValue> fade = value.find("fade")) {
-    const std::optional<float> seconds = float_number(fade);
-    if (!seconds || !finite_not_negative(*seconds) || *seconds > kTrailMaxFade) {
-      return trail.invalid("fade");
-    }
-    out.fade = *seconds;
-  }
-
-  if (const std::optional<JsonValue> min_speed = value.find("min_speed")) {
-    const std::optional<float> speed = float_number(min_speed);
-    if (!speed || !finite_not_negative(*speed)) return trail.invalid("min_speed");
-    out.min_speed = *speed;
-  }
-
-  std::optional<std::vector<std::uint8_t>> signals = read_while_signals(trail);
-  if (!signals) return std::nullopt;
-  out.while_signals = std::move(*signals);
-
+  const bool read = read_locator(trail, out) && read_texture(trail, out) &&
+                    read_blend(trail, out) && read_width(trail, out) && read_tint(trail, out) &&
+                    read_fade(trail, out) && read_min_speed(trail, out) &&
+                    read_while_signals(trail, out);
+  if (!read) return std::nullopt;
   const std::optional<JsonValue> tile = value.find("tile");
   out.tile = tile && tile->bool_value().value_or(false) ? 1 : 0;
   return out;

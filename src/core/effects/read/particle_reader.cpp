@@ -61,6 +61,19 @@ ParticleMotion take_motion(ParticleComponents& components) {
   return motion;
 }
 
+// The motion and the look the components set, with defaults for what they leave out.
+void take_motion_and_look(ParticleComponents& components, ParticleEffect& effect) {
+  effect.motion = take_motion(components);
+  effect.size = components.size ? std::move(*components.size) : default_billboard_size();
+  effect.tint = components.tint ? std::move(*components.tint) : EffectTint(TintColor{});
+  effect.uv = components.uv.value_or(ParticleUv{});
+  effect.unlit = components.lit ? 0 : 1;
+  effect.facing = components.facing;
+}
+
+// Reads one document in the order of its parts: the root and "particle_effect", the features
+// it must not use, the description, the components, and from them the emitter, the lifetime and
+// the look.
 class DocumentReader {
  public:
   DocumentReader(EffectReadContext& context, ManifestContainer& container,
@@ -80,6 +93,17 @@ class DocumentReader {
                   std::span<const std::string_view> allowed) {
     check_unknown_keys(context_.report, file_name_, pointer, object, allowed);
   }
+  // The "particle_effect" object, once the root and its keys are checked; none after an error.
+  std::optional<JsonValue> effect_object(JsonValue document);
+  // Curves and events are refused unless empty.
+  void check_unsupported_features(JsonValue particle_effect);
+  // The material and the texture of the description's render parameters.
+  void read_description(JsonValue particle_effect, ParticleEffect& effect);
+  ParticleComponents read_components(JsonValue particle_effect, const std::string& components_path);
+  // The emitter summary and the bounded lifetime; false, after its issue, when a component they
+  // need is missing or the two kinds of motion are both given.
+  bool read_emitter_and_lifetime(const ParticleComponents& components,
+                                 const std::string& components_path, ParticleRead& read);
   void read_render_parameters(std::optional<JsonValue> render, ParticleEffect& effect);
   void read_texture(std::optional<JsonValue> render, ParticleEffect& effect);
   void bound_lifetime(const ParticleComponents& components, const EmitterSummary& emitter,
@@ -157,7 +181,7 @@ void DocumentReader::bound_lifetime(const ParticleComponents& components,
   }
 }
 
-std::optional<ParticleRead> DocumentReader::read(std::string_view name, JsonValue document) {
+std::optional<JsonValue> DocumentReader::effect_object(JsonValue document) {
   if (!document.is_object()) {
     push_issue(context_.report,
                new_issue(IssueCode::effect_invalid, Severity::error, std::string(file_name_)));
@@ -170,19 +194,21 @@ std::optional<ParticleRead> DocumentReader::read(std::string_view name, JsonValu
     return std::nullopt;
   }
   check_keys(kEffectPointer, *particle_effect, kEffectKeys);
-  const std::size_t mark = context_.report.issues().size();
+  return particle_effect;
+}
 
+void DocumentReader::check_unsupported_features(JsonValue particle_effect) {
   for (const std::string_view feature : {std::string_view("curves"), std::string_view("events")}) {
-    const std::optional<JsonValue> value = particle_effect->find(feature);
+    const std::optional<JsonValue> value = particle_effect.find(feature);
     if (value && !is_empty_feature(*value)) {
       push_unsupported_feature(context_.report, at(child_key_path(kEffectPointer, feature)),
                                feature);
     }
   }
+}
 
-  ParticleRead read;
-  read.effect.name = std::string(name);
-  std::optional<JsonValue> description = particle_effect->find("description");
+void DocumentReader::read_description(JsonValue particle_effect, ParticleEffect& effect) {
+  std::optional<JsonValue> description = particle_effect.find("description");
   if (description && !description->is_object()) description.reset();
   std::optional<JsonValue> render;
   if (description) {
@@ -191,12 +217,14 @@ std::optional<ParticleRead> DocumentReader::read(std::string_view name, JsonValu
     if (render && !render->is_object()) render.reset();
     if (render) check_keys(kRenderPointer, *render, kRenderKeys);
   }
-  read_render_parameters(render, read.effect);
-  read_texture(render, read.effect);
+  read_render_parameters(render, effect);
+  read_texture(render, effect);
+}
 
+ParticleComponents DocumentReader::read_components(JsonValue particle_effect,
+                                                   const std::string& components_path) {
   ParticleComponents components;
-  const std::string components_path = at(kComponentsPointer);
-  if (const std::optional<JsonValue> object = particle_effect->find("components")) {
+  if (const std::optional<JsonValue> object = particle_effect.find("components")) {
     if (object->is_object()) {
       for (const JsonMember member : object->members()) {
         read_particle_components(context_, components, member.key, member.value,
@@ -206,16 +234,19 @@ std::optional<ParticleRead> DocumentReader::read(std::string_view name, JsonValu
       push_effect_invalid(context_.report, components_path);
     }
   }
+  return components;
+}
 
+bool DocumentReader::read_emitter_and_lifetime(const ParticleComponents& components,
+                                               const std::string& components_path,
+                                               ParticleRead& read) {
   const auto missing_component = [&](std::string_view component) {
     push_issue(context_.report, with_name_detail(new_issue(IssueCode::effect_invalid,
                                                            Severity::error, components_path),
                                                  "component", component));
+    return false;
   };
-  if (!components.rate) {
-    missing_component("emitter_rate");
-    return std::nullopt;
-  }
+  if (!components.rate) return missing_component("emitter_rate");
   EmitterSummary& emitter = read.emitter;
   emitter.source = components_path;
   emitter.lifetime = components.emitter_lifetime.value_or(kDefaultEmitterLifetime);
@@ -224,25 +255,30 @@ std::optional<ParticleRead> DocumentReader::read(std::string_view name, JsonValu
   emitter.max_particles = components.rate->max_particles;
   emitter.shape = components.shape;
   emitter.world_space = components.world_space;
-  if (!components.lifetime_value) {
-    missing_component("particle_lifetime_expression");
-    return std::nullopt;
-  }
+  if (!components.lifetime_value) return missing_component("particle_lifetime_expression");
   ParticleEffect& effect = read.effect;
   effect.lifetime_value = *components.lifetime_value;
   bound_lifetime(components, emitter, effect);
   if (components.dynamic_motion && components.parametric_motion) {
-    missing_component("particle_motion");
-    return std::nullopt;
+    return missing_component("particle_motion");
   }
-  if (errors_since(mark)) return std::nullopt;
+  return true;
+}
 
-  effect.motion = take_motion(components);
-  effect.size = components.size ? std::move(*components.size) : default_billboard_size();
-  effect.tint = components.tint ? std::move(*components.tint) : EffectTint(TintColor{});
-  effect.uv = components.uv.value_or(ParticleUv{});
-  effect.unlit = components.lit ? 0 : 1;
-  effect.facing = components.facing;
+std::optional<ParticleRead> DocumentReader::read(std::string_view name, JsonValue document) {
+  const std::optional<JsonValue> particle_effect = effect_object(document);
+  if (!particle_effect) return std::nullopt;
+  const std::size_t mark = context_.report.issues().size();
+  check_unsupported_features(*particle_effect);
+
+  ParticleRead read;
+  read.effect.name = std::string(name);
+  read_description(*particle_effect, read.effect);
+  const std::string components_path = at(kComponentsPointer);
+  ParticleComponents components = read_components(*particle_effect, components_path);
+  if (!read_emitter_and_lifetime(components, components_path, read)) return std::nullopt;
+  if (errors_since(mark)) return std::nullopt;
+  take_motion_and_look(components, read.effect);
   return read;
 }
 
