@@ -3,7 +3,7 @@
 namespace brisklume {
 
 std::uint32_t place_guard_sub(const EffectSet& set, std::size_t entry, std::uint32_t place) {
-  if ((place & 0xFFu) == kEntryPlace) {
+  if (is_entry_place(place)) {
     if (entry >= set.emitters.size()) return 0;
     place = set.emitters[entry].locator.word;
   }

@@ -1,11 +1,11 @@
 #include "effects/read/effect_name_index.hpp"
 
-#include "effects/engine/effect_guard_place.hpp"
 #include <cstddef>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "effects/read/effect_place.hpp"
 #include "model/attach_points.hpp"
 #include "util/saturate.hpp"
 

@@ -39,7 +39,7 @@ class EffectNameIndex {
   }
   // resolve_effect_alias: the packed entry range a reference of that kind fires.
   std::optional<std::uint32_t> alias(std::string_view name, EffectReferenceKind kind) const;
-  // The engine's place code of a fire at that locator (effect_guard_place.hpp): the place's
+  // The engine's place code of a fire at that locator (effect_place.hpp): the place's
   // AnchorKey word, kEntryPlace without a locator or for one that names no place.
   std::uint32_t place_code(std::optional<std::string_view> locator) const;
   // Everything a reference of that effect name and locator names.

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/engine/effect_guard_place.hpp"
+#include "effects/read/effect_place.hpp"
 #include "model/attach_points.hpp"
 
 namespace brisklume {
