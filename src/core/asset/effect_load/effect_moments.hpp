@@ -1,7 +1,7 @@
 #pragma once
-// The moments of an effect bundle: how long each event effect ("respawn", "death", "join",
-// "kill") shows, together with the clip that plays with it, so that the host can hold the event
-// that long and no longer than event_effect_seconds.
+// The moments of an effect bundle: how long each event effect (kMomentEffectNames: "respawn",
+// "death", "join", "kill") shows, together with the clip that plays with it, so that the host
+// can hold the event that long and no longer than event_effect_seconds.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -13,10 +13,6 @@
 #include "issues/issue_report.hpp"
 
 namespace brisklume {
-
-// Event effects that get a moment in a bundle of kind effect.
-inline constexpr std::array<std::string_view, 4> kMomentEffectNames = {"respawn", "death", "join",
-                                                                       "kill"};
 
 // The moment of every named effect called "respawn", "death", "join" or "kill": the clip that
 // plays with it and how long both last, at most event_effect_seconds; a longer one is an

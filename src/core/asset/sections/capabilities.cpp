@@ -50,7 +50,7 @@ bool uses_reactions(const CosmeticBundle& bundle) {
 
 // Effects the host fires on the wearer's life events.
 bool uses_events(const CosmeticBundle& bundle) {
-  constexpr std::array<std::string_view, 4> kEventNames = {"respawn", "death", "join", "kill"};
+  constexpr const auto& kEventNames = kMomentEffectNames;
   return std::any_of(
       bundle.effects.named.begin(), bundle.effects.named.end(), [&](const NamedEffect& named) {
         return std::find(kEventNames.begin(), kEventNames.end(), named.name) != kEventNames.end();

@@ -16,6 +16,7 @@
 // position that does not fit in 16 bits counts as none. They scan the lists: passes over many
 // references index the names once (effect_name_index.hpp), and per-frame code goes by the
 // targets the loader resolved.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -129,7 +130,12 @@ struct NamedEffect {
   std::uint16_t end = 0;
 };
 
-// The timing of an event effect ("respawn", "death", "join" or "kill") of an effect bundle.
+// The names of the event effects of an effect bundle: named effects the host fires on the
+// wearer's life events, each of which gets a moment.
+inline constexpr std::array<std::string_view, 4> kMomentEffectNames = {"respawn", "death", "join",
+                                                                       "kill"};
+
+// The timing of an event effect (kMomentEffectNames) of an effect bundle.
 struct EffectMoment {
   std::string name;
   std::uint16_t has_clip = 0;
