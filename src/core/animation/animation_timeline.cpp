@@ -40,10 +40,10 @@ std::int64_t saturating_increment(std::int64_t value) {
 
 }  // namespace
 
-EventWindow timeline_window(const Animation& animation, float from, float to, float offset,
+EventWindow timeline_window(const TimelineEvents& animation, float from, float to, float offset,
                             float loop_delay) {
   const std::span<const AnimationEvent> events = animation.events;
-  const float length = animation.animation_length;
+  const float length = animation.length;
   const float a = from - offset;
   const float b = to - offset;
   EventWindow window;
@@ -92,6 +92,13 @@ EventWindow timeline_window(const Animation& animation, float from, float to, fl
   window.run2 = {0, end_index};
   window.loop_number = end.loop;
   return window;
+}
+
+EventWindow timeline_window(const Animation& animation, float from, float to, float offset,
+                            float loop_delay) {
+  return timeline_window(
+      TimelineEvents{animation.events, animation.animation_length, animation.loop}, from, to,
+      offset, loop_delay);
 }
 
 ScriptEventCursor::ScriptEventCursor(std::span<const AnimationEvent> events,

@@ -51,10 +51,19 @@ struct EventWindow {
   }
 };
 
+// What a window reads of an animation: its events (sorted by time), length and loop mode.
+struct TimelineEvents {
+  std::span<const AnimationEvent> events;
+  float length = 0.0f;
+  LoopMode loop = LoopMode::kOnce;
+};
+
 // The events of `animation` inside (from, to] on the caller's clock, where loop 0 starts at
 // `offset`; `loop_delay` as animation_delays gave it. Every event up to the length appears at
 // most once, however many loops the window skips; a window that goes back in time is empty.
 // Times that are not numbers count as not below 0, in loop 0, at the animation's length.
+EventWindow timeline_window(const TimelineEvents& animation, float from, float to, float offset,
+                            float loop_delay);
 EventWindow timeline_window(const Animation& animation, float from, float to, float offset,
                             float loop_delay);
 
