@@ -37,6 +37,21 @@ TEST(SaturateCast, ClampsAtBothEndsAndMapsNaNToZero) {
   EXPECT_EQ(saturate_cast<std::int8_t>(-1000), -128);
 }
 
+// Guard keys (32-bit) and state layouts (64-bit) rely on sums and products that stop at the
+// largest value, exactly at the first one that would wrap.
+TEST(Saturating, SumsAndProductsStopAtTheLargestValue) {
+  EXPECT_EQ(saturating_add<std::uint32_t>(UINT32_MAX - 32, 32), UINT32_MAX);
+  EXPECT_EQ(saturating_add<std::uint32_t>(UINT32_MAX - 31, 32), UINT32_MAX);
+  EXPECT_EQ(saturating_add<std::uint32_t>(UINT32_MAX - 33, 32), UINT32_MAX - 1);
+  EXPECT_EQ(saturating_add<std::uint64_t>(UINT64_MAX, 1), UINT64_MAX);
+  EXPECT_EQ(saturating_add<std::uint64_t>(2, 3), 5u);
+  EXPECT_EQ(saturating_mul<std::uint64_t>(UINT64_MAX / 3, 3), UINT64_MAX / 3 * 3);
+  EXPECT_EQ(saturating_mul<std::uint64_t>(UINT64_MAX / 3 + 1, 3), UINT64_MAX);
+  EXPECT_EQ(saturating_mul<std::uint64_t>(0, UINT64_MAX), 0u);
+  EXPECT_EQ(saturating_mul<std::uint32_t>(65536, 65536), UINT32_MAX);
+  EXPECT_EQ(saturating_mul<std::uint32_t>(65535, 65537), UINT32_MAX);
+}
+
 TEST(FloatMath, MinAndMaxIgnoreNaNWhileClampKeepsIt) {
   EXPECT_EQ(nan_min(kNaN, 2.0), 2.0);
   EXPECT_EQ(nan_max(1.0, kNaN), 1.0);
