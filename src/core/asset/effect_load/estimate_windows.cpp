@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "effects/effect_timing.hpp"
 #include "effects/engine/effect_reference.hpp"
 #include "util/float_math.hpp"
 #include "util/saturate.hpp"
@@ -13,16 +14,12 @@
 namespace brisklume {
 namespace {
 
-// The engine's timing, which the estimate must bound: a looping timeline's guard window stays
-// kLoopGuardMargin shorter than its period, and two fires with one guard sub within
-// kSameStartSeconds are one start.
-constexpr double kLoopGuardMargin = 0.002;
-constexpr double kSameStartSeconds = 0.002;
-
 // Windows are half open and a millisecond short, so that a fire exactly one window later starts
 // a new window.
 constexpr double kWindowMargin = 0.001;
-// The engine lets one trigger through per guard window.
+// The engine lets one trigger through per guard window; a looping timeline's window stays
+// kLoopGuardMargin shorter than its period, and two fires with one guard sub within
+// kSameStartSeconds are one start (effects/effect_timing.hpp).
 constexpr double kGuardWindowSeconds = kTriggerGuardSeconds;
 // The walk over the loops of a final state looks this many of the longest periods ahead, and
 // no further than this many expected fires.

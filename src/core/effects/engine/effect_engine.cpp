@@ -5,6 +5,7 @@
 #include <limits>
 #include <variant>
 
+#include "effects/effect_timing.hpp"
 #include "effects/engine/effect_engine_call.hpp"
 #include "effects/engine/effect_reference.hpp"
 #include "util/float_math.hpp"

@@ -4,6 +4,7 @@
 #include <limits>
 #include <variant>
 
+#include "effects/effect_timing.hpp"
 #include "effects/engine/effect_engine_call.hpp"
 #include "effects/engine/effect_reference.hpp"
 #include "effects/read/effect_molang.hpp"
@@ -16,8 +17,7 @@ namespace brisklume {
 
 namespace {
 
-// Two starts this close are one start.
-constexpr float kSameStartSeconds = 0.002f;
+constexpr float kSameStartFloat = static_cast<float>(kSameStartSeconds);
 // Buckets a second of entries without a finer spawn rhythm.
 constexpr double kSpawnBucketsPerSecond = 20.0;
 // Catch-up of an expression lifetime takes at most this many steps back to the fire, and steps
@@ -101,7 +101,7 @@ StartedInstance EffectEngineCall::start_effect_instance(std::size_t entry, std::
 
   const std::size_t newest = newest_instance(entry);
   const float newest_start = at(newest);
-  if (std::isfinite(newest_start) && std::fabs(newest_start - time) <= kSameStartSeconds) {
+  if (std::isfinite(newest_start) && std::fabs(newest_start - time) <= kSameStartFloat) {
     const float tag = at(newest + 2);
     if (!std::isfinite(tag) && untagged) return {false, newest};
     if (std::isfinite(tag) && !untagged && std::round(tag - newest_start) == value) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "effects/effect_timing.hpp"
 #include "util/float_math.hpp"
 #include "util/hash.hpp"
 

@@ -22,7 +22,8 @@ struct EffectReach {
   // The longest particle lifetime plus emitting time among them, as if looping and
   // expression-driven emitters stopped after one active time.
   float span = 0.0f;
-  // 0.25 when a referenced entry is guarded against repeats of controller state effects, else 0.
+  // kTriggerGuardSeconds (effects/effect_timing.hpp) when a referenced entry is guarded against
+  // repeats of controller state effects, else 0.
   float guard = 0.0f;
 
   friend bool operator==(const EffectReach&, const EffectReach&) = default;
@@ -32,8 +33,6 @@ struct EffectReach {
 // key of expression-driven emitters.
 inline constexpr std::uint32_t kStateGuardKeyFirst = 64;
 inline constexpr std::uint32_t kStateGuardKeyLast = 0xFFFFFFFEu;
-// The trigger guard window of one repeat, in seconds.
-inline constexpr float kTriggerGuardSeconds = 0.25f;
 
 // A reference that plays a sound directly measures (0, 0, 0), as does one naming nothing; else
 // the own particle entries (no sound, no vanilla particle) of the first named effect of that

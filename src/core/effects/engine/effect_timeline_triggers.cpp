@@ -6,6 +6,7 @@
 #include <limits>
 #include <variant>
 
+#include "effects/effect_timing.hpp"
 #include "effects/engine/effect_engine_call.hpp"
 #include "effects/engine/effect_reference.hpp"
 #include "util/float_math.hpp"
@@ -19,8 +20,7 @@ namespace {
 constexpr float kRunStartTolerance = 0.002f;
 // A clip play belongs to a run summary whose elapsed time is this close.
 constexpr float kRunElapsedTolerance = 0.001f;
-// Guards of looping clips keep a repeat this much shorter than one loop.
-constexpr float kLoopGuardMargin = 0.002f;
+constexpr float kLoopGuardMarginFloat = static_cast<float>(kLoopGuardMargin);
 // A fresh looping run replays 2 max(2, instances) half loops; an entry has at most 8 instances.
 constexpr std::uint64_t kMostInstancesPerEntry = 8;
 constexpr std::uint32_t kClipGuardKeyOffset = 32;
@@ -83,7 +83,7 @@ GuardRequest EffectEngineCall::clip_run_guard(const EffectClipRun& run,
   guard.window = kTriggerGuardSeconds;
   if (timeline.loops()) {
     const float loop = timeline.length() + nan_max(timeline.loop_delay_floor(), 0.0f);
-    guard.window = nan_min(loop - kLoopGuardMargin, kTriggerGuardSeconds);
+    guard.window = nan_min(loop - kLoopGuardMarginFloat, kTriggerGuardSeconds);
   }
   if (run.guarded != 0) {
     guard.mode = GuardMode::given_sub;
