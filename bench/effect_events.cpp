@@ -102,8 +102,6 @@ struct Crowd {
         swing(set, 3.0f, true, {{0.5f, TimelineEventKind::particle, "swing", "right_hand"}}),
         glow(state_effect(set, "glow")),
         hum(state_effect(set, "hum")) {
-    walk.record = false;
-    swing.record = false;
     const std::size_t size = effect_state_layout(set).size();
     for (std::size_t w = 0; w < kWearers; ++w) {
       Wearer& wearer = wearers.emplace_back();
@@ -176,8 +174,8 @@ struct Crowd {
     for (Wearer& wearer : wearers) {
       prepare(wearer, frame);
       for (const EffectClipRun& run : wearer.runs) {
-        TimelineEventWindow window = run.animation->window(run.previous_time, run.current_time,
-                                                           run.start_offset, run.loop_delay);
+        EventWindow window = timeline_window(run.animation->animation, run.previous_time,
+                                             run.current_time, run.start_offset, run.loop_delay);
         benchmark::DoNotOptimize(window);
       }
       MolangStepBudget budget{4000, 0};

@@ -136,7 +136,7 @@ EffectTarget target(fuzzing::FuzzBytes& bytes, EffectTarget resolved) {
   return resolved;
 }
 
-TestTimeline timeline(const EffectSet& set, fuzzing::FuzzBytes& bytes) {
+std::vector<TestEvent> timeline_events(fuzzing::FuzzBytes& bytes) {
   std::vector<TestEvent> events;
   float time = 0.0f;
   for (int i = 0, n = bytes.byte() % 6; i < n; ++i) {
@@ -146,10 +146,7 @@ TestTimeline timeline(const EffectSet& set, fuzzing::FuzzBytes& bytes) {
     if (bytes.byte() % 2 == 0) locator = name(bytes);
     events.emplace_back(time, kind, name(bytes), locator);
   }
-  const float length = bytes.small_float();
-  TestTimeline result(set, length, bytes.byte() % 2 == 0, std::move(events));
-  result.record = false;
-  return result;
+  return events;
 }
 
 void require_at(bool condition, int line) {
@@ -164,7 +161,17 @@ void require_at(bool condition, int line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::FuzzBytes bytes({data, size});
   const EffectSet set = effect_set(bytes);
-  const std::array<TestTimeline, 2> timelines = {timeline(set, bytes), timeline(set, bytes)};
+  std::array<std::vector<TestEvent>, 2> events;
+  std::array<float, 2> lengths{};
+  std::array<bool, 2> loops{};
+  for (std::size_t t = 0; t < 2; ++t) {
+    events[t] = timeline_events(bytes);
+    lengths[t] = bytes.small_float();
+    loops[t] = bytes.byte() % 2 == 0;
+  }
+  const std::array<TestTimeline, 2> timelines = {
+      TestTimeline(set, lengths[0], loops[0], events[0]),
+      TestTimeline(set, lengths[1], loops[1], events[1])};
   const EffectNameIndex index(set);
   std::vector<StateEffect> references;
   for (int i = 0; i < 4; ++i) {

@@ -1,22 +1,40 @@
 #pragma once
-// What the effect engine reads of an animation: its length and looping, its timeline events
-// (particle and sound events with what their effect and locator names stand for, resolved when
-// the bundle loaded; other events only hold their position) and which of them fall due between
-// two animation times. The scene hands the engine an adapter over its compiled animation, whose
-// `window` is the animation's own timeline window and whose events carry the targets the loader
-// stored beside their names:
+// What the effect engine reads of an animation: its events with their length and loop mode (a
+// view of the animation, whose particle and sound events carry the targets the bundle loader
+// resolved from their names) and the lower bound of its loop delay, found once when the
+// timeline is made. The scene makes one per animation of an installed bundle and keeps it
+// beside the bundle; the engine's triggers point at them:
 //
-//   class AnimationTimeline final : public EffectTimeline { ... };   // in the scene
-//   EffectClipRun run{.animation = &timelines[i], ...};
+//   std::vector<EffectTimeline> timelines;               // once, at install
+//   for (const Animation& a : bundle.animations) timelines.push_back(effect_timeline(a));
+//   EffectClipRun run{.animation = &timelines[i], ...};  // every frame
 //
-// Implementations only read their animation and allocate nothing.
+// A timeline views its animation's event list: the animation must outlive it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <variant>
 
+#include "animation/animation.hpp"
+#include "animation/animation_timeline.hpp"
 #include "animation/effect_target.hpp"
 
 namespace brisklume {
+
+struct EffectTimeline {
+  TimelineEvents animation;
+  // The lower bound of the static interval of the loop delay; NaN when it has none.
+  float loop_delay_floor = std::numeric_limits<float>::quiet_NaN();
+
+  std::size_t event_count() const { return animation.events.size(); }
+  float length() const { return animation.length; }
+  // Only a looping animation repeats; holding on the last frame does not count.
+  bool loops() const { return animation.loop == LoopMode::kLoop; }
+};
+
+// The timeline of an animation, its loop delay's lower bound worked out.
+EffectTimeline effect_timeline(const Animation& animation);
 
 enum class TimelineEventKind : std::uint8_t { other = 0, particle = 1, sound = 2 };
 
@@ -27,35 +45,33 @@ struct TimelineEffectEvent {
   EffectTarget target{};
 };
 
-// Events [begin, end) of the event list, each at animation time loop_base + its own time.
+// The event at `position` (below event_count()) as the engine reads it; a timeline script is
+// kind other with the default target.
+inline TimelineEffectEvent timeline_event(const EffectTimeline& timeline, std::size_t position) {
+  const AnimationEvent& event = timeline.animation.events[position];
+  if (const auto* particle = std::get_if<ParticleEffectEvent>(&event.payload)) {
+    return {event.time, TimelineEventKind::particle, particle->target};
+  }
+  if (const auto* sound = std::get_if<SoundEffectEvent>(&event.payload)) {
+    return {event.time, TimelineEventKind::sound, sound->target};
+  }
+  return {event.time, TimelineEventKind::other, EffectTarget{}};
+}
+
+// Events [range.begin, range.end) of the event list, each at animation time loop_base + its own
+// time.
 struct TimelineEventRun {
-  std::size_t begin = 0;
-  std::size_t end = 0;
+  EventRange range;
   float loop_base = 0.0f;
 };
 
-// At most two runs: the end of one loop and the start of the next, in firing order.
-struct TimelineEventWindow {
-  std::array<TimelineEventRun, 2> runs{};
-  std::size_t run_count = 0;
-};
+// The events after `previous` and up to `current` (timeline_window with the run's start offset
+// and loop delay): the end of one loop, then the start of the next.
+std::array<TimelineEventRun, 2> timeline_event_runs(const EffectTimeline& timeline, float previous,
+                                                    float current, float start_offset,
+                                                    float loop_delay);
 
-class EffectTimeline {
- public:
-  virtual float length() const = 0;
-  // Only a looping animation repeats; holding on the last frame does not count.
-  virtual bool loops() const = 0;
-  // The lower bound of the static interval of the loop delay; NaN when it has none.
-  virtual float loop_delay_floor() const = 0;
-  virtual std::size_t event_count() const = 0;
-  virtual TimelineEffectEvent event(std::size_t position) const = 0;
-  // The events after `previous` and up to `current`, loops unrolled (length + max(loop delay, 0)
-  // per loop), nothing before the start offset.
-  virtual TimelineEventWindow window(float previous, float current, float start_offset,
-                                     float loop_delay) const = 0;
-
- protected:
-  ~EffectTimeline() = default;
-};
+// The loop period of a timeline that repeats, with the given loop delay; 0 for one that does not.
+float loop_period(const EffectTimeline& timeline, float loop_delay);
 
 }  // namespace brisklume

@@ -32,13 +32,6 @@ std::uint32_t offset_key(std::uint32_t value, std::uint32_t offset) {
              : value + offset;
 }
 
-// The loop period of a timeline that repeats; 0 for one that does not.
-float loop_period(const EffectTimeline& timeline, float loop_delay) {
-  if (!timeline.loops()) return 0.0f;
-  const float period = nan_max(loop_delay, 0.0f) + timeline.length();
-  return period > 0.0f ? period : 0.0f;
-}
-
 struct LoopPosition {
   std::int64_t loop = 0;
   float position = 0.0f;
@@ -65,7 +58,7 @@ LoopPosition loop_position(float clock, float start, float period, float length)
 
 bool EffectEngineCall::has_effect_event(const EffectTimeline& timeline, bool every_sound) const {
   for (std::size_t i = 0; i < timeline.event_count(); ++i) {
-    const TimelineEffectEvent event = timeline.event(i);
+    const TimelineEffectEvent event = timeline_event(timeline, i);
     if (event.kind == TimelineEventKind::particle) return true;
     if (event.kind == TimelineEventKind::sound &&
         (every_sound ||
@@ -82,7 +75,7 @@ GuardRequest EffectEngineCall::clip_run_guard(const EffectClipRun& run,
   GuardRequest guard;
   guard.window = kTriggerGuardSeconds;
   if (timeline.loops()) {
-    const float loop = timeline.length() + nan_max(timeline.loop_delay_floor(), 0.0f);
+    const float loop = timeline.length() + nan_max(timeline.loop_delay_floor, 0.0f);
     guard.window = nan_min(loop - kLoopGuardMarginFloat, kTriggerGuardSeconds);
   }
   if (run.guarded != 0) {
@@ -97,7 +90,7 @@ GuardRequest EffectEngineCall::clip_run_guard(const EffectClipRun& run,
 // only a sound naming a named effect backdates its instances.
 void EffectEngineCall::fire_timeline_event(const EffectClipRun& run, std::size_t position,
                                            float age, bool replay_sound, bool instance_only) {
-  const TimelineEffectEvent event = run.animation->event(position);
+  const TimelineEffectEvent event = timeline_event(*run.animation, position);
   const GuardRequest guard = clip_run_guard(run, position);
   if (event.kind == TimelineEventKind::sound) {
     if (replay_sound) {
@@ -113,12 +106,11 @@ void EffectEngineCall::fire_timeline_event(const EffectClipRun& run, std::size_t
 void EffectEngineCall::replay_clip_window(const EffectClipRun& run, float from, float to,
                                           float replay, float cur, float scale) {
   const EffectTimeline& timeline = *run.animation;
-  const TimelineEventWindow window = timeline.window(from, to, run.start_offset, run.loop_delay);
-  for (std::size_t r = 0; r < std::min<std::size_t>(window.run_count, 2); ++r) {
-    const TimelineEventRun& events = window.runs[r];
-    const std::size_t end = std::min(events.end, timeline.event_count());
-    for (std::size_t i = events.begin; i < end; ++i) {
-      float age = (cur - (events.loop_base + timeline.event(i).time)) * scale;
+  for (const TimelineEventRun& events :
+       timeline_event_runs(timeline, from, to, run.start_offset, run.loop_delay)) {
+    const std::size_t end = std::min(events.range.end, timeline.event_count());
+    for (std::size_t i = events.range.begin; i < end; ++i) {
+      float age = (cur - (events.loop_base + timeline_event(timeline, i).time)) * scale;
       if (!std::isfinite(age) || !(age > 0.0f)) age = 0.0f;
       fire_timeline_event(run, i, age, replay >= age, replay < age);
     }
@@ -209,12 +201,11 @@ void EffectEngineCall::run_clip_runs() {
       continue;
     }
 
-    const TimelineEventWindow window = timeline.window(prev, cur, run.start_offset, run.loop_delay);
-    for (std::size_t r = 0; r < std::min<std::size_t>(window.run_count, 2); ++r) {
-      const TimelineEventRun& events = window.runs[r];
-      const std::size_t end = std::min(events.end, timeline.event_count());
-      for (std::size_t i = events.begin; i < end; ++i) {
-        float age = nan_min(cur - (events.loop_base + timeline.event(i).time), dt_);
+    for (const TimelineEventRun& events :
+         timeline_event_runs(timeline, prev, cur, run.start_offset, run.loop_delay)) {
+      const std::size_t end = std::min(events.range.end, timeline.event_count());
+      for (std::size_t i = events.range.begin; i < end; ++i) {
+        float age = nan_min(cur - (events.loop_base + timeline_event(timeline, i).time), dt_);
         if (!std::isfinite(age) || age < 0.0f) age = 0.0f;
         fire_timeline_event(run, i, age, true, false);
       }
@@ -258,8 +249,8 @@ void EffectEngineCall::run_clip_plays() {
              (linked ||
               resolve_effect_alias(set_, event.target, EffectReferenceKind::sound).has_value());
     };
-    while (counted < timeline.event_count() && timeline.event(counted).time <= length) {
-      if (fires_in_play(timeline.event(counted))) ++per_loop;
+    while (counted < timeline.event_count() && timeline_event(timeline, counted).time <= length) {
+      if (fires_in_play(timeline_event(timeline, counted))) ++per_loop;
       ++counted;
     }
     const std::int64_t loops_back =
@@ -274,7 +265,7 @@ void EffectEngineCall::run_clip_plays() {
       std::size_t seen = 0;
       for (std::int64_t loop = first_loop; loop <= current.loop; ++loop) {
         for (std::size_t i = 0; i < counted; ++i) {
-          const TimelineEffectEvent event = timeline.event(i);
+          const TimelineEffectEvent event = timeline_event(timeline, i);
           if (!fires_in_play(event)) continue;
           if (loop == previous.loop && !(event.time > previous.position)) continue;
           if (loop == current.loop && !(event.time <= current.position)) continue;

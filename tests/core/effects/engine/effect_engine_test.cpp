@@ -68,15 +68,6 @@ std::vector<std::uint16_t> staged_indices(const std::vector<StagedEffectEvent>& 
   return indices;
 }
 
-void expect_windows(const TestTimeline& timeline,
-                    const std::vector<std::pair<float, float>>& expected) {
-  ASSERT_EQ(timeline.windows.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_FLOAT_EQ(timeline.windows[i].first, expected[i].first) << i;
-    EXPECT_FLOAT_EQ(timeline.windows[i].second, expected[i].second) << i;
-  }
-}
-
 TEST(EffectStateLayout, PlacesInstancesClipSlotsGuardsAndTheLastFrame) {
   EffectSet set;
   set.particles.push_back(particle_with_bound(1.0f));
@@ -457,19 +448,22 @@ TEST(ClipRuns, AFreshLoopingRunReplaysHalfLoopWindowsOldestFirst) {
   Wearer wearer;
   wearer.set.particles.push_back(particle_with_bound(0.5f));
   add_named(wearer.set, "spark", {particle_entry(0, EmitterLifetimeOnce{0.2f})});
-  wearer.set.instance_layout = {{0, 2}};
-  const TestTimeline timeline(wearer.set, 2.0f, true, {{0.5f, kParticle, "spark"}});
+  add_named(wearer.set, "ember", {particle_entry(0, EmitterLifetimeOnce{0.2f})});
+  wearer.set.instance_layout = {{0, 2}, {6, 2}};
+  const TestTimeline timeline(wearer.set, 2.0f, true,
+                              {{0.5f, kParticle, "spark"}, {1.25f, kParticle, "ember"}});
   EffectClipRun run{.animation = &timeline, .current_time = 5.5f, .elapsed = 5.5f};
   run.replay_all = 1;
   wearer.triggers.clip_runs = {&run, 1};
 
+  // Four windows of one second, (1.5, 5.5] of animation time: the events at 2.5, 3.25, 4.5 and
+  // 5.25 replay as ordinary fires, oldest first; those at 0.5 and 1.25 lie before them.
   wearer.frame(10.0f);
-  EXPECT_EQ(timeline.windows, (std::vector<std::pair<float, float>>{
-                                  {1.5f, 2.5f}, {2.5f, 3.5f}, {3.5f, 4.5f}, {4.5f, 5.5f}}));
-  // Replayed as ordinary fires, one second and three seconds ago.
-  EXPECT_EQ(wearer.staged.size(), 2u);
+  EXPECT_EQ(staged_indices(wearer.staged), (std::vector<std::uint16_t>{0, 1, 0, 1}));
   EXPECT_EQ(wearer.start(0, 0), 7.0f);
   EXPECT_EQ(wearer.start(0, 1), 9.0f);
+  EXPECT_EQ(wearer.start(1, 0), 7.75f);
+  EXPECT_EQ(wearer.start(1, 1), 9.75f);
 }
 
 TEST(ClipRuns, AFirstFrameRunReplaysPastParticlesButNoPastSounds) {
@@ -548,20 +542,20 @@ TEST(ClipRuns, TrackedRunsAreFreshUnlessTheirSlotPairCarriesOn) {
   wearer.triggers.clip_runs = {&run, 1};
   const std::size_t pair = effect_state_layout(wearer.set).clip_slots;
 
+  // Replays scale ages by elapsed / current time, 0 here: a replayed event fires now.
   wearer.frame(1.0f);
+  EXPECT_EQ(staged_indices(wearer.staged), std::vector<std::uint16_t>{0});
   EXPECT_FLOAT_EQ(wearer.state[pair], 0.8f);
   EXPECT_FLOAT_EQ(wearer.state[pair + 1], 0.8f + 1.0f + 3.0f);
   // The same run a frame later continues: nothing is replayed.
   run.current_time = 0.25f;
-  timeline.windows.clear();
   wearer.frame(1.05f);
-  expect_windows(timeline, {{0.2f, 0.25f}});
+  EXPECT_TRUE(wearer.staged.empty());
   // A run of another key is new here: it replays from the start.
   run.key = 4;
   run.current_time = 0.3f;
-  timeline.windows.clear();
   wearer.frame(1.1f);
-  expect_windows(timeline, {{-kInf, 0.3f}});
+  EXPECT_EQ(staged_indices(wearer.staged), std::vector<std::uint16_t>{0});
   // Pairs no run took are cleared.
   wearer.triggers.clip_runs = {};
   wearer.frame(1.15f);
