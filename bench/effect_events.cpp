@@ -13,6 +13,7 @@
 #include "../tests/core/effects/engine/test_timeline.hpp"
 #include "allocation_count.hpp"
 #include "effects/engine/effect_engine.hpp"
+#include "effects/engine/trigger_guard_table.hpp"
 #include "effects/read/effect_molang.hpp"
 #include "effects/read/effect_name_index.hpp"
 #include "in_turns.hpp"
@@ -50,8 +51,6 @@ void add_named(EffectSet& set, std::string name, std::vector<EffectEntry> entrie
   set.named.push_back({std::move(name), first, static_cast<std::uint16_t>(set.emitters.size())});
 }
 
-constexpr std::uint32_t kExpressionGuardKey = 0xFFFFFFFFu;
-
 // The asset's effects, with the names its timelines and states fire.
 EffectSet crowd_effects() {
   EffectSet set;
@@ -81,7 +80,8 @@ EffectSet crowd_effects() {
   add_named(set, "glow", {particle(EmitterLifetimeLooping{1.0f, 0.0f})});
   add_named(set, "hum", {particle(EmitterLifetimeOnce{0.2f})});
   set.clip_count = 2;
-  set.trigger_guards = {{kExpressionGuardKey, 3, 0}, {64, 7, 2}, {65, 8, 2}};
+  set.trigger_guards = {
+      {kEmitterGuardKey, 3, 0}, {kStateGuardKeyFirst, 7, 2}, {kStateGuardKeyFirst + 1, 8, 2}};
   return set;
 }
 

@@ -26,14 +26,14 @@
 #include "asset/cosmetic_reaction.hpp"
 #include "asset/effect_load/instance_estimate.hpp"
 #include "controller/controller_set.hpp"
+#include "effects/engine/effect_instance_table.hpp"
+#include "effects/engine/trigger_guard_table.hpp"
 #include "effects/read/effect_set.hpp"
 
 namespace brisklume {
 
 struct BundleLoad;
 
-// The most instances the engine keeps of one entry.
-inline constexpr std::uint64_t kMaxEntryInstances = 8;
 // Every distinct trigger guard takes one float of each wearer's record, and a record's 2560
 // bytes less its 232-byte header hold at most 582 floats: a set with more guards than this can
 // never fit, and the margin keeps any set a record could hold exact.
@@ -41,11 +41,6 @@ inline constexpr std::size_t kMaxTriggerGuards = 4096;
 // The state guard entries kept at most: one pair per (state reference, own entry it fires), far
 // more than any cosmetic's controllers name, 16 MB.
 inline constexpr std::size_t kMaxStateGuardEntries = std::size_t{1} << 20;
-// Guard keys: reaction r guards its effect with r and the events of the clip it plays with
-// r + kPlayGuardKeyFirst; controller c guards its state effects with c + kStateGuardKeyFirst
-// (effects/effect_reference.hpp); expression-driven emitters use kEmitterGuardKey.
-inline constexpr std::uint32_t kPlayGuardKeyFirst = 32;
-inline constexpr std::uint32_t kEmitterGuardKey = 0xFFFFFFFFu;
 
 // How many clips among those marked in `effect_clip` (one flag per animation) can play at once:
 // the heaviest walks of at most five states of the controllers (at least 1 in all), plus the
@@ -63,7 +58,8 @@ std::uint8_t count_effect_clips(const EffectSet& set, std::span<const Animation>
                                 std::span<const CosmeticReaction> reactions);
 
 // The guards of the reactions, the clips they play, the controller states and the
-// expression-driven emitters; ascending by (entry, key, sub), without repeats. Past
+// expression-driven emitters, keyed as the engine's trigger guard table says
+// (effects/engine/trigger_guard_table.hpp); ascending by (entry, key, sub), without repeats. Past
 // kMaxTriggerGuards distinct guards it stops and returns some of them, more than the bound
 // (at most twice as many).
 std::vector<TriggerGuard> collect_trigger_guards(const EffectSet& set,

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "effects/effect_timing.hpp"
+#include "effects/engine/trigger_guard_table.hpp"
 #include "util/float_math.hpp"
 #include "util/hash.hpp"
 

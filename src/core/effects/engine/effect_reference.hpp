@@ -29,11 +29,6 @@ struct EffectReach {
   friend bool operator==(const EffectReach&, const EffectReach&) = default;
 };
 
-// Guard keys of controller state effects: controller c guards with key c + 64; all ones is the
-// key of expression-driven emitters.
-inline constexpr std::uint32_t kStateGuardKeyFirst = 64;
-inline constexpr std::uint32_t kStateGuardKeyLast = 0xFFFFFFFEu;
-
 // A reference that plays a sound directly measures (0, 0, 0), as does one naming nothing; else
 // the own particle entries (no sound, no vanilla particle) of the first named effect of that
 // name are measured. The reference goes by its resolved target, not by its text.

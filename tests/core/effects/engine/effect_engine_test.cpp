@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/allocation_count.hpp"
 #include "core/effects/effect_set_builder.hpp"
 #include "core/effects/engine/test_timeline.hpp"
 #include "effects/engine/effect_guard_place.hpp"
@@ -788,6 +789,64 @@ TEST(EmitEffectEvents, ExpressionEmittersStartOnTheBucketOfTheirSpawnRhythm) {
     wearer.frame(10.0f);
     EXPECT_FLOAT_EQ(wearer.start(0), c.start) << c.rate << " " << c.bound;
   }
+}
+
+// Every pass at work: emitters that start by themselves, an expression lifetime caught up, a
+// tracked looping run, a linked play, state effects, a held reaction and host fires. Once the
+// scratch lists and the staged list have grown, frames allocate nothing.
+TEST(EmitEffectEvents, SteadyFramesAllocateNothing) {
+  Wearer wearer;
+  EffectSet& set = wearer.set;
+  set.particles.push_back(particle_with_bound(1.0f));
+  set.sounds.push_back(testing::sound("ding"));
+  set.emitters = {particle_entry(0, EmitterLifetimeLooping{1.0f, 1.0f}),
+                  particle_entry(0, EmitterLifetimeExpression{
+                                        testing::effect_program("v.emitter_random_1 > 0.5"),
+                                        testing::effect_program("v.emitter_age > 0.5")})};
+  set.emitter_end = 2;
+  add_named(set, "spark", {particle_entry(0, EmitterLifetimeOnce{0.2f})});
+  add_named(
+      set, "glow",
+      {particle_entry(0, EmitterLifetimeExpression{testing::effect_program("0"),
+                                                   testing::effect_program("v.emitter_age > 2")})});
+  add_named(set, "aura", {particle_entry(0, EmitterLifetimeLooping{0.5f, 0.0f})});
+  set.clip_count = 1;
+  set.trigger_guards = {{0, 4, 0}, {64, 2, 2}};
+  const TestTimeline timeline(
+      set, 1.0f, true,
+      {{0.25f, kParticle, "spark"}, {0.5f, kSoundEvent, "ding"}, {0.75f, kParticle, "spark"}});
+  const StateEffect spark = state_effect(set, "spark");
+  const StateEffect glow = state_effect(set, "glow");
+  EffectClipRun run{.explicit_previous = 1, .animation = &timeline, .key = 1, .track = 1};
+  EffectClipPlay play{.animation = &timeline, .key = 1, .linked = 1};
+  StateEffectRequest requests[] = {{.reference = &spark, .age = 0.0f},
+                                   {.reference = &glow, .age = 0.3f}};
+  const ReactionEffect reactions[] = {{2, ReactionEffectMode::while_held}};
+  const std::uint16_t fires[] = {0};
+  wearer.triggers.clip_runs = {&run, 1};
+  wearer.triggers.clip_plays = {&play, 1};
+  wearer.triggers.state_requests = requests;
+  wearer.triggers.reactions = reactions;
+  wearer.triggers.fire_requests = fires;
+
+  std::size_t staged = 0;
+  const auto frame = [&](int k) {
+    const float time = 0.05f * static_cast<float>(k);
+    run.previous_time = time - 0.05f;
+    run.current_time = run.elapsed = play.run_elapsed = time;
+    play.previous_clock = time - 0.05f;
+    play.current_clock = time;
+    requests[1].age = std::fmod(time, 3.0f);
+    wearer.input.reaction_bits.held = (k / 10) % 2;
+    wearer.frame(10.0f + time);
+    staged += wearer.staged.size();
+  };
+  for (int k = 0; k < 100; ++k) frame(k);
+  const std::uint64_t before = bench::g_allocations;
+  staged = 0;
+  for (int k = 100; k < 200; ++k) frame(k);
+  EXPECT_EQ(bench::g_allocations - before, 0u);
+  EXPECT_GT(staged, 100u);
 }
 
 TEST(ClipRuns, GuardedRunsGuardEachEventOfTheirClip) {
