@@ -13,6 +13,7 @@
 #include "asset/cosmetic_parse.hpp"
 #include "core/container/test_support.hpp"
 #include "core/container/zip_builder.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume::testing {
 

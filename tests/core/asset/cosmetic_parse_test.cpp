@@ -66,14 +66,11 @@ TEST(CosmeticParse, RefusesNameplatesWithOneIssueWhateverTheManifestHolds) {
                       {"layers/a.json", "{}"}},
                      keep_all);
     ASSERT_EQ(asset_status(result), AssetStatus::invalid);
-    std::vector<Expected> expected = {
-        {IssueCode::asset_kind_unsupported, "manifest.json#kind", {}, {{"kind", "nameplate"}}}};
+    std::vector<ExpectedIssue> expected = {
+        {IssueCode::asset_kind_unsupported, kError, "manifest.json#kind", {{"kind", "nameplate"}}}};
     if (keep_all) {
-      expected.push_back({IssueCode::unreferenced_file,
-                          "layers/a.json",
-                          {},
-                          {{"file", "layers/a.json"}},
-                          Severity::warning});
+      expected.push_back(
+          {IssueCode::unreferenced_file, kWarning, "layers/a.json", {{"file", "layers/a.json"}}});
     }
     expect_issues(issues_of(result), expected, keep_all ? "keep all" : "errors only");
   }
@@ -132,10 +129,11 @@ TEST(ManifestLoader, LooksForUnknownTopLevelKeysOnlyInKeepAllMode) {
     for (const bool keep_all : {true, false}) {
       const BundleParseResult result =
           parse_bundle({{"manifest.json", manifest(c.kind, c.members)}}, keep_all);
-      std::vector<Expected> expected;
+      std::vector<ExpectedIssue> expected;
       if (keep_all) {
         for (const std::string& key : c.unknown) {
-          expected.push_back({IssueCode::unknown_key, "manifest.json#" + key, {}, {{"key", key}}});
+          expected.push_back(
+              {IssueCode::unknown_key, kError, "manifest.json#" + key, {{"key", key}}});
         }
       }
       // Pets and items without geometry have geometry_missing besides, emotes without
@@ -166,13 +164,12 @@ TEST(ManifestLoader, ListsContainerIssuesThenUnreadFilesThenSectionIssues) {
       {{"manifest.json", manifest("item", R"("zzz":1,"geometry":5)")}, {"notes.txt", "hello"}},
       true);
   ASSERT_EQ(asset_status(result), AssetStatus::draft);
-  expect_issues(
-      issues_of(result),
-      {{IssueCode::unknown_key, "manifest.json#zzz", {}, {{"key", "zzz"}}},
-       {IssueCode::unreferenced_file, "notes.txt", {}, {{"file", "notes.txt"}}, Severity::warning},
-       {IssueCode::geometry_invalid, "manifest.json#geometry"},
-       {IssueCode::geometry_missing, "manifest.json#geometry"}},
-      "issue order");
+  expect_issues(issues_of(result),
+                {{IssueCode::unknown_key, kError, "manifest.json#zzz", {{"key", "zzz"}}},
+                 {IssueCode::unreferenced_file, kWarning, "notes.txt", {{"file", "notes.txt"}}},
+                 {IssueCode::geometry_invalid, kError, "manifest.json#geometry"},
+                 {IssueCode::geometry_missing, kError, "manifest.json#geometry"}},
+                "issue order");
 }
 
 TEST(ManifestLoader, ErrorsGiveADraftInKeepAllModeAndInvalidOtherwise) {
@@ -183,12 +180,12 @@ TEST(ManifestLoader, ErrorsGiveADraftInKeepAllModeAndInvalidOtherwise) {
   // The placeholder states of the pet's generated controller warn that they play nothing.
   std::vector<Issue> errors = issues_of(draft);
   std::erase_if(errors, [](const Issue& i) { return i.level != Severity::error; });
-  expect_issues(errors, {{IssueCode::geometry_missing, "manifest.json#geometry"}}, "draft");
+  expect_issues(errors, {{IssueCode::geometry_missing, kError, "manifest.json#geometry"}}, "draft");
 
   const BundleParseResult invalid = parse_bundle(files, false);
   ASSERT_EQ(asset_status(invalid), AssetStatus::invalid);
-  expect_issues(issues_of(invalid), {{IssueCode::geometry_missing, "manifest.json#geometry"}},
-                "invalid");
+  expect_issues(issues_of(invalid),
+                {{IssueCode::geometry_missing, kError, "manifest.json#geometry"}}, "invalid");
 
   // Warnings alone never make a draft.
   const BundleParseResult warned =
@@ -220,7 +217,7 @@ TEST(ReadJsonText, GivesCompactTextOrNothingAfterItsIssue) {
     std::string name;
     std::string file;  // the contents of a.json
     std::optional<std::string> expected;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   } cases[] = {
       {"whitespace and a byte-order mark",
        "\xEF\xBB\xBF { \"b\" : [ 1 , 2.5 ] ,\n \"a\" : \"x y\" }",
@@ -229,19 +226,19 @@ TEST(ReadJsonText, GivesCompactTextOrNothingAfterItsIssue) {
       {"not JSON",
        "{\"a\":\n ]",
        std::nullopt,
-       {{IssueCode::json_invalid, "a.json", {{"line", 2}, {"column", 2}}}}},
+       {{IssueCode::json_invalid, kError, "a.json", {}, {{"line", 2}, {"column", 2}}}}},
       {"text after the value",
        "{} {}",
        std::nullopt,
-       {{IssueCode::json_invalid, "a.json", {{"line", 1}, {"column", 4}}}}},
+       {{IssueCode::json_invalid, kError, "a.json", {}, {{"line", 1}, {"column", 4}}}}},
       {"too deep",
        std::string(40, '[') + std::string(40, ']'),
        std::nullopt,
-       {{IssueCode::json_too_deep, "a.json", {{"limit", json_max_depth}}}}},
+       {{IssueCode::json_too_deep, kError, "a.json", {}, {{"limit", json_max_depth}}}}},
       {"too large",
        "[" + std::string(json_max_bytes, ' ') + "]",
        std::nullopt,
-       {{IssueCode::json_too_large, "a.json", {{"limit", json_max_bytes}}}}},
+       {{IssueCode::json_too_large, kError, "a.json", {}, {{"limit", json_max_bytes}}}}},
   };
   for (const auto& c : cases) {
     const std::vector<std::uint8_t> archive =
@@ -249,8 +246,8 @@ TEST(ReadJsonText, GivesCompactTextOrNothingAfterItsIssue) {
     ManifestContainer container = testing::open_manifest(archive, true);
     EXPECT_EQ(read_json_text(container, "a.json", at), c.expected) << c.name;
     EXPECT_FALSE(read_json_text(container, "b.json", at)) << c.name;
-    std::vector<Expected> issues = c.issues;
-    issues.push_back({IssueCode::missing_file, at, {}, {{"file", "b.json"}}});
+    std::vector<ExpectedIssue> issues = c.issues;
+    issues.push_back({IssueCode::missing_file, kError, at, {{"file", "b.json"}}});
     // The file was read, so it is not reported as unreferenced.
     expect_issues(close_load_context(std::move(container)), issues, c.name);
   }

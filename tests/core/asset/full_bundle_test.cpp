@@ -14,7 +14,7 @@
 
 #include "asset/sections/capabilities.hpp"
 #include "asset_test_support.hpp"
-#include "core/issues/issue_expectations.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {

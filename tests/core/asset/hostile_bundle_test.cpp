@@ -24,21 +24,23 @@ TEST(HostileBundles, GiveTheirIssuesAndLoadTheRest) {
   const struct {
     std::string name;
     ZipEntrySpec entry;  // textures/a.png
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
   } cases[] = {
       {"bomb",
        {.name = a, .data = bomb},
-       {{IssueCode::unpacked_too_large, a, {{"limit", item_unpacked_bytes}}}}},
+       {{IssueCode::unpacked_too_large, kError, a, {}, {{"limit", item_unpacked_bytes}}}}},
       {"smaller than it says",
        {.name = a, .data = one_pixel_png(), .declared_size = 1u << 20},
-       {{IssueCode::entry_unreadable, a, {}, {{"file", a}}}}},
+       {{IssueCode::entry_unreadable, kError, a, {{"file", a}}}}},
       {"larger than it says",
        {.name = a, .data = one_pixel_png(), .declared_size = 10},
-       {{IssueCode::entry_unreadable, a, {}, {{"file", a}}}}},
+       {{IssueCode::entry_unreadable, kError, a, {{"file", a}}}}},
       {"wrong checksum",
        {.name = a, .data = one_pixel_png(), .central_crc = 1},
-       {{IssueCode::entry_unreadable, a, {}, {{"file", a}}}}},
-      {"not a png", {.name = a, .data = "\x89PNG\r\n\x1a\n broken"}, {{IssueCode::png_invalid, a}}},
+       {{IssueCode::entry_unreadable, kError, a, {{"file", a}}}}},
+      {"not a png",
+       {.name = a, .data = "\x89PNG\r\n\x1a\n broken"},
+       {{IssueCode::png_invalid, kError, a}}},
   };
   for (const auto& c : cases) {
     ZipArchiveSpec spec;
@@ -72,8 +74,8 @@ TEST(HostileBundles, DocumentsNestedTooDeepAreRefusedUnread) {
   EXPECT_FALSE(bundle->model);
   EXPECT_TRUE(bundle->palette.slots.empty());
   expect_issues(issues_of(result),
-                {{IssueCode::json_too_deep, "models/cape.geo.json", {{"limit", 32}}},
-                 {IssueCode::json_too_deep, "palettes.json", {{"limit", 32}}}},
+                {{IssueCode::json_too_deep, kError, "models/cape.geo.json", {}, {{"limit", 32}}},
+                 {IssueCode::json_too_deep, kError, "palettes.json", {}, {{"limit", 32}}}},
                 "deep documents");
 }
 

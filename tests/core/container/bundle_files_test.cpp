@@ -10,6 +10,7 @@
 #include "container/container_open.hpp"
 #include "core/container/test_support.hpp"
 #include "core/container/zip_builder.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
@@ -18,7 +19,9 @@ using testing::build_zip;
 using testing::Bytes;
 using testing::bytes_of;
 using testing::expect_issues;
-using testing::Expected;
+using testing::ExpectedIssue;
+using testing::kError;
+using testing::kWarning;
 using testing::text_of;
 using testing::ZipArchiveSpec;
 using testing::ZipEntrySpec;
@@ -91,11 +94,9 @@ TEST(BundleFiles, BadNamesAreToldFromMissingFiles) {
     const std::size_t before = report.issues().size();
     EXPECT_FALSE(bundle.read(c.name)) << c.name;
     ASSERT_EQ(report.issues().size(), before + 1) << c.name;
-    const Issue& issue = report.issues().back();
-    EXPECT_EQ(issue_code_name(issue.code), issue_code_name(c.code)) << c.name;
-    EXPECT_EQ(issue.level, Severity::error) << c.name;
-    EXPECT_EQ(issue.path, "manifest.json#files.0") << c.name;
-    EXPECT_EQ(issue.names, (std::vector<IssueName>{{"file", sanitize_text(c.name)}})) << c.name;
+    testing::expect_issue(
+        report.issues().back(),
+        {c.code, kError, "manifest.json#files.0", {{"file", sanitize_text(c.name)}}}, c.name);
   }
   EXPECT_EQ(text_of(*bundle.read("models/a.geo.json", true)), "{}");
 }
@@ -111,14 +112,15 @@ TEST(BundleFiles, PerFileAndJsonLimitsLeaveTheBudgetAlone) {
   EXPECT_TRUE(item.read("a.png"));
   // The same file is no JSON file to another reader.
   EXPECT_EQ(item.read("big.json")->size(), big_json.size());
-  expect_issues(item.close(), {{IssueCode::json_too_large, "big.json", {{"limit", 262144}}}},
-                "item");
+  expect_issues(item.close(),
+                {{IssueCode::json_too_large, kError, "big.json", {}, {{"limit", 262144}}}}, "item");
 
   OpenBundle nameplate("nameplate", {{.name = "a.png", .data = std::string(1048577, 'p')},
                                      {.name = "b.png", .data = std::string(1048576, 'p')}});
   EXPECT_FALSE(nameplate.read("a.png"));
   EXPECT_TRUE(nameplate.read("b.png"));
-  expect_issues(nameplate.close(), {{IssueCode::file_too_large, "a.png", {{"limit", 1048576}}}},
+  expect_issues(nameplate.close(),
+                {{IssueCode::file_too_large, kError, "a.png", {}, {{"limit", 1048576}}}},
                 "nameplate");
 }
 
@@ -184,14 +186,10 @@ TEST(BundleFiles, AReadBeyondTheRemainingBudgetEndsAllReading) {
     // for is unreferenced.
     expect_issues(
         bundle.close(),
-        {{IssueCode::unpacked_too_large, "large.json", {{"limit", c.unpacked_limit}}},
-         {IssueCode::missing_file, "manifest.json#files.0", {}, {{"file", "absent.json"}}},
-         {IssueCode::bad_path, "manifest.json#files.0", {}, {{"file", "../small.json"}}},
-         {IssueCode::unreferenced_file,
-          "never.json",
-          {},
-          {{"file", "never.json"}},
-          Severity::warning}},
+        {{IssueCode::unpacked_too_large, kError, "large.json", {}, {{"limit", c.unpacked_limit}}},
+         {IssueCode::missing_file, kError, "manifest.json#files.0", {{"file", "absent.json"}}},
+         {IssueCode::bad_path, kError, "manifest.json#files.0", {{"file", "../small.json"}}},
+         {IssueCode::unreferenced_file, kWarning, "never.json", {{"file", "never.json"}}}},
         c.what);
   }
 }
@@ -208,8 +206,8 @@ TEST(BundleFiles, EachEntryIsChargedOnce) {
 TEST(BundleFiles, UnreadableEntry) {
   OpenBundle bundle("item", {{.name = "a.png", .data = "png", .central_crc = 9}});
   EXPECT_FALSE(bundle.read("a.png"));
-  expect_issues(bundle.close(), {{IssueCode::entry_unreadable, "a.png", {}, {{"file", "a.png"}}}},
-                "crc");
+  expect_issues(bundle.close(),
+                {{IssueCode::entry_unreadable, kError, "a.png", {{"file", "a.png"}}}}, "crc");
 }
 
 TEST(BundleFiles, CloseWarnsOnlyAboutSafeFilesNobodyAskedFor) {
@@ -222,19 +220,13 @@ TEST(BundleFiles, CloseWarnsOnlyAboutSafeFilesNobodyAskedFor) {
                        {.name = "tab\there.txt", .data = "x"}},
                       keep_all);
     EXPECT_TRUE(bundle.read("a.png"));
-    std::vector<Expected> expected = {
-        {IssueCode::unsafe_entry_name, "../up.png", {}, {{"file", "../up.png"}}}};
+    std::vector<ExpectedIssue> expected = {
+        {IssueCode::unsafe_entry_name, kError, "../up.png", {{"file", "../up.png"}}}};
     if (keep_all) {
-      expected.push_back({IssueCode::unreferenced_file,
-                          "readme.txt",
-                          {},
-                          {{"file", "readme.txt"}},
-                          Severity::warning});
-      expected.push_back({IssueCode::unreferenced_file,
-                          "tab?here.txt",
-                          {},
-                          {{"file", "tab?here.txt"}},
-                          Severity::warning});
+      expected.push_back(
+          {IssueCode::unreferenced_file, kWarning, "readme.txt", {{"file", "readme.txt"}}});
+      expected.push_back(
+          {IssueCode::unreferenced_file, kWarning, "tab?here.txt", {{"file", "tab?here.txt"}}});
     }
     expect_issues(bundle.close(), expected, keep_all ? "full report" : "errors only");
   }
@@ -247,11 +239,8 @@ TEST(BundleFiles, IdFilePaths) {
   for (const std::string& id : {std::string(), std::string(65, 'a'), std::string("Wing"),
                                 std::string("a-b"), std::string("a.b")}) {
     EXPECT_FALSE(id_file_path(bundle.container(), "models", id, "geo.json", "layers.json#0"));
-    const Issue& issue = bundle.container().report.issues().back();
-    EXPECT_EQ(issue.code, IssueCode::id_invalid);
-    EXPECT_EQ(issue.level, Severity::error);
-    EXPECT_EQ(issue.path, "layers.json#0");
-    EXPECT_EQ(issue.names, (std::vector<IssueName>{{"id", id}}));
+    testing::expect_issue(bundle.container().report.issues().back(),
+                          {IssueCode::id_invalid, kError, "layers.json#0", {{"id", id}}}, id);
   }
   EXPECT_TRUE(id_file_path(bundle.container(), "m", std::string(64, 'a'), "png", ""));
 }
@@ -260,10 +249,10 @@ TEST(BundleFiles, ManifestKeysAreCheckedOnlyInFullReportMode) {
   for (const bool keep_all : {true, false}) {
     OpenBundle bundle("item", {}, keep_all);
     check_manifest_keys(bundle.container(), {"geometry", "textures"});
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
     if (keep_all) {
       expected.push_back(
-          {IssueCode::unknown_key, "manifest.json#geometryy", {}, {{"key", "geometryy"}}});
+          {IssueCode::unknown_key, kError, "manifest.json#geometryy", {{"key", "geometryy"}}});
     }
     expect_issues(bundle.container().report.issues(), expected, "manifest keys");
   }

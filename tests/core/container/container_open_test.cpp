@@ -9,6 +9,7 @@
 #include "container/container_open.hpp"
 #include "core/container/test_support.hpp"
 #include "core/container/zip_builder.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
@@ -17,8 +18,10 @@ using testing::build_zip;
 using testing::Bytes;
 using testing::bytes_of;
 using testing::expect_issues;
-using testing::Expected;
+using testing::ExpectedIssue;
 using testing::fixture;
+using testing::kError;
+using testing::kWarning;
 using testing::text_of;
 using testing::ZipArchiveSpec;
 using testing::ZipEntrySpec;
@@ -82,10 +85,9 @@ TEST(ContainerOpen, ArchivesFromRealToolsOpenAndReadCleanly) {
     if (std::string_view(name).ends_with(".jar")) {
       expect_issues(issues,
                     {{IssueCode::unreferenced_file,
+                      kWarning,
                       "META-INF/MANIFEST.MF",
-                      {},
-                      {{"file", "META-INF/MANIFEST.MF"}},
-                      Severity::warning}},
+                      {{"file", "META-INF/MANIFEST.MF"}}}},
                     name);
     } else {
       expect_issues(issues, {}, name);
@@ -108,10 +110,10 @@ TEST(ContainerOpen, BrokenArchives) {
        {"truncated_central_directory.zip", "zip64_locator.zip", "duplicate_names.zip"}) {
     const Bytes input = fixture(name);
     expect_issues(failed_issues(open_container_bytes(input, cosmetic_options())),
-                  {{IssueCode::zip_invalid, ""}}, name);
+                  {{IssueCode::zip_invalid, kError, ""}}, name);
   }
   expect_issues(failed_issues(open_container_bytes(bytes_of("PK"), cosmetic_options())),
-                {{IssueCode::zip_invalid, ""}}, "PK alone");
+                {{IssueCode::zip_invalid, kError, ""}}, "PK alone");
 
   for (const char* name : {"bad_crc.zip", "encrypted_flag.zip", "deflate_exceeds_declared.zip"}) {
     const Bytes input = fixture(name);
@@ -122,8 +124,8 @@ TEST(ContainerOpen, BrokenArchives) {
         read_bundle_file(*container, "models/wing.geo.json", "manifest.json#geometry", true));
     expect_issues(close_load_context(std::move(*container)),
                   {{IssueCode::entry_unreadable,
+                    kError,
                     "models/wing.geo.json",
-                    {},
                     {{"file", "models/wing.geo.json"}}}},
                   name);
   }
@@ -133,13 +135,15 @@ TEST(ContainerOpen, BrokenArchives) {
   OpenedContainer opened = open_container_bytes(with_manifest_input, cosmetic_options());
   ManifestContainer* container = with_manifest(opened);
   ASSERT_TRUE(container);
-  expect_issues(container->report.issues(),
-                {{IssueCode::unsafe_entry_name, "../escape.png", {}, {{"file", "../escape.png"}}}},
-                "dotdot with manifest");
+  expect_issues(
+      container->report.issues(),
+      {{IssueCode::unsafe_entry_name, kError, "../escape.png", {{"file", "../escape.png"}}}},
+      "dotdot with manifest");
   const Bytes loose_input = fixture("dotdot_loose.zip");
-  expect_issues(failed_issues(open_container_bytes(loose_input, cosmetic_options())),
-                {{IssueCode::unsafe_entry_name, "../escape.png", {}, {{"file", "../escape.png"}}}},
-                "dotdot loose");
+  expect_issues(
+      failed_issues(open_container_bytes(loose_input, cosmetic_options())),
+      {{IssueCode::unsafe_entry_name, kError, "../escape.png", {{"file", "../escape.png"}}}},
+      "dotdot loose");
 }
 
 TEST(ContainerOpen, NonZipInputIsOneFile) {
@@ -157,7 +161,8 @@ TEST(ContainerOpen, NonZipInputIsOneFile) {
   ContainerOptions small = cosmetic_options();
   small.download_limit = 2;
   expect_issues(failed_issues(open_container_bytes(bytes_of("abc"), small)),
-                {{IssueCode::download_too_large, "", {{"bytes", 3}, {"limit", 2}}}}, "non-zip");
+                {{IssueCode::download_too_large, kError, "", {}, {{"bytes", 3}, {"limit", 2}}}},
+                "non-zip");
 }
 
 // A manifest bundle padded with one stored entry to about `size` bytes.
@@ -177,11 +182,19 @@ TEST(ContainerOpen, DownloadLimits) {
   const Bytes nine = padded_bundle("item", 9 * kMiB);
   const double nine_length = static_cast<double>(nine.size());
   expect_issues(failed_issues(open_container_bytes(nine, cosmetic_options())),
-                {{IssueCode::download_too_large, "", {{"bytes", nine_length}, {"limit", 8388608}}}},
+                {{IssueCode::download_too_large,
+                  kError,
+                  "",
+                  {},
+                  {{"bytes", nine_length}, {"limit", 8388608}}}},
                 "9 MiB item");
   // A caller limit below the floor still gives the floor at the first check.
   expect_issues(failed_issues(open_container_bytes(nine, nameplate_options())),
-                {{IssueCode::download_too_large, "", {{"bytes", nine_length}, {"limit", 8388608}}}},
+                {{IssueCode::download_too_large,
+                  kError,
+                  "",
+                  {},
+                  {{"bytes", nine_length}, {"limit", 8388608}}}},
                 "9 MiB for a 2 MiB caller");
 
   const Bytes three = padded_bundle("effect", 3 * kMiB);
@@ -192,14 +205,20 @@ TEST(ContainerOpen, DownloadLimits) {
   const Bytes five = padded_bundle("effect", 5 * kMiB);
   const double five_length = static_cast<double>(five.size());
   expect_issues(failed_issues(open_container_bytes(five, cosmetic_options())),
-                {{IssueCode::download_too_large, "", {{"bytes", five_length}, {"limit", 4194304}}}},
+                {{IssueCode::download_too_large,
+                  kError,
+                  "",
+                  {},
+                  {{"bytes", five_length}, {"limit", 4194304}}}},
                 "5 MiB effect");
   const Bytes five_crowded = padded_bundle("effect", 5 * kMiB, 127);
   expect_issues(failed_issues(open_container_bytes(five_crowded, cosmetic_options())),
                 {{IssueCode::download_too_large,
+                  kError,
                   "",
+                  {},
                   {{"bytes", double(five_crowded.size())}, {"limit", 4194304}}},
-                 {IssueCode::too_many_entries, "", {{"entries", 129}, {"limit", 128}}}},
+                 {IssueCode::too_many_entries, kError, "", {}, {{"entries", 129}, {"limit", 128}}}},
                 "5 MiB effect with 129 entries");
 
   // Named files have no download limit.
@@ -212,10 +231,13 @@ TEST(ContainerOpen, DownloadLimits) {
   // A zip without manifest is held to the caller's own download limit.
   const Bytes loose = build_zip(ZipArchiveSpec{
       .entries = {{.name = "pad.bin", .data = std::string(3 * kMiB, 'p'), .method = 0}}});
-  expect_issues(
-      failed_issues(open_container_bytes(loose, nameplate_options())),
-      {{IssueCode::download_too_large, "", {{"bytes", double(loose.size())}, {"limit", 2097152}}}},
-      "loose zip over the caller's limit");
+  expect_issues(failed_issues(open_container_bytes(loose, nameplate_options())),
+                {{IssueCode::download_too_large,
+                  kError,
+                  "",
+                  {},
+                  {{"bytes", double(loose.size())}, {"limit", 2097152}}}},
+                "loose zip over the caller's limit");
 }
 
 TEST(ContainerOpen, EntryLimitsPerKind) {
@@ -243,7 +265,9 @@ TEST(ContainerOpen, EntryLimitsPerKind) {
     const Bytes over = build_zip(spec);
     expect_issues(failed_issues(open_container_bytes(over, cosmetic_options())),
                   {{IssueCode::too_many_entries,
+                    kError,
                     "",
+                    {},
                     {{"entries", double(c.entries)}, {"limit", double(c.limit)}}}},
                   c.kind);
   }
@@ -254,49 +278,49 @@ TEST(ContainerOpen, ManifestHeaderChecks) {
   struct Case {
     const char* what;
     std::string manifest;
-    std::vector<Expected> issues;  // of a failed open
+    std::vector<ExpectedIssue> issues;  // of a failed open
   };
   const std::vector<Case> failures = {
       {"not JSON",
        "{\n,}",
-       {{IssueCode::json_invalid, "manifest.json", {{"line", 2}, {"column", 1}}}}},
-      {"not an object", "[1]", {{IssueCode::manifest_not_object, "manifest.json"}}},
+       {{IssueCode::json_invalid, kError, "manifest.json", {}, {{"line", 2}, {"column", 1}}}}},
+      {"not an object", "[1]", {{IssueCode::manifest_not_object, kError, "manifest.json"}}},
       {"format written 1.0",
        "{\"format\":1.0,\"kind\":\"item\",\"id\":\"a\"}",
-       {{IssueCode::format_invalid, "manifest.json#format", {{"format", 1}}}}},
+       {{IssueCode::format_invalid, kError, "manifest.json#format", {}, {{"format", 1}}}}},
       {"format 0",
        "{\"format\":0,\"kind\":\"item\",\"id\":\"a\"}",
-       {{IssueCode::format_invalid, "manifest.json#format", {{"format", 0}}}}},
+       {{IssueCode::format_invalid, kError, "manifest.json#format", {}, {{"format", 0}}}}},
       {"format -1",
        "{\"format\":-1,\"kind\":\"item\",\"id\":\"a\"}",
-       {{IssueCode::format_invalid, "manifest.json#format", {{"format", -1}}}}},
+       {{IssueCode::format_invalid, kError, "manifest.json#format", {}, {{"format", -1}}}}},
       {"format a string",
        "{\"format\":\"1\",\"kind\":\"item\",\"id\":\"a\"}",
-       {{IssueCode::format_invalid, "manifest.json#format"}}},
+       {{IssueCode::format_invalid, kError, "manifest.json#format"}}},
       {"format missing, requirements unchecked",
        "{\"requires\":[\"a\",\"b\"],\"kind\":\"item\",\"id\":\"a\"}",
-       {{IssueCode::format_missing, "manifest.json#format"}}},
+       {{IssueCode::format_missing, kError, "manifest.json#format"}}},
       {"requires a string",
        "{\"format\":1,\"requires\":\"a\",\"kind\":\"item\",\"id\":\"a\"}",
-       {{IssueCode::requires_invalid, "manifest.json#requires"}}},
+       {{IssueCode::requires_invalid, kError, "manifest.json#requires"}}},
       {"requires a number in the list",
        "{\"format\":1,\"requires\":[\"b\",2],\"kind\":\"item\",\"id\":\"a\"}",
-       {{IssueCode::requires_invalid, "manifest.json#requires"}}},
+       {{IssueCode::requires_invalid, kError, "manifest.json#requires"}}},
       {"kind missing",
        "{\"format\":1,\"id\":\"a\"}",
-       {{IssueCode::kind_missing, "manifest.json#kind"}}},
+       {{IssueCode::kind_missing, kError, "manifest.json#kind"}}},
       {"kind capitalised",
        "{\"format\":1,\"kind\":\"Item\",\"id\":\"a\"}",
-       {{IssueCode::kind_unknown, "manifest.json#kind", {}, {{"kind", "Item"}}}}},
+       {{IssueCode::kind_unknown, kError, "manifest.json#kind", {{"kind", "Item"}}}}},
       {"kind a number",
        "{\"format\":1,\"kind\":3,\"id\":\"a\"}",
-       {{IssueCode::kind_unknown, "manifest.json#kind"}}},
+       {{IssueCode::kind_unknown, kError, "manifest.json#kind"}}},
       {"everything wrong at once",
        "{\"format\":true,\"requires\":{},\"kind\":null,\"id\":7}",
-       {{IssueCode::format_invalid, "manifest.json#format"},
-        {IssueCode::requires_invalid, "manifest.json#requires"},
-        {IssueCode::kind_unknown, "manifest.json#kind"},
-        {IssueCode::id_invalid, "manifest.json#id"}}},
+       {{IssueCode::format_invalid, kError, "manifest.json#format"},
+        {IssueCode::requires_invalid, kError, "manifest.json#requires"},
+        {IssueCode::kind_unknown, kError, "manifest.json#kind"},
+        {IssueCode::id_invalid, kError, "manifest.json#id"}}},
   };
   for (const Case& c : failures) {
     const Bytes input = build_zip({{"manifest.json", c.manifest}});
@@ -333,12 +357,13 @@ TEST(ContainerOpen, ManifestHeaderChecks) {
   }
 
   // A bad or missing id is reported but does not stop the open.
-  for (const auto& [manifest, issue] : std::vector<std::pair<std::string, Expected>>{
+  for (const auto& [manifest, issue] : std::vector<std::pair<std::string, ExpectedIssue>>{
            {"{\"format\":1,\"kind\":\"item\",\"id\":\"Wing\"}",
-            {IssueCode::id_invalid, "manifest.json#id", {}, {{"id", "Wing"}}}},
+            {IssueCode::id_invalid, kError, "manifest.json#id", {{"id", "Wing"}}}},
            {"{\"format\":1,\"kind\":\"item\",\"id\":\"my-wing\"}",
-            {IssueCode::id_invalid, "manifest.json#id", {}, {{"id", "my-wing"}}}},
-           {"{\"format\":1,\"kind\":\"item\"}", {IssueCode::id_missing, "manifest.json#id"}}}) {
+            {IssueCode::id_invalid, kError, "manifest.json#id", {{"id", "my-wing"}}}},
+           {"{\"format\":1,\"kind\":\"item\"}",
+            {IssueCode::id_missing, kError, "manifest.json#id"}}}) {
     const Bytes input = build_zip({{"manifest.json", manifest}});
     OpenedContainer opened = open_container_bytes(input, cosmetic_options());
     ManifestContainer* container = with_manifest(opened);
@@ -351,14 +376,15 @@ TEST(ContainerOpen, ManifestHeaderChecks) {
 TEST(ContainerOpen, UnreadableOrOversizedManifest) {
   const Bytes encrypted = build_zip(
       ZipArchiveSpec{.entries = {{.name = "manifest.json", .data = item_manifest(), .flags = 1}}});
-  expect_issues(failed_issues(open_container_bytes(encrypted, cosmetic_options())),
-                {{IssueCode::entry_unreadable, "manifest.json", {}, {{"file", "manifest.json"}}}},
-                "encrypted manifest");
+  expect_issues(
+      failed_issues(open_container_bytes(encrypted, cosmetic_options())),
+      {{IssueCode::entry_unreadable, kError, "manifest.json", {{"file", "manifest.json"}}}},
+      "encrypted manifest");
   std::string huge = item_manifest();
   huge.insert(1, std::string(262144, ' '));
   const Bytes large = build_zip({{"manifest.json", huge}});
   expect_issues(failed_issues(open_container_bytes(large, cosmetic_options())),
-                {{IssueCode::json_too_large, "manifest.json", {{"limit", 262144}}}},
+                {{IssueCode::json_too_large, kError, "manifest.json", {}, {{"limit", 262144}}}},
                 "manifest over the JSON limit");
 }
 
@@ -408,16 +434,17 @@ TEST(ContainerOpen, HostNamesThatAreNotUtf8AreUnsafe) {
   EXPECT_FALSE(read_bundle_file(*container, bad, "manifest.json#textures.0", false));
   EXPECT_FALSE(read_bundle_file(*container, truncated, "manifest.json#textures.1", false));
   const std::vector<Issue> issues = close_load_context(std::move(*container));
-  expect_issues(issues,
-                {{IssueCode::unsafe_entry_name, "bad?.png", {}, {{"file", "bad?.png"}}},
-                 {IssueCode::unsafe_entry_name, "cut??.png", {}, {{"file", "cut??.png"}}},
-                 {IssueCode::bad_path, "manifest.json#textures.0", {}, {{"file", "bad?.png"}}},
-                 {IssueCode::bad_path, "manifest.json#textures.1", {}, {{"file", "cut??.png"}}}},
-                "named files with manifest");
+  expect_issues(
+      issues,
+      {{IssueCode::unsafe_entry_name, kError, "bad?.png", {{"file", "bad?.png"}}},
+       {IssueCode::unsafe_entry_name, kError, "cut??.png", {{"file", "cut??.png"}}},
+       {IssueCode::bad_path, kError, "manifest.json#textures.0", {{"file", "bad?.png"}}},
+       {IssueCode::bad_path, kError, "manifest.json#textures.1", {{"file", "cut??.png"}}}},
+      "named files with manifest");
 
   const std::vector<NamedFile> loose = {{"a.png", bytes_of("x")}, {bad, bytes_of("x")}};
   expect_issues(failed_issues(open_named_files(loose, nameplate_options())),
-                {{IssueCode::unsafe_entry_name, "bad?.png", {}, {{"file", "bad?.png"}}}},
+                {{IssueCode::unsafe_entry_name, kError, "bad?.png", {{"file", "bad?.png"}}}},
                 "loose named files");
 }
 
@@ -444,7 +471,7 @@ TEST(ContainerOpen, LooseLimits) {
     const char* what;
     ContainerOptions options;
     std::vector<NamedFile> files;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   };
   const auto options = [](std::optional<std::uint64_t> per_file, std::uint64_t unpacked,
                           std::uint32_t entries) {
@@ -454,27 +481,27 @@ TEST(ContainerOpen, LooseLimits) {
       {"per-file limit",
        options(4, 100, 8),
        {{"a.png", Bytes(4)}, {"b.png", Bytes(5)}},
-       {{IssueCode::file_too_large, "b.png", {{"limit", 4}}}}},
+       {{IssueCode::file_too_large, kError, "b.png", {}, {{"limit", 4}}}}},
       {"budget below the per-file limit",
        options(8, 10, 8),
        {{"a.png", Bytes(6)}, {"b.png", Bytes(5)}},
-       {{IssueCode::unpacked_too_large, "b.png", {{"limit", 10}}}}},
+       {{IssueCode::unpacked_too_large, kError, "b.png", {}, {{"limit", 10}}}}},
       {"no per-file limit",
        options(std::nullopt, 10, 8),
        {{"a.png", Bytes(6)}, {"./b.png", Bytes(5)}},
-       {{IssueCode::unpacked_too_large, "b.png", {{"limit", 10}}}}},
+       {{IssueCode::unpacked_too_large, kError, "b.png", {}, {{"limit", 10}}}}},
       {"replaced files count twice",
        options(std::nullopt, 10, 8),
        {{"a.png", Bytes(6)}, {"x/../a.png", Bytes(5)}},
-       {{IssueCode::unpacked_too_large, "a.png", {{"limit", 10}}}}},
+       {{IssueCode::unpacked_too_large, kError, "a.png", {}, {{"limit", 10}}}}},
       {"too many entries",
        options(std::nullopt, 10, 2),
        {{"a.png", {}}, {"b/", {}}, {"c.png", {}}},
-       {{IssueCode::too_many_entries, "", {{"entries", 3}, {"limit", 2}}}}},
+       {{IssueCode::too_many_entries, kError, "", {}, {{"entries", 3}, {"limit", 2}}}}},
       {"unsafe name",
        options(std::nullopt, 10, 8),
        {{"a.png", {}}, {"c:\\evil.png", {}}},
-       {{IssueCode::unsafe_entry_name, "c:\\evil.png", {}, {{"file", "c:\\evil.png"}}}}},
+       {{IssueCode::unsafe_entry_name, kError, "c:\\evil.png", {{"file", "c:\\evil.png"}}}}},
   };
   for (const Case& c : cases) {
     expect_issues(failed_issues(open_named_files(c.files, c.options)), c.issues, c.what);
@@ -482,7 +509,7 @@ TEST(ContainerOpen, LooseLimits) {
   const Bytes unreadable = build_zip(
       ZipArchiveSpec{.entries = {{.name = "x/./cape.png", .data = "png", .central_crc = 1}}});
   expect_issues(failed_issues(open_container_bytes(unreadable, cosmetic_options())),
-                {{IssueCode::entry_unreadable, "x/cape.png", {}, {{"file", "x/cape.png"}}}},
+                {{IssueCode::entry_unreadable, kError, "x/cape.png", {{"file", "x/cape.png"}}}},
                 "unreadable loose entry");
 }
 

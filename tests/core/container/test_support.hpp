@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "issues/issue.hpp"
-
 namespace brisklume::testing {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -28,27 +26,6 @@ inline Bytes fixture(const std::string& name) {
   std::ifstream in(std::string(BRISKLUME_TEST_DATA_DIR) + "/container/" + name, std::ios::binary);
   if (!in) ADD_FAILURE() << "no fixture " << name;
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// One issue as a test expects it.
-struct Expected {
-  IssueCode code;
-  std::string path;
-  std::vector<IssueValue> values{};
-  std::vector<IssueName> names{};
-  Severity level = Severity::error;
-};
-
-inline void expect_issues(const std::vector<Issue>& issues, const std::vector<Expected>& expected,
-                          const std::string& what) {
-  ASSERT_EQ(issues.size(), expected.size()) << what;
-  for (std::size_t i = 0; i < issues.size(); ++i) {
-    EXPECT_EQ(issue_code_name(issues[i].code), issue_code_name(expected[i].code)) << what;
-    EXPECT_EQ(severity_word(issues[i].level), severity_word(expected[i].level)) << what;
-    EXPECT_EQ(issues[i].path, expected[i].path) << what;
-    EXPECT_EQ(issues[i].values, expected[i].values) << what;
-    EXPECT_EQ(issues[i].names, expected[i].names) << what;
-  }
 }
 
 }  // namespace brisklume::testing

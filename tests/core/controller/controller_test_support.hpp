@@ -14,7 +14,7 @@
 #include "issues/issue_report.hpp"
 #include "molang/names.hpp"
 
-#include "core/issues/issue_expectations.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume::testing {
 

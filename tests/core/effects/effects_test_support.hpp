@@ -18,7 +18,7 @@
 #include "json/json_limited.hpp"
 
 #include "core/container/zip_builder.hpp"
-#include "core/issues/issue_expectations.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume::testing {
 
@@ -85,8 +85,5 @@ inline std::string fixture_text(const std::string& name) {
   if (!in) ADD_FAILURE() << "no fixture " << name;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// Every issue of the effect readers is an error.
-inline constexpr Severity kError = Severity::error;
 
 }  // namespace brisklume::testing

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "json/json_reader.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
@@ -32,18 +33,13 @@ TEST(CheckUnknownKeys, OnlyInFullReportModeAndInMemberOrder) {
 
   IssueReport full(true);
   check_unknown_keys(full, "manifest.json", "", doc.root(), allowed);
-  EXPECT_EQ(paths(full), (std::vector<std::string>{"manifest.json#extra", "manifest.json#z\tz",
-                                                   "manifest.json#Kind"}));
-  ASSERT_EQ(full.issues().size(), 3u);
-  for (const Issue& issue : full.issues()) {
-    EXPECT_EQ(issue.code, IssueCode::unknown_key);
-    EXPECT_EQ(issue.level, Severity::error);
-    EXPECT_TRUE(issue.values.empty());
-    ASSERT_EQ(issue.names.size(), 1u);
-    EXPECT_EQ(issue.names[0].key, "key");
-  }
-  EXPECT_EQ(full.issues()[0].names[0].text, "extra");
-  EXPECT_EQ(full.issues()[1].names[0].text, "z?z");  // the detail is sanitised, the path is not
+  // The detail is sanitised, the path is not.
+  testing::expect_issues(
+      full.issues(),
+      {{IssueCode::unknown_key, testing::kError, "manifest.json#extra", {{"key", "extra"}}},
+       {IssueCode::unknown_key, testing::kError, "manifest.json#z\tz", {{"key", "z?z"}}},
+       {IssueCode::unknown_key, testing::kError, "manifest.json#Kind", {{"key", "Kind"}}}},
+      "full");
 
   IssueReport nested(true);
   check_unknown_keys(nested, "manifest.json", "item.attach", doc.root(),
@@ -76,18 +72,12 @@ TEST(MemberGetters, AbsentIsSilentWrongTypeIsTheCallersError) {
   EXPECT_TRUE(get_bool_member(report, doc.root(), "num", item, IssueCode::layer, true));
   EXPECT_FALSE(get_bool_member(report, doc.root(), "text", item, IssueCode::layers, false));
 
-  ASSERT_EQ(report.issues().size(), 4u);
-  const IssueCode codes[] = {IssueCode::id_invalid, IssueCode::kind_unknown, IssueCode::layer,
-                             IssueCode::layers};
-  const char* expected_paths[] = {"manifest.json#item.none", "manifest.json#item.flag",
-                                  "manifest.json#item.num", "manifest.json#item.text"};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const Issue& issue = report.issues()[i];
-    EXPECT_EQ(issue.code, codes[i]);
-    EXPECT_EQ(issue.level, Severity::error);
-    EXPECT_EQ(issue.path, expected_paths[i]);
-    EXPECT_TRUE(issue.values.empty() && issue.names.empty());
-  }
+  testing::expect_issues(report.issues(),
+                         {{IssueCode::id_invalid, testing::kError, "manifest.json#item.none"},
+                          {IssueCode::kind_unknown, testing::kError, "manifest.json#item.flag"},
+                          {IssueCode::layer, testing::kError, "manifest.json#item.num"},
+                          {IssueCode::layers, testing::kError, "manifest.json#item.text"}},
+                         "wrong types");
 
   // At the root of a file the path is file#key; a non-object has no members at all.
   IssueReport root(false);

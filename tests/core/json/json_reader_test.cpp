@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "json/json_limited.hpp"
+#include "support/issue_matchers.hpp"
 #include "util/fault.hpp"
 #include "util/float_text.hpp"
 #include "util/hash.hpp"
@@ -391,12 +392,8 @@ void expect_limited(const LimitedCase& c, std::string_view label) {
   }
   EXPECT_FALSE(doc.has_value()) << label;
   ASSERT_FALSE(report.issues().empty()) << label;
-  const Issue& issue = report.issues()[0];
-  EXPECT_EQ(issue.code, *c.code) << label;
-  EXPECT_EQ(issue.level, Severity::error) << label;
-  EXPECT_EQ(issue.path, "geo.json") << label;
-  EXPECT_EQ(issue.values, c.values) << label;
-  EXPECT_TRUE(issue.names.empty()) << label;
+  testing::expect_issue(report.issues()[0], {*c.code, testing::kError, "geo.json", {}, c.values},
+                        std::string(label));
 }
 
 std::string string_document(std::size_t bytes) {

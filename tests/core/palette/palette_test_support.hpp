@@ -44,11 +44,4 @@ inline PaletteRead read_palettes(const std::optional<std::string>& json, bool ke
   return out;
 }
 
-// expect_issues, and every issue an error.
-inline void expect_errors(const std::vector<Issue>& issues, const std::vector<Expected>& expected,
-                          const std::string& what) {
-  expect_issues(issues, expected, what);
-  for (const Issue& issue : issues) EXPECT_EQ(issue.level, Severity::error) << what;
-}
-
 }  // namespace brisklume::testing

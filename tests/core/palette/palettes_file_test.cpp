@@ -9,12 +9,14 @@
 
 #include "core/palette/palette_test_support.hpp"
 #include "json/json_reader.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
 
-using testing::expect_errors;
-using testing::Expected;
+using testing::expect_issues;
+using testing::ExpectedIssue;
+using testing::kError;
 using testing::read_palettes;
 using Colors = std::vector<std::uint32_t>;
 
@@ -50,7 +52,7 @@ TEST(ReadPalettesFile, ReadsSlotsAndColorwaysWithTheirTones) {
        slot("trim", R"(["#80102030"])", R"("customizable":true)")},
       R"("colorways":{"winter":{"ember":["#FF0000","#0000FF"],"trim":["#FFFFFF"]},"bare":{}})"));
   EXPECT_TRUE(read.result);
-  expect_errors(read.issues, {}, "valid file");
+  expect_issues(read.issues, {}, "valid file");
   const PaletteSet& set = read.palettes;
   ASSERT_EQ(set.slots.size(), 2u);
   EXPECT_EQ(set.tone_counts, (std::vector<std::uint8_t>{5, 1}));
@@ -88,22 +90,24 @@ TEST(ReadPalettesFile, RampProblemsDropTheSlot) {
   struct Case {
     std::string what;
     std::string ramp;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   };
   const std::string at = "palettes.json#slots[0].ramp";
   std::string seventeen = "[";
   for (int i = 0; i < 17; ++i) seventeen += std::string(i ? "," : "") + "\"#000000\"";
   seventeen += "]";
   const std::vector<Case> cases = {
-      {"17 colours", seventeen, {{IssueCode::palette, at, {{"count", 17}, {"limit", 16}}}}},
-      {"missing", "", {{IssueCode::palette, at}}},
-      {"not an array", R"("#000000")", {{IssueCode::palette, at}}},
-      {"empty", "[]", {{IssueCode::palette, at, {{"count", 0}, {"limit", 16}}}}},
+      {"17 colours",
+       seventeen,
+       {{IssueCode::palette, kError, at, {}, {{"count", 17}, {"limit", 16}}}}},
+      {"missing", "", {{IssueCode::palette, kError, at}}},
+      {"not an array", R"("#000000")", {{IssueCode::palette, kError, at}}},
+      {"empty", "[]", {{IssueCode::palette, kError, at, {}, {{"count", 0}, {"limit", 16}}}}},
       {"bad elements",
        R"(["#000000","#111111","#222222",42,"red",null])",
-       {{IssueCode::palette, at + "[3]"},
-        {IssueCode::palette, at + "[4]", {}, {{"color", "red"}}},
-        {IssueCode::palette, at + "[5]"}}},
+       {{IssueCode::palette, kError, at + "[3]"},
+        {IssueCode::palette, kError, at + "[4]", {{"color", "red"}}},
+        {IssueCode::palette, kError, at + "[5]"}}},
   };
   for (const Case& c : cases) {
     const std::string element = c.ramp.empty() ? R"({"id":"ember"})" : slot("ember", c.ramp);
@@ -112,7 +116,7 @@ TEST(ReadPalettesFile, RampProblemsDropTheSlot) {
     ASSERT_EQ(read.palettes.slots.size(), 1u) << c.what;
     EXPECT_EQ(read.palettes.slots[0].id, "trim") << c.what;
     EXPECT_EQ(read.palettes.tone_counts, (std::vector<std::uint8_t>{1})) << c.what;
-    expect_errors(read.issues, c.issues, c.what);
+    expect_issues(read.issues, c.issues, c.what);
   }
 }
 
@@ -144,13 +148,14 @@ TEST(ReadPalettesFile, InterpolateNeedsAStepCountFromRampLengthTo16) {
     const PaletteSlot& got = read.palettes.slots[0];
     EXPECT_TRUE(read.result) << c.value;  // an interpolate problem never drops the slot
     if (c.tones == 0) {
-      expect_errors(read.issues,
-                    {{IssueCode::palette, "palettes.json#slots[0].interpolate", c.details}},
-                    c.value);
+      expect_issues(
+          read.issues,
+          {{IssueCode::palette, kError, "palettes.json#slots[0].interpolate", {}, c.details}},
+          c.value);
       EXPECT_FALSE(got.interpolate) << c.value;
       EXPECT_EQ(got.tones, got.ramp) << c.value;
     } else {
-      expect_errors(read.issues, {}, c.value);
+      expect_issues(read.issues, {}, c.value);
       EXPECT_TRUE(got.interpolate) << c.value;
       EXPECT_EQ(got.steps, c.tones) << c.value;
       ASSERT_EQ(got.tones.size(), c.tones) << c.value;
@@ -181,18 +186,18 @@ TEST(ReadPalettesFile, SlotIdsMustBeValidUniqueAndNotReserved) {
       "7",
   }));
   EXPECT_FALSE(read.result);
-  expect_errors(read.issues,
+  expect_issues(read.issues,
                 {
-                    {IssueCode::palette, "palettes.json#slots[0].id", {}, {{"id", "base"}}},
-                    {IssueCode::palette, "palettes.json#slots[2].id", {}, {{"id", "ember"}}},
-                    {IssueCode::id_invalid, "palettes.json#slots[3].id", {}, {{"id", "Ember"}}},
-                    {IssueCode::id_invalid, "palettes.json#slots[4].id", {}, {{"id", ""}}},
-                    {IssueCode::id_invalid, "palettes.json#slots[5].id", {}, {{"id", ""}}},
-                    {IssueCode::id_invalid, "palettes.json#slots[6].id", {}, {{"id", ""}}},
-                    {IssueCode::id_invalid, "palettes.json#slots[7].id", {}, {{"id", long_id}}},
-                    {IssueCode::id_invalid, "palettes.json#slots[8].id", {}, {{"id", "a?b"}}},
-                    {IssueCode::palette, "palettes.json#slots[9].id", {}, {{"id", "none"}}},
-                    {IssueCode::palette, "palettes.json#slots[11]"},
+                    {IssueCode::palette, kError, "palettes.json#slots[0].id", {{"id", "base"}}},
+                    {IssueCode::palette, kError, "palettes.json#slots[2].id", {{"id", "ember"}}},
+                    {IssueCode::id_invalid, kError, "palettes.json#slots[3].id", {{"id", "Ember"}}},
+                    {IssueCode::id_invalid, kError, "palettes.json#slots[4].id", {{"id", ""}}},
+                    {IssueCode::id_invalid, kError, "palettes.json#slots[5].id", {{"id", ""}}},
+                    {IssueCode::id_invalid, kError, "palettes.json#slots[6].id", {{"id", ""}}},
+                    {IssueCode::id_invalid, kError, "palettes.json#slots[7].id", {{"id", long_id}}},
+                    {IssueCode::id_invalid, kError, "palettes.json#slots[8].id", {{"id", "a?b"}}},
+                    {IssueCode::palette, kError, "palettes.json#slots[9].id", {{"id", "none"}}},
+                    {IssueCode::palette, kError, "palettes.json#slots[11]"},
                 },
                 "ids");
   ASSERT_EQ(read.palettes.slots.size(), 2u);
@@ -204,17 +209,22 @@ TEST(ReadPalettesFile, SlotsMemberProblems) {
   struct Case {
     std::string what;
     std::string file;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   };
   const std::string at = "palettes.json#slots";
   const std::vector<Case> cases = {
-      {"not an object", "[]", {{IssueCode::palette, "palettes.json"}}},
-      {"slots missing, colorways not read", R"({"colorways":"x"})", {{IssueCode::palette, at}}},
+      {"not an object", "[]", {{IssueCode::palette, kError, "palettes.json"}}},
+      {"slots missing, colorways not read",
+       R"({"colorways":"x"})",
+       {{IssueCode::palette, kError, at}}},
       {"slots a string",
        R"({"slots":"ember"})",
-       {{IssueCode::palette, at}, {IssueCode::palette, at, {{"count", 0}, {"limit", 32}}}}},
-      {"slots empty", R"({"slots":[]})", {{IssueCode::palette, at, {{"count", 0}, {"limit", 32}}}}},
-      {"not JSON", R"({"slots":[)", {{IssueCode::json_invalid, "palettes.json"}}},
+       {{IssueCode::palette, kError, at},
+        {IssueCode::palette, kError, at, {}, {{"count", 0}, {"limit", 32}}}}},
+      {"slots empty",
+       R"({"slots":[]})",
+       {{IssueCode::palette, kError, at, {}, {{"count", 0}, {"limit", 32}}}}},
+      {"not JSON", R"({"slots":[)", {{IssueCode::json_invalid, kError, "palettes.json"}}},
   };
   for (const Case& c : cases) {
     const auto read = read_palettes(c.file);
@@ -226,7 +236,7 @@ TEST(ReadPalettesFile, SlotsMemberProblems) {
       EXPECT_EQ(read.issues[0].code, IssueCode::json_invalid);
       continue;  // its details are the JSON reader's
     }
-    expect_errors(read.issues, c.issues, c.what);
+    expect_issues(read.issues, c.issues, c.what);
   }
 }
 
@@ -238,9 +248,10 @@ TEST(ReadPalettesFile, ReadsAtMost32Slots) {
   slots[40] = "7";  // past the limit: never looked at
   const auto read = read_palettes(slots_file(slots));
   EXPECT_TRUE(read.result);
-  expect_errors(read.issues,
-                {{IssueCode::palette, "palettes.json#slots", {{"count", 300}, {"limit", 32}}}},
-                "300 slots");
+  expect_issues(
+      read.issues,
+      {{IssueCode::palette, kError, "palettes.json#slots", {}, {{"count", 300}, {"limit", 32}}}},
+      "300 slots");
   ASSERT_EQ(read.palettes.slots.size(), 32u);
   EXPECT_EQ(read.palettes.slots[31].id, "s31");
   EXPECT_EQ(read.palettes.tone_counts.size(), 32u);
@@ -249,9 +260,10 @@ TEST(ReadPalettesFile, ReadsAtMost32Slots) {
   slots[32] = "7";
   const auto thirty_three = read_palettes(slots_file(slots));
   EXPECT_TRUE(thirty_three.result);
-  expect_errors(thirty_three.issues,
-                {{IssueCode::palette, "palettes.json#slots", {{"count", 33}, {"limit", 32}}}},
-                "33 slots");
+  expect_issues(
+      thirty_three.issues,
+      {{IssueCode::palette, kError, "palettes.json#slots", {}, {{"count", 33}, {"limit", 32}}}},
+      "33 slots");
   EXPECT_EQ(thirty_three.palettes.slots.size(), 32u);
 }
 
@@ -263,12 +275,12 @@ TEST(ReadPalettesFile, ColorwayProblemsLeaveOutOnlyWhatIsWrong) {
       R"("trim":["#123456","#654321"]},"dawn":{"ember":["#FF0000"]}})"));
   EXPECT_TRUE(read.result);
   const std::string at = "palettes.json#colorways.";
-  expect_errors(read.issues,
+  expect_issues(read.issues,
                 {
-                    {IssueCode::id_invalid, at + "Winter", {}, {{"id", "Winter"}}},
-                    {IssueCode::colorway, at + "night"},
-                    {IssueCode::colorway, at + "dusk.nope", {}, {{"slot", "nope"}}},
-                    {IssueCode::colorway, at + "dusk.ember[1]"},
+                    {IssueCode::id_invalid, kError, at + "Winter", {{"id", "Winter"}}},
+                    {IssueCode::colorway, kError, at + "night"},
+                    {IssueCode::colorway, kError, at + "dusk.nope", {{"slot", "nope"}}},
+                    {IssueCode::colorway, kError, at + "dusk.ember[1]"},
                 },
                 "colorways");
   const PaletteSet& set = read.palettes;
@@ -285,7 +297,7 @@ TEST(ReadPalettesFile, ColorwayProblemsLeaveOutOnlyWhatIsWrong) {
   const auto not_object =
       read_palettes(slots_file({slot("a", R"(["#FFFFFF"])")}, R"("colorways":[])"));
   EXPECT_TRUE(not_object.result);
-  expect_errors(not_object.issues, {{IssueCode::colorway, "palettes.json#colorways"}},
+  expect_issues(not_object.issues, {{IssueCode::colorway, kError, "palettes.json#colorways"}},
                 "colorways an array");
 }
 
@@ -295,13 +307,13 @@ TEST(ReadPalettesFile, MemberTypesAndUnknownKeys) {
                  R"("extra":true)");
   const auto full = read_palettes(file, true);
   EXPECT_TRUE(full.result);
-  expect_errors(
+  expect_issues(
       full.issues,
       {
-          {IssueCode::unknown_key, "palettes.json#extra", {}, {{"key", "extra"}}},
-          {IssueCode::unknown_key, "palettes.json#slots[0].colour", {}, {{"key", "colour"}}},
-          {IssueCode::palette, "palettes.json#slots[0].name"},
-          {IssueCode::palette, "palettes.json#slots[0].customizable"},
+          {IssueCode::unknown_key, kError, "palettes.json#extra", {{"key", "extra"}}},
+          {IssueCode::unknown_key, kError, "palettes.json#slots[0].colour", {{"key", "colour"}}},
+          {IssueCode::palette, kError, "palettes.json#slots[0].name"},
+          {IssueCode::palette, kError, "palettes.json#slots[0].customizable"},
       },
       "full report");
   ASSERT_EQ(full.palettes.slots.size(), 1u);
@@ -318,8 +330,8 @@ TEST(ReadPalettesFile, MissingFileLeavesTheSetUnchanged) {
   const auto read = read_palettes(std::nullopt, true, before);
   EXPECT_FALSE(read.result);
   EXPECT_EQ(read.palettes.tone_counts, (std::vector<std::uint8_t>{3}));
-  expect_errors(read.issues,
-                {{IssueCode::missing_file, "manifest.json", {}, {{"file", "palettes.json"}}}},
+  expect_issues(read.issues,
+                {{IssueCode::missing_file, kError, "manifest.json", {{"file", "palettes.json"}}}},
                 "missing");
 }
 
@@ -336,15 +348,15 @@ TEST(ReadColorList, ReportsUnderTheCallersCodeAndExaminesEveryElement) {
   IssueReport bad(true);
   EXPECT_EQ(read_color_list(bad, doc.root().at(1), at, IssueCode::colorway), std::nullopt);
   const std::string path = "palettes.json#colorways.dusk.trim";
-  expect_errors(bad.issues(),
-                {{IssueCode::colorway, path + "[0]", {}, {{"color", "x"}}},
-                 {IssueCode::colorway, path + "[1]"},
-                 {IssueCode::colorway, path + "[2]", {}, {{"color", "#12345"}}}},
+  expect_issues(bad.issues(),
+                {{IssueCode::colorway, kError, path + "[0]", {{"color", "x"}}},
+                 {IssueCode::colorway, kError, path + "[1]"},
+                 {IssueCode::colorway, kError, path + "[2]", {{"color", "#12345"}}}},
                 "bad list");
 
   IssueReport absent(true);
   EXPECT_EQ(read_color_list(absent, std::nullopt, at, IssueCode::colorway), std::nullopt);
-  expect_errors(absent.issues(), {{IssueCode::colorway, path}}, "absent");
+  expect_issues(absent.issues(), {{IssueCode::colorway, kError, path}}, "absent");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/texture/png_builder.hpp"
 #include "core/texture/png_reference.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
@@ -57,12 +58,8 @@ Decoded decode(const Bytes& bytes, std::uint32_t limit = texture_max_size) {
 void expect_refused(const Decoded& got, IssueCode code, const std::vector<IssueValue>& values,
                     const std::string& what) {
   EXPECT_FALSE(got.texture.has_value()) << what;
-  ASSERT_EQ(got.issues.size(), 1u) << what;
-  EXPECT_EQ(issue_code_name(got.issues[0].code), issue_code_name(code)) << what;
-  EXPECT_EQ(got.issues[0].level, Severity::error) << what;
-  EXPECT_EQ(got.issues[0].path, "textures/cape.png") << what;
-  EXPECT_EQ(got.issues[0].values, values) << what;
-  EXPECT_TRUE(got.issues[0].names.empty()) << what;
+  testing::expect_issues(got.issues, {{code, testing::kError, "textures/cape.png", {}, values}},
+                         what);
 }
 
 void expect_rgba(const Decoded& got, std::uint32_t width, std::uint32_t height, const Bytes& rgba,

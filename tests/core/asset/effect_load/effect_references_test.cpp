@@ -12,17 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "core/asset/asset_test_support.hpp"
-#include "core/issues/issue_expectations.hpp"
 #include "core/texture/png_builder.hpp"
 #include "effects/engine/effect_guard_place.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
 
 using testing::BundleFiles;
 using testing::ExpectedIssue;
-
-constexpr Severity kError = Severity::error;
+using testing::kError;
 
 // A particle effect emitted in world space unless `local`, whose particles live `lifetime`
 // seconds; `emitter` replaces the instant burst.

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "core/asset/asset_test_support.hpp"
-#include "core/issues/issue_expectations.hpp"
 #include "core/texture/png_builder.hpp"
 #include "json/json_limited.hpp"
 #include "molang/names.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {

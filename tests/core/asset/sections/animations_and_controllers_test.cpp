@@ -7,16 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "core/asset/asset_test_support.hpp"
-#include "core/issues/issue_expectations.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
 
 using testing::BundleFiles;
 using testing::ExpectedIssue;
-
-constexpr Severity kError = Severity::error;
-constexpr Severity kWarning = Severity::warning;
+using testing::kError;
+using testing::kWarning;
 
 // An animation document with one looping animation per name; `extra` is added to each.
 std::string animations(const std::vector<std::string>& names, std::string_view extra = "") {

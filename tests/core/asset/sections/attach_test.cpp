@@ -6,16 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "core/asset/asset_test_support.hpp"
-#include "core/issues/issue_expectations.hpp"
 #include "json/json_reader.hpp"
 #include "model/rig_tables.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
 
 using testing::ExpectedIssue;
-
-constexpr Severity kError = Severity::error;
+using testing::kError;
 
 struct AttachRead {
   AttachSettings attach;

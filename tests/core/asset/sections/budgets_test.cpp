@@ -18,7 +18,8 @@ namespace brisklume {
 namespace {
 
 using testing::expect_issues;
-using testing::Expected;
+using testing::ExpectedIssue;
+using testing::kError;
 using testing::kInf;
 using testing::kNaN;
 using testing::particle_entry;
@@ -165,22 +166,34 @@ TEST(ParticleBudget, EmittersFirstThenTheTotal) {
   struct Case {
     std::string what;
     std::vector<std::uint32_t> bursts;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   };
   const std::vector<Case> cases = {
       {"one emitter over, total within",
        {120},
-       {{IssueCode::emitter_particles_over_budget, "e0", {{"limit", 64}, {"actual", 120}}}}},
+       {{IssueCode::emitter_particles_over_budget,
+         kError,
+         "e0",
+         {},
+         {{"limit", 64}, {"actual", 120}}}}},
       {"every emitter within, total over",
        {60, 50, 30},
        {{IssueCode::cosmetic_particles_over_budget,
+         kError,
          "manifest.json",
+         {},
          {{"limit", 128}, {"actual", 140}}}}},
       {"both",
        {65, 64},
-       {{IssueCode::emitter_particles_over_budget, "e0", {{"limit", 64}, {"actual", 65}}},
+       {{IssueCode::emitter_particles_over_budget,
+         kError,
+         "e0",
+         {},
+         {{"limit", 64}, {"actual", 65}}},
         {IssueCode::cosmetic_particles_over_budget,
+         kError,
          "manifest.json",
+         {},
          {{"limit", 128}, {"actual", 129}}}}},
       {"at the limits", {64, 64}, {}},
   };
@@ -212,14 +225,23 @@ TEST(WearerRecordBudget, VariablesOneShotsThenBytes) {
   check_wearer_record_budget({.variables = 65, .one_shots = 9, .value_slots = 600}, report);
   const double bytes = static_cast<double>(
       estimate_wearer_record_bytes({.variables = 65, .one_shots = 9, .value_slots = 600}));
-  expect_issues(
-      report.issues(),
-      {{IssueCode::wearer_variables_over_budget, "manifest.json", {{"limit", 64}, {"actual", 65}}},
-       {IssueCode::wearer_one_shots_over_budget, "manifest.json", {{"limit", 8}, {"actual", 9}}},
-       {IssueCode::wearer_record_over_budget,
-        "manifest.json",
-        {{"limit", 2560}, {"actual", bytes}}}},
-      "over every limit");
+  expect_issues(report.issues(),
+                {{IssueCode::wearer_variables_over_budget,
+                  kError,
+                  "manifest.json",
+                  {},
+                  {{"limit", 64}, {"actual", 65}}},
+                 {IssueCode::wearer_one_shots_over_budget,
+                  kError,
+                  "manifest.json",
+                  {},
+                  {{"limit", 8}, {"actual", 9}}},
+                 {IssueCode::wearer_record_over_budget,
+                  kError,
+                  "manifest.json",
+                  {},
+                  {{"limit", 2560}, {"actual", bytes}}}},
+                "over every limit");
   IssueReport within(false);
   check_wearer_record_budget({.variables = 64, .one_shots = 8}, within);
   EXPECT_TRUE(within.issues().empty());
@@ -234,13 +256,16 @@ TEST(EffectRunsBudget, OnlyCountsAboveEightArePairedAndReported) {
   IssueReport report(false);
   check_effect_runs(entries, estimates, report);
   expect_issues(report.issues(),
-                {{IssueCode::effect_runs_too_many, "a", {{"runs", 9}, {"limit", 8}}}}, "runs");
+                {{IssueCode::effect_runs_too_many, kError, "a", {}, {{"runs", 9}, {"limit", 8}}}},
+                "runs");
   IssueReport saturated(false);
   check_effect_runs(std::span(entries).first(1),
                     std::vector<InstanceEstimate>{{kAllOnes, kAllOnes, 2}, {9, 9, 9}}, saturated);
   expect_issues(saturated.issues(),
                 {{IssueCode::effect_runs_too_many,
+                  kError,
                   "a",
+                  {},
                   {{"runs", static_cast<double>(kAllOnes)}, {"limit", 8}}}},
                 "saturated, and the longer list's tail is left alone");
 }
@@ -263,13 +288,18 @@ TEST(ModelBudget, QuadsAndBonesPerKind) {
   check_model_budget(model_of(100, 1), "models/cape.geo.json", BundleKind::pet, report);
   EXPECT_TRUE(report.issues().empty());
   check_model_budget(model_of(100, 4), "models/cape.geo.json", BundleKind::item, report);
-  expect_issues(
-      report.issues(),
-      {{IssueCode::quads_over_budget, "models/cape.geo.json", {{"limit", 2000}, {"actual", 2400}}},
-       {IssueCode::bones_over_budget,
-        "models/cape.geo.json#bones",
-        {{"limit", 64}, {"actual", 100}}}},
-      "an item of 100 bones");
+  expect_issues(report.issues(),
+                {{IssueCode::quads_over_budget,
+                  kError,
+                  "models/cape.geo.json",
+                  {},
+                  {{"limit", 2000}, {"actual", 2400}}},
+                 {IssueCode::bones_over_budget,
+                  kError,
+                  "models/cape.geo.json#bones",
+                  {},
+                  {{"limit", 64}, {"actual", 100}}}},
+                "an item of 100 bones");
 
   GeometryModel huge = model_of(1, 1);
   huge.bones[0].cubes[0].faces[0].present = 0xFFFFFFFFu;
@@ -277,7 +307,9 @@ TEST(ModelBudget, QuadsAndBonesPerKind) {
   check_model_budget(huge, "manifest.json", BundleKind::emote, saturated);
   expect_issues(saturated.issues(),
                 {{IssueCode::quads_over_budget,
+                  kError,
                   "manifest.json",
+                  {},
                   {{"limit", 2000}, {"actual", 4294967295.0}}}},
                 "a cube's quads saturate");
 }
@@ -286,7 +318,7 @@ TEST(TextureBudget, SidesAndPowersOfTwo) {
   struct Case {
     std::uint32_t width;
     std::uint32_t height;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   };
   const std::string at = "textures/cape.png";
   const std::vector<Case> cases = {
@@ -295,16 +327,24 @@ TEST(TextureBudget, SidesAndPowersOfTwo) {
       {2048,
        512,
        {{IssueCode::texture_too_large,
+         kError,
          at,
+         {},
          {{"limit", 1024}, {"actual", 2048}, {"width", 2048}, {"height", 512}}}}},
-      {96, 64, {{IssueCode::texture_not_power_of_two, at, {{"width", 96}, {"height", 64}}}}},
-      {0, 16, {{IssueCode::texture_not_power_of_two, at, {{"width", 0}, {"height", 16}}}}},
+      {96,
+       64,
+       {{IssueCode::texture_not_power_of_two, kError, at, {}, {{"width", 96}, {"height", 64}}}}},
+      {0,
+       16,
+       {{IssueCode::texture_not_power_of_two, kError, at, {}, {{"width", 0}, {"height", 16}}}}},
       {16,
        3000,
        {{IssueCode::texture_too_large,
+         kError,
          at,
+         {},
          {{"limit", 1024}, {"actual", 3000}, {"width", 16}, {"height", 3000}}},
-        {IssueCode::texture_not_power_of_two, at, {{"width", 16}, {"height", 3000}}}}},
+        {IssueCode::texture_not_power_of_two, kError, at, {}, {{"width", 16}, {"height", 3000}}}}},
   };
   for (const Case& c : cases) {
     IssueReport report(false);
@@ -329,10 +369,12 @@ TEST(LoaderBudgets, AModelTooBigForAnItemFitsAPet) {
         {"manifest.json", testing::manifest(pet ? "pet" : "item", R"("geometry":"cape")")},
         {"models/cape.geo.json", testing::geometry(bones_json(100))}};
     const BundleParseResult result = testing::parse_bundle(files, true);
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
     if (!pet) {
       expected.push_back({IssueCode::bones_over_budget,
+                          kError,
                           "models/cape.geo.json#bones",
+                          {},
                           {{"limit", 64}, {"actual", 100}}});
     }
     std::vector<Issue> budget_issues;
@@ -375,12 +417,14 @@ std::string spark_png() {
 TEST(LoaderBudgets, ParticlesOfTheEmittersArray) {
   struct Case {
     int count;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   };
   const std::vector<Case> cases = {
       {40,
        {{IssueCode::emitter_particles_over_budget,
+         kError,
          "particles/spark.json#particle_effect.components",
+         {},
          {{"limit", 64}, {"actual", 120}}}}},
       {21, {}},
   };
@@ -434,7 +478,7 @@ TEST(LoaderBudgets, ControllersCountOnlyWhenTheyDecideWhatPlays) {
     bool moment;
     std::uint64_t instances;  // of the effect's one entry
     std::uint64_t cap;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   };
   // The entry's particles live 1 s: four guard windows. Its one controller state names it, so
   // counted with the controllers it can start without bound (8 instances) and starts once per
@@ -446,7 +490,11 @@ TEST(LoaderBudgets, ControllersCountOnlyWhenTheyDecideWhatPlays) {
        false,
        8,
        4,
-       {{IssueCode::effect_clips_too_many, "manifest.json", {{"clips", 35}, {"limit", 32}}}}},
+       {{IssueCode::effect_clips_too_many,
+         kError,
+         "manifest.json",
+         {},
+         {{"clips", 35}, {"limit", 32}}}}},
   };
   std::string clips;
   std::string played;
@@ -509,7 +557,7 @@ TEST(EffectClipsBudget, ControllersAndReactionsThatKeepEffectClipsPlaying) {
     std::size_t start_reactions;
     std::size_t while_reactions;
     bool effect_events;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   };
   const std::vector<Case> cases = {
       {"seventeen start reactions count as eight", 17, 0, true, {}},
@@ -517,7 +565,11 @@ TEST(EffectClipsBudget, ControllersAndReactionsThatKeepEffectClipsPlaying) {
        0,
        32,
        true,
-       {{IssueCode::effect_clips_too_many, "manifest.json", {{"clips", 33}, {"limit", 32}}}}},
+       {{IssueCode::effect_clips_too_many,
+         kError,
+         "manifest.json",
+         {},
+         {{"clips", 33}, {"limit", 32}}}}},
       {"no clip with an effect event", 0, 40, false, {}},
   };
   for (const Case& c : cases) {
@@ -551,7 +603,9 @@ TEST(MolangSizeBudget, EveryExpressionOfEveryClipAtItsLocation) {
   check_molang_size(animations, files, report);
   expect_issues(report.take_issues(),
                 {{IssueCode::molang_nodes_over_budget,
+                  kError,
                   "animations/a.json#animations.big.loop_delay",
+                  {},
                   {{"limit", 256}, {"actual", 301}}}},
                 "one expression over the budget");
   IssueReport unpaired(true);

@@ -19,7 +19,8 @@ namespace brisklume {
 namespace {
 
 using testing::expect_issues;
-using testing::Expected;
+using testing::ExpectedIssue;
+using testing::kError;
 
 struct Read {
   EmoteSettings settings;
@@ -35,8 +36,8 @@ Read read(const std::string& manifest, const std::vector<std::string>& clips, bo
   return result;
 }
 
-Expected invalid(const std::string& pointer, std::optional<std::string> clip = std::nullopt) {
-  Expected expected{IssueCode::emote_rules_invalid, "manifest.json#" + pointer};
+ExpectedIssue invalid(const std::string& pointer, std::optional<std::string> clip = std::nullopt) {
+  ExpectedIssue expected{IssueCode::emote_rules_invalid, kError, "manifest.json#" + pointer};
   if (clip) expected.names.push_back({"animation", *clip});
   return expected;
 }
@@ -45,7 +46,7 @@ TEST(EmoteRules, FlagsFromEitherSpellingWithTheirDefaults) {
   struct Case {
     std::string rules;
     EmoteRules expected;
-    std::vector<Expected> issues;
+    std::vector<ExpectedIssue> issues;
   };
   EmoteRules walking;
   walking.allow_walking = true;
@@ -68,8 +69,8 @@ TEST(EmoteRules, FlagsFromEitherSpellingWithTheirDefaults) {
       {R"("rules":{"allow_flying":true})",
        {},
        {{IssueCode::unknown_key,
+         kError,
          "manifest.json#rules.allow_flying",
-         {},
          {{"key", "allow_flying"}}}}},
   };
   for (const Case& c : cases) {
@@ -97,10 +98,10 @@ TEST(EmoteRules, RequirementIsOneOfThreeLowerCaseNames) {
   for (const Case& c : cases) {
     const Read r = read("{" + c.member + "}", {}, false);
     EXPECT_EQ(r.settings.requirement, c.expected) << c.member;
-    expect_issues(
-        r.issues,
-        c.invalid ? std::vector<Expected>{invalid("requirement")} : std::vector<Expected>{},
-        c.member);
+    expect_issues(r.issues,
+                  c.invalid ? std::vector<ExpectedIssue>{invalid("requirement")}
+                            : std::vector<ExpectedIssue>{},
+                  c.member);
   }
 }
 
@@ -111,14 +112,15 @@ TEST(EmoteRules, MainAndFallbackClips) {
     std::vector<std::string> clips;
     std::optional<std::uint16_t> fallback;
     std::optional<std::uint16_t> main;
-    std::vector<Expected> keep_all_issues;
-    std::vector<Expected> issues;  // when not keeping all
+    std::vector<ExpectedIssue> keep_all_issues;
+    std::vector<ExpectedIssue> issues;  // when not keeping all
   };
   const std::vector<std::string> three = {"animation.wave", "animation.bow", "animation.sit"};
-  const Expected unnamed{IssueCode::emote_main_unnamed,
-                         "manifest.json#main",
-                         {{"clips", 3}},
-                         {{"animation", "animation.wave"}}};
+  const ExpectedIssue unnamed{IssueCode::emote_main_unnamed,
+                              kError,
+                              "manifest.json#main",
+                              {{"animation", "animation.wave"}},
+                              {{"clips", 3}}};
   const std::vector<Case> cases = {
       {"no clips", "", {}, std::nullopt, std::nullopt, {}, {}},
       {"no main among three clips", "", three, std::nullopt, 0, {unnamed}, {}},
@@ -376,9 +378,10 @@ TEST(EmoteRulesSection, LoadedEmotesCarryTheirRulesAndClips) {
   ASSERT_EQ(asset_status(validated), AssetStatus::draft);
   expect_issues(testing::issues_of(validated),
                 {{IssueCode::emote_main_unnamed,
+                  kError,
                   "manifest.json#main",
-                  {{"clips", 3}},
-                  {{"animation", "animation.a"}}}},
+                  {{"animation", "animation.a"}},
+                  {{"clips", 3}}}},
                 "keep-all");
 }
 

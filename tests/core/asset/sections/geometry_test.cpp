@@ -21,51 +21,54 @@ TEST(GeometrySection, ReportsWhyThereIsNoModel) {
     std::string name;
     std::string member;               // the manifest's "geometry" member, or empty
     std::optional<std::string> file;  // models/cape.geo.json
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
   } cases[] = {
       {"not a string",
        R"("geometry":5)",
        std::nullopt,
-       {{IssueCode::geometry_invalid, "manifest.json#geometry"},
-        {IssueCode::geometry_missing, "manifest.json#geometry"}}},
+       {{IssueCode::geometry_invalid, kError, "manifest.json#geometry"},
+        {IssueCode::geometry_missing, kError, "manifest.json#geometry"}}},
       {"bad id",
        R"("geometry":"Cape")",
        std::nullopt,
-       {{IssueCode::id_invalid, "manifest.json#geometry", {}, {{"id", "Cape"}}},
-        {IssueCode::geometry_missing, "manifest.json#geometry"}}},
-      {"absent", "", std::nullopt, {{IssueCode::geometry_missing, "manifest.json#geometry"}}},
+       {{IssueCode::id_invalid, kError, "manifest.json#geometry", {{"id", "Cape"}}},
+        {IssueCode::geometry_missing, kError, "manifest.json#geometry"}}},
+      {"absent",
+       "",
+       std::nullopt,
+       {{IssueCode::geometry_missing, kError, "manifest.json#geometry"}}},
       // A named file that cannot be read is reported once, without geometry_missing.
       {"missing file",
        R"("geometry":"cape")",
        std::nullopt,
-       {{IssueCode::missing_file, "manifest.json#geometry", {}, {{"file", kFile}}}}},
+       {{IssueCode::missing_file, kError, "manifest.json#geometry", {{"file", kFile}}}}},
       {"broken json",
        R"("geometry":"cape")",
        "{\n  \"a\": }",
-       {{IssueCode::json_invalid, kFile, {{"line", 2}, {"column", 8}}}}},
+       {{IssueCode::json_invalid, kError, kFile, {}, {{"line", 2}, {"column", 8}}}}},
       {"deep json",
        R"("geometry":"cape")",
        deep,
-       {{IssueCode::json_too_deep, kFile, {{"limit", 32}}}}},
+       {{IssueCode::json_too_deep, kError, kFile, {}, {{"limit", 32}}}}},
       {"no models",
        R"("geometry":"cape")",
        R"({"format_version":"1.12.0","minecraft:geometry":[]})",
-       {{IssueCode::geometry_invalid, kFile}}},
+       {{IssueCode::geometry_invalid, kError, kFile}}},
       {"no geometry",
        R"("geometry":"cape")",
        "{}",
-       {{IssueCode::geometry_invalid, kFile, {}, {{"error", "no geometry found in file"}}}}},
+       {{IssueCode::geometry_invalid, kError, kFile, {{"error", "no geometry found in file"}}}}},
       {"cycle",
        R"("geometry":"cape")",
        geometry(R"({"name":"a","parent":"b"},{"name":"b","parent":"a"})"),
        {{IssueCode::geometry_invalid,
+         kError,
          kFile,
-         {},
          {{"error", "cyclic or self-parented bones: a, b"}}}}},
       {"wrong type",
        R"("geometry":"cape")",
        geometry(R"({"name":5})"),
-       {{IssueCode::geometry_invalid, kFile}}},
+       {{IssueCode::geometry_invalid, kError, kFile}}},
   };
   for (const auto& c : cases) {
     BundleFiles files = {{"manifest.json", manifest("item", c.member)}};
@@ -95,8 +98,9 @@ TEST(GeometrySection, OnlyItemsAndPetsNeedAModel) {
     const BundleParseResult result = parse_bundle({{"manifest.json", manifest(c.kind)}}, true);
     std::vector<Issue> issues = issues_of(result);
     std::erase_if(issues, [](const Issue& i) { return i.code != IssueCode::geometry_missing; });
-    std::vector<Expected> expected;
-    if (c.missing) expected.push_back({IssueCode::geometry_missing, "manifest.json#geometry"});
+    std::vector<ExpectedIssue> expected;
+    if (c.missing)
+      expected.push_back({IssueCode::geometry_missing, kError, "manifest.json#geometry"});
     expect_issues(issues, expected, c.kind);
   }
 }
@@ -114,24 +118,19 @@ TEST(GeometrySection, KeepsTheFirstModelAndItsFindings) {
   const BundleFiles files = {{m, manifest("item", R"("geometry":"cape","requires":["springs"])")},
                              {kFile, text}};
   const std::string spring = kFile + "#geometry.one.bones.a.tallowen:spring";
-  const std::vector<Expected> all = {
-      {IssueCode::spring_setting_range,
-       spring + ".stiffness",
-       {{"value", -5}},
-       {},
-       Severity::warning},
-      {IssueCode::unknown_key, spring + ".wobble", {}, {{"key", "wobble"}}},
-      {IssueCode::spring_invalid, spring + ".drag"},
+  const std::vector<ExpectedIssue> all = {
+      {IssueCode::spring_setting_range, kWarning, spring + ".stiffness", {}, {{"value", -5}}},
+      {IssueCode::unknown_key, kError, spring + ".wobble", {{"key", "wobble"}}},
+      {IssueCode::spring_invalid, kError, spring + ".drag"},
       {IssueCode::geometry_invalid,
+       kError,
        kFile + "#geometry.one.bones.a.locators.bad",
-       {},
        {{"locator", "bad"}}},
-      {IssueCode::spring_invalid, kFile + "#geometry.one.bones.b.tallowen:spring"},
+      {IssueCode::spring_invalid, kError, kFile + "#geometry.one.bones.b.tallowen:spring"},
       {IssueCode::geometry_invalid,
+       kWarning,
        kFile + "#geometry.one.bones.b.locators.tip",
-       {},
-       {{"locator", "tip"}},
-       Severity::warning},
+       {{"locator", "tip"}}},
   };
   // The reader's order of findings is its own; compare as sets of issues in that order.
   const BundleParseResult kept = parse_bundle(files, true);
@@ -139,9 +138,9 @@ TEST(GeometrySection, KeepsTheFirstModelAndItsFindings) {
   ASSERT_TRUE(bundle_of(kept)->model);
   EXPECT_EQ(bundle_of(kept)->model->identifier, "geometry.one");
   std::vector<Issue> issues = issues_of(kept);
-  std::vector<Expected> expected;
+  std::vector<ExpectedIssue> expected;
   for (const Issue& issue : issues) {
-    for (const Expected& e : all) {
+    for (const ExpectedIssue& e : all) {
       if (e.path == issue.path && e.code == issue.code) expected.push_back(e);
     }
   }
@@ -150,8 +149,8 @@ TEST(GeometrySection, KeepsTheFirstModelAndItsFindings) {
 
   // Without keep-all only the errors remain, and the unknown spring key is not looked for.
   const BundleParseResult errors = parse_bundle(files, false);
-  std::vector<Expected> errors_expected;
-  for (const Expected& e : expected) {
+  std::vector<ExpectedIssue> errors_expected;
+  for (const ExpectedIssue& e : expected) {
     if (e.level == Severity::error && e.code != IssueCode::unknown_key)
       errors_expected.push_back(e);
   }
@@ -181,14 +180,11 @@ TEST(GeometrySection, ReadsTheGeometryALegacySourceNames) {
       ASSERT_EQ(asset_status(result), AssetStatus::asset);
       EXPECT_EQ(bundle_of(result)->model->identifier, "geometry.legacy");
     } else {
-      expect_issues(issues_of(result),
-                    {{IssueCode::unreferenced_file,
-                      "Model.GEO.json",
-                      {},
-                      {{"file", "Model.GEO.json"}},
-                      Severity::warning},
-                     {IssueCode::geometry_missing, "manifest.json#geometry"}},
-                    "no legacy geometry");
+      expect_issues(
+          issues_of(result),
+          {{IssueCode::unreferenced_file, kWarning, "Model.GEO.json", {{"file", "Model.GEO.json"}}},
+           {IssueCode::geometry_missing, kError, "manifest.json#geometry"}},
+          "no legacy geometry");
     }
   }
 }

@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/issues/issue_expectations.hpp"
 #include "json/json_reader.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
 
 using testing::ExpectedIssue;
-
-constexpr Severity kError = Severity::error;
+using testing::kError;
 
 struct PetRead {
   PetSettings pet;

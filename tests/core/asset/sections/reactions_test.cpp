@@ -80,10 +80,10 @@ std::vector<std::string> describe(const std::vector<CosmeticReaction>& reactions
 
 TEST(ReactionsSection, ReadsOneReaction) {
   struct Case {
-    std::string reaction;               // the one element of "reactions"
-    std::optional<std::string> read;    // what is kept (the same in both modes), or dropped
-    std::vector<Expected> keep_all;     // issues with keep-all
-    std::vector<Expected> errors_only;  // issues without it
+    std::string reaction;                    // the one element of "reactions"
+    std::optional<std::string> read;         // what is kept (the same in both modes), or dropped
+    std::vector<ExpectedIssue> keep_all;     // issues with keep-all
+    std::vector<ExpectedIssue> errors_only;  // issues without it
   };
   const std::string at = "manifest.json#reactions.0";
   const std::vector<Case> cases = {
@@ -110,79 +110,82 @@ TEST(ReactionsSection, ReadsOneReaction) {
       // Judgement calls: recorded with keep-all only.
       {R"({"on":"start","signal":"is_sneaking","speed":2})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".speed"}},
+       {{IssueCode::reaction_invalid, kError, at + ".speed"}},
        {}},
       {R"({"on":"start","signal":"is_sneaking","speed":2,"effect":"burst"})",
        "on 0 signal 0 speed - play - colorway - effect 0 blend 0 restart 0",
-       {{IssueCode::reaction_invalid, at + ".speed"}},
+       {{IssueCode::reaction_invalid, kError, at + ".speed"}},
        {}},
       {R"({"on":"start","signal":"time_of_day","play":"idle"})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".signal", {}, {{"signal", "time_of_day"}}}},
+       {{IssueCode::reaction_invalid, kError, at + ".signal", {{"signal", "time_of_day"}}}},
        {}},
       {R"({"on":"while","signal":"owner.is_sneaking","play":"idle"})",
        std::nullopt,
        {{IssueCode::reaction_signal_unknown,
+         kError,
          at + ".signal",
-         {},
          {{"signal", "owner.is_sneaking"}}}},
        {}},
       {R"({"on":"flip","signal":"is_sneaking","play":"idle"})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".on", {}, {{"on", "flip"}}}},
+       {{IssueCode::reaction_invalid, kError, at + ".on", {{"on", "flip"}}}},
        {}},
       {R"({"on":"equip","signal":"is_sneaking","play":"idle"})",
        "on 0 signal 254 speed - play 1 colorway - effect - blend 0 restart 0",
-       {{IssueCode::reaction_invalid, at + ".signal"}},
+       {{IssueCode::reaction_invalid, kError, at + ".signal"}},
        {}},
       {R"({"on":"appear","play":"spin"})",
        std::nullopt,
-       {{IssueCode::reaction_missing, at + ".play", {}, {{"play", "spin"}}}},
+       {{IssueCode::reaction_missing, kError, at + ".play", {{"play", "spin"}}}},
        {}},
       {R"({"on":"appear","palette":"spring","effect":"flash","play":"idle"})",
        "on 0 signal 255 speed - play 1 colorway - effect - blend 0 restart 0",
-       {{IssueCode::reaction_missing, at + ".palette", {}, {{"palette", "spring"}}},
-        {IssueCode::reaction_missing, at + ".effect", {}, {{"effect", "flash"}}}},
+       {{IssueCode::reaction_missing, kError, at + ".palette", {{"palette", "spring"}}},
+        {IssueCode::reaction_missing, kError, at + ".effect", {{"effect", "flash"}}}},
        {}},
-      {R"({"on":"appear","restart":true})", std::nullopt, {{IssueCode::reaction_invalid, at}}, {}},
+      {R"({"on":"appear","restart":true})",
+       std::nullopt,
+       {{IssueCode::reaction_invalid, kError, at}},
+       {}},
       {R"({"on":"appear","play":"idle","reduced":true})",
        "on 0 signal 255 speed - play 1 colorway - effect - blend 0 restart 0",
-       {{IssueCode::unknown_key, at + ".reduced", {}, {{"key", "reduced"}}}},
+       {{IssueCode::unknown_key, kError, at + ".reduced", {{"key", "reduced"}}}},
        {}},
       // Malformed members: always recorded; the first one drops the reaction.
       {R"({"signal":"is_sneaking","play":"idle"})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".on"}},
-       {{IssueCode::reaction_invalid, at + ".on"}}},
+       {{IssueCode::reaction_invalid, kError, at + ".on"}},
+       {{IssueCode::reaction_invalid, kError, at + ".on"}}},
       {R"({"on":"start","play":"idle"})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".signal"}},
-       {{IssueCode::reaction_invalid, at + ".signal"}}},
+       {{IssueCode::reaction_invalid, kError, at + ".signal"}},
+       {{IssueCode::reaction_invalid, kError, at + ".signal"}}},
       {R"({"on":"appear","play":5,"palette":7,"blend":-1})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".play"}},
-       {{IssueCode::reaction_invalid, at + ".play"}}},
+       {{IssueCode::reaction_invalid, kError, at + ".play"}},
+       {{IssueCode::reaction_invalid, kError, at + ".play"}}},
       {R"({"on":"appear","play":"idle","restart":"yes"})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".restart"}},
-       {{IssueCode::reaction_invalid, at + ".restart"}}},
+       {{IssueCode::reaction_invalid, kError, at + ".restart"}},
+       {{IssueCode::reaction_invalid, kError, at + ".restart"}}},
       {R"({"on":"appear","play":"idle","blend":-1})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".blend", {{"value", -1}}}},
-       {{IssueCode::reaction_invalid, at + ".blend", {{"value", -1}}}}},
+       {{IssueCode::reaction_invalid, kError, at + ".blend", {}, {{"value", -1}}}},
+       {{IssueCode::reaction_invalid, kError, at + ".blend", {}, {{"value", -1}}}}},
       {R"({"on":"appear","play":"idle","blend":"soft"})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".blend"}},
-       {{IssueCode::reaction_invalid, at + ".blend"}}},
+       {{IssueCode::reaction_invalid, kError, at + ".blend"}},
+       {{IssueCode::reaction_invalid, kError, at + ".blend"}}},
       {R"({"on":"while","signal":"is_sneaking","speed":0})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".speed", {{"value", 0}}}},
-       {{IssueCode::reaction_invalid, at + ".speed", {{"value", 0}}}}},
+       {{IssueCode::reaction_invalid, kError, at + ".speed", {}, {{"value", 0}}}},
+       {{IssueCode::reaction_invalid, kError, at + ".speed", {}, {{"value", 0}}}}},
       // Finite as a double, infinite as a float.
       {R"({"on":"while","signal":"is_sneaking","speed":1e39})",
        std::nullopt,
-       {{IssueCode::reaction_invalid, at + ".speed", {{"value", 1e39}}}},
-       {{IssueCode::reaction_invalid, at + ".speed", {{"value", 1e39}}}}},
+       {{IssueCode::reaction_invalid, kError, at + ".speed", {}, {{"value", 1e39}}}},
+       {{IssueCode::reaction_invalid, kError, at + ".speed", {}, {{"value", 1e39}}}}},
   };
   for (const Case& c : cases) {
     for (const bool keep_all : {true, false}) {
@@ -204,10 +207,13 @@ TEST(ReactionsSection, ReadsTheListInOrderAndAtMostThirtyTwo) {
   for (const bool keep_all : {true, false}) {
     const ReadRun run = read(many, keep_all);
     EXPECT_EQ(run.reactions.size(), kMaxReactions);
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
     if (keep_all) {
-      expected.push_back(
-          {IssueCode::reaction_invalid, "manifest.json#reactions", {{"count", 40}, {"limit", 32}}});
+      expected.push_back({IssueCode::reaction_invalid,
+                          kError,
+                          "manifest.json#reactions",
+                          {},
+                          {{"count", 40}, {"limit", 32}}});
     }
     expect_issues(run.issues, expected, keep_all ? "40, keep all" : "40, errors only");
   }
@@ -220,14 +226,14 @@ TEST(ReactionsSection, ReadsTheListInOrderAndAtMostThirtyTwo) {
                 "on 0 signal 255 speed - play - colorway - effect 1 blend 0 restart 0",
                 "on 0 signal 254 speed - play - colorway - effect 0 blend 0 restart 0"}));
   expect_issues(mixed.issues,
-                {{IssueCode::reaction_invalid, "manifest.json#reactions.0"},
-                 {IssueCode::reaction_invalid, "manifest.json#reactions.2"}},
+                {{IssueCode::reaction_invalid, kError, "manifest.json#reactions.0"},
+                 {IssueCode::reaction_invalid, kError, "manifest.json#reactions.2"}},
                 "elements that are not objects");
 
   for (const bool keep_all : {true, false}) {
     const ReadRun object = read(R"({"reactions":{"on":"appear"}})", keep_all);
     EXPECT_TRUE(object.reactions.empty());
-    expect_issues(object.issues, {{IssueCode::reaction_invalid, "manifest.json#reactions"}},
+    expect_issues(object.issues, {{IssueCode::reaction_invalid, kError, "manifest.json#reactions"}},
                   "not an array");
     const ReadRun none = read(R"({"other":[]})", keep_all);
     EXPECT_TRUE(none.reactions.empty());
@@ -275,10 +281,11 @@ TEST(BundleEffects, LoadsEffectsAndReactionsIntoTheBundle) {
   const std::vector<Issue>& issues = issues_of(result);
   ASSERT_EQ(issues.size(), 3u);
   EXPECT_EQ(issues[0].path, "textures/broken.png");
-  expect_issues({issues[1], issues[2]},
-                {{IssueCode::manifest, "manifest.json#requires", {}, {{"capability", "reactions"}}},
-                 {IssueCode::manifest, "manifest.json#requires", {}, {{"capability", "events"}}}},
-                "capabilities");
+  expect_issues(
+      {issues[1], issues[2]},
+      {{IssueCode::manifest, kError, "manifest.json#requires", {{"capability", "reactions"}}},
+       {IssueCode::manifest, kError, "manifest.json#requires", {{"capability", "events"}}}},
+      "capabilities");
   EXPECT_EQ(derive_capabilities(*bundle),
             (std::vector<std::string>{"effects", "particles", "trails", "sounds", "reactions",
                                       "palettes", "events"}));

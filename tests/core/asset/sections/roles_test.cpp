@@ -6,15 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "asset/clip_lookup.hpp"
-#include "core/issues/issue_expectations.hpp"
 #include "json/json_reader.hpp"
+#include "support/issue_matchers.hpp"
 
 namespace brisklume {
 namespace {
 
 using testing::ExpectedIssue;
-
-constexpr Severity kError = Severity::error;
+using testing::kError;
 
 TEST(ClipLookup, ExactNameFirstThenTheOnlyDottedSuffix) {
   using Names = std::vector<std::string>;

@@ -13,7 +13,9 @@ namespace brisklume {
 namespace {
 
 using testing::expect_issues;
-using testing::Expected;
+using testing::ExpectedIssue;
+using testing::kError;
+using testing::kWarning;
 
 struct BoneSpec {
   std::optional<std::uint32_t> parent{};
@@ -62,9 +64,10 @@ TEST(SpringChains, KeepsTheFirstEightOfALongChain) {
   EXPECT_EQ(chains.depth, 8);
   EXPECT_FALSE(chains.bones[0].parent);
   for (std::uint16_t i = 1; i < 8; ++i) EXPECT_EQ(chains.bones[i].parent, i - 1);
-  expect_issues(report.issues(),
-                {{IssueCode::spring_chain_too_deep, "m.bones", {{"limit", 8}, {"actual", 9}}}},
-                "chain of 9");
+  expect_issues(
+      report.issues(),
+      {{IssueCode::spring_chain_too_deep, kError, "m.bones", {}, {{"limit", 8}, {"actual", 9}}}},
+      "chain of 9");
 }
 
 TEST(SpringChains, KeepsTheFirstSixteenSpringBones) {
@@ -78,9 +81,10 @@ TEST(SpringChains, KeepsTheFirstSixteenSpringBones) {
   for (std::uint16_t i = 0; i < 16; ++i) expected.push_back(i);
   EXPECT_EQ(kept_bones(chains), expected);
   EXPECT_EQ(chains.depth, 1);
-  expect_issues(report.issues(),
-                {{IssueCode::spring_bones_over_budget, "bones", {{"limit", 16}, {"actual", 21}}}},
-                "21 springs");
+  expect_issues(
+      report.issues(),
+      {{IssueCode::spring_bones_over_budget, kError, "bones", {}, {{"limit", 16}, {"actual", 21}}}},
+      "21 springs");
 }
 
 TEST(SpringChains, APlainBoneBetweenSpringsBreaksTheChain) {
@@ -94,9 +98,9 @@ TEST(SpringChains, APlainBoneBetweenSpringsBreaksTheChain) {
     EXPECT_EQ(kept_bones(chains), (std::vector<std::uint16_t>{0, 3}));
     EXPECT_FALSE(chains.bones[1].parent);
     EXPECT_EQ(chains.depth, 1);
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
     if (keep_all) {
-      expected.push_back({IssueCode::spring_chain_broken, "m.bones.b3", {}, {}, Severity::warning});
+      expected.push_back({IssueCode::spring_chain_broken, kWarning, "m.bones.b3"});
     }
     expect_issues(report.issues(), expected, keep_all ? "keep all" : "errors only");
   }
@@ -177,9 +181,10 @@ TEST(SpringChains, LoadIntoTheBundleAndAreDeclared) {
   EXPECT_EQ(bundle.spring_bones[0].settings.collide, kSpringCollideTrue);
   EXPECT_EQ(bundle.spring_bones[0].tip, (ModelVec3{0.0f, 16.0f, 0.0f}));
   EXPECT_EQ(bundle.spring_bones[1].parent, 0);
-  expect_issues(testing::issues_of(draft),
-                {{IssueCode::manifest, "manifest.json#requires", {}, {{"capability", "springs"}}}},
-                "undeclared springs");
+  expect_issues(
+      testing::issues_of(draft),
+      {{IssueCode::manifest, kError, "manifest.json#requires", {{"capability", "springs"}}}},
+      "undeclared springs");
 
   const BundleParseResult asset = testing::parse_bundle(files, false);
   ASSERT_EQ(asset_status(asset), AssetStatus::asset);

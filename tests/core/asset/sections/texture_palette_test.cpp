@@ -86,26 +86,34 @@ TEST(TexturesSection, LeavesOutEntriesThatCannotBeRead) {
   const struct {
     std::string name;
     std::string textures;
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
   } cases[] = {
-      {"not an array", R"({"id":"a"})", {{IssueCode::texture, m}}},
-      {"a number", R"([7])", {{IssueCode::texture, m + ".0"}}},
-      {"id not a string", R"([{"id":5}])", {{IssueCode::texture, m + ".0"}}},
-      {"no id", R"([{"palette":true}])", {{IssueCode::texture, m + ".0"}}},
-      {"palette not a boolean", R"([{"id":"a","palette":1}])", {{IssueCode::texture, m + ".0"}}},
-      {"bad id", R"(["ok","A b"])", {{IssueCode::id_invalid, m + ".1", {}, {{"id", "A b"}}}}},
+      {"not an array", R"({"id":"a"})", {{IssueCode::texture, kError, m}}},
+      {"a number", R"([7])", {{IssueCode::texture, kError, m + ".0"}}},
+      {"id not a string", R"([{"id":5}])", {{IssueCode::texture, kError, m + ".0"}}},
+      {"no id", R"([{"palette":true}])", {{IssueCode::texture, kError, m + ".0"}}},
+      {"palette not a boolean",
+       R"([{"id":"a","palette":1}])",
+       {{IssueCode::texture, kError, m + ".0"}}},
+      {"bad id", R"(["ok","A b"])", {{IssueCode::id_invalid, kError, m + ".1", {{"id", "A b"}}}}},
       {"missing file",
        R"(["gone"])",
-       {{IssueCode::missing_file, m + ".0", {}, {{"file", "textures/gone.png"}}}}},
-      {"broken png", R"(["broken"])", {{IssueCode::png_invalid, "textures/broken.png"}}},
+       {{IssueCode::missing_file, kError, m + ".0", {{"file", "textures/gone.png"}}}}},
+      {"broken png", R"(["broken"])", {{IssueCode::png_invalid, kError, "textures/broken.png"}}},
       {"too large",
        R"(["wide"])",
        {{IssueCode::texture_too_large,
+         kError,
          "textures/wide.png",
+         {},
          {{"width", 2048}, {"height", 1}, {"limit", 1024}}}}},
       {"not a power of two",
        R"(["odd"])",
-       {{IssueCode::texture_not_power_of_two, "textures/odd.png", {{"width", 3}, {"height", 2}}}}},
+       {{IssueCode::texture_not_power_of_two,
+         kError,
+         "textures/odd.png",
+         {},
+         {{"width", 3}, {"height", 2}}}}},
   };
   for (const auto& c : cases) {
     const BundleParseResult result =
@@ -128,10 +136,10 @@ TEST(TexturesSection, ChecksTheKeysOfTextureObjectsInKeepAllMode) {
                      keep_all);
     ASSERT_EQ(bundle_of(result) != nullptr, true);
     EXPECT_EQ(bundle_of(result)->textures.size(), 1u);
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
     if (keep_all) {
       expected.push_back(
-          {IssueCode::unknown_key, "manifest.json#textures.0.tint", {}, {{"key", "tint"}}});
+          {IssueCode::unknown_key, kError, "manifest.json#textures.0.tint", {{"key", "tint"}}});
     }
     expect_issues(issues_of(result), expected, keep_all ? "keep all" : "errors only");
   }
@@ -152,15 +160,16 @@ TEST(TexturesSection, ReadsEachIdOnceAndKeepsItsFirstEntry) {
   EXPECT_EQ(bundle->textures[0].name, "a");
   EXPECT_FALSE(bundle->textures[0].indices);
   EXPECT_EQ(bundle->textures[1].name, "b");
-  expect_issues(
-      issues_of(result),
-      {{IssueCode::missing_file, "manifest.json#textures.4", {}, {{"file", "textures/gone.png"}}},
-       {IssueCode::unreferenced_file,
-        "textures/a.idx.png",
-        {},
-        {{"file", "textures/a.idx.png"}},
-        Severity::warning}},
-      "repeated ids");
+  expect_issues(issues_of(result),
+                {{IssueCode::missing_file,
+                  kError,
+                  "manifest.json#textures.4",
+                  {{"file", "textures/gone.png"}}},
+                 {IssueCode::unreferenced_file,
+                  kWarning,
+                  "textures/a.idx.png",
+                  {{"file", "textures/a.idx.png"}}}},
+                "repeated ids");
 }
 
 TEST(TexturesSection, KeepsATextureWithoutIndicesWhenItsIndexImageDoesNotFit) {
@@ -168,17 +177,18 @@ TEST(TexturesSection, KeepsATextureWithoutIndicesWhenItsIndexImageDoesNotFit) {
   const struct {
     std::string name;
     std::optional<std::string> index_image;
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
   } cases[] = {
       {"missing",
        std::nullopt,
-       {{IssueCode::missing_file, "manifest.json#textures.0", {}, {{"file", idx}}}}},
+       {{IssueCode::missing_file, kError, "manifest.json#textures.0", {{"file", idx}}}}},
       {"other size",
        index_png(2, 4, {}),
        {{IssueCode::texture,
+         kError,
          idx,
-         {{"width", 4}, {"height", 2}, {"index_width", 2}, {"index_height", 4}},
-         {{"file", idx}}}}},
+         {{"file", idx}},
+         {{"width", 4}, {"height", 2}, {"index_width", 2}, {"index_height", 4}}}}},
       {"not grey",
        [] {
          testing::PngSpec spec{.width = 4, .height = 2, .color_type = 2};
@@ -187,8 +197,8 @@ TEST(TexturesSection, KeepsATextureWithoutIndicesWhenItsIndexImageDoesNotFit) {
          spec.pixels[3 * 7 + 1] = 6;
          return testing::build_png(spec);
        }(),
-       {{IssueCode::texture, idx, {{"x", 2}, {"y", 1}}, {{"file", idx}}}}},
-      {"broken", "not a png", {{IssueCode::png_invalid, idx}}},
+       {{IssueCode::texture, kError, idx, {{"file", idx}}, {{"x", 2}, {"y", 1}}}}},
+      {"broken", "not a png", {{IssueCode::png_invalid, kError, idx}}},
   };
   for (const auto& c : cases) {
     BundleFiles files = {
@@ -230,70 +240,71 @@ TEST(PalettesSection, ChecksPalettesAgainstTheRoomOfAnIndexByte) {
     std::string member;                   // the manifest's "palettes" member
     std::optional<std::string> palettes;  // palettes.json
     std::vector<std::uint8_t> indices;    // of textures/a.idx.png, 4 x 2
-    std::vector<Expected> expected;
+    std::vector<ExpectedIssue> expected;
   } cases[] = {
       {"no palettes.json",
        "true",
        std::nullopt,
        {0, 1, 17, 1},
-       {{IssueCode::missing_file, "manifest.json", {}, {{"file", "palettes.json"}}},
+       {{IssueCode::missing_file, kError, "manifest.json", {{"file", "palettes.json"}}},
         {IssueCode::palette,
+         kError,
          idx,
-         {{"index", 1}, {"slot", 0}, {"tone", 0}, {"x", 1}, {"y", 0}},
-         {{"file", idx}}},
+         {{"file", idx}},
+         {{"index", 1}, {"slot", 0}, {"tone", 0}, {"x", 1}, {"y", 0}}},
         {IssueCode::palette,
+         kError,
          idx,
-         {{"index", 17}, {"slot", 1}, {"tone", 0}, {"x", 2}, {"y", 0}},
-         {{"file", idx}}}}},
+         {{"file", idx}},
+         {{"index", 17}, {"slot", 1}, {"tone", 0}, {"x", 2}, {"y", 0}}}}},
       {"not asked for",
        "false",
        palettes_json({2}),
        {1},
-       {{IssueCode::unreferenced_file,
-         "palettes.json",
-         {},
-         {{"file", "palettes.json"}},
-         Severity::warning},
-        {IssueCode::texture_index_invalid, at, {}, {{"texture", "a"}}}}},
+       {{IssueCode::unreferenced_file, kWarning, "palettes.json", {{"file", "palettes.json"}}},
+        {IssueCode::texture_index_invalid, kError, at, {{"texture", "a"}}}}},
       {"not a boolean",
        R"("yes")",
        std::nullopt,
        {1},
-       {{IssueCode::palette, at}, {IssueCode::texture_index_invalid, at, {}, {{"texture", "a"}}}}},
+       {{IssueCode::palette, kError, at},
+        {IssueCode::texture_index_invalid, kError, at, {{"texture", "a"}}}}},
       {"last slot with sixteen tones",
        "true",
        palettes_json(sixteen),
        {},
-       {{IssueCode::palette, at, {{"slot", 15}, {"count", 16}, {"limit", 15}}}}},
+       {{IssueCode::palette, kError, at, {}, {{"slot", 15}, {"count", 16}, {"limit", 15}}}}},
       {"a colorway with sixteen tones in the last slot",
        "true",
        palettes_json(sixteen_plain, R"({"wide":{"s15":["#000000","#FFFFFF","#FF0000","#00FF00",
           "#000000","#FFFFFF","#FF0000","#00FF00","#000000","#FFFFFF","#FF0000","#00FF00",
           "#000000","#FFFFFF","#FF0000","#00FF00"]}})"),
        {},
-       {{IssueCode::palette, at, {{"slot", 15}, {"count", 16}, {"limit", 15}}}}},
+       {{IssueCode::palette, kError, at, {}, {{"slot", 15}, {"count", 16}, {"limit", 15}}}}},
       {"seventeen slots",
        "true",
        palettes_json(seventeen),
        {},
-       {{IssueCode::palette, at, {{"count", 17}, {"limit", 16}}}}},
+       {{IssueCode::palette, kError, at, {}, {{"count", 17}, {"limit", 16}}}}},
       {"only zeros", "true", palettes_json({1}), {0, 0, 0}, {}},
       {"a tone past the ramp, used twice",
        "true",
        palettes_json({2}),
        {0, 0, 0, 0, 2, 3, 3, 1},
        {{IssueCode::palette,
+         kError,
          idx,
-         {{"index", 3}, {"slot", 0}, {"tone", 2}, {"x", 1}, {"y", 1}},
-         {{"file", idx}}}}},
+         {{"file", idx}},
+         {{"index", 3}, {"slot", 0}, {"tone", 2}, {"x", 1}, {"y", 1}}}}},
       {"a slot past the slots",
        "true",
        palettes_json({16}),
        {17, 17, 16},
        {{IssueCode::palette,
+         kError,
          idx,
-         {{"index", 17}, {"slot", 1}, {"tone", 0}, {"x", 0}, {"y", 0}},
-         {{"file", idx}}}}},
+         {{"file", idx}},
+         {{"index", 17}, {"slot", 1}, {"tone", 0}, {"x", 0}, {"y", 0}}}}},
   };
   for (const auto& c : cases) {
     BundleFiles files = {{"manifest.json", manifest("effect",
