@@ -219,26 +219,19 @@ TEST(ReadJsonText, GivesCompactTextOrNothingAfterItsIssue) {
     std::optional<std::string> expected;
     std::vector<ExpectedIssue> issues;
   } cases[] = {
+      // clang-format off
       {"whitespace and a byte-order mark",
-       "\xEF\xBB\xBF { \"b\" : [ 1 , 2.5 ] ,\n \"a\" : \"x y\" }",
-       R"({"b":[1,2.5],"a":"x y"})",
+       "\xEF\xBB\xBF { \"b\" : [ 1 , 2.5 ] ,\n \"a\" : \"x y\" }", R"({"b":[1,2.5],"a":"x y"})",
        {}},
-      {"not JSON",
-       "{\"a\":\n ]",
-       std::nullopt,
+      {"not JSON", "{\"a\":\n ]", std::nullopt,
        {{IssueCode::json_invalid, kError, "a.json", {}, {{"line", 2}, {"column", 2}}}}},
-      {"text after the value",
-       "{} {}",
-       std::nullopt,
+      {"text after the value", "{} {}", std::nullopt,
        {{IssueCode::json_invalid, kError, "a.json", {}, {{"line", 1}, {"column", 4}}}}},
-      {"too deep",
-       std::string(40, '[') + std::string(40, ']'),
-       std::nullopt,
+      {"too deep", std::string(40, '[') + std::string(40, ']'), std::nullopt,
        {{IssueCode::json_too_deep, kError, "a.json", {}, {{"limit", json_max_depth}}}}},
-      {"too large",
-       "[" + std::string(json_max_bytes, ' ') + "]",
-       std::nullopt,
+      {"too large", "[" + std::string(json_max_bytes, ' ') + "]", std::nullopt,
        {{IssueCode::json_too_large, kError, "a.json", {}, {{"limit", json_max_bytes}}}}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const std::vector<std::uint8_t> archive =

@@ -15,6 +15,7 @@ TEST(WearerRecordLayout, SizesFollowTheCounts) {
     std::uint64_t floats, words, bytes, channel_bytes;
   };
   const Case cases[] = {
+      // clang-format off
       {"empty", {}, 0, 0, 232, 0},
       {"one variable", {.variables = 1}, 1, 0, 236, 0},
       {"one one-shot", {.one_shots = 1}, 1, 1, 240, 0},
@@ -25,19 +26,10 @@ TEST(WearerRecordLayout, SizesFollowTheCounts) {
       {"33 flags take two words", {.flag_bits = 33}, 0, 2, 240, 0},
       {"one channel entry", {.channel_entries = 1}, 0, 0, 244, 12},
       {"the most variables and one-shots", {.variables = 64, .one_shots = 8}, 72, 8, 552, 0},
-      {"effect area",
-       {.effect_slots = 2, .ring_points = 3, .effect_block_a = 4, .effect_block_b = 5},
-       58,
-       0,
-       464,
-       0},
-      {"slots",
-       {.time_slots = 7, .value_slots = 5, .flag_bits = 1, .channel_entries = 2},
-       12,
-       1,
-       308,
-       24},
+      {"effect area", {.effect_slots = 2, .ring_points = 3, .effect_block_a = 4, .effect_block_b = 5}, 58, 0, 464, 0},
+      {"slots", {.time_slots = 7, .value_slots = 5, .flag_bits = 1, .channel_entries = 2}, 12, 1, 308, 24},
       {"exactly at the byte budget", {.value_slots = 579, .channel_entries = 1}, 579, 0, 2560, 12},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const WearerLayoutResult result = plan_wearer_record(c.counts);

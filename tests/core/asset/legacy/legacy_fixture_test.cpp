@@ -79,24 +79,13 @@ TEST(LegacyFixtures, ArchiversAgreeOnTheLoadedBundle) {
   EmoteRules walking;
   walking.allow_walking = true;
   const Case cases[] = {
-      {"pet",
-       BundleKind::pet,
-       "pet",
-       "geometry.pet",
-       "pet",
+      // clang-format off
+      {"pet", BundleKind::pet, "pet", "geometry.pet", "pet",
        {"animation.pet.idle", "animation.pet.walk"},
        {"controller.animation.pet.walking@animation_controllers/pet.animation_controllers.json"},
-       std::nullopt,
-       std::nullopt},
-      {"emote",
-       BundleKind::emote,
-       "wave",
-       "geometry.wave",
-       "wave",
-       {"animation.wave"},
-       {},
-       0,
-       walking},
+       std::nullopt, std::nullopt},
+      {"emote", BundleKind::emote, "wave", "geometry.wave", "wave", {"animation.wave"}, {}, 0, walking},
+      // clang-format on
   };
   for (const Case& c : cases) {
     for (const std::string_view archiver : {"infozip", "7z", "zipfile", "macos"}) {

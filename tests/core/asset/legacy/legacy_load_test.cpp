@@ -279,28 +279,24 @@ TEST(LegacyLoad, EmotePlaysItsFirstClipUnderTheRulesOfItsSettings) {
     bool model;
   };
   const Case cases[] = {
+      // clang-format off
       {"emote folder",
        {{"emotes/wave/wave.animation.json", wave_animations()},
         {"emotes/wave/wave.emote.json", wave_settings(R"({"allowWalking":true})")},
         {"emotes/wave/wave.geo.json", cube_geometry("geometry.wave")},
-        {"textures/wave.png", grey_png(4)}},
-       walking,
-       true},
+        {"textures/wave.png", grey_png(4)}}, walking, true},
       {"a null flag drops every rule",
        {{"emotes/wave/wave.animation.json", wave_animations()},
         {"emotes/wave/wave.emote.json",
          wave_settings(R"({"allowWalking":true,"allowSwimming":null})")},
         {"emotes/wave/wave.geo.json", cube_geometry("geometry.wave")},
-        {"textures/wave.png", grey_png(4)}},
-       EmoteRules{},
-       true},
+        {"textures/wave.png", grey_png(4)}}, EmoteRules{}, true},
       {"root-level emote: no folder, so no model",
        {{"wave.animation.json", wave_animations()},
         {"wave.emote.json", wave_settings(R"({"allowWalking":true})")},
-        {"wave.geo.json", cube_geometry("geometry.wave")},
-        {"wave.png", grey_png(4)}},
-       walking,
+        {"wave.geo.json", cube_geometry("geometry.wave")}, {"wave.png", grey_png(4)}}, walking,
        false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     for (const bool keep_all : {false, true}) {

@@ -97,38 +97,19 @@ TEST(AnimationsSection, PetLooksAroundOnlyWithAHeadAndItsOwnController) {
     Names controllers;
     std::vector<ExpectedIssue> issues;
   } cases[] = {
-      {"head bone spelt Head",
-       "",
-       testing::geometry(R"({"name":"Head"})"),
-       {},
-       {"controller.animation.pet.walking"},
-       {}},
+      // clang-format off
+      {"head bone spelt Head", "", testing::geometry(R"({"name":"Head"})"), {}, {"controller.animation.pet.walking"}, {}},
       {"no model", "", "", {}, {"controller.animation.pet.walking"}, {}},
-      {"flying pet",
-       R"("archetype":"flying")",
-       kPetModel,
-       {"animation.pet.look"},
-       {"controller.animation.pet.flying", "controller.animation.pet.look"},
-       {}},
+      {"flying pet", R"("archetype":"flying")", kPetModel, {"animation.pet.look"},
+       {"controller.animation.pet.flying", "controller.animation.pet.look"}, {}},
       // Naming its archetype's controller keeps the look but generates nothing.
-      {"named archetype controller",
-       R"("controllers":["controller.animation.pet.walking"])",
-       kPetModel,
-       {"animation.pet.look"},
-       {"controller.animation.pet.look"},
-       {{IssueCode::controller_missing,
-         kError,
-         "controllers",
-         {{"controller", "controller.animation.pet.walking"}}}}},
-      {"another controller",
-       R"("controllers":["controller.animation.other"])",
-       kPetModel,
+      {"named archetype controller", R"("controllers":["controller.animation.pet.walking"])", kPetModel,
+       {"animation.pet.look"}, {"controller.animation.pet.look"},
+       {{IssueCode::controller_missing, kError, "controllers", {{"controller", "controller.animation.pet.walking"}}}}},
+      {"another controller", R"("controllers":["controller.animation.other"])", kPetModel,
        {""},  // nothing selected: the default clip
-       {},
-       {{IssueCode::controller_missing,
-         kError,
-         "controllers",
-         {{"controller", "controller.animation.other"}}}}},
+       {}, {{IssueCode::controller_missing, kError, "controllers", {{"controller", "controller.animation.other"}}}}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     std::string members = c.model.empty() ? "" : R"("geometry":"cape")";
@@ -171,13 +152,13 @@ TEST(AnimationsSection, BuiltInDocumentsBeyondTheVariableLimitAreReported) {
   const std::vector<IssueName> too_many = {{"error", "more than 64 variables"}};
   // The generated controller's conditions read pet variables that no longer fit.
   const std::vector<ExpectedIssue> controller_refused = {
+      // clang-format off
       {IssueCode::controller_molang_invalid, kError, walking + "idle.transitions", too_many},
       {IssueCode::controller_molang_invalid, kError, walking + "move.transitions", too_many},
       {IssueCode::controller_molang_invalid, kError, walking + "move.anim_time_update", too_many},
-      {IssueCode::controller_missing,
-       kError,
-       "controllers",
-       {{"controller", "controller.animation.pet.walking"}}}};
+      {IssueCode::controller_missing, kError, "controllers", {{"controller", "controller.animation.pet.walking"}}}
+      // clang-format on
+  };
   const struct {
     std::size_t variables;
     Names clips;
@@ -278,23 +259,27 @@ TEST(AnimationsSection, ClipsMovedToTheFrontKeepTheirFiles) {
     Names clips;
     std::vector<ExpectedIssue> warnings;
   } cases[] = {
+      // clang-format off
       {"the third clip moves before the two that reactions play",
        R"([{"on":"equip","play":"idle"},{"on":"appear","play":"spin"}])",
        {{one, animations({"animation.idle", "animation.spin"}, update)},
         {two, animations({"animation.wave"}, update)},
         {three, animations({"animation.nod"}, update)}},
        {"animation.wave", "animation.idle", "animation.spin", "animation.nod"},
-       {warning(two, "animation.wave"), warning(one, "animation.idle"),
-        warning(one, "animation.spin"), warning(three, "animation.nod")}},
+       {warning(two, "animation.wave"),
+        warning(one, "animation.idle"),
+        warning(one, "animation.spin"),
+        warning(three, "animation.nod")}},
       {"the default clip goes in front of every played one",
-       R"([{"on":"equip","play":"idle"},{"on":"appear","play":"wave"},)"
-       R"({"signal":"is_sneaking","on":"start","play":"nod"}])",
+       R"([{"on":"equip","play":"idle"},{"on":"appear","play":"wave"},)" R"({"signal":"is_sneaking","on":"start","play":"nod"}])",
        {{one, animations({"animation.idle"}, update)},
         {two, animations({"animation.wave"}, update)},
         {three, animations({"animation.nod"}, update)}},
        {"", "animation.idle", "animation.wave", "animation.nod"},
-       {warning(one, "animation.idle"), warning(two, "animation.wave"),
+       {warning(one, "animation.idle"),
+        warning(two, "animation.wave"),
         warning(three, "animation.nod")}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     BundleFiles files = c.files;
@@ -323,48 +308,26 @@ TEST(AnimationsSection, ReportsListsFilesAndDocumentsWhereTheyAre) {
     Names clips;
     std::vector<ExpectedIssue> issues;
   } cases[] = {
-      {"bad id and missing file",
-       "effect",
-       R"("animations":["a","B","c"])",
-       {{"animations/a.animation.json", animations({"a"})}},
-       {"a"},
+      // clang-format off
+      {"bad id and missing file", "effect", R"("animations":["a","B","c"])",
+       {{"animations/a.animation.json", animations({"a"})}}, {"a"},
        {{IssueCode::id_invalid, kError, "manifest.json#animations.1", {{"id", "B"}}},
-        {IssueCode::missing_file,
-         kError,
-         "manifest.json#animations.2",
+        {IssueCode::missing_file, kError, "manifest.json#animations.2",
          {{"file", "animations/c.animation.json"}}}}},
-      {"list of the wrong type",
-       "effect",
-       R"("animations":"a")",
-       {},
-       {""},
+      {"list of the wrong type", "effect", R"("animations":"a")", {}, {""},
        {{IssueCode::animations_invalid, kError, "manifest.json#animations"}}},
-      {"element of the wrong type",
-       "effect",
-       R"("animations":[1,"a"])",
-       {{"animations/a.animation.json", animations({"a"})}},
-       {"a"},
+      {"element of the wrong type", "effect", R"("animations":[1,"a"])",
+       {{"animations/a.animation.json", animations({"a"})}}, {"a"},
        {{IssueCode::animations_invalid, kError, "manifest.json#animations.0"}}},
-      {"molang that does not compile drops the whole file",
-       "effect",
-       R"("animations":["a"])",
-       {{"animations/a.animation.json", bad_molang}},
-       {""},
-       {}},
-      {"emote without animations",
-       "emote",
-       "",
-       {},
-       {},
+      {"molang that does not compile drops the whole file", "effect", R"("animations":["a"])",
+       {{"animations/a.animation.json", bad_molang}}, {""}, {}},
+      {"emote without animations", "emote", "", {}, {},
        {{IssueCode::animations_invalid, kError, "manifest.json#animations"}}},
-      {"controller lists",
-       "effect",
-       R"("animationControllers":{},"controllers":["x",2])",
-       {},
-       {""},
+      {"controller lists", "effect", R"("animationControllers":{},"controllers":["x",2])", {}, {""},
        {{IssueCode::manifest, kError, "manifest.json#animationControllers"},
         {IssueCode::manifest, kError, "manifest.json#controllers.1"},
         {IssueCode::controller_missing, kError, "controllers", {{"controller", "x"}}}}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     BundleFiles files = c.files;

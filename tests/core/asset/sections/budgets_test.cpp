@@ -51,49 +51,24 @@ EffectEntry burst(std::uint32_t count, EmitterLifetime lifetime) {
 
 TEST(EmitterParticleLoads, BurstsRatesAndInstancesPerEntry) {
   const std::vector<LoadCase> cases = {
+      // clang-format off
       {"a looping burst overlaps itself while its particles live",
-       burst(40, EmitterLifetimeLooping{0.5f, 0.5f}),
-       2.5f,
-       true,
-       {120},
-       0.0},
+       burst(40, EmitterLifetimeLooping{0.5f, 0.5f}), 2.5f, true, {120}, 0.0},
       {"a once burst spawns once", burst(40, EmitterLifetimeOnce{0.5f}), 2.5f, true, {40}, 0.0},
       {"a looping burst without a period does not multiply",
-       burst(40, EmitterLifetimeLooping{0.0f, 0.0f}),
-       2.5f,
-       true,
-       {40},
-       0.0},
-      {"a named effect's burst runs in the default two instances",
-       burst(40, EmitterLifetimeOnce{0.5f}),
-       2.5f,
-       false,
-       {80},
-       0.0},
-      {"a burst saturates",
-       burst(0xFFFFFFFFu, EmitterLifetimeLooping{0.5f, 0.5f}),
-       2.5f,
-       true,
-       {0xFFFFFFFFu},
-       0.0},
+       burst(40, EmitterLifetimeLooping{0.0f, 0.0f}), 2.5f, true, {40}, 0.0},
+      {"a named effect's burst runs in the default two instances", burst(40, EmitterLifetimeOnce{0.5f}), 2.5f, false, {80}, 0.0},
+      {"a burst saturates", burst(0xFFFFFFFFu, EmitterLifetimeLooping{0.5f, 0.5f}), 2.5f, true, {0xFFFFFFFFu}, 0.0},
       {"a steady rate", steady(16.0f), 4.0f, true, {}, 16.0},
       {"max particles cut the rate", steady(100.0f, 10), 2.0f, true, {}, 5.0},
       {"a zero rate", steady(0.0f), 2.0f, true, {}, 0.0},
       {"a negative rate", steady(-3.0f), 2.0f, true, {}, 0.0},
       {"an infinite rate", steady(kInf), 2.0f, true, {}, 0.0},
       {"a NaN rate", steady(kNaN), 2.0f, true, {}, 0.0},
-      {"a rate with particles that never live keeps its rate",
-       steady(7.0f, 0),
-       0.0f,
-       true,
-       {},
-       7.0},
+      {"a rate with particles that never live keeps its rate", steady(7.0f, 0), 0.0f, true, {}, 7.0},
       {"a manual emitter of a named effect",
-       particle_entry(0, EmitterLifetimeOnce{1.0f}, SpawnMode::manual),
-       1.0f,
-       false,
-       {2},
-       0.0},
+       particle_entry(0, EmitterLifetimeOnce{1.0f}, SpawnMode::manual), 1.0f, false, {2}, 0.0},
+      // clang-format on
   };
   for (const LoadCase& c : cases) {
     EffectSet set;
@@ -169,33 +144,20 @@ TEST(ParticleBudget, EmittersFirstThenTheTotal) {
     std::vector<ExpectedIssue> issues;
   };
   const std::vector<Case> cases = {
-      {"one emitter over, total within",
-       {120},
-       {{IssueCode::emitter_particles_over_budget,
-         kError,
-         "e0",
-         {},
+      // clang-format off
+      {"one emitter over, total within", {120},
+       {{IssueCode::emitter_particles_over_budget, kError, "e0", {},
          {{"limit", 64}, {"actual", 120}}}}},
-      {"every emitter within, total over",
-       {60, 50, 30},
-       {{IssueCode::cosmetic_particles_over_budget,
-         kError,
-         "manifest.json",
-         {},
+      {"every emitter within, total over", {60, 50, 30},
+       {{IssueCode::cosmetic_particles_over_budget, kError, "manifest.json", {},
          {{"limit", 128}, {"actual", 140}}}}},
-      {"both",
-       {65, 64},
-       {{IssueCode::emitter_particles_over_budget,
-         kError,
-         "e0",
-         {},
+      {"both", {65, 64},
+       {{IssueCode::emitter_particles_over_budget, kError, "e0", {},
          {{"limit", 64}, {"actual", 65}}},
-        {IssueCode::cosmetic_particles_over_budget,
-         kError,
-         "manifest.json",
-         {},
+        {IssueCode::cosmetic_particles_over_budget, kError, "manifest.json", {},
          {{"limit", 128}, {"actual", 129}}}}},
       {"at the limits", {64, 64}, {}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     std::vector<EmitterParticleLoad> loads;
@@ -485,16 +447,12 @@ TEST(LoaderBudgets, ControllersCountOnlyWhenTheyDecideWhatPlays) {
   // guard window (cap 4), and the state's seven effect clips, entered again and again, count
   // 5 x 7 = 35 clips. Without them the moment starts it once: the two instances every entry has.
   const std::vector<Case> cases = {
+      // clang-format off
       {"death", true, 2, 2, {}},
-      {"puff",
-       false,
-       8,
-       4,
-       {{IssueCode::effect_clips_too_many,
-         kError,
-         "manifest.json",
-         {},
+      {"puff", false, 8, 4,
+       {{IssueCode::effect_clips_too_many, kError, "manifest.json", {},
          {{"clips", 35}, {"limit", 32}}}}},
+      // clang-format on
   };
   std::string clips;
   std::string played;
@@ -560,17 +518,13 @@ TEST(EffectClipsBudget, ControllersAndReactionsThatKeepEffectClipsPlaying) {
     std::vector<ExpectedIssue> issues;
   };
   const std::vector<Case> cases = {
+      // clang-format off
       {"seventeen start reactions count as eight", 17, 0, true, {}},
-      {"32 while reactions and the one controller clip",
-       0,
-       32,
-       true,
-       {{IssueCode::effect_clips_too_many,
-         kError,
-         "manifest.json",
-         {},
+      {"32 while reactions and the one controller clip", 0, 32, true,
+       {{IssueCode::effect_clips_too_many, kError, "manifest.json", {},
          {{"clips", 33}, {"limit", 32}}}}},
       {"no clip with an effect event", 0, 40, false, {}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     std::vector<Animation> animations = {effect_clip()};

@@ -23,52 +23,32 @@ TEST(GeometrySection, ReportsWhyThereIsNoModel) {
     std::optional<std::string> file;  // models/cape.geo.json
     std::vector<ExpectedIssue> expected;
   } cases[] = {
-      {"not a string",
-       R"("geometry":5)",
-       std::nullopt,
+      // clang-format off
+      {"not a string", R"("geometry":5)", std::nullopt,
        {{IssueCode::geometry_invalid, kError, "manifest.json#geometry"},
         {IssueCode::geometry_missing, kError, "manifest.json#geometry"}}},
-      {"bad id",
-       R"("geometry":"Cape")",
-       std::nullopt,
+      {"bad id", R"("geometry":"Cape")", std::nullopt,
        {{IssueCode::id_invalid, kError, "manifest.json#geometry", {{"id", "Cape"}}},
         {IssueCode::geometry_missing, kError, "manifest.json#geometry"}}},
-      {"absent",
-       "",
-       std::nullopt,
+      {"absent", "", std::nullopt,
        {{IssueCode::geometry_missing, kError, "manifest.json#geometry"}}},
       // A named file that cannot be read is reported once, without geometry_missing.
-      {"missing file",
-       R"("geometry":"cape")",
-       std::nullopt,
+      {"missing file", R"("geometry":"cape")", std::nullopt,
        {{IssueCode::missing_file, kError, "manifest.json#geometry", {{"file", kFile}}}}},
-      {"broken json",
-       R"("geometry":"cape")",
-       "{\n  \"a\": }",
+      {"broken json", R"("geometry":"cape")", "{\n  \"a\": }",
        {{IssueCode::json_invalid, kError, kFile, {}, {{"line", 2}, {"column", 8}}}}},
-      {"deep json",
-       R"("geometry":"cape")",
-       deep,
+      {"deep json", R"("geometry":"cape")", deep,
        {{IssueCode::json_too_deep, kError, kFile, {}, {{"limit", 32}}}}},
-      {"no models",
-       R"("geometry":"cape")",
-       R"({"format_version":"1.12.0","minecraft:geometry":[]})",
+      {"no models", R"("geometry":"cape")", R"({"format_version":"1.12.0","minecraft:geometry":[]})",
        {{IssueCode::geometry_invalid, kError, kFile}}},
-      {"no geometry",
-       R"("geometry":"cape")",
-       "{}",
+      {"no geometry", R"("geometry":"cape")", "{}",
        {{IssueCode::geometry_invalid, kError, kFile, {{"error", "no geometry found in file"}}}}},
-      {"cycle",
-       R"("geometry":"cape")",
-       geometry(R"({"name":"a","parent":"b"},{"name":"b","parent":"a"})"),
-       {{IssueCode::geometry_invalid,
-         kError,
-         kFile,
+      {"cycle", R"("geometry":"cape")", geometry(R"({"name":"a","parent":"b"},{"name":"b","parent":"a"})"),
+       {{IssueCode::geometry_invalid, kError, kFile,
          {{"error", "cyclic or self-parented bones: a, b"}}}}},
-      {"wrong type",
-       R"("geometry":"cape")",
-       geometry(R"({"name":5})"),
+      {"wrong type", R"("geometry":"cape")", geometry(R"({"name":5})"),
        {{IssueCode::geometry_invalid, kError, kFile}}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     BundleFiles files = {{"manifest.json", manifest("item", c.member)}};
@@ -119,18 +99,14 @@ TEST(GeometrySection, KeepsTheFirstModelAndItsFindings) {
                              {kFile, text}};
   const std::string spring = kFile + "#geometry.one.bones.a.tallowen:spring";
   const std::vector<ExpectedIssue> all = {
+      // clang-format off
       {IssueCode::spring_setting_range, kWarning, spring + ".stiffness", {}, {{"value", -5}}},
       {IssueCode::unknown_key, kError, spring + ".wobble", {{"key", "wobble"}}},
       {IssueCode::spring_invalid, kError, spring + ".drag"},
-      {IssueCode::geometry_invalid,
-       kError,
-       kFile + "#geometry.one.bones.a.locators.bad",
-       {{"locator", "bad"}}},
+      {IssueCode::geometry_invalid, kError, kFile + "#geometry.one.bones.a.locators.bad", {{"locator", "bad"}}},
       {IssueCode::spring_invalid, kError, kFile + "#geometry.one.bones.b.tallowen:spring"},
-      {IssueCode::geometry_invalid,
-       kWarning,
-       kFile + "#geometry.one.bones.b.locators.tip",
-       {{"locator", "tip"}}},
+      {IssueCode::geometry_invalid, kWarning, kFile + "#geometry.one.bones.b.locators.tip", {{"locator", "tip"}}},
+      // clang-format on
   };
   // The reader's order of findings is its own; compare as sets of issues in that order.
   const BundleParseResult kept = parse_bundle(files, true);

@@ -121,39 +121,32 @@ TEST(SpringChains, FindsTheTipOfEachBone) {
     std::vector<BoneSpec> specs;  // bone 0 is the bone whose tip is asked for
     ModelVec3 tip;
   } cases[] = {
+      // clang-format off
       {"nothing below", {{.pivot = pivot}}, {2.0f, 9.0f, 3.0f}},
       {"child at the pivot", {{.pivot = pivot}, {.parent = 0, .pivot = pivot}}, {2.0f, 9.0f, 3.0f}},
-      {"child within half a pixel",
-       {{.pivot = pivot}, {.parent = 0, .pivot = {2.0f, 10.5f, 3.0f}}},
-       {2.0f, 9.0f, 3.0f}},
+      {"child within half a pixel", {{.pivot = pivot}, {.parent = 0, .pivot = {2.0f, 10.5f, 3.0f}}}, {2.0f, 9.0f, 3.0f}},
       {"spring children before plain ones",
-       {{.pivot = pivot},
-        {.parent = 0, .spring = false, .pivot = {0.0f, 0.0f, 0.0f}},
-        {.parent = 0, .pivot = {2.0f, 4.0f, 3.0f}},
-        {.parent = 0, .pivot = {4.0f, 6.0f, 3.0f}}},
+       {{.pivot = pivot}, {.parent = 0, .spring = false, .pivot = {0.0f, 0.0f, 0.0f}},
+        {.parent = 0, .pivot = {2.0f, 4.0f, 3.0f}}, {.parent = 0, .pivot = {4.0f, 6.0f, 3.0f}}},
        {3.0f, 5.0f, 3.0f}},
       {"plain children when no spring child is far enough",
-       {{.pivot = pivot},
-        {.parent = 0, .pivot = pivot},
-        {.parent = 0, .spring = false, .pivot = {2.0f, 0.0f, 3.0f}}},
-       {2.0f, 0.0f, 3.0f}},
+       {{.pivot = pivot}, {.parent = 0, .pivot = pivot},
+        {.parent = 0, .spring = false, .pivot = {2.0f, 0.0f, 3.0f}}}, {2.0f, 0.0f, 3.0f}},
       {"grandchildren do not count",
        {{.pivot = pivot}, {.parent = 0, .pivot = pivot}, {.parent = 1, .pivot = {9, 9, 9}}},
        {2.0f, 9.0f, 3.0f}},
       {"centre of the cubes",
        {{.pivot = pivot,
-         .cubes = {cube({0.0f, 0.0f, 0.0f}, {4.0f, 2.0f, 2.0f}),
-                   cube({0.0f, 4.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, 1.0f)}}},
+         .cubes = {cube({0.0f, 0.0f, 0.0f}, {4.0f, 2.0f, 2.0f}), cube({0.0f, 4.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, 1.0f)}}},
        {1.5f, 3.5f, 1.0f}},
       {"cubes around the pivot drop by half their height",
        {{.pivot = pivot, .cubes = {cube({0.0f, 7.0f, 1.0f}, {4.0f, 6.0f, 4.0f})}}},
        {2.0f, 7.0f, 3.0f}},
-      {"by at least one pixel",
-       {{.pivot = pivot, .cubes = {cube({1.0f, 9.5f, 2.0f}, {2.0f, 1.0f, 2.0f})}}},
-       {2.0f, 9.0f, 3.0f}},
+      {"by at least one pixel", {{.pivot = pivot, .cubes = {cube({1.0f, 9.5f, 2.0f}, {2.0f, 1.0f, 2.0f})}}}, {2.0f, 9.0f, 3.0f}},
       {"a flat cube is a hundredth thick",
        {{.pivot = pivot, .cubes = {cube({0.0f, 0.0f, 5.0f}, {4.0f, 2.0f, 0.0f}, 3.0f)}}},
        {2.0f, 1.0f, 5.0f}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     IssueReport report(true);
