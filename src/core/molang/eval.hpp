@@ -24,6 +24,7 @@
 #include "molang/eval_host.hpp"
 #include "molang/eval_scope.hpp"
 #include "molang/eval_variables.hpp"
+#include "molang/flat_run.hpp"
 #include "molang/program.hpp"
 #include "molang/step_budget.hpp"
 #include "util/float_math.hpp"
@@ -36,11 +37,6 @@ inline constexpr std::size_t kMolangEffectVariableCount = 12;
 struct MolangStatementOutcome {
   bool returned = false;
   double value = 0.0;
-};
-
-struct MolangRunResult {
-  double value = 0.0;  // 0.0 when aborted
-  bool aborted = false;
 };
 
 // The value of `a op b` as the evaluator computes it. The evaluator short-circuits "&&" and "||";
@@ -84,14 +80,9 @@ double eval_node(MolangEvalContext& context, MolangIndex node);
 // it.
 MolangStatementOutcome run_statement(MolangEvalContext& context, MolangIndex statement);
 
-// Runs the context's program: a single-expression program is its expression (a Const costs no
-// step), any other runs its statements until one returns (0.0 when none does). An aborted run
-// gives 0.0; context.aborted tells.
-double run_program(MolangEvalContext& context);
-
-// The same with a fresh context.
-MolangRunResult run_program(MolangEvalState& state, const MolangHost& host,
-                            const MolangProgram& program);
+// Runs the context's program by walking its tree: run_program for programs without a flat form
+// and for runs whose budget may run out.
+double walk_program(MolangEvalContext& context);
 
 // The pseudo-random draw in [0, 1) of the random math functions: a pure function of the two
 // seed words, the program serial and the draw counter, which it advances.

@@ -19,6 +19,7 @@
 
 #include "molang/eval.hpp"
 #include "molang/eval_context.hpp"
+#include "molang/flat_run.hpp"
 #include "molang/math_functions.hpp"
 #include "molang/program.hpp"
 #include "util/saturate.hpp"
@@ -111,10 +112,6 @@ struct MolangFlatCode {
 // The flat form of a checked program, or nothing when the program keeps the tree walk.
 std::optional<MolangFlatCode> build_flat_code(const MolangProgramParts& parts);
 
-// Runs the context's program by walking its tree: run_program for programs without a flat form
-// and for runs whose budget may run out.
-double walk_program(MolangEvalContext& context);
-
 // The string id of a side of a text comparison: a literal's own, or what the host names a
 // query; -1 for none.
 inline std::int32_t molang_text_id(const MolangEvalContext& context, bool is_query,
@@ -137,10 +134,6 @@ inline double molang_text_comparison(const MolangEvalContext& context, bool equa
   const bool same = left_text >= 0 && left_text == right_text;
   return same == equal ? 1.0 : 0.0;
 }
-
-// molang_query_call_value for a host other than the empty one, which it asks.
-double molang_host_query_call(MolangEvalContext& context, std::uint16_t query, MolangIndex call,
-                              std::uint32_t numbers, const double* below, double last);
 
 // The host's answer to query call node `call` (of query `query`) when it is a number, else the
 // provided query value, else 0. The call's numbers are the `numbers - 1` values at `below` and

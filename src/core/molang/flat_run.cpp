@@ -1,6 +1,5 @@
-// Program runs: whenever the budget covers their bound, through the direct form of a small
-// expression or the flat form, one pass over its operations with the steps counted in a local
-// and taken from the counters when the run returns; else by the tree walk.
+#include "molang/flat_run.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "molang/eval.hpp"
+#include "molang/interval_math.hpp"
 #include "molang/math_functions.hpp"
 #include "util/fault.hpp"
 #include "util/float_math.hpp"

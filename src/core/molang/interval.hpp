@@ -12,13 +12,11 @@
 // that depends on something unknown (queries, temps, assignments, variables the range source
 // does not know), gives no interval. Evaluation has no side effects, costs no step budget, never
 // fails and works in time linear in the program's size, whatever its nesting depth.
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
 
-#include "molang/function_table.hpp"
 #include "molang/program.hpp"
 
 namespace brisklume {
@@ -78,12 +76,6 @@ std::optional<Interval> interval_product(Interval a, Interval b);
 
 // The natural logarithm of both ends, as math.ln computes it.
 std::optional<Interval> interval_ln(Interval x);
-
-// The rule of a math call whose first kMathMaxArguments argument intervals are `arguments`
-// (missing arguments as [0, 0]) and whose source gave `count` arguments.
-std::optional<Interval> interval_math_call(MathFunction function,
-                                           std::span<const Interval, kMathMaxArguments> arguments,
-                                           std::size_t count);
 
 // The constant start and loop delays of an animation, from its two delay programs: each must be
 // a plain expression with a point interval under NullQueryHost. Each delay is narrowed to a

@@ -1,5 +1,5 @@
-// The interval rules of the math functions. Point arguments are computed exactly with the
-// evaluator's own functions; otherwise each function's rule bounds what it can compute.
+#include "molang/interval_math.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "molang/eval_context.hpp"
-#include "molang/interval.hpp"
 #include "molang/math_functions.hpp"
 #include "util/float_math.hpp"
 #include "util/saturate.hpp"

@@ -15,6 +15,7 @@
 #include "molang/compile.hpp"
 #include "molang/eval.hpp"
 #include "molang/function_table.hpp"
+#include "molang/interval_math.hpp"
 #include "molang/math_functions.hpp"
 #include "molang/names.hpp"
 #include "molang/program.hpp"
