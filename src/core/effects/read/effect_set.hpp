@@ -28,6 +28,7 @@
 #include "animation/effect_target.hpp"
 #include "effects/read/effect_tint.hpp"
 #include "effects/read/particle_effect.hpp"
+#include "effects/sound/sound_entry.hpp"
 #include "model/attach_points.hpp"
 
 namespace brisklume {
@@ -70,15 +71,6 @@ struct AnchorKey {
 
 inline constexpr AnchorKey kEntryDefaultAnchor = AnchorKey::attach_point(AttachSlot::feet);
 inline constexpr AnchorKey kTrailDefaultAnchor = AnchorKey::attach_point(AttachSlot::back);
-
-// One sound that effect entries may play: a custom Ogg file or a vanilla sound event.
-struct SoundEntry {
-  std::string id;                      // 1..64 of a-z, 0-9 and "_"
-  std::optional<std::string> file;     // sounds/{id}.ogg of a custom sound
-  std::optional<std::string> vanilla;  // namespaced vanilla sound event id
-  float volume = 1.0f;                 // 0 < volume <= 1
-  float pitch = 1.0f;                  // 0.5 <= pitch <= 2
-};
 
 // One thing an effect does when it fires: spawn a custom particle effect, spawn a vanilla
 // particle or play a sound; exactly one of `vanilla`, `has_particle` and `has_sound` is set.

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "effects/read/effect_set.hpp"
+#include "effects/sound/sound_entry.hpp"
 
 namespace brisklume {
 
