@@ -12,6 +12,7 @@ packages=(
   openjdk-17-jdk-headless junit5
   zip unzip
   ccache  # reuses objects across builds and clones
+  python3  # the module layering check
 )
 
 missing=()

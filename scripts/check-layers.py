@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Fails when a module of src/core includes a module above it.
+
+The modules are stacked from the bottom up (LAYERS): a module may include itself and any module
+on a lower line. Modules on one line stand side by side: they may include each other, but not
+both ways round, so the check also fails on a loop between them. A module that needs something
+from a module above it takes it as a small interface or a plain value, defined where it is used.
+
+Usage: check-layers.py [src/core folder]   (default: the src/core of this repository)
+"""
+
+import pathlib
+import re
+import sys
+
+# From the bottom up. A module is a folder of src/core; effects/ is four modules (its subfolders),
+# below which headers directly in effects/ (none yet) would hold what they share. The subfolders of
+# asset/ count as asset.
+LAYERS = [
+    ["util"],
+    ["issues", "json"],
+    ["molang"],
+    ["container"],
+    ["model", "texture", "palette"],
+    ["wearer", "animation"],
+    ["controller"],
+    ["effects"],
+    ["effects/sound"],
+    ["effects/read"],
+    ["effects/engine"],
+    ["effects/draw"],
+    ["asset"],
+    ["scene"],
+]
+
+# Includes that break the order today, as (including file, included file) below src/core, each
+# on its way out. Empty this list once they are gone: an entry that no longer matches an include
+# fails the check too.
+KNOWN_EXCEPTIONS = {
+    # The effect name index takes the engine's place code of an effect's own entry (kEntryPlace).
+    ("effects/read/effect_name_index.cpp", "effects/engine/effect_guard_place.hpp"),
+}
+
+SCRIPT = pathlib.Path(__file__).name
+SPLIT_MODULES = {"effects"}  # folders whose subfolders are modules of their own
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def module_of(path):
+    """The module of a path below src/core: "asset/sections/x.hpp" -> "asset",
+    "effects/read/x.hpp" -> "effects/read"."""
+    parts = path.split("/")
+    if parts[0] in SPLIT_MODULES and len(parts) > 2:
+        return parts[0] + "/" + parts[1]
+    return parts[0]
+
+
+def find_loop(edges, modules):
+    """A list of modules that include each other round in a loop, or None."""
+    state = {}  # module -> 1 while on the path, 2 when done
+
+    def visit(module, path):
+        state[module] = 1
+        path.append(module)
+        for target in sorted(edges.get(module, ())):
+            if state.get(target) == 1:
+                return path[path.index(target):] + [target]
+            if target not in state:
+                loop = visit(target, path)
+                if loop:
+                    return loop
+        path.pop()
+        state[module] = 2
+        return None
+
+    for module in sorted(modules):
+        if module not in state:
+            loop = visit(module, [])
+            if loop:
+                return loop
+    return None
+
+
+def check(root):
+    level = {module: i for i, line in enumerate(LAYERS) for module in line}
+    failures = []
+    used_exceptions = set()
+    side_edges = {}  # includes between modules of one line
+    for source in sorted(root.rglob("*")):
+        if source.suffix not in (".hpp", ".cpp") or not source.is_file():
+            continue
+        relative = source.relative_to(root).as_posix()
+        module = module_of(relative)
+        if module not in level:
+            failures.append(f"{relative}: module {module} is not in LAYERS of {SCRIPT}")
+            continue
+        for number, line in enumerate(source.read_text(encoding="utf-8").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            included = match.group(1)
+            target = module_of(included)
+            if target == module:
+                continue
+            if target not in level:
+                if (root / included).exists():
+                    failures.append(
+                        f"{relative}:{number}: module {target} is not in LAYERS of {SCRIPT}")
+                continue  # not a file of src/core
+            if (relative, included) in KNOWN_EXCEPTIONS:
+                used_exceptions.add((relative, included))
+                continue
+            if level[target] > level[module]:
+                failures.append(f"{relative}:{number}: {module} includes {included}, "
+                                f"of {target}, a module above it")
+            elif level[target] == level[module]:
+                side_edges.setdefault(module, set()).add(target)
+    loop = find_loop(side_edges, side_edges.keys())
+    if loop:
+        failures.append("modules include each other in a loop: " + " -> ".join(loop))
+    for relative, included in sorted(KNOWN_EXCEPTIONS - used_exceptions):
+        failures.append(f"{relative} no longer includes {included}: "
+                        "remove it from KNOWN_EXCEPTIONS")
+    return failures
+
+
+def main():
+    default = pathlib.Path(__file__).resolve().parent.parent / "src" / "core"
+    root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else default
+    if not root.is_dir():
+        print(f"no folder {root}", file=sys.stderr)
+        return 2
+    failures = check(root)
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
