@@ -33,13 +33,10 @@ LAYERS = [
     ["scene"],
 ]
 
-# Includes that break the order today, as (including file, included file) below src/core, each
-# on its way out. Empty this list once they are gone: an entry that no longer matches an include
-# fails the check too.
-KNOWN_EXCEPTIONS = {
-    # The effect name index takes the engine's place code of an effect's own entry (kEntryPlace).
-    ("effects/read/effect_name_index.cpp", "effects/engine/effect_guard_place.hpp"),
-}
+# Includes allowed to break the order, as (including file, included file) below src/core. Keep it
+# empty: a module that needs something from above takes it as a plain value. An entry that no
+# longer matches an include fails the check too.
+KNOWN_EXCEPTIONS: set[tuple[str, str]] = set()
 
 SCRIPT = pathlib.Path(__file__).name
 SPLIT_MODULES = {"effects"}  # folders whose subfolders are modules of their own
