@@ -104,7 +104,7 @@ void BM_SampleBoneChannels(benchmark::State& state) {
   for (auto _ : state) {
     for (const float time : fixture.times) {
       eval_state.shared_steps_left = kMolangStepsPerCall;
-      failures += sample_bone_channels(fixture.animation.bones, fixture.bone_map, time, 0.75f,
+      failures += sample_bone_channels({fixture.animation.bones, fixture.bone_map, time, 0.75f},
                                        eval_state, FailedChannelBits{failed_words, 0}, poses);
       benchmark::DoNotOptimize(poses.data());
     }

@@ -211,9 +211,10 @@ struct Crowd {
           sum += weight;
           if (!sample) continue;
           const Animation& animation = asset.animations[index];
-          sample_bone_channels(animation.bones, asset.bone_maps[index],
-                               std::fmod(time_in_state, animation.animation_length),
-                               static_cast<float>(weight), eval, FailedChannelBits{}, poses);
+          sample_bone_channels(
+              {animation.bones, asset.bone_maps[index],
+               std::fmod(time_in_state, animation.animation_length), static_cast<float>(weight)},
+              eval, FailedChannelBits{}, poses);
         }
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(poses.data());

@@ -62,7 +62,7 @@ void sample_animation(const Animation& animation, std::size_t index) {
         animation_delays(animation, index, state, static_cast<double>(running), delay_cache);
     const std::optional<float> time = animation_sample_time(animation, running, delays);
     const std::uint64_t failures =
-        sample_bone_channels(animation.bones, bone_map, time.value_or(running), 0.5f, state,
+        sample_bone_channels({animation.bones, bone_map, time.value_or(running), 0.5f}, state,
                              FailedChannelBits{failed_words, index}, poses);
     require(failures <= 3 * animation.bones.size());
   }

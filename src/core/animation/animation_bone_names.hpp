@@ -4,7 +4,7 @@
 //
 //   std::vector<std::optional<std::uint32_t>> bone_map =
 //       map_channel_bones(AnimationBoneNames(animation), model.bones);
-//   sample_bone_channels(animation.bones, bone_map, ...);
+//   sample_bone_channels({animation.bones, bone_map, time, weight}, ...);
 #include <cstddef>
 #include <string_view>
 

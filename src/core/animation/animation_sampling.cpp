@@ -202,27 +202,26 @@ std::optional<std::array<float, 3>> evaluate_keyframe_value(const KeyframeValue&
               narrow_to_float(results[2])};
 }
 
-std::uint64_t sample_bone_channels(std::span<const BoneChannels> bones, BoneMap bone_map,
-                                   float time, float weight, MolangEvalState& state,
+std::uint64_t sample_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::fill(poses.begin(), poses.end(), PoseAccumulator{});
   std::uint64_t failures = 0;
-  const std::size_t count = std::min(bones.size(), bone_map.size());
+  const std::size_t count = std::min(sampling.bones.size(), sampling.bone_map.size());
   for (std::size_t i = 0; i < count; ++i) {
-    const std::optional<std::uint32_t> pose_index = bone_map[i];
+    const std::optional<std::uint32_t> pose_index = sampling.bone_map[i];
     if (!pose_index || *pose_index >= poses.size()) continue;
     PoseAccumulator& pose = poses[*pose_index];
     for (std::size_t c = 0; c < kBoneChannelCount; ++c) {
       const auto channel = static_cast<BoneChannel>(c);
-      const std::vector<Keyframe>& keyframes = bones[i].channel(channel);
+      const std::vector<Keyframe>& keyframes = sampling.bones[i].channel(channel);
       if (keyframes.empty() || failed.is_set(i, channel)) continue;
-      const std::optional<Vec3> v = sample_channel(keyframes, time, state);
+      const std::optional<Vec3> v = sample_channel(keyframes, sampling.time, state);
       if (!v) {
         failed.set(i, channel);
         ++failures;
         continue;
       }
-      fold(pose, channel, *v, weight);
+      fold(pose, channel, *v, sampling.weight);
     }
   }
   return failures;

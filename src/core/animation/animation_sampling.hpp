@@ -5,7 +5,7 @@
 //
 //   AnimationDelays delays = animation_delays(animation, index, state, start_time, delay_cache);
 //   std::optional<float> t = animation_sample_time(animation, running_time, delays);
-//   if (t) aborted += sample_bone_channels(animation.bones, bone_map, *t, weight, state,
+//   if (t) aborted += sample_bone_channels({animation.bones, bone_map, *t, weight}, state,
 //                                          failed_bits, poses);
 //
 // `state` is the wearer's MolangEvalState of the call; its shared step budget spans every
@@ -72,13 +72,20 @@ AnimationDelays animation_delays(const Animation& animation, std::size_t index,
 std::optional<float> animation_sample_time(const Animation& animation, float running_time,
                                            AnimationDelays delays);
 
-// Resets every pose to the identity, then folds in each mapped bone's channels at `time` (seconds
-// into the animation) with `weight`: rotation and position += v * weight, scale *= (v - 1) *
-// weight + 1. Bones beyond the map, without an index or with an index past `poses` are skipped;
-// channels with their failed bit set or without keyframes too. Returns how many channels failed
-// in this call.
-std::uint64_t sample_bone_channels(std::span<const BoneChannels> bones, BoneMap bone_map,
-                                   float time, float weight, MolangEvalState& state,
+// What one sampling reads: an animation's bones, where they go, the moment and the weight.
+struct BoneSampling {
+  std::span<const BoneChannels> bones;
+  BoneMap bone_map;     // per bone of `bones`; bones beyond it are skipped
+  float time = 0.0f;    // seconds into the animation
+  float weight = 1.0f;  // how much of the animation's values the poses take
+};
+
+// Resets every pose to the identity, then folds in each mapped bone's channels at the sampling's
+// time with its weight: rotation and position += v * weight, scale *= (v - 1) * weight + 1.
+// Bones beyond the map, without an index or with an index past `poses` are skipped; channels
+// with their failed bit set or without keyframes too. Returns how many channels failed in this
+// call.
+std::uint64_t sample_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses);
 
 // The X, Y and Z of one keyframe value, each in a fresh run (2000 steps, no host); none when a

@@ -49,11 +49,11 @@ void sample_into(TickContext& context, const Animation& animation, std::size_t i
   const AnimationTarget& target = context.target;
   ControllerTickBuffers& buffers = context.buffers;
   const FailedChannelBits failed = failed_bits_of(target, index);
-  sample_bone_channels(animation.bones, bone_map_of(target.bone_maps, index), time, weight,
+  sample_bone_channels({animation.bones, bone_map_of(target.bone_maps, index), time, weight},
                        context.eval, failed, buffers.scratch_poses);
   fold_poses(first, buffers.scratch_poses);
   if (target.second_poses.empty()) return;
-  sample_bone_channels(animation.bones, bone_map_of(target.second_bone_maps, index), time, weight,
+  sample_bone_channels({animation.bones, bone_map_of(target.second_bone_maps, index), time, weight},
                        context.eval, failed, buffers.second_scratch_poses);
   fold_poses(second, buffers.second_scratch_poses);
 }

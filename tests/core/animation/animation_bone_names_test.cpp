@@ -30,7 +30,7 @@ TEST(AnimationBoneNames, AnimationsBindToModelBonesByNameOrRigName) {
   MolangScope scope;
   MolangEvalState state{.scope = scope};
   std::array<PoseAccumulator, 3> poses;
-  sample_bone_channels(animation.bones, bone_map, 0.0f, 1.0f, state, {}, poses);
+  sample_bone_channels({animation.bones, bone_map, 0.0f, 1.0f}, state, {}, poses);
   EXPECT_EQ(poses[0], PoseAccumulator{});
   EXPECT_EQ(poses[1].rotation, (std::array<float, 3>{5, 0, 0}));
   EXPECT_EQ(poses[2].rotation, (std::array<float, 3>{0, 10, 0}));

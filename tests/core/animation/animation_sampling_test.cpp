@@ -50,7 +50,7 @@ class OneChannel {
     const std::optional<std::uint32_t> map[] = {0};
     site_.state.shared_steps_left = kMolangStepsPerCall;
     const std::uint64_t failures = sample_bone_channels(
-        animation_.bones, map, time, 1.0f, site_.state, FailedChannelBits{}, {&pose, 1});
+        {animation_.bones, map, time, 1.0f}, site_.state, FailedChannelBits{}, {&pose, 1});
     EXPECT_EQ(failures, 0u) << "at " << time;
     return pose.rotation;
   }
@@ -212,7 +212,7 @@ TEST(AnimationSampling, WeightsScaleRotationAndPositionAndBlendScale) {
   };
   for (const auto& c : cases) {
     PoseAccumulator pose;
-    sample_bone_channels(animation.bones, map, 0.0f, c.weight, site.state, {}, {&pose, 1});
+    sample_bone_channels({animation.bones, map, 0.0f, c.weight}, site.state, {}, {&pose, 1});
     EXPECT_EQ(pose, c.pose) << c.weight;
   }
 }
@@ -230,7 +230,7 @@ TEST(AnimationSampling, TheBoneMapPicksPosesAndEveryPoseIsReset) {
   garbage.scale = {0, 0, 0};
   std::array<PoseAccumulator, 4> poses;
   poses.fill(garbage);
-  EXPECT_EQ(sample_bone_channels(animation.bones, map, 0.0f, 1.0f, site.state, {}, poses), 0u);
+  EXPECT_EQ(sample_bone_channels({animation.bones, map, 0.0f, 1.0f}, site.state, {}, poses), 0u);
   EXPECT_EQ(poses[0].position, (std::array<float, 3>{4, 0, 0}));
   EXPECT_EQ(poses[1], PoseAccumulator{});
   EXPECT_EQ(poses[2].position, (std::array<float, 3>{1, 0, 0}));
@@ -252,7 +252,8 @@ TEST(AnimationSampling, AFailedChannelSetsItsBitAndStaysSilent) {
   std::array<PoseAccumulator, 2> poses;
 
   site.state.shared_steps_left = 3;  // too few for the five nodes of the rotation
-  EXPECT_EQ(sample_bone_channels(animation.bones, map, 0.0f, 1.0f, site.state, failed, poses), 1u);
+  EXPECT_EQ(sample_bone_channels({animation.bones, map, 0.0f, 1.0f}, site.state, failed, poses),
+            1u);
   EXPECT_EQ(words, (std::array<std::uint32_t, 2>{0, 1}));
   EXPECT_EQ(poses[1].rotation, (std::array<float, 3>{0, 0, 0}));
   EXPECT_EQ(poses[1].position, (std::array<float, 3>{1, 0, 0}));  // constants cost nothing
@@ -260,24 +261,25 @@ TEST(AnimationSampling, AFailedChannelSetsItsBitAndStaysSilent) {
 
   // With budget to spare, the failed channel is still skipped and not counted again.
   site.state.shared_steps_left = kMolangStepsPerCall;
-  EXPECT_EQ(sample_bone_channels(animation.bones, map, 0.0f, 1.0f, site.state, failed, poses), 0u);
+  EXPECT_EQ(sample_bone_channels({animation.bones, map, 0.0f, 1.0f}, site.state, failed, poses),
+            0u);
   EXPECT_EQ(poses[1].rotation, (std::array<float, 3>{0, 0, 0}));
   words = {0, 0};
-  sample_bone_channels(animation.bones, map, 0.0f, 1.0f, site.state, failed, poses);
+  sample_bone_channels({animation.bones, map, 0.0f, 1.0f}, site.state, failed, poses);
   EXPECT_EQ(poses[1].rotation, (std::array<float, 3>{3, 0, 0}));
 
   // A bit beyond the words is never set: the channel fails again on every call.
   const FailedChannelBits beyond{words, 64};
   for (int call = 0; call < 2; ++call) {
     site.state.shared_steps_left = 3;
-    EXPECT_EQ(sample_bone_channels(animation.bones, map, 0.0f, 1.0f, site.state, beyond, poses),
+    EXPECT_EQ(sample_bone_channels({animation.bones, map, 0.0f, 1.0f}, site.state, beyond, poses),
               1u);
   }
   EXPECT_EQ(words, (std::array<std::uint32_t, 2>{0, 0}));
   const FailedChannelBits overflowing{words, std::numeric_limits<std::uint64_t>::max() - 1};
   site.state.shared_steps_left = 3;
-  EXPECT_EQ(sample_bone_channels(animation.bones, map, 0.0f, 1.0f, site.state, overflowing, poses),
-            1u);
+  EXPECT_EQ(
+      sample_bone_channels({animation.bones, map, 0.0f, 1.0f}, site.state, overflowing, poses), 1u);
   EXPECT_EQ(words, (std::array<std::uint32_t, 2>{0, 0}));
 }
 
