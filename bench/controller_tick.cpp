@@ -170,19 +170,24 @@ struct Crowd {
   void frame(const Asset& asset, float now) {
     for (std::size_t w = 0; w < kWearers; ++w) {
       WearerRecord& record = records[w];
-      ControllerRuntime runtime{.controller_words = record.words,
-                                .controller_times = record.times,
-                                .delay_cache = record.delay_cache,
-                                .animation_times = {},
-                                .last_tick_time = &record.last_tick_time,
-                                .time_base = 0.0,
-                                .envelopes = nullptr,
-                                .now = now + phase(w)};
       MolangEvalState eval = eval_state(record, 0.0);
       std::fill(poses.begin(), poses.end(), PoseAccumulator{});
       requests.clear();
-      tick_controllers(asset.set, runtime, std::nullopt, eval, asset.target, buffers, poses,
-                       requests);
+      const ControllerTickJob job{.set = &asset.set,
+                                  .target = asset.target,
+                                  .frame = {.time_base = 0.0, .now = now + phase(w)},
+                                  .record = {.controller_words = record.words,
+                                             .controller_times = record.times,
+                                             .delay_cache = record.delay_cache,
+                                             .last_tick_time = &record.last_tick_time},
+                                  .eval = &eval,
+                                  .poses = poses,
+                                  .requests = &requests,
+                                  .output = &output};
+      if (!tick_controllers(job, scratch)) {
+        std::fprintf(stderr, "the benchmark's tick is refused\n");
+        std::abort();
+      }
       benchmark::DoNotOptimize(poses.data());
     }
   }
@@ -233,7 +238,8 @@ struct Crowd {
 
   MolangScope scope;
   std::vector<WearerRecord> records;
-  ControllerTickBuffers buffers;
+  ControllerTickScratch scratch;
+  ControllerTickOutput output;
   std::vector<PoseAccumulator> poses;
   std::vector<EffectRequest> requests;
 };

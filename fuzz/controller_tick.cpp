@@ -65,7 +65,7 @@ const std::vector<Frame>& frames() {
 }
 
 void check_call(const ControllerSet& set, std::span<const std::uint32_t> words,
-                const ControllerTickBuffers& buffers, std::span<const EffectRequest> requests,
+                const ControllerTickOutput& output, std::span<const EffectRequest> requests,
                 std::size_t animations) {
   for (std::size_t c = 0; c < set.controllers.size(); ++c) {
     require((words[2 * c] & 0xFFu) < set.controllers[c].states.size());
@@ -76,13 +76,13 @@ void check_call(const ControllerSet& set, std::span<const std::uint32_t> words,
     require(request.state < states.size());
     require(request.effect < states[request.state].effects.size());
   }
-  for (const AnimationEventWindow& window : buffers.event_windows) {
+  for (const AnimationEventWindow& window : output.event_windows) {
     require(window.animation < animations);
   }
-  for (const AnimationEventWindow& window : buffers.sampled_animations) {
+  for (const AnimationEventWindow& window : output.sampled_animations) {
     require(window.animation < animations);
   }
-  require(buffers.tracked_effect_instances.size() <= kMaxTrackedEffectInstances);
+  require(output.tracked_effect_instances.size() <= kMaxTrackedEffectInstances);
 }
 
 void tick_asset(std::string_view animation_text, std::string_view controller_text) {
@@ -119,12 +119,10 @@ void tick_asset(std::string_view animation_text, std::string_view controller_tex
   for (std::size_t a = 0; a < animations.size(); ++a) failed_bases.push_back(3 * a);
   std::vector<std::uint32_t> failed_words(8, 0);
   std::vector<PoseAccumulator> second_poses(kSecondTargetBones);
-  AnimationTarget target{.animations = animations,
-                         .bone_maps = bone_maps,
-                         .failed_bases = failed_bases,
-                         .failed_words = failed_words,
-                         .second_bone_maps = bone_maps,
-                         .second_poses = second_poses};
+  const AnimationTarget target{.animations = animations,
+                               .bone_maps = bone_maps,
+                               .failed_bases = failed_bases,
+                               .second_bone_maps = bone_maps};
 
   // The wearer's record, sized the way the scene sizes it.
   const std::size_t count = set.controllers.size();
@@ -141,39 +139,50 @@ void tick_asset(std::string_view animation_text, std::string_view controller_tex
   envelopes.envelopes[0] = {
       .weight = -0.5f, .fade_seconds = 0.5f, .seconds_since_switch = 0.2f, .on = 1};
   MolangScope scope(names.count(MolangNameTable::kTemps), names.count(MolangNameTable::kQueries));
-  ControllerTickBuffers buffers;
+  ControllerTickScratch scratch;
+  ControllerTickOutput output;
   std::vector<PoseAccumulator> poses(bones.size());
   std::vector<EffectRequest> requests;
 
   float previous = -std::numeric_limits<float>::infinity();
   for (const Frame& frame : frames()) {
-    ControllerRuntime runtime{.controller_words = words,
-                              .controller_times = times,
-                              .delay_cache = delay_cache,
-                              .animation_times = animation_times,
-                              .last_tick_time = &last_tick_time,
-                              .time_base = 1000.0,
-                              .envelopes = &envelopes,
-                              .now = frame.now,
-                              .restart = frame.restart,
-                              .resync = frame.resync,
-                              .events_enabled = frame.events};
     MolangEvalState eval{.scope = scope,
                          .variables = MolangVariableView(std::span<float>(variables)),
                          .seed_word1 = 11,
                          .seed_word2 = 0,
                          .shared_steps_left = kMolangStepsPerCall};
     requests.clear();
-    tick_controllers(set, runtime, frame.start_time, eval, target, buffers, poses, requests);
-    check_call(set, words, buffers, requests, animations.size());
+    const ControllerTickJob job{.set = &set,
+                                .target = target,
+                                .frame = {.time_base = 1000.0,
+                                          .now = frame.now,
+                                          .start_time = frame.start_time,
+                                          .envelopes = &envelopes,
+                                          .restart = frame.restart,
+                                          .resync = frame.resync,
+                                          .events_enabled = frame.events},
+                                .record = {.controller_words = words,
+                                           .controller_times = times,
+                                           .delay_cache = delay_cache,
+                                           .animation_times = animation_times,
+                                           .failed_words = failed_words,
+                                           .last_tick_time = &last_tick_time},
+                                .eval = &eval,
+                                .poses = poses,
+                                .second_poses = second_poses,
+                                .requests = &requests,
+                                .output = &output};
+    // A set the reader made always makes a valid job.
+    require(tick_controllers(job, scratch));
+    check_call(set, words, output, requests, animations.size());
     eval.shared_steps_left = kMolangStepsPerCall;
     step_animation_events({.animations = animations,
-                           .windows = buffers.event_windows,
+                           .windows = output.event_windows,
                            .envelopes = &envelopes,
                            .warped_windows = 1,
                            .previous_frame = previous,
                            .frame = frame.now},
-                          eval, buffers.collected_scripts);
+                          eval, scratch.collected_scripts);
     previous = frame.now;
   }
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Running the timeline scripts that the event windows of a tick cover.
 //
-//   tick_controllers(..., buffers, ...);
-//   step_animation_events({.animations = animations, .windows = buffers.event_windows,
+//   tick_controllers(job, scratch);   // fills output.event_windows
+//   step_animation_events({.animations = animations, .windows = output.event_windows,
 //                          .envelopes = &envelopes, .warped_windows = warped_count,
 //                          .previous_frame = previous_frame_time, .frame = frame_time},
-//                         eval, buffers.collected_scripts);
+//                         eval, scratch.collected_scripts);
 //
 // A window is one running animation's span of animation time (a, b]; the scripts inside it run
 // in timeline order, across loops, the last kMaxScriptsPerWindow of them at most. With several

@@ -78,9 +78,10 @@ bool has_event(const Animation& animation, std::size_t kind) {
 constexpr std::size_t kParticleEventKind = 0;
 constexpr std::size_t kSoundEventKind = 1;
 
-bool starts_instance(const TickContext& context, const Animation& animation, std::uint64_t index) {
-  const auto& reach = context.set.animation_effect_reach;
-  const bool sound = context.fresh_start && has_event(animation, kSoundEventKind);
+bool starts_instance(const ControllerSet& set, const TickPass& pass, const Animation& animation,
+                     std::uint64_t index) {
+  const auto& reach = set.animation_effect_reach;
+  const bool sound = pass.fresh_start && has_event(animation, kSoundEventKind);
   if (index < reach.size()) return reach[index].fires != 0 || sound;
   return has_event(animation, kParticleEventKind) || sound;
 }
@@ -122,16 +123,18 @@ bool same_key(const EffectRequest& a, const EffectRequest& b) {
 // The simulation of one catch-up.
 class CatchUp {
  public:
-  CatchUp(TickContext& context, float start_time, std::span<const std::size_t> listed,
-          std::span<ControllerProgress> progress)
-      : context_(context),
-        set_(context.set),
-        eval_(context.eval),
-        scratch_(context.buffers.catch_up),
+  CatchUp(const TickFrame& frame, float start_time, float multiplier,
+          std::span<const std::size_t> listed, std::span<ControllerProgress> progress)
+      : frame_(frame),
+        set_(frame.set),
+        eval_(frame.eval),
+        scratch_(frame.scratch.catch_up),
         listed_(listed),
         progress_(progress),
         start_(start_time),
-        present_(context.now) {}
+        present_(frame.present),
+        multiplier_(multiplier),
+        now_(frame.present) {}
 
   CatchUpResult run();
 
@@ -139,7 +142,9 @@ class CatchUp {
   const ControllerState& current_state(std::size_t c) const {
     return set_.controllers[c].states[progress_[c].current];
   }
+  bool has_budget() const { return work_budget_ >= kCatchUpStepBudget; }
   void set_up();
+  void begin_step(float time, float elapsed);
   void start_listed_controllers();
   void simulate_step();
   void epilogue(std::uint32_t step, std::size_t step_first_request);
@@ -150,7 +155,7 @@ class CatchUp {
   std::uint32_t margin_steps() const;
   CatchUpResult finish();
 
-  TickContext& context_;
+  const TickFrame& frame_;
   const ControllerSet& set_;
   MolangEvalState& eval_;
   CatchUpScratch& scratch_;
@@ -158,11 +163,15 @@ class CatchUp {
   std::span<ControllerProgress> progress_;
   float start_;
   float present_;
+  float multiplier_;
+  float now_;        // the simulated time reached
+  TickPass pass_{};  // of the step last begun
+  std::uint32_t work_budget_ = kTickWorkBudget;
+  bool fresh_start_ = false;
   bool scripts_ = false;
+  bool fire_scripts_ = false;
   bool windows_ = false;
   bool randomness_free_ = false;
-  bool saved_resync_only_ = false;
-  bool saved_fire_scripts_ = false;
   std::uint64_t saved_seed_ = 0;
   std::uint32_t saved_shared_steps_ = 0;
   std::size_t first_request_ = 0;
@@ -178,8 +187,7 @@ CatchUpResult CatchUp::run() {
   margin_ = margin_steps();
   while (true) {
     const float next = start_ + kCatchUpStepSeconds * static_cast<float>(intervals_ + 1);
-    if (next >= present_ || all_settled() || steps_taken_ >= kMaxCatchUpSteps ||
-        context_.work_budget < kCatchUpStepBudget) {
+    if (next >= present_ || all_settled() || steps_taken_ >= kMaxCatchUpSteps || !has_budget()) {
       break;
     }
     simulate_step();
@@ -188,15 +196,11 @@ CatchUpResult CatchUp::run() {
 }
 
 void CatchUp::set_up() {
-  const bool is_static = context_.target.is_static;
-  context_.fresh_start = present_ - start_ <= kFreshStateSeconds;
+  const bool is_static = frame_.target.is_static;
+  fresh_start_ = present_ - start_ <= kFreshStateSeconds;
   scripts_ = set_.has_timeline_scripts && !is_static;
-  windows_ = ((set_.has_particle_events || context_.fresh_start) && !is_static) || scripts_;
-  saved_resync_only_ = context_.resync_only;
-  saved_fire_scripts_ = context_.fire_scripts;
-  context_.resync_only = false;
-  context_.listed = true;
-  first_request_ = context_.requests.size();
+  windows_ = ((set_.has_particle_events || fresh_start_) && !is_static) || scripts_;
+  first_request_ = frame_.requests.size();
   saved_seed_ = eval_.seed_word2;
   saved_shared_steps_ = eval_.shared_steps_left;
   scratch_.saved_temps.assign(eval_.scope.temps.begin(), eval_.scope.temps.end());
@@ -206,89 +210,103 @@ void CatchUp::set_up() {
   scratch_.cooldown_clocks.assign(set_.state_guard_steps.size(), CooldownClock{});
   scratch_.snapshot_first = 0;
   scratch_.snapshot_count = 0;
-  const bool budget = context_.work_budget >= kCatchUpStepBudget;
-  if (budget) eval_.shared_steps_left = kCatchUpStepBudget;
-  context_.fire_scripts = budget && scripts_;
+  if (has_budget()) eval_.shared_steps_left = kCatchUpStepBudget;
+  fire_scripts_ = has_budget() && scripts_;
+}
+
+// Begins the step at `time`, `elapsed` after the step before (0 for the first): a new pass for
+// its controllers, and the eval state prepared for it (temps cleared, delta_time and the second
+// seed word set).
+void CatchUp::begin_step(float time, float elapsed) {
+  std::fill(eval_.scope.temps.begin(), eval_.scope.temps.end(), 0.0);
+  pass_ = TickPass{.now = time,
+                   .previous_time = elapsed > 0.0f ? now_ : time,
+                   .elapsed = elapsed,
+                   .multiplier = multiplier_,
+                   .fire_scripts = fire_scripts_,
+                   .fresh_start = fresh_start_};
+  now_ = time;
+  write_query_value(eval_, set_.delta_time_query, elapsed);
+  const double buckets = kSeedBucketsPerSecond * (static_cast<double>(time) + frame_.time_base);
+  eval_.seed_word2 =
+      std::isfinite(buckets)
+          ? static_cast<std::uint64_t>(saturate_cast<std::int64_t>(std::floor(buckets)))
+          : 0;
 }
 
 void CatchUp::start_listed_controllers() {
-  begin_controller_tick(context_, start_, 0.0f);
+  begin_step(start_, 0.0f);
   for (const std::size_t c : listed_) {
-    const std::span<const ControllerState> states = set_.controllers[c].states;
-    ControllerProgress& progress = progress_[c];
-    select_tick_controller(context_, c);
+    ControllerCursor cursor = open_controller(frame_, pass_, c, progress_[c], true);
+    ControllerProgress& progress = cursor.progress;
     progress.held_states = 0;
     progress.has_previous = false;
     progress.previous_entry_time = start_;
-    enter_state(context_, c, states, progress, set_.controllers[c].initial_state);
-    advance_state_animation_times(context_, current_state(c), true);
-    if (context_.work_budget >= kCatchUpStepBudget) {
-      step_transitions(context_, c, states, progress);
-      if (windows_) apply_catch_up_states(context_, states, progress);
+    enter_state(cursor, set_.controllers[c].initial_state);
+    advance_state_animation_times(cursor, current_state(c), true);
+    if (has_budget()) {
+      step_transitions(cursor);
+      if (windows_) apply_catch_up_states(cursor);
     }
   }
 }
 
 void CatchUp::simulate_step() {
   eval_.shared_steps_left = kCatchUpStepBudget;
-  const std::size_t step_first_request = context_.requests.size();
+  const std::size_t step_first_request = frame_.requests.size();
   const float time = start_ + kCatchUpStepSeconds * static_cast<float>(intervals_ + 1);
-  begin_controller_tick(context_, time, kCatchUpStepSeconds);
+  begin_step(time, kCatchUpStepSeconds);
   ++steps_taken_;
   ++intervals_;
   for (const std::size_t c : listed_) {
-    const std::span<const ControllerState> states = set_.controllers[c].states;
-    ControllerProgress& progress = progress_[c];
-    select_tick_controller(context_, c);
-    run_current_state(context_, c, states, progress, false);
-    if (windows_) apply_catch_up_states(context_, states, progress);
+    ControllerCursor cursor = open_controller(frame_, pass_, c, progress_[c], true);
+    run_current_state(cursor, false);
+    if (windows_) apply_catch_up_states(cursor);
   }
   epilogue(intervals_, step_first_request);
 }
 
 void CatchUp::epilogue(std::uint32_t step, std::size_t step_first_request) {
-  ControllerTickBuffers& buffers = context_.buffers;
-  const bool budget = context_.work_budget >= kCatchUpStepBudget;
-  if (windows_ && budget) {
-    track_effect_instances(context_, buffers, present_);
-    if (scripts_ && !buffers.event_windows.empty()) {
-      step_animation_events(context_.target.animations, buffers.event_windows, nullptr, 0,
-                            context_.previous_time, context_.now, eval_, buffers.collected_scripts);
+  ControllerTickOutput& output = frame_.output;
+  if (windows_ && has_budget()) {
+    track_effect_instances(frame_, pass_);
+    if (scripts_ && !output.event_windows.empty()) {
+      step_animation_events(frame_.target.animations, output.event_windows, nullptr, 0,
+                            pass_.previous_time, pass_.now, eval_,
+                            frame_.scratch.collected_scripts);
     }
   }
-  buffers.event_windows.clear();
-  buffers.sampled_animations.clear();
-  buffers.pending_windows.clear();
-  if (budget) {
-    context_.work_budget -=
-        std::min(context_.work_budget,
-                 kCatchUpStepBudget - std::min(kCatchUpStepBudget, eval_.shared_steps_left));
+  output.event_windows.clear();
+  output.sampled_animations.clear();
+  frame_.scratch.pending_windows.clear();
+  if (has_budget()) {
+    work_budget_ -= std::min(
+        work_budget_, kCatchUpStepBudget - std::min(kCatchUpStepBudget, eval_.shared_steps_left));
   }
-  limit_effect_requests(set_, context_.requests, step_first_request, step,
-                        scratch_.cooldown_clocks);
+  limit_effect_requests(set_, frame_.requests, step_first_request, step, scratch_.cooldown_clocks);
 
   const bool changed = step == 0 || std::any_of(listed_.begin(), listed_.end(), [&](std::size_t c) {
-                         return progress_[c].entry_time == context_.now;
+                         return progress_[c].entry_time == now_;
                        });
   if (changed && randomness_free_) {
     const std::optional<std::uint32_t> period =
-        detect_catch_up_cycle(context_, listed_, progress_, step);
+        detect_catch_up_cycle(frame_, now_, listed_, progress_, step);
     if (period && skip_cycle(*period)) {
-      age_requests(step_first_request, context_.now);
-      prune_effect_requests(set_, context_.requests, first_request_);
+      age_requests(step_first_request, now_);
+      prune_effect_requests(set_, frame_.requests, first_request_);
       return;
     }
   }
-  age_requests(step_first_request, context_.now);
-  if (context_.requests.size() - first_request_ > kEffectRequestPruneThreshold) {
-    prune_effect_requests(set_, context_.requests, first_request_);
+  age_requests(step_first_request, now_);
+  if (frame_.requests.size() - first_request_ > kEffectRequestPruneThreshold) {
+    prune_effect_requests(set_, frame_.requests, first_request_);
   }
 }
 
 // Jumps over whole periods of a cycle, keeping two of them and the margin before the present.
 bool CatchUp::skip_cycle(std::uint32_t period) {
   if (period == 0) return false;
-  const float time = context_.now;
+  const float time = now_;
   const std::uint32_t left =
       saturate_cast<std::uint32_t>(std::floor((present_ - time) / kCatchUpStepSeconds));
   const std::uint32_t periods = (left >= margin_ ? left - margin_ : 0) / period;
@@ -304,24 +322,23 @@ bool CatchUp::skip_cycle(std::uint32_t period) {
   for (CooldownClock& clock : scratch_.cooldown_clocks) {
     if (clock.fired) clock.step += skipped;
   }
-  context_.now = skipped_to;
+  now_ = skipped_to;
   scratch_.snapshot_first = 0;
   scratch_.snapshot_count = 0;
-  drop_ended_instances(context_.buffers.tracked_effect_instances, set_, present_);
+  drop_ended_instances(frame_.output.tracked_effect_instances, set_, present_);
   return true;
 }
 
 void CatchUp::age_requests(std::size_t from, float time) {
-  std::vector<EffectRequest>& requests = context_.requests;
+  std::vector<EffectRequest>& requests = frame_.requests;
   const float age = nan_max(present_ - time, 0.0f);
   for (std::size_t i = std::min(from, requests.size()); i < requests.size(); ++i) {
     requests[i].age = age;
-    requests[i].fresh = context_.fresh_start ? 1 : 0;
+    requests[i].fresh = fresh_start_ ? 1 : 0;
   }
 }
 
 bool CatchUp::settled(std::size_t c) {
-  const ControllerProgress& progress = progress_[c];
   const ControllerState& state = current_state(c);
   if (!state.transitions.empty()) return false;
   for (const StateVariable& variable : state.variables) {
@@ -331,7 +348,7 @@ bool CatchUp::settled(std::size_t c) {
   bool plays_any = false;
   bool static_weights = true;
   for (const StateAnimation& played : state.animations) {
-    const Animation* animation = played_animation(context_, played);
+    const Animation* animation = played_animation(frame_, played);
     static_weights = static_weights && is_static_program(played.weight) &&
                      (animation == nullptr || is_static_program(animation->blend_weight));
     if (animation == nullptr) continue;
@@ -341,19 +358,18 @@ bool CatchUp::settled(std::size_t c) {
   if (plays_any && state.anim_time_update) return false;
   if (static_weights) return true;
 
-  select_tick_controller(context_, c);
-  const std::span<float> delay_cache =
-      context_.runtime.delay_cache.subspan(context_.delay_range.begin, context_.delay_range.size());
-  const float time_in_state = context_.now - progress.entry_time;
+  const ControllerCursor cursor = open_controller(frame_, pass_, c, progress_[c], true);
+  const ControllerProgress& progress = cursor.progress;
+  const float time_in_state = now_ - progress.entry_time;
   for (std::size_t i = 0; i < state.animations.size(); ++i) {
-    const Animation* animation = played_animation(context_, state.animations[i]);
+    const Animation* animation = played_animation(frame_, state.animations[i]);
     if (animation == nullptr || animation->events.empty()) continue;
     if (animation->loop == LoopMode::kLoop) return false;
     const AnimationDelays delays = animation_delays(
         *animation, *state.animations[i].animation_index, eval_,
-        static_cast<double>(progress.entry_time) + context_.time_base, delay_cache);
-    const std::optional<std::size_t> own = own_clock_index(context_, state, *animation, i, 0);
-    const float clock = own ? context_.runtime.animation_times[*own] : time_in_state;
+        static_cast<double>(progress.entry_time) + frame_.time_base, cursor.delay_cache);
+    const std::optional<std::size_t> own = own_clock_index(cursor, state, *animation, i, 0);
+    const float clock = own ? frame_.record.animation_times[*own] : time_in_state;
     if (!(clock > nan_max(delays.start_delay, 0.0f) + animation->events.back().time)) return false;
   }
   return true;
@@ -382,7 +398,7 @@ std::uint32_t CatchUp::margin_steps() const {
       for (const StateAnimation& played : states[s].animations) {
         if (!played.animation_index) continue;
         const std::uint32_t index = *played.animation_index;
-        if (index >= context_.target.animations.size()) continue;
+        if (index >= frame_.target.animations.size()) continue;
         if (index < set_.animation_effect_reach.size() &&
             set_.animation_effect_reach[index].fires != 0) {
           widen(set_.animation_effect_reach[index].span);
@@ -394,50 +410,50 @@ std::uint32_t CatchUp::margin_steps() const {
 }
 
 CatchUpResult CatchUp::finish() {
-  const float reached = context_.now;
-  std::vector<TrackedEffectInstance>& instances = context_.buffers.tracked_effect_instances;
+  const float reached = now_;
+  std::vector<TrackedEffectInstance>& instances = frame_.output.tracked_effect_instances;
   drop_ended_instances(instances, set_, present_);
   for (TrackedEffectInstance& instance : instances) {
     instance.started = nan_max(present_ - instance.started, 0.0f);
     instance.last_seen = nan_max(present_ - instance.last_seen, 0.0f);
     instance.since_entry = present_ - instance.state_entry_time;
   }
-  context_.now = present_;
-  context_.resync_only = saved_resync_only_;
-  context_.fire_scripts = saved_fire_scripts_;
   eval_.seed_word2 = saved_seed_;
   eval_.shared_steps_left = saved_shared_steps_;
   eval_.scope.temps.assign(scratch_.saved_temps.begin(), scratch_.saved_temps.end());
-  prune_effect_requests(set_, context_.requests, first_request_);
-  return {reached, nan_max(present_ - reached, 0.0f)};
+  prune_effect_requests(set_, frame_.requests, first_request_);
+  return {.reached_time = reached,
+          .remaining = nan_max(present_ - reached, 0.0f),
+          .multiplier = multiplier_,
+          .fresh_start = fresh_start_};
 }
 
 // Fills `snapshot` with the state of the simulation at `step`.
-void take_snapshot(TickContext& context, std::span<const std::size_t> listed,
+void take_snapshot(const TickFrame& frame, float now, std::span<const std::size_t> listed,
                    std::span<const ControllerProgress> progress, std::uint32_t step,
                    CatchUpSnapshot& snapshot) {
   snapshot.step = step;
-  const MolangVariableView& variables = context.eval.variables;
+  const MolangVariableView& variables = frame.eval.variables;
   snapshot.variables.resize(variables.count());
   for (std::size_t id = 0; id < snapshot.variables.size(); ++id) {
     snapshot.variables[id] = variables.read(static_cast<std::uint16_t>(id));
   }
   snapshot.controllers.clear();
   snapshot.animation_times.clear();
-  const std::span<const float> times = context.runtime.animation_times;
+  const std::span<const float> times = frame.record.animation_times;
   for (const std::size_t c : listed) {
     const ControllerProgress& p = progress[c];
-    const float age = std::round((context.now - p.entry_time) / kCatchUpStepSeconds);
+    const float age = std::round((now - p.entry_time) / kCatchUpStepSeconds);
     snapshot.controllers.push_back(
         {p.has_previous, p.previous, p.current, p.held_states, saturate_cast<std::int64_t>(age)});
-    const std::size_t begin = c * context.times_stride;
-    if (begin + context.times_stride <= times.size()) {
+    const std::size_t begin = c * frame.times_stride;
+    if (begin + frame.times_stride <= times.size()) {
       snapshot.animation_times.insert(snapshot.animation_times.end(), times.begin() + begin,
-                                      times.begin() + begin + context.times_stride);
+                                      times.begin() + begin + frame.times_stride);
     }
   }
-  const std::span<const CooldownClock> clocks = context.buffers.catch_up.cooldown_clocks;
-  const std::vector<std::uint32_t>& cooldowns = context.set.state_guard_steps;
+  const std::span<const CooldownClock> clocks = frame.scratch.catch_up.cooldown_clocks;
+  const std::vector<std::uint32_t>& cooldowns = frame.set.state_guard_steps;
   snapshot.cooldowns.resize(std::min(cooldowns.size(), clocks.size()));
   for (std::size_t i = 0; i < snapshot.cooldowns.size(); ++i) {
     const std::uint32_t since =
@@ -474,74 +490,63 @@ bool same_moment(const CatchUpSnapshot& a, const CatchUpSnapshot& b) {
 
 }  // namespace
 
-CatchUpResult run_controller_catch_up(TickContext& context, float start_time,
+CatchUpResult run_controller_catch_up(const TickFrame& frame, float start_time, float multiplier,
                                       std::span<const std::size_t> listed,
                                       std::span<ControllerProgress> progress) {
-  return CatchUp(context, start_time, listed, progress).run();
+  return CatchUp(frame, start_time, multiplier, listed, progress).run();
 }
 
-void finish_caught_up_controller(TickContext& context, std::size_t controller,
-                                 std::span<const ControllerState> states,
-                                 ControllerProgress& progress, const CatchUpResult& caught,
-                                 float current_multiplier) {
-  context.elapsed = caught.remaining;
-  context.multiplier = current_multiplier;
-  context.catch_up_step = 1;
-  context.reached_time = caught.reached_time;
-  write_query_value(context.eval, context.set.delta_time_query, caught.remaining);
-  run_current_state(context, controller, states, progress, false);
+TickPass caught_up_pass(const TickPass& present, const CatchUpResult& caught) {
+  TickPass pass = present;
+  pass.elapsed = caught.remaining;
+  pass.multiplier = caught.multiplier;
+  pass.catch_up_step = 1;
+  pass.reached_time = caught.reached_time;
+  return pass;
 }
 
-void begin_controller_tick(TickContext& context, float time, float elapsed) {
-  MolangEvalState& eval = context.eval;
-  std::fill(eval.scope.temps.begin(), eval.scope.temps.end(), 0.0);
-  context.previous_time = elapsed > 0.0f ? context.now : time;
-  context.now = time;
-  context.elapsed = elapsed;
-  write_query_value(eval, context.set.delta_time_query, elapsed);
-  const double buckets = kSeedBucketsPerSecond * (static_cast<double>(time) + context.time_base);
-  eval.seed_word2 =
-      std::isfinite(buckets)
-          ? static_cast<std::uint64_t>(saturate_cast<std::int64_t>(std::floor(buckets)))
-          : 0;
+void finish_caught_up_controller(ControllerCursor& cursor) {
+  write_query_value(cursor.frame.eval, cursor.frame.set.delta_time_query, cursor.pass.elapsed);
+  run_current_state(cursor, false);
 }
 
-void track_effect_instances(TickContext& context, ControllerTickBuffers& buffers, float present) {
-  std::vector<TrackedEffectInstance>& instances = buffers.tracked_effect_instances;
-  const std::span<const Animation> animations = context.target.animations;
-  for (const AnimationEventWindow& window : buffers.event_windows) {
+void track_effect_instances(const TickFrame& frame, const TickPass& pass) {
+  std::vector<TrackedEffectInstance>& instances = frame.output.tracked_effect_instances;
+  const std::span<const Animation> animations = frame.target.animations;
+  for (const AnimationEventWindow& window : frame.output.event_windows) {
     if (window.animation >= animations.size()) continue;
-    if (!starts_instance(context, animations[window.animation], window.animation)) continue;
-    const EventWindowBounds bounds =
-        event_window_bounds(window, context.previous_time, context.now);
+    if (!starts_instance(frame.set, pass, animations[window.animation], window.animation)) {
+      continue;
+    }
+    const EventWindowBounds bounds = event_window_bounds(window, pass.previous_time, pass.now);
     const bool entry_window = window.mode == 1 && window.start == -1.0f;
-    const float entered = context.now - window.state_time;
+    const float entered = pass.now - window.state_time;
     if (!entry_window) {
       const auto continued =
           std::find_if(instances.rbegin(), instances.rend(), [&](const TrackedEffectInstance& i) {
             return i.animation == window.animation &&
                    std::fabs(i.state_entry_time - entered) <= kInstanceEntryTolerance &&
-                   i.last_seen == context.previous_time;
+                   i.last_seen == pass.previous_time;
           });
       if (continued != instances.rend()) {
         continued->window_end = bounds.end;
-        continued->last_seen = context.now;
+        continued->last_seen = pass.now;
         continue;
       }
     }
     if (instances.size() >= kMaxTrackedEffectInstances) {
-      drop_ended_instances(instances, context.set, present);
+      drop_ended_instances(instances, frame.set, frame.present);
       if (instances.size() >= kMaxTrackedEffectInstances) instances.erase(instances.begin());
     }
     instances.push_back({.animation = window.animation,
                          .delays = window.delays,
-                         .started = entry_window ? context.now : context.previous_time,
-                         .last_seen = context.now,
+                         .started = entry_window ? pass.now : pass.previous_time,
+                         .last_seen = pass.now,
                          .window_start = bounds.start,
                          .window_end = bounds.end,
                          .since_entry = 0.0f,
                          .state_entry_time = entered,
-                         .fresh = static_cast<std::uint8_t>(context.fresh_start ? 1 : 0)});
+                         .fresh = static_cast<std::uint8_t>(pass.fresh_start ? 1 : 0)});
   }
 }
 
@@ -609,18 +614,18 @@ void prune_effect_requests(const ControllerSet& set, std::vector<EffectRequest>&
   requests.resize(kept);
 }
 
-std::optional<std::uint32_t> detect_catch_up_cycle(TickContext& context,
+std::optional<std::uint32_t> detect_catch_up_cycle(const TickFrame& frame, float now,
                                                    std::span<const std::size_t> listed,
                                                    std::span<const ControllerProgress> progress,
                                                    std::uint32_t step) {
   // A ring with room for the kept snapshots and the new one, which is compared with all kept
   // ones before the oldest makes way for it.
   constexpr std::size_t kSlots = kMaxCatchUpSnapshots + 1;
-  CatchUpScratch& scratch = context.buffers.catch_up;
+  CatchUpScratch& scratch = frame.scratch.catch_up;
   if (scratch.snapshots.size() < kSlots) scratch.snapshots.resize(kSlots);
   CatchUpSnapshot& snapshot =
       scratch.snapshots[(scratch.snapshot_first + scratch.snapshot_count) % kSlots];
-  take_snapshot(context, listed, progress, step, snapshot);
+  take_snapshot(frame, now, listed, progress, step, snapshot);
   std::optional<std::uint32_t> period;
   for (std::size_t k = scratch.snapshot_count; k-- > 0;) {
     const CatchUpSnapshot& kept = scratch.snapshots[(scratch.snapshot_first + k) % kSlots];
@@ -637,9 +642,9 @@ std::optional<std::uint32_t> detect_catch_up_cycle(TickContext& context,
   return period;
 }
 
-void drop_continued_instances(ControllerTickBuffers& buffers, float now) {
-  std::vector<TrackedEffectInstance>& instances = buffers.tracked_effect_instances;
-  for (const AnimationEventWindow& window : buffers.event_windows) {
+void drop_continued_instances(ControllerTickOutput& output, float now) {
+  std::vector<TrackedEffectInstance>& instances = output.tracked_effect_instances;
+  for (const AnimationEventWindow& window : output.event_windows) {
     const float entered = now - window.state_time;
     const auto match =
         std::find_if(instances.rbegin(), instances.rend(), [&](const TrackedEffectInstance& i) {

@@ -4,9 +4,11 @@
 // kCatchUpStepSeconds, so that state changes, variables, timeline scripts and effect requests
 // come out as if they had been running all along.
 //
-//   CatchUpResult caught = run_controller_catch_up(context, start_time, listed, progress);
-//   // then per simulated controller, in the tick:
-//   finish_caught_up_controller(context, states, progress[c], caught, current_multiplier);
+//   CatchUpResult caught = run_controller_catch_up(frame, start_time, multiplier, listed,
+//   progress);
+//   // then per simulated controller, in the tick, at the present:
+//   ControllerCursor cursor = open_controller(frame, caught_up_pass(present, caught), ...);
+//   finish_caught_up_controller(cursor);
 //
 // The simulation stops early once nothing more can change, skips whole repetitions once the
 // controllers are in a cycle (comparing snapshots taken after state changes), and is bounded by
@@ -39,28 +41,29 @@ inline constexpr float kInstanceEntryTolerance = 0.001f;
 struct CatchUpResult {
   float reached_time = 0.0f;  // the simulated time the catch-up stopped at
   float remaining = 0.0f;     // from there to the present, for the last step
+  float multiplier = 1.0f;    // the wearer's speed it ran at
+  bool fresh_start = false;   // it started at most kFreshStateSeconds before the present
 };
 
-// Simulates the `listed` controllers (indices into `progress`) from `start_time` to the context's
-// now. Their progress holds the simulated state afterwards; the context's now is back at the
-// present and the eval state's seed word, shared budget and temps are as before.
-CatchUpResult run_controller_catch_up(TickContext& context, float start_time,
+// Simulates the `listed` controllers (indices into `progress`) from `start_time` to the frame's
+// present, own clocks running at `multiplier`. Their progress holds the simulated state
+// afterwards; the eval state's seed word, shared budget and temps are as before.
+CatchUpResult run_controller_catch_up(const TickFrame& frame, float start_time, float multiplier,
                                       std::span<const std::size_t> listed,
                                       std::span<ControllerProgress> progress);
 
-// The last step of a simulated controller, at the present: its clocks, variables and transitions
-// over the remaining time. The tick then applies the controller as usual; its windows cover
-// everything from the time the catch-up reached.
-void finish_caught_up_controller(TickContext& context, std::size_t controller,
-                                 std::span<const ControllerState> states,
-                                 ControllerProgress& progress, const CatchUpResult& caught,
-                                 float current_multiplier);
+// The pass of the last step of a simulated controller: the `present` pass over the remaining
+// time, at the catch-up's multiplier, its windows covering everything from the time the
+// catch-up reached.
+TickPass caught_up_pass(const TickPass& present, const CatchUpResult& caught);
 
-// Prepares the context and the eval state for an evaluation pass at `time` after `elapsed`.
-void begin_controller_tick(TickContext& context, float time, float elapsed);
+// The last step of a simulated controller, at the present: its clocks, variables and
+// transitions over the remaining time (the cursor's pass is caught_up_pass). The tick then
+// applies the controller as usual.
+void finish_caught_up_controller(ControllerCursor& cursor);
 
-// Records the effect instances that the event windows of one step start or continue.
-void track_effect_instances(TickContext& context, ControllerTickBuffers& buffers, float present);
+// Records the effect instances that the event windows of one step of `pass` start or continue.
+void track_effect_instances(const TickFrame& frame, const TickPass& pass);
 
 // Applies the cooldowns of the set's effect tables to the requests from `first` on, produced in
 // step `step`: a request whose resolved effects are not all ready is split into one request per
@@ -73,15 +76,15 @@ void limit_effect_requests(const ControllerSet& set, std::vector<EffectRequest>&
 void prune_effect_requests(const ControllerSet& set, std::vector<EffectRequest>& requests,
                            std::size_t first);
 
-// Keeps a snapshot of the simulation at step `step` and compares it with the kept ones: the
-// period in steps to the newest equal one, when there is one.
-std::optional<std::uint32_t> detect_catch_up_cycle(TickContext& context,
+// Keeps a snapshot of the simulation at step `step` (time `now`) and compares it with the kept
+// ones: the period in steps to the newest equal one, when there is one.
+std::optional<std::uint32_t> detect_catch_up_cycle(const TickFrame& frame, float now,
                                                    std::span<const std::size_t> listed,
                                                    std::span<const ControllerProgress> progress,
                                                    std::uint32_t step);
 
 // After the controllers of a call with a catch-up: the tracked instances that the call's event
 // windows go on with are left to those windows.
-void drop_continued_instances(ControllerTickBuffers& buffers, float now);
+void drop_continued_instances(ControllerTickOutput& output, float now);
 
 }  // namespace brisklume

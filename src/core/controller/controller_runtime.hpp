@@ -1,15 +1,15 @@
 #pragma once
-// The records the controller tick works on: the per-wearer controller state the scene hands
-// over (ControllerRuntime), the per-asset buffers a tick leaves its results in
-// (ControllerTickBuffers), what the caller says about the asset's animations (AnimationTarget)
-// and the working record of one call (TickContext), with the outputs a tick queues: effects of
-// states just entered (EffectRequest), spans of animation time whose events are still to be
-// stepped (AnimationEventWindow, defined beside the event stepping) and effect instances tracked
-// by the catch-up.
+// The records the controller tick works on. A caller hands over the wearer's controller state
+// (ControllerRecord, views of the wearer's record), the time of the frame (ControllerFrameInput)
+// and what it says about the asset's animations (AnimationTarget); it lends the working lists
+// (ControllerTickScratch) and gets back what the frame produced (ControllerTickOutput, and the
+// EffectRequest list of states just entered). Inside a call the tick works from one immutable
+// TickFrame, runs passes over the controllers (the frame itself, or a step of the catch-up: each
+// a TickPass value that nothing changes while it runs) and visits a controller through a cursor:
 //
-//   TickContext context = make_tick_context(set, runtime, eval, target, buffers, requests);
-//   select_tick_controller(context, c);                 // ranges of controller c
-//   set_state_queries(context, state, time_in_state, held, entry_time);
+//   const TickFrame frame{...};                                    // once per call
+//   ControllerCursor cursor = open_controller(frame, pass, c, progress, listed);
+//   set_state_queries(cursor, state, time_in_state, held, entry_time);
 //
 // Per-wearer state lives in the caller's storage (the wearer's record): two words and two times
 // per controller, a delay cache of kDelayCacheFloatsPerSlot floats per animation slot and, when
@@ -39,27 +39,48 @@ inline constexpr std::uint32_t kTickWorkBudget = 256000;
 // A state younger than this counts as just started for the effects its windows start.
 inline constexpr float kFreshStateSeconds = 0.25f;
 
-// One wearer's controller state, as the scene maps it onto the wearer's record for a call.
-struct ControllerRuntime {
+// One wearer's controller state, as the scene maps it onto the wearer's record for a call. Every
+// call reads and writes it; it is the only state a call keeps.
+struct ControllerRecord {
   // Two per controller: word 2c holds the current state in bits 0-7 and the previous state plus
   // one in bits 8-15 (0: none); word 2c+1 the held-states bitmask (bit s: when state s was last
   // left, all its hold_on_last_frame animations had finished).
-  std::span<std::uint32_t> controller_words;
+  std::span<std::uint32_t> controller_words{};
   // Two per controller: the entry times of the current and of the previous state.
-  std::span<float> controller_times;
+  std::span<float> controller_times{};
   // kDelayCacheFloatsPerSlot floats per animation slot per controller.
-  std::span<float> delay_cache;
+  std::span<float> delay_cache{};
   // Per controller the own clocks of the current state's animations, then the previous state's.
-  std::span<float> animation_times;
+  std::span<float> animation_times{};
+  // The failed-channel bits of the animations' sampling (FailedChannelBits), at the bases that
+  // AnimationTarget::failed_bases gives; bits beyond the words are not kept.
+  std::span<std::uint32_t> failed_words{};
   // The time of the previous call for this wearer; not finite when there was none. May be null.
   float* last_tick_time = nullptr;
+};
+
+// The frame a call ticks to, and what the caller asks of it.
+struct ControllerFrameInput {
   double time_base = 0.0;  // added to the times below wherever an absolute time is needed
+  float now = 0.0f;        // the frame time relative to the time base
+  // When the controllers that start over in this call should have started; none, not finite or
+  // not before now: they start now.
+  std::optional<float> start_time{};
   const ReactionEnvelopes* envelopes = nullptr;  // the wearer's speed envelopes; null for none
-  float now = 0.0f;                              // the frame time relative to the time base
   bool restart = false;  // every controller starts over in its initial state
   bool resync = false;   // no elapsed time; blends and animation clocks are dropped
   // Outside the catch-up, the scripts at time 0 of a state's animations run while it is entered.
   bool events_enabled = false;
+};
+
+// What the caller says about the asset's animations. Read only.
+struct AnimationTarget {
+  std::span<const Animation> animations{};
+  std::span<const BoneMap> bone_maps{};  // per animation, onto the first target; missing: empty
+  // Per animation its base bit in the record's failed words; missing: no bits kept.
+  std::span<const std::uint64_t> failed_bases{};
+  std::span<const BoneMap> second_bone_maps{};  // per animation, onto the second target
+  bool is_static = false;  // every animation is sampled at time 0 and no timeline script runs
 };
 
 // One controller's state during a call, unpacked from its words and times.
@@ -132,7 +153,7 @@ struct CooldownClock {
   std::uint32_t step = 0;  // of the last firing
 };
 
-// The catch-up's working lists, kept with the buffers so that they grow once.
+// The catch-up's working lists.
 struct CatchUpScratch {
   std::vector<CatchUpSnapshot> snapshots;  // a ring of `snapshot_count` from `snapshot_first`
   std::size_t snapshot_first = 0;
@@ -141,41 +162,35 @@ struct CatchUpScratch {
   std::vector<double> saved_temps;
 };
 
-// The per-asset buffers of the tick, owned by the caller and passed to every call for the asset.
-// Their lists keep their capacity, so a steady frame allocates nothing.
-struct ControllerTickBuffers {
-  // One pose per bone of the first bone target: a sampling's scratch, the previous state's pose
-  // while a blend lasts, the current state's pose.
-  std::vector<PoseAccumulator> scratch_poses;
-  std::vector<PoseAccumulator> previous_poses;
-  std::vector<PoseAccumulator> current_poses;
-  // The same for the second bone target.
-  std::vector<PoseAccumulator> second_scratch_poses;
-  std::vector<PoseAccumulator> second_previous_poses;
-  std::vector<PoseAccumulator> second_current_poses;
-  std::vector<AnimationEventWindow> event_windows;       // every window of the call, for the scene
-  std::vector<AnimationEventWindow> sampled_animations;  // one per animation sampled into a pose
-  std::vector<AnimationEventWindow> pending_windows;     // queued by state entries
-  std::vector<TrackedEffectInstance> tracked_effect_instances;
-  std::vector<AnimationTime> animation_time_scratch;  // the clocks of the controller being ticked
+// The pose lists of one bone target, one pose per bone.
+struct TargetPoses {
+  std::vector<PoseAccumulator> sampled;   // one animation's sampling, before it is folded
+  std::vector<PoseAccumulator> previous;  // the previous state's pose while a blend lasts
+  std::vector<PoseAccumulator> current;   // the current state's pose
+};
+
+// The tick's working lists, lent by the caller. Nothing in them outlives a call, so one scratch
+// serves every wearer of every asset on its thread; their storage is kept, so that a steady frame
+// allocates nothing.
+struct ControllerTickScratch {
+  TargetPoses first;                                  // the first bone target
+  TargetPoses second;                                 // the second bone target
+  std::vector<AnimationEventWindow> pending_windows;  // queued by state entries
+  std::vector<AnimationTime> clocks;                  // of the controller being ticked
   std::vector<CollectedScript> collected_scripts;     // step_animation_events' scratch
+  CatchUpScratch catch_up;
+};
+
+// What a call leaves for the scene besides the poses and the effect requests. Every call
+// replaces the contents; the lists keep their storage.
+struct ControllerTickOutput {
+  std::vector<AnimationEventWindow> event_windows;       // every window of the call
+  std::vector<AnimationEventWindow> sampled_animations;  // one per animation sampled into a pose
+  std::vector<TrackedEffectInstance> tracked_effect_instances;  // what the catch-up started
   // The settle summary: whether nothing will change without outside input, and the longest time
   // any state's animations still play (minus infinity when nothing is left).
   std::uint32_t settled = 1;
   float remaining = -std::numeric_limits<float>::infinity();
-  CatchUpScratch catch_up;
-};
-
-// What the caller says about the asset's animations.
-struct AnimationTarget {
-  std::span<const Animation> animations;
-  std::span<const BoneMap> bone_maps;  // per animation, onto the first target; missing: empty
-  // Per animation its base bit in `failed_words`; missing: no bits kept.
-  std::span<const std::uint64_t> failed_bases;
-  std::span<std::uint32_t> failed_words;
-  std::span<const BoneMap> second_bone_maps;  // per animation, onto the second target
-  std::span<PoseAccumulator> second_poses;    // the second target; empty: none
-  bool is_static = false;  // every animation is sampled at time 0 and no timeline script runs
 };
 
 struct IndexRange {
@@ -185,69 +200,82 @@ struct IndexRange {
   std::size_t size() const { return end - begin; }
 };
 
-// The working record of one tick.
-struct TickContext {
-  bool start_time_given = false;
-  float start_time = 0.0f;
-  std::uint32_t catch_up_step = 0;  // 1 in the last step of a caught-up controller
-  float reached_time = 0.0f;        // the time the catch-up reached
+// What one call works with, fixed for the whole call: the job's inputs, the wearer's state, the
+// working lists and the outputs, and the strides that follow from the set. Passes only read it
+// (what its references and spans point to is written).
+struct TickFrame {
   const ControllerSet& set;
-  ControllerRuntime& runtime;
-  MolangEvalState& eval;
   const AnimationTarget& target;
-  ControllerTickBuffers& buffers;
+  const ControllerRecord& record;
+  MolangEvalState& eval;
+  ControllerTickScratch& scratch;
+  ControllerTickOutput& output;
   std::vector<EffectRequest>& requests;
-  IndexRange delay_range;        // of the controller being ticked, within the runtime's delay cache
-  IndexRange times_range;        // of the controller being ticked, in the runtime's animation times
+  std::span<PoseAccumulator> poses;         // the first target's, folded into
+  std::span<PoseAccumulator> second_poses;  // the second target's; empty: none
+  double time_base = 0.0;
+  float present = 0.0f;          // the frame's now
   std::size_t delay_stride = 0;  // kDelayCacheFloatsPerSlot x the most animations of a state
   std::size_t times_stride = 0;  // twice that count when clocks are kept, else 0
-  double time_base = 0.0;
-  float elapsed = 0.0f;
-  float multiplier = 1.0f;
-  float now = 0.0f;
-  float previous_time = 0.0f;
-  std::uint32_t work_budget = kTickWorkBudget;
-  bool current_clocks_valid = false;
-  bool previous_clocks_valid = false;
-  bool resync_only = false;  // resync without restart
-  bool listed = false;       // the controller being applied was started over in this call
-  bool fresh_start = false;  // the catch-up started at most kFreshStateSeconds ago
-  bool fire_scripts = false;
 };
 
-// A context for a call: sizes derived from the set (the buffers' clock scratch is sized by them
-// and their pending windows emptied), now and the flags from the runtime, no elapsed time,
-// multiplier 1, the full work budget.
-TickContext make_tick_context(const ControllerSet& set, ControllerRuntime& runtime,
-                              MolangEvalState& eval, const AnimationTarget& target,
-                              ControllerTickBuffers& buffers, std::vector<EffectRequest>& requests);
+// How one pass over controllers runs: at the present, one step of the catch-up, or the last step
+// of a caught-up controller. Whoever runs a pass makes its value; nothing changes it meanwhile.
+struct TickPass {
+  float now = 0.0f;
+  float previous_time = 0.0f;  // of the step before, in a step of the catch-up
+  float elapsed = 0.0f;
+  float multiplier = 1.0f;          // the wearer's speed, on the elapsed time of own clocks
+  bool resync_only = false;         // resync without restart
+  bool fire_scripts = false;        // state entries run their animations' scripts at time 0
+  bool fresh_start = false;         // the catch-up started at most kFreshStateSeconds ago
+  std::uint32_t catch_up_step = 0;  // 1 in the last step of a caught-up controller
+  float reached_time = 0.0f;        // the time the catch-up reached
+};
+
+// One controller during a pass: its states and progress, where its delay cache and clocks lie in
+// the wearer's record, and which of its clocks the scratch holds.
+struct ControllerCursor {
+  const TickFrame& frame;
+  const TickPass pass;
+  std::size_t controller = 0;
+  std::span<const ControllerState> states;
+  ControllerProgress& progress;
+  bool listed = false;           // started over in this call
+  std::span<float> delay_cache;  // the controller's, clipped to the record's
+  IndexRange times_range;        // the controller's, in the record's animation times
+  bool current_clocks_valid = false;
+  bool previous_clocks_valid = false;
+};
 
 // The most animations of any state of any controller of the set.
 std::size_t most_state_animations(const ControllerSet& set);
 
-// Points the context's delay cache and clock ranges at controller `c` (the delay cache clipped to
-// the runtime's list), clears the clock scratch and both clocks-valid flags.
-void select_tick_controller(TickContext& context, std::size_t c);
+// Controller `c` in a pass: its delay cache clipped to the record's, its clock range, no clocks
+// valid (the clock scratch is cleared).
+ControllerCursor open_controller(const TickFrame& frame, const TickPass& pass, std::size_t c,
+                                 ControllerProgress& progress, bool listed);
 
-// How many controllers are ticked: the first ones of the set for which both the runtime's words
+// How many controllers are ticked: the first ones of the set for which both the record's words
 // and its times hold two entries, kMaxControllers at most.
-std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRuntime& runtime);
+std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRecord& record);
 
-ControllerProgress unpack_controller(const ControllerRuntime& runtime, std::size_t c);
-void pack_controller(ControllerRuntime& runtime, std::size_t c, const ControllerProgress& progress);
+ControllerProgress unpack_controller(const ControllerRecord& record, std::size_t c);
+void pack_controller(const ControllerRecord& record, std::size_t c,
+                     const ControllerProgress& progress);
 
 // The animation of a state animation, when its index is set and within the list.
-const Animation* played_animation(const TickContext& context, const StateAnimation& played);
+const Animation* played_animation(const TickFrame& frame, const StateAnimation& played);
 
 bool held_bit(std::uint32_t held_states, std::uint64_t state);
 
-// Where in the runtime's animation times the own clock of the animation at `position` of `state`
+// Where in the record's animation times the own clock of the animation at `position` of `state`
 // lives, in slot 0 (current state) or 1 (previous state); none when it has no own clock: the set
 // keeps no own clocks and neither the animation nor the state has an anim_time_update, or the
 // controller's clocks do not hold that position.
-std::optional<std::size_t> own_clock_index(const TickContext& context, const ControllerState& state,
-                                           const Animation& animation, std::size_t position,
-                                           std::size_t slot);
+std::optional<std::size_t> own_clock_index(const ControllerCursor& cursor,
+                                           const ControllerState& state, const Animation& animation,
+                                           std::size_t position, std::size_t slot);
 
 // Writes a query value into the eval state's scope, first growing the list with NaN (not
 // provided) when it is shorter. Nothing happens for an unbound query.
@@ -263,12 +291,13 @@ struct AnimationFinishFlags {
 // when its clock (own clock, else the time in state) reached its start delay plus its length.
 // With the held bit, hold_on_last_frame animations count as finished for `any` and are left out
 // of the rest.
-AnimationFinishFlags animation_finish_flags(TickContext& context, const ControllerState& state,
-                                            float time_in_state, bool held, float entry_time);
+AnimationFinishFlags animation_finish_flags(const ControllerCursor& cursor,
+                                            const ControllerState& state, float time_in_state,
+                                            bool held, float entry_time);
 
 // Writes anim_time (the time in state), all_animations_finished and any_animation_finished into
 // their bound query slots.
-void set_state_queries(TickContext& context, const ControllerState& state, float time_in_state,
-                       bool held, float entry_time);
+void set_state_queries(const ControllerCursor& cursor, const ControllerState& state,
+                       float time_in_state, bool held, float entry_time);
 
 }  // namespace brisklume

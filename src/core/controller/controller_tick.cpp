@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "controller/controller_catch_up.hpp"
 #include "controller/state_animations.hpp"
@@ -14,158 +15,215 @@ namespace brisklume {
 
 namespace {
 
-void reset_buffers(ControllerTickBuffers& buffers, std::size_t first_bones,
-                   std::size_t second_bones) {
-  for (auto* poses : {&buffers.scratch_poses, &buffers.previous_poses, &buffers.current_poses}) {
-    poses->assign(first_bones, PoseAccumulator{});
+// Empties the output lists and the summary, and sizes the scratch's pose lists for the poses.
+void reset_for_call(const ControllerTickJob& job, ControllerTickScratch& scratch) {
+  for (auto* poses : {&scratch.first.sampled, &scratch.first.previous, &scratch.first.current}) {
+    poses->assign(job.poses.size(), PoseAccumulator{});
   }
-  for (auto* poses : {&buffers.second_scratch_poses, &buffers.second_previous_poses,
-                      &buffers.second_current_poses}) {
-    poses->assign(second_bones, PoseAccumulator{});
+  for (auto* poses : {&scratch.second.sampled, &scratch.second.previous, &scratch.second.current}) {
+    poses->assign(job.second_poses.size(), PoseAccumulator{});
   }
-  buffers.event_windows.clear();
-  buffers.sampled_animations.clear();
-  buffers.pending_windows.clear();
-  buffers.tracked_effect_instances.clear();
-  buffers.settled = 1;
-  buffers.remaining = -std::numeric_limits<float>::infinity();
+  ControllerTickOutput& output = *job.output;
+  output.event_windows.clear();
+  output.sampled_animations.clear();
+  output.tracked_effect_instances.clear();
+  output.settled = 1;
+  output.remaining = -std::numeric_limits<float>::infinity();
+}
+
+// The call's frame, with the strides the set asks for; the scratch's clocks are sized by them
+// and its pending windows emptied.
+TickFrame make_tick_frame(const ControllerTickJob& job, ControllerTickScratch& scratch) {
+  const ControllerSet& set = *job.set;
+  const std::size_t g = most_state_animations(set);
+  const bool keeps_clocks = set.uses_anim_time_update || set.own_clocks;
+  scratch.clocks.assign(keeps_clocks ? 2 * g : 0, AnimationTime{});
+  scratch.pending_windows.clear();
+  return TickFrame{.set = set,
+                   .target = job.target,
+                   .record = job.record,
+                   .eval = *job.eval,
+                   .scratch = scratch,
+                   .output = *job.output,
+                   .requests = *job.requests,
+                   .poses = job.poses,
+                   .second_poses = job.second_poses,
+                   .time_base = job.frame.time_base,
+                   .present = job.frame.now,
+                   .delay_stride = kDelayCacheFloatsPerSlot * g,
+                   .times_stride = keeps_clocks ? 2 * g : 0};
 }
 
 // The time since the previous call, which becomes now; 0 without one, for a first call, and when
 // the controllers start over or resync.
-float elapsed_since_last_tick(ControllerRuntime& runtime) {
-  if (runtime.last_tick_time == nullptr) return 0.0f;
-  const float last = *runtime.last_tick_time;
-  *runtime.last_tick_time = runtime.now;
-  if (!std::isfinite(last) || runtime.restart || runtime.resync) return 0.0f;
-  return nan_max(runtime.now - last, 0.0f);
+float elapsed_since_last_tick(const ControllerRecord& record, const ControllerFrameInput& input) {
+  if (record.last_tick_time == nullptr) return 0.0f;
+  const float last = *record.last_tick_time;
+  *record.last_tick_time = input.now;
+  if (!std::isfinite(last) || input.restart || input.resync) return 0.0f;
+  return nan_max(input.now - last, 0.0f);
 }
 
-// Folds controller `c` into the settle summary: a state with transitions may still change; one
-// without settles once its played-once animations have run out (a looping or holding animation
-// never does). The contribution is the longest time an animation still plays.
-void add_to_settle_summary(TickContext& context, const ControllerState& state,
-                           const ControllerProgress& progress) {
-  const float time_in_state = context.now - progress.entry_time;
+// Folds the cursor's controller into the settle summary: a state with transitions may still
+// change; one without settles once its played-once animations have run out (a looping or
+// holding animation never does). The contribution is the longest time an animation still plays.
+void add_to_settle_summary(const ControllerCursor& cursor, const ControllerState& state) {
+  const TickFrame& frame = cursor.frame;
+  const ControllerProgress& progress = cursor.progress;
+  const float time_in_state = cursor.pass.now - progress.entry_time;
   bool settled = true;
   float remaining = time_in_state;
   if (!state.transitions.empty()) {
     settled = false;
   } else {
     remaining = -time_in_state;
-    const std::span<float> delay_cache =
-        context.runtime.delay_cache.subspan(context.delay_range.begin, context.delay_range.size());
     for (std::size_t i = 0; i < state.animations.size(); ++i) {
-      const Animation* animation = played_animation(context, state.animations[i]);
+      const Animation* animation = played_animation(frame, state.animations[i]);
       if (animation == nullptr) continue;
       if (animation->loop != LoopMode::kOnce) {
         settled = false;
         break;
       }
       const AnimationDelays delays = animation_delays(
-          *animation, *state.animations[i].animation_index, context.eval,
-          static_cast<double>(progress.entry_time) + context.time_base, delay_cache);
-      const std::optional<std::size_t> own = own_clock_index(context, state, *animation, i, 0);
-      const float clock = own ? context.runtime.animation_times[*own] : time_in_state;
+          *animation, *state.animations[i].animation_index, frame.eval,
+          static_cast<double>(progress.entry_time) + frame.time_base, cursor.delay_cache);
+      const std::optional<std::size_t> own = own_clock_index(cursor, state, *animation, i, 0);
+      const float clock = own ? frame.record.animation_times[*own] : time_in_state;
       remaining = nan_max(remaining,
                           nan_max(delays.start_delay, 0.0f) + animation->animation_length - clock);
     }
   }
-  ControllerTickBuffers& buffers = context.buffers;
-  buffers.settled = buffers.settled != 0 && settled ? 1 : 0;
-  buffers.remaining = nan_max(buffers.remaining, remaining);
+  ControllerTickOutput& output = frame.output;
+  output.settled = output.settled != 0 && settled ? 1 : 0;
+  output.remaining = nan_max(output.remaining, remaining);
 }
 
-void start_over(TickContext& context, std::size_t c, std::span<const ControllerState> states,
-                std::uint32_t initial_state, ControllerProgress& progress) {
+void start_over(ControllerCursor& cursor, std::uint32_t initial_state) {
+  ControllerProgress& progress = cursor.progress;
   progress.held_states = 0;
   progress.has_previous = false;
-  progress.previous_entry_time = context.now;
-  enter_state(context, c, states, progress, initial_state);
-  advance_state_animation_times(context, states[progress.current], true);
-  step_transitions(context, c, states, progress);
+  progress.previous_entry_time = cursor.pass.now;
+  enter_state(cursor, initial_state);
+  advance_state_animation_times(cursor, cursor.states[progress.current], true);
+  step_transitions(cursor);
 }
 
-void run_on(TickContext& context, std::size_t c, std::span<const ControllerState> states,
-            ControllerProgress& progress) {
-  if (context.runtime.resync) {
+// A controller that goes on from its stored state; a resync (there is no restart here) drops its
+// blend and zeroes its clocks first.
+void run_on(ControllerCursor& cursor) {
+  ControllerProgress& progress = cursor.progress;
+  if (cursor.pass.resync_only) {
     progress.has_previous = false;
-    const std::size_t half = context.times_range.size() / 2;
-    const std::span<float> times = context.runtime.animation_times;
-    const std::size_t begin = std::min(context.times_range.begin, times.size());
+    const std::size_t half = cursor.times_range.size() / 2;
+    const std::span<float> times = cursor.frame.record.animation_times;
+    const std::size_t begin = std::min(cursor.times_range.begin, times.size());
     std::fill_n(times.begin() + static_cast<std::ptrdiff_t>(begin),
                 std::min(half, times.size() - begin), 0.0f);
-    context.current_clocks_valid = false;
+    cursor.current_clocks_valid = false;
   }
-  run_current_state(context, c, states, progress, progress.entry_time == context.now);
+  run_current_state(cursor, progress.entry_time == cursor.pass.now);
+}
+
+// What the tick does with a controller before its states are applied: the last step of a
+// caught-up one, the initial state for one that starts over, or the stored state going on.
+void advance_controller(ControllerCursor& cursor, bool caught_up, bool restart) {
+  if (caught_up) {
+    finish_caught_up_controller(cursor);
+  } else if (restart || cursor.progress.current >= cursor.states.size()) {
+    start_over(cursor, cursor.frame.set.controllers[cursor.controller].initial_state);
+  } else {
+    run_on(cursor);
+  }
+}
+
+// The ticked controllers' progress, and which of them start over in this call.
+struct TickedControllers {
+  std::size_t count = 0;
+  std::array<ControllerProgress, kMaxControllers> progress;
+  std::array<std::size_t, kMaxControllers> listed;  // the first `listed_count` start over
+  std::size_t listed_count = 0;
+  std::array<bool, kMaxControllers> is_listed{};
+};
+
+// Unpacks the controllers' progress from the record; restart, resync and a stored state the set
+// no longer has start a controller over.
+void unpack_controllers(const ControllerTickJob& job, TickedControllers& ticked) {
+  const ControllerSet& set = *job.set;
+  ticked.count = ticked_controller_count(set, job.record);
+  for (std::size_t c = 0; c < ticked.count; ++c) {
+    ticked.progress[c] = unpack_controller(job.record, c);
+    if (job.frame.restart || job.frame.resync ||
+        ticked.progress[c].current >= set.controllers[c].states.size()) {
+      ticked.listed[ticked.listed_count++] = c;
+      ticked.is_listed[c] = true;
+    }
+  }
 }
 
 }  // namespace
 
-void tick_controllers(const ControllerSet& set, ControllerRuntime& runtime,
-                      std::optional<float> start_time, MolangEvalState& eval,
-                      const AnimationTarget& target, ControllerTickBuffers& buffers,
-                      std::span<PoseAccumulator> poses, std::vector<EffectRequest>& requests) {
-  reset_buffers(buffers, poses.size(), target.second_poses.size());
-  const float elapsed = elapsed_since_last_tick(runtime);
-  const float current_multiplier =
-      runtime.envelopes != nullptr ? current_reaction_multiplier(*runtime.envelopes) : 1.0f;
-  const float tick_multiplier =
-      runtime.envelopes != nullptr ? reaction_tick_multiplier(*runtime.envelopes, elapsed) : 1.0f;
-
-  TickContext context = make_tick_context(set, runtime, eval, target, buffers, requests);
-  context.elapsed = elapsed;
-  context.multiplier = current_multiplier;
-  write_query_value(eval, set.delta_time_query, elapsed);
-
-  const std::size_t count = ticked_controller_count(set, runtime);
-  std::array<ControllerProgress, kMaxControllers> progress;
-  std::array<std::size_t, kMaxControllers> listed;
-  std::array<bool, kMaxControllers> is_listed{};
-  std::size_t listed_count = 0;
+bool ControllerTickJob::validate() const {
+  if (set == nullptr || eval == nullptr || requests == nullptr || output == nullptr) return false;
+  const std::size_t count = ticked_controller_count(*set, record);
   for (std::size_t c = 0; c < count; ++c) {
-    progress[c] = unpack_controller(runtime, c);
-    const bool starts_over = runtime.restart || runtime.resync ||
-                             progress[c].current >= set.controllers[c].states.size();
-    if (starts_over) {
-      listed[listed_count++] = c;
-      is_listed[c] = true;
+    const ControllerDef& controller = set->controllers[c];
+    const std::size_t states = controller.states.size();
+    if (states == 0 || states > kMaxControllerStates || controller.initial_state >= states) {
+      return false;
     }
   }
+  return true;
+}
+
+bool tick_controllers(const ControllerTickJob& job, ControllerTickScratch& scratch) {
+  if (!job.validate()) return false;
+  const ControllerSet& set = *job.set;
+  const ControllerFrameInput& input = job.frame;
+  reset_for_call(job, scratch);
+  const float elapsed = elapsed_since_last_tick(job.record, input);
+  const float current_multiplier =
+      input.envelopes != nullptr ? current_reaction_multiplier(*input.envelopes) : 1.0f;
+  const float tick_multiplier =
+      input.envelopes != nullptr ? reaction_tick_multiplier(*input.envelopes, elapsed) : 1.0f;
+  const TickFrame frame = make_tick_frame(job, scratch);
+  write_query_value(frame.eval, set.delta_time_query, elapsed);
+  TickedControllers ticked;
+  unpack_controllers(job, ticked);
 
   std::optional<CatchUpResult> caught;
-  if (start_time && std::isfinite(*start_time) && *start_time < runtime.now && listed_count > 0) {
-    caught = run_controller_catch_up(context, *start_time, {listed.data(), listed_count},
-                                     {progress.data(), count});
+  const std::optional<float> start = input.start_time;
+  if (start && std::isfinite(*start) && *start < input.now && ticked.listed_count > 0) {
+    caught = run_controller_catch_up(frame, *start, current_multiplier,
+                                     {ticked.listed.data(), ticked.listed_count},
+                                     {ticked.progress.data(), ticked.count});
   }
-  context.elapsed = elapsed;
-  context.multiplier = tick_multiplier;
+  TickPass present{
+      .now = input.now,
+      .previous_time = input.now,
+      .elapsed = elapsed,
+      .multiplier = tick_multiplier,
+      .resync_only = input.resync && !input.restart,
+      .fire_scripts = set.has_timeline_scripts && input.events_enabled && !job.target.is_static,
+      .fresh_start = caught && caught->fresh_start};
 
-  for (std::size_t c = 0; c < count; ++c) {
-    const ControllerDef& controller = set.controllers[c];
-    const std::span<const ControllerState> states = controller.states;
-    ControllerProgress& p = progress[c];
-    select_tick_controller(context, c);
-    context.listed = is_listed[c];
-    const bool simulated = caught && is_listed[c];
-    if (simulated) {
-      finish_caught_up_controller(context, c, states, p, *caught, current_multiplier);
-    } else if (runtime.restart || p.current >= states.size()) {
-      start_over(context, c, states, controller.initial_state, p);
-    } else {
-      run_on(context, c, states, p);
+  for (std::size_t c = 0; c < ticked.count; ++c) {
+    const bool caught_up = caught && ticked.is_listed[c];
+    ControllerCursor cursor =
+        open_controller(frame, caught_up ? caught_up_pass(present, *caught) : present, c,
+                        ticked.progress[c], ticked.is_listed[c]);
+    advance_controller(cursor, caught_up, input.restart);
+    // The windows of later controllers keep the time the catch-up reached; it counts only
+    // where a window takes the alternative start.
+    if (caught_up) present.reached_time = caught->reached_time;
+    apply_controller_states(cursor);
+    write_query_value(frame.eval, set.delta_time_query, elapsed);
+    if (cursor.progress.current < cursor.states.size()) {
+      add_to_settle_summary(cursor, cursor.states[cursor.progress.current]);
     }
-    apply_controller_states(context, states, p, poses);
-    if (simulated) {
-      context.elapsed = elapsed;
-      context.multiplier = tick_multiplier;
-      context.catch_up_step = 0;
-    }
-    write_query_value(eval, set.delta_time_query, elapsed);
-    if (p.current < states.size()) add_to_settle_summary(context, states[p.current], p);
-    pack_controller(runtime, c, p);
+    pack_controller(job.record, c, cursor.progress);
   }
-  if (caught) drop_continued_instances(buffers, runtime.now);
+  if (caught) drop_continued_instances(frame.output, input.now);
+  return true;
 }
 
 }  // namespace brisklume

@@ -13,10 +13,9 @@ namespace brisklume {
 namespace {
 
 // The first transition whose condition holds; a condition that runs out of budget does not.
-const StateTransition* taken_transition(TickContext& context, const ControllerState& state) {
+const StateTransition* taken_transition(MolangEvalState& eval, const ControllerState& state) {
   for (const StateTransition& transition : state.transitions) {
-    const MolangRunResult result =
-        run_program(context.eval, kEmptyMolangHost, transition.condition);
+    const MolangRunResult result = run_program(eval, kEmptyMolangHost, transition.condition);
     if (!result.aborted && result.value != 0.0) return &transition;
   }
   return nullptr;
@@ -30,142 +29,139 @@ void set_held_bit(std::uint32_t& held_states, std::uint64_t state, bool held) {
 
 // The first change of a call: the state left becomes the one the blend runs from, and its
 // clocks move to the previous half.
-void remember_previous_state(TickContext& context, ControllerProgress& progress) {
+void remember_previous_state(ControllerCursor& cursor) {
+  ControllerProgress& progress = cursor.progress;
   progress.has_previous = true;
   progress.previous = progress.current;
   progress.previous_entry_time = progress.entry_time;
   progress.previous_entered_this_call =
-      progress.entry_time == context.now && progress.entered_this_call;
+      progress.entry_time == cursor.pass.now && progress.entered_this_call;
   progress.changed_this_call = true;
-  const std::size_t half = context.times_range.size() / 2;
+  const std::size_t half = cursor.times_range.size() / 2;
   if (half > 0) {
-    std::vector<AnimationTime>& scratch = context.buffers.animation_time_scratch;
-    if (scratch.size() >= 2 * half) {
-      std::copy_n(scratch.begin(), half, scratch.begin() + static_cast<std::ptrdiff_t>(half));
+    std::vector<AnimationTime>& clocks = cursor.frame.scratch.clocks;
+    if (clocks.size() >= 2 * half) {
+      std::copy_n(clocks.begin(), half, clocks.begin() + static_cast<std::ptrdiff_t>(half));
     }
-    const std::span<float> times = context.runtime.animation_times;
-    const std::size_t begin = context.times_range.begin;
+    const std::span<float> times = cursor.frame.record.animation_times;
+    const std::size_t begin = cursor.times_range.begin;
     for (std::size_t i = 0; i < half && begin + half + i < times.size(); ++i) {
       times[begin + half + i] = times[begin + i];
     }
   }
-  context.previous_clocks_valid = context.current_clocks_valid;
+  cursor.previous_clocks_valid = cursor.current_clocks_valid;
 }
 
 // Queues the windows of the state's animations that start at entry, running their scripts at
-// time 0 now when the context fires scripts.
-void start_entry_windows(TickContext& context, const ControllerState& state, bool held) {
-  const std::span<float> delay_cache =
-      context.runtime.delay_cache.subspan(context.delay_range.begin, context.delay_range.size());
+// time 0 now when the pass fires scripts.
+void start_entry_windows(const ControllerCursor& cursor, const ControllerState& state, bool held) {
+  const TickFrame& frame = cursor.frame;
   for (const StateAnimation& played : state.animations) {
-    const Animation* animation = played_animation(context, played);
+    const Animation* animation = played_animation(frame, played);
     if (animation == nullptr || animation->events.empty()) continue;
-    write_query_value(context.eval, context.set.anim_time_query, 0.0);
-    if (!state_animation_weight(context, played, *animation).active) continue;
+    write_query_value(frame.eval, frame.set.anim_time_query, 0.0);
+    if (!state_animation_weight(frame.eval, played, *animation).active) continue;
     const std::size_t index = *played.animation_index;
-    const AnimationDelays delays =
-        animation_delays(*animation, index, context.eval,
-                         static_cast<double>(context.now) + context.time_base, delay_cache);
+    const AnimationDelays delays = animation_delays(
+        *animation, index, frame.eval, static_cast<double>(cursor.pass.now) + frame.time_base,
+        cursor.delay_cache);
     const bool starts =
         !(delays.start_delay > 0.0f) || (held && animation->loop == LoopMode::kHoldOnLastFrame);
     if (!starts) continue;
     AnimationEventWindow window;
     window.mode = 1;
     window.start = -1.0f;
-    if (context.fire_scripts) {
-      run_timeline_scripts(*animation, -1.0f, 0.0f, delays, context.eval);
+    if (cursor.pass.fire_scripts) {
+      run_timeline_scripts(*animation, -1.0f, 0.0f, delays, frame.eval);
       window.use_alternative = 1;
     }
     window.animation = index;
     window.delays = delays;
     window.marker = 1;
     window.fresh = 1;
-    context.buffers.pending_windows.push_back(window);
+    frame.scratch.pending_windows.push_back(window);
   }
 }
 
 }  // namespace
 
-void run_state_programs(TickContext& context, std::span<const MolangProgram> programs) {
-  for (const MolangProgram& program : programs) {
-    run_program(context.eval, kEmptyMolangHost, program);
-  }
+void run_state_programs(MolangEvalState& eval, std::span<const MolangProgram> programs) {
+  for (const MolangProgram& program : programs) run_program(eval, kEmptyMolangHost, program);
 }
 
-void apply_state_variables(TickContext& context, std::span<const StateVariable> variables) {
+void apply_state_variables(MolangEvalState& eval, std::span<const StateVariable> variables) {
   for (const StateVariable& variable : variables) {
-    const MolangRunResult input = run_program(context.eval, kEmptyMolangHost, variable.input);
+    const MolangRunResult input = run_program(eval, kEmptyMolangHost, variable.input);
     if (input.aborted) continue;
     float x = narrow_to_float(input.value);
     if (!variable.remap_curve.empty()) x = sample_blend_curve(variable.remap_curve, x);
-    write_variable(context.eval.variables, variable.variable, x);
+    write_variable(eval.variables, variable.variable, x);
   }
 }
 
-void enter_state(TickContext& context, std::size_t controller,
-                 std::span<const ControllerState> states, ControllerProgress& progress,
-                 std::uint64_t target) {
-  const ControllerState& state = checked_at(states, target);
+void enter_state(ControllerCursor& cursor, std::uint64_t target) {
+  const TickFrame& frame = cursor.frame;
+  ControllerProgress& progress = cursor.progress;
+  const ControllerState& state = checked_at(cursor.states, target);
   progress.current = target;
-  progress.entry_time = context.now;
+  progress.entry_time = cursor.pass.now;
   progress.entered_this_call = true;
-  const std::size_t half = context.times_range.size() / 2;
-  const std::span<float> times = context.runtime.animation_times;
-  if (half > 0 && context.times_range.begin + half <= times.size()) {
-    std::fill_n(times.begin() + static_cast<std::ptrdiff_t>(context.times_range.begin), half, 0.0f);
+  const std::size_t half = cursor.times_range.size() / 2;
+  const std::span<float> times = frame.record.animation_times;
+  if (half > 0 && cursor.times_range.begin + half <= times.size()) {
+    std::fill_n(times.begin() + static_cast<std::ptrdiff_t>(cursor.times_range.begin), half, 0.0f);
   }
-  context.current_clocks_valid = false;
+  cursor.current_clocks_valid = false;
 
   const bool held = held_bit(progress.held_states, target);
-  set_state_queries(context, state, 0.0f, held, context.now);
-  run_state_programs(context, state.on_entry);
+  set_state_queries(cursor, state, 0.0f, held, cursor.pass.now);
+  run_state_programs(frame.eval, state.on_entry);
   for (std::size_t e = 0; e < state.effects.size(); ++e) {
-    context.requests.push_back(EffectRequest{
-        .controller = controller,
-        .state = target,
-        .effect = e,
-        .kind = state.effects[e].kind == StateEffectKind::kSound ? EffectRequestKind::kSound
-                                                                 : EffectRequestKind::kParticle});
+    frame.requests.push_back(EffectRequest{.controller = cursor.controller,
+                                           .state = target,
+                                           .effect = e,
+                                           .kind = state.effects[e].kind == StateEffectKind::kSound
+                                                       ? EffectRequestKind::kSound
+                                                       : EffectRequestKind::kParticle});
   }
-  apply_state_variables(context, state.variables);
-  start_entry_windows(context, state, held);
+  apply_state_variables(frame.eval, state.variables);
+  start_entry_windows(cursor, state, held);
 }
 
-void step_transitions(TickContext& context, std::size_t controller,
-                      std::span<const ControllerState> states, ControllerProgress& progress) {
+void step_transitions(ControllerCursor& cursor) {
+  ControllerProgress& progress = cursor.progress;
   std::size_t passes = 0;
-  while (progress.current < states.size()) {
+  while (progress.current < cursor.states.size()) {
     const std::uint64_t s = progress.current;
-    const ControllerState& state = states[s];
-    const float time_in_state = context.now - progress.entry_time;
-    set_state_queries(context, state, time_in_state, held_bit(progress.held_states, s),
+    const ControllerState& state = cursor.states[s];
+    const float time_in_state = cursor.pass.now - progress.entry_time;
+    set_state_queries(cursor, state, time_in_state, held_bit(progress.held_states, s),
                       progress.entry_time);
     if (state.transitions.empty()) return;
     ++passes;
-    const StateTransition* taken = taken_transition(context, state);
+    const StateTransition* taken = taken_transition(cursor.frame.eval, state);
     if (taken == nullptr) return;
-    run_state_programs(context, state.on_exit);
+    run_state_programs(cursor.frame.eval, state.on_exit);
     const AnimationFinishFlags finished = animation_finish_flags(
-        context, state, time_in_state, held_bit(progress.held_states, s), progress.entry_time);
+        cursor, state, time_in_state, held_bit(progress.held_states, s), progress.entry_time);
     set_held_bit(progress.held_states, s, finished.holds_finished);
-    if (passes == 1) remember_previous_state(context, progress);
-    enter_state(context, controller, states, progress, taken->target);
+    if (passes == 1) remember_previous_state(cursor);
+    enter_state(cursor, taken->target);
     if (passes == kMaxTransitionsPerCall) return;
   }
 }
 
-void run_current_state(TickContext& context, std::size_t controller,
-                       std::span<const ControllerState> states, ControllerProgress& progress,
-                       bool just_entered) {
-  if (progress.current >= states.size()) return;
-  const ControllerState& state = states[progress.current];
-  advance_state_animation_times(context, state, just_entered);
+void run_current_state(ControllerCursor& cursor, bool just_entered) {
+  const ControllerProgress& progress = cursor.progress;
+  if (progress.current >= cursor.states.size()) return;
+  const ControllerState& state = cursor.states[progress.current];
+  advance_state_animation_times(cursor, state, just_entered);
   if (!state.variables.empty()) {
-    set_state_queries(context, state, context.now - progress.entry_time,
+    set_state_queries(cursor, state, cursor.pass.now - progress.entry_time,
                       held_bit(progress.held_states, progress.current), progress.entry_time);
-    apply_state_variables(context, state.variables);
+    apply_state_variables(cursor.frame.eval, state.variables);
   }
-  step_transitions(context, controller, states, progress);
+  step_transitions(cursor);
 }
 
 }  // namespace brisklume

@@ -77,7 +77,7 @@ TEST(StepAnimationEvents, RunsTheScriptsOfOneWindowInTimelineOrderAcrossLoops) {
     const AnimationEventWindow window =
         given_window(animation_index(h, c.animation), c.start, c.end, c.start_delay);
     step_animation_events({.animations = h.asset.animations, .windows = {&window, 1}}, eval,
-                          h.buffers.collected_scripts);
+                          h.scratch.collected_scripts);
     EXPECT_EQ(h.variable("log"), c.log) << c.what;
   }
 }
@@ -89,11 +89,11 @@ TEST(StepAnimationEvents, RunsOnlyTheLastScriptsOfAWindowThatSpansManyLoops) {
   const std::vector<AnimationEventWindow> windows = {given_window(counted, 0.0f, 1000.6f),
                                                      given_window(counted, 2.0f, 4.6f)};
   step_animation_events({.animations = h.asset.animations, .windows = {windows.data(), 1}}, eval,
-                        h.buffers.collected_scripts);
+                        h.scratch.collected_scripts);
   EXPECT_EQ(h.variable("count"), static_cast<double>(kMaxScriptsPerWindow));
   h.set_variable("count", 0.0f);
   step_animation_events({.animations = h.asset.animations, .windows = windows}, eval,
-                        h.buffers.collected_scripts);
+                        h.scratch.collected_scripts);
   EXPECT_EQ(h.variable("count"), static_cast<double>(kMaxScriptsPerWindow + 3));
 }
 
@@ -122,7 +122,7 @@ TEST(StepAnimationEvents, InterleavesSeveralWindowsByProgress) {
       windows.push_back(given_window(animation_index(h, name), 0.0f, 1.0f));
     }
     step_animation_events({.animations = h.asset.animations, .windows = windows}, eval,
-                          h.buffers.collected_scripts);
+                          h.scratch.collected_scripts);
     EXPECT_EQ(h.variable("at_30"), c.at_30) << c.what;
     EXPECT_EQ(h.variable("at_20"), c.at_20) << c.what;
     EXPECT_EQ(h.variable("also_20"), c.also_20) << c.what;
@@ -141,7 +141,7 @@ TEST(StepAnimationEvents, MoreScriptsThanTheFixedAreaHoldsAllocateNothingOnceThe
   const std::uint64_t allocations = bench::steady_allocations([&] {
     h.set_variable("n", 0.0f);
     step_animation_events({.animations = h.asset.animations, .windows = windows}, eval,
-                          h.buffers.collected_scripts);
+                          h.scratch.collected_scripts);
   });
   EXPECT_EQ(allocations, 0u);
   // The second run sorted what it collected over the first run's list.
@@ -215,20 +215,20 @@ TEST(EnterState, RunsTheScriptsAtTimeZeroOnceWhetherAtEntryOrFromTheWindow) {
         {"animations": [")" + c.animation + R"("]}}})"));
     h.tick(1.0f, {.restart = true, .events = c.events});
     EXPECT_EQ(h.variable("log"), c.log_after_entry) << c.what;
-    ASSERT_EQ(h.buffers.event_windows.size(), c.windows) << c.what;
+    ASSERT_EQ(h.output.event_windows.size(), c.windows) << c.what;
     MolangEvalState eval = h.eval_state();
     step_animation_events({.animations = h.asset.animations,
-                           .windows = h.buffers.event_windows,
+                           .windows = h.output.event_windows,
                            .previous_frame = 1.0f,
                            .frame = 1.0f},
-                          eval, h.buffers.collected_scripts);
+                          eval, h.scratch.collected_scripts);
     EXPECT_EQ(h.variable("log"), c.log_after_stepping) << c.what;
     h.tick(1.25f, {.events = c.events});
     step_animation_events({.animations = h.asset.animations,
-                           .windows = h.buffers.event_windows,
+                           .windows = h.output.event_windows,
                            .previous_frame = 1.0f,
                            .frame = 1.25f},
-                          eval, h.buffers.collected_scripts);
+                          eval, h.scratch.collected_scripts);
     EXPECT_EQ(h.variable("log"), c.log_after_stepping) << c.what << ", next frame";
   }
 }

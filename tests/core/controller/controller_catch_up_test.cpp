@@ -75,8 +75,8 @@ TEST(ControllerCatchUp, StopsAfterItsLastStepAndLeavesTheRestToTheLastWindow) {
     h.tick(200.0f, {.restart = true, .start_time = 200.0f - c.behind});
     EXPECT_EQ(h.variable("steps"), c.steps) << c.what;
     EXPECT_EQ(h.entry_time(), 200.0f - c.behind) << c.what;
-    ASSERT_EQ(h.buffers.event_windows.size(), 1u) << c.what;
-    const AnimationEventWindow& window = h.buffers.event_windows[0];
+    ASSERT_EQ(h.output.event_windows.size(), 1u) << c.what;
+    const AnimationEventWindow& window = h.output.event_windows[0];
     EXPECT_EQ(window.use_alternative, 1u) << c.what;
     EXPECT_NEAR(window.alternative_start, c.window_from, 1e-3) << c.what;
     EXPECT_FLOAT_EQ(window.time, c.behind) << c.what;
@@ -147,7 +147,7 @@ TEST(ControllerCatchUp, KeepsItsRequestsAndTrackedInstancesBounded) {
   // catch-up runs keeps the list from ever holding hundreds.
   EXPECT_EQ(h.requests.size(), 1u);
   EXPECT_LE(h.requests.capacity(), 2 * kEffectRequestPruneThreshold);
-  const std::vector<TrackedEffectInstance>& instances = h.buffers.tracked_effect_instances;
+  const std::vector<TrackedEffectInstance>& instances = h.output.tracked_effect_instances;
   EXPECT_GE(instances.size(), kMaxTrackedEffectInstances - 1);
   EXPECT_LE(instances.size(), kMaxTrackedEffectInstances);
   for (const TrackedEffectInstance& instance : instances) {

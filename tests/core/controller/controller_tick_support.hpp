@@ -1,7 +1,7 @@
 #pragma once
 // A controller asset with one wearer, for the tests of the controller tick: the wearer's record
-// (words, times, delay cache, clocks, variables) lives here, and each call of tick() runs
-// tick_controllers on it the way the scene does.
+// (words, times, delay cache, clocks, failed words, variables) lives here, and each call of
+// tick() runs tick_controllers on it the way the scene does.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -35,6 +35,7 @@ struct TickCall {
   bool resync = false;
   bool events = false;
   std::optional<float> start_time = std::nullopt;
+  ControllerTickScratch* scratch = nullptr;  // lent instead of the harness's own
 };
 
 class TickHarness {
@@ -61,7 +62,6 @@ class TickHarness {
     target.animations = asset.animations;
     target.bone_maps = bone_maps;
     target.failed_bases = failed_bases;
-    target.failed_words = failed_words;
     resize(asset.set.controllers.size());
   }
   TickHarness(const TickHarness&) = delete;
@@ -76,19 +76,22 @@ class TickHarness {
     animation_times.assign(2 * g * controllers, 0.0f);
   }
 
-  ControllerRuntime runtime(float now, const TickCall& call = {}) {
-    ControllerRuntime runtime;
-    runtime.controller_words = words;
-    runtime.controller_times = times;
-    runtime.delay_cache = delay_cache;
-    runtime.animation_times = animation_times;
-    runtime.last_tick_time = &last_tick_time;
-    runtime.envelopes = envelopes ? &*envelopes : nullptr;
-    runtime.now = now;
-    runtime.restart = call.restart;
-    runtime.resync = call.resync;
-    runtime.events_enabled = call.events;
-    return runtime;
+  ControllerRecord record() {
+    return ControllerRecord{.controller_words = words,
+                            .controller_times = times,
+                            .delay_cache = delay_cache,
+                            .animation_times = animation_times,
+                            .failed_words = failed_words,
+                            .last_tick_time = &last_tick_time};
+  }
+
+  ControllerFrameInput frame(float now, const TickCall& call = {}) const {
+    return ControllerFrameInput{.now = now,
+                                .start_time = call.start_time,
+                                .envelopes = envelopes ? &*envelopes : nullptr,
+                                .restart = call.restart,
+                                .resync = call.resync,
+                                .events_enabled = call.events};
   }
 
   MolangEvalState eval_state() {
@@ -99,12 +102,24 @@ class TickHarness {
                            .shared_steps_left = kMolangStepsPerCall};
   }
 
+  // The job of a frame at `now` over the harness's record, poses and outputs.
+  ControllerTickJob job(float now, MolangEvalState& eval, const TickCall& call = {}) {
+    return ControllerTickJob{.set = &asset.set,
+                             .target = target,
+                             .frame = frame(now, call),
+                             .record = record(),
+                             .eval = &eval,
+                             .poses = poses,
+                             .requests = &requests,
+                             .output = &output};
+  }
+
   // One frame at `now` with the poses reset to the identity first.
   void tick(float now, const TickCall& call = {}) {
-    ControllerRuntime rt = runtime(now, call);
     MolangEvalState eval = eval_state();
     poses.assign(bones_.size(), PoseAccumulator{});
-    tick_controllers(asset.set, rt, call.start_time, eval, target, buffers, poses, requests);
+    EXPECT_TRUE(tick_controllers(job(now, eval, call), call.scratch ? *call.scratch : scratch))
+        << "at " << now;
   }
 
   // Ticks from `from` to `to` in steps of `step` seconds (times computed as from + k x step).
@@ -159,7 +174,8 @@ class TickHarness {
   std::optional<ReactionEnvelopes> envelopes;
   std::vector<float> variables = std::vector<float>(64, 0.0f);
   MolangScope scope;
-  ControllerTickBuffers buffers;
+  ControllerTickScratch scratch;
+  ControllerTickOutput output;
   std::vector<PoseAccumulator> poses;
   std::vector<EffectRequest> requests;
 

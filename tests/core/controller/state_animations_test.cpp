@@ -95,8 +95,8 @@ TEST(ApplyStateAnimations, SamplesAtTheClockAfterTheDelays) {
     h.tick(0.0f, {.restart = true});
     h.tick(c.now);
     EXPECT_NEAR(rotation_x(h), c.rotation, kDegrees) << c.what;
-    EXPECT_EQ(h.buffers.event_windows.size(), c.windows) << c.what;
-    EXPECT_EQ(h.buffers.sampled_animations.size(), c.rotation != 0.0f ? 1u : 0u) << c.what;
+    EXPECT_EQ(h.output.event_windows.size(), c.windows) << c.what;
+    EXPECT_EQ(h.output.sampled_animations.size(), c.rotation != 0.0f ? 1u : 0u) << c.what;
   }
 }
 
@@ -104,8 +104,8 @@ TEST(ApplyStateAnimations, ATimeWindowFollowsTheFrameFromTheStateEntry) {
   TickHarness h(kAnimations, controller(R"("a": {"animations": ["late"]})"));
   h.tick(2.0f, {.restart = true});
   h.tick(3.5f);
-  ASSERT_EQ(h.buffers.event_windows.size(), 1u);
-  const AnimationEventWindow& w = h.buffers.event_windows[0];
+  ASSERT_EQ(h.output.event_windows.size(), 1u);
+  const AnimationEventWindow& w = h.output.event_windows[0];
   EXPECT_EQ(w.mode, 0u);
   EXPECT_EQ(w.frame_based, 1u);
   EXPECT_EQ(w.use_alternative, 0u);
@@ -117,7 +117,7 @@ TEST(ApplyStateAnimations, ATimeWindowFollowsTheFrameFromTheStateEntry) {
   EXPECT_EQ(w.state_time, 1.5f);
   EXPECT_EQ(w.marker, 0u);
   EXPECT_EQ(w.fresh, 0u);
-  const AnimationEventWindow& s = h.buffers.sampled_animations.at(0);
+  const AnimationEventWindow& s = h.output.sampled_animations.at(0);
   EXPECT_EQ(s.mode, 0u);
   EXPECT_EQ(s.frame_based, 0u);
   EXPECT_EQ(s.time, 1.5f);
@@ -259,7 +259,7 @@ TEST(AnimationTime, OwnClocksRunAtTheirUpdateOrAtTheWearersSpeed) {
   sped.tick(0.0f, {.restart = true});
   sped.tick(1.0f);
   EXPECT_NEAR(rotation_x(sped), 20.0f, kDegrees);
-  EXPECT_FLOAT_EQ(sped.buffers.remaining, 8.0f) << "the settle summary reads the own clock";
+  EXPECT_FLOAT_EQ(sped.output.remaining, 8.0f) << "the settle summary reads the own clock";
 }
 
 }  // namespace
