@@ -202,7 +202,7 @@ std::optional<std::array<float, 3>> evaluate_keyframe_value(const KeyframeValue&
               narrow_to_float(results[2])};
 }
 
-std::uint64_t sample_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
+std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::fill(poses.begin(), poses.end(), PoseAccumulator{});
   std::uint64_t failures = 0;

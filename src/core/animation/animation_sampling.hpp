@@ -85,7 +85,7 @@ struct BoneSampling {
 // Bones beyond the map, without an index or with an index past `poses` are skipped; channels
 // with their failed bit set or without keyframes too. Returns how many channels failed in this
 // call.
-std::uint64_t sample_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
+std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses);
 
 // The X, Y and Z of one keyframe value, each in a fresh run (2000 steps, no host); none when a
