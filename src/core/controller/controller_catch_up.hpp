@@ -4,8 +4,7 @@
 // kCatchUpStepSeconds, so that state changes, variables, timeline scripts and effect requests
 // come out as if they had been running all along.
 //
-//   CatchUpResult caught = run_controller_catch_up(frame, start_time, multiplier, listed,
-//   progress);
+//   CatchUpResult caught = run_controller_catch_up(frame, start, multiplier, listed, progress);
 //   // then per simulated controller, in the tick, at the present:
 //   ControllerCursor cursor = open_controller(frame, caught_up_pass(present, caught), ...);
 //   finish_caught_up_controller(cursor);
@@ -15,7 +14,8 @@
 // kMaxCatchUpSteps steps and the tick's Molang work budget; the last step then spans the rest of
 // the interval. Effect requests it produces carry their age, are thinned by the cooldowns of the
 // set's effect tables and pruned when they pile up; the effect instances their windows start are
-// tracked (at most kMaxTrackedEffectInstances).
+// tracked (at most kMaxTrackedEffectInstances). Every step runs as a TickPass of its own; the
+// tick's frame and its own pass are never changed by it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
