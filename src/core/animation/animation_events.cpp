@@ -189,18 +189,4 @@ void step_animation_events(const AnimationEventStep& step, MolangEvalState& eval
   for (const CollectedScript& script : scripts) run_script(eval, *script.program);
 }
 
-void step_animation_events(std::span<const Animation> animations,
-                           std::span<const AnimationEventWindow> windows,
-                           const ReactionEnvelopes* envelopes, std::size_t warped_windows,
-                           float previous_frame, float frame, MolangEvalState& eval,
-                           std::vector<CollectedScript>& scratch) {
-  step_animation_events({.animations = animations,
-                         .windows = windows,
-                         .envelopes = envelopes,
-                         .warped_windows = warped_windows,
-                         .previous_frame = previous_frame,
-                         .frame = frame},
-                        eval, scratch);
-}
-
 }  // namespace brisklume

@@ -99,12 +99,4 @@ struct AnimationEventStep {
 void step_animation_events(const AnimationEventStep& step, MolangEvalState& eval,
                            std::vector<CollectedScript>& scratch);
 
-// The same step with its fields given one by one, for the controller catch-up until it builds
-// an AnimationEventStep itself.
-void step_animation_events(std::span<const Animation> animations,
-                           std::span<const AnimationEventWindow> windows,
-                           const ReactionEnvelopes* envelopes, std::size_t warped_windows,
-                           float previous_frame, float frame, MolangEvalState& eval,
-                           std::vector<CollectedScript>& scratch);
-
 }  // namespace brisklume

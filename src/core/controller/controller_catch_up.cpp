@@ -271,9 +271,11 @@ void CatchUp::epilogue(std::uint32_t step, std::size_t step_first_request) {
   if (windows_ && has_budget()) {
     track_effect_instances(frame_, pass_);
     if (scripts_ && !output.event_windows.empty()) {
-      step_animation_events(frame_.target.animations, output.event_windows, nullptr, 0,
-                            pass_.previous_time, pass_.now, eval_,
-                            frame_.scratch.collected_scripts);
+      step_animation_events({.animations = frame_.target.animations,
+                             .windows = output.event_windows,
+                             .previous_frame = pass_.previous_time,
+                             .frame = pass_.now},
+                            eval_, frame_.scratch.collected_scripts);
     }
   }
   output.event_windows.clear();
