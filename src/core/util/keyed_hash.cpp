@@ -1,5 +1,7 @@
 #include "util/keyed_hash.hpp"
 
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <random>
@@ -68,13 +70,39 @@ std::uint64_t siphash24(SipHashKey key, std::string_view bytes) noexcept {
   return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 
-SipHashKey random_siphash_key() {
+namespace {
+
+std::atomic<std::uint64_t> g_secret_draws{0};
+
+SipHashKey draw_secret() {
   std::random_device source;
   const auto word = [&source] {
     return (static_cast<std::uint64_t>(source()) << 32) ^ static_cast<std::uint64_t>(source());
   };
+  g_secret_draws.fetch_add(1, std::memory_order_relaxed);
   const std::uint64_t k0 = word();
   return SipHashKey{k0, word()};
+}
+
+// The count and which half of the key, as the message hashed under the secret.
+std::uint64_t derive_word(SipHashKey secret, std::uint64_t count, std::uint8_t half) {
+  std::array<char, 9> message{};
+  for (std::size_t i = 0; i < 8; ++i) message[i] = static_cast<char>(count >> (8 * i));
+  message[8] = static_cast<char>(half);
+  return siphash24(secret, std::string_view(message.data(), message.size()));
+}
+
+}  // namespace
+
+SipHashKey next_siphash_key() {
+  static const SipHashKey secret = draw_secret();  // thread-safe first-use initialisation
+  static std::atomic<std::uint64_t> keys_made{0};
+  const std::uint64_t count = keys_made.fetch_add(1, std::memory_order_relaxed);
+  return SipHashKey{derive_word(secret, count, 0), derive_word(secret, count, 1)};
+}
+
+std::uint64_t siphash_secret_draws() noexcept {
+  return g_secret_draws.load(std::memory_order_relaxed);
 }
 
 }  // namespace brisklume

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace brisklume {
 namespace {
@@ -29,7 +32,7 @@ TEST(KeyedHash, SipHash24MatchesThePublishedVectors) {
   }
 }
 
-TEST(KeyedHash, EachHasherDrawsItsOwnKey) {
+TEST(KeyedHash, EachHasherGetsItsOwnKey) {
   // Two random 128-bit keys agree with a chance of 2^-128; equal hashes of several texts under
   // two hashers would mean a shared or constant key.
   const KeyedTextHash first;
@@ -41,6 +44,35 @@ TEST(KeyedHash, EachHasherDrawsItsOwnKey) {
   EXPECT_LT(equal, 4);
   const KeyedTextHash copy = first;
   EXPECT_EQ(copy("speed"), first("speed"));
+}
+
+// Keys come from one secret drawn once: tables made afterwards, on any thread, cost no further
+// read of the random source, and no two of them share a key half.
+TEST(KeyedHash, TablesAfterTheFirstDrawNothingAndShareNoKey) {
+  const KeyedTextMap<int> first_table;
+  ASSERT_EQ(siphash_secret_draws(), 1u);
+
+  constexpr int kThreads = 4;
+  constexpr int kKeysPerThread = 500;
+  std::vector<std::vector<SipHashKey>> keys(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&keys, t] {
+      for (int i = 0; i < kKeysPerThread; ++i) keys[t].push_back(next_siphash_key());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const KeyedTextSet later_table;
+  EXPECT_EQ(siphash_secret_draws(), 1u);
+
+  std::set<std::uint64_t> halves;
+  for (const auto& made : keys) {
+    for (const SipHashKey& key : made) {
+      halves.insert(key.k0);
+      halves.insert(key.k1);
+    }
+  }
+  EXPECT_EQ(halves.size(), std::size_t{2} * kThreads * kKeysPerThread);
 }
 
 TEST(KeyedHash, TablesFindStringKeysByView) {
