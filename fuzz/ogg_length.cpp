@@ -1,15 +1,18 @@
 // Ogg files measured and checked as bundle sounds: no crash, a found length that keeps the
 // granule rules, and exactly one issue for every refused file. Page checksums are not computed,
 // so raw mutations reach every header; the same input is also read as the body of a setup header
-// (first byte: the channel count) to reach the setup walk directly. Seeds: the tool-made files of
-// tests/data/effects/ogg/ and, as setup_*, the setup headers of three of them without their
-// "\x05vorbis" start, each behind a channel byte.
+// (first byte: the channel count) to reach the setup walk directly, and as codeword lengths
+// (first three bytes: the entry count), read both windowed and checked, which must agree. Seeds:
+// the tool-made files of tests/data/effects/ogg/ and, as setup_*, the setup headers of three of
+// them without their "\x05vorbis" start, each behind a channel byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "effects/sound/codeword_lengths.hpp"
+#include "effects/sound/lsb_bit_reader.hpp"
 #include "effects/sound/ogg_vorbis_length.hpp"
 #include "effects/sound/sound_file_checks.hpp"
 #include "effects/sound/vorbis_setup.hpp"
@@ -48,11 +51,22 @@ void walk_setup(std::span<const std::uint8_t> data) {
   for (std::uint8_t flag : *flags) require(flag <= 1);
 }
 
+void compare_codeword_lengths(std::span<const std::uint8_t> data) {
+  const std::uint64_t entries = data[0] | data[1] << 8 | data[2] << 16;
+  LsbBitReader windowed(data.subspan(3), 0);
+  LsbBitReader checked(data.subspan(3), 0);
+  require(read_codeword_lengths(windowed, entries) ==
+          read_codeword_lengths_checked(checked, entries));
+  require(windowed.position() == checked.position());
+  require(windowed.exhausted() == checked.exhausted());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   measure_file(bytes);
   if (size >= 1) walk_setup(bytes);
+  if (size >= 3) compare_codeword_lengths(bytes);
   return 0;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <string_view>
+
+#include "effects/sound/codeword_lengths.hpp"
+#include "effects/sound/lsb_bit_reader.hpp"
 
 namespace brisklume {
 namespace {
@@ -14,60 +16,7 @@ constexpr std::uint8_t kSetupPacketType = 5;
 constexpr std::uint32_t kCodebookSync = 0x564342;
 // A codebook's dimensions and entries together span at most this many significant bits.
 constexpr std::uint32_t kCodebookMaxSizeBits = 24;
-constexpr std::uint64_t kLongestCodeword = 32;
-constexpr std::uint64_t kFullCode = std::uint64_t{1} << kLongestCodeword;
 constexpr std::size_t kFloor1MaxXValues = 65;
-
-// Bits of a packet, least significant bit of each byte first. A read past the end yields 0 and
-// leaves the reader exhausted for good, so a walk may read on and look once at the end; loops
-// whose length the packet chooses look after every step.
-class LsbBitReader {
- public:
-  LsbBitReader(std::span<const std::uint8_t> bytes, std::uint64_t first_byte)
-      : bytes_(bytes), position_(first_byte * 8), end_(std::uint64_t{bytes.size()} * 8) {}
-
-  // 0 to 32 bits.
-  std::uint32_t read(std::uint32_t count) {
-    if (exhausted_ || count > end_ - position_) {
-      exhausted_ = true;
-      position_ = end_;
-      return 0;
-    }
-    // A field of up to 32 bits starting anywhere in a byte spans at most 5 bytes: load 8 at once
-    // where the packet holds them, else byte by byte up to its end.
-    const auto first = static_cast<std::size_t>(position_ >> 3);
-    std::uint64_t window = 0;
-    if (std::endian::native == std::endian::little && bytes_.size() - first >= sizeof window) {
-      std::memcpy(&window, bytes_.data() + first, sizeof window);
-    } else {
-      const std::size_t last = std::min<std::size_t>(bytes_.size(), first + sizeof window);
-      for (std::size_t i = first; i < last; ++i) {
-        window |= static_cast<std::uint64_t>(bytes_[i]) << (8 * (i - first));
-      }
-    }
-    const std::uint64_t mask = (std::uint64_t{1} << count) - 1;
-    const auto value = static_cast<std::uint32_t>((window >> (position_ & 7)) & mask);
-    position_ += count;
-    return value;
-  }
-
-  void skip(std::uint64_t count) {
-    if (exhausted_ || count > end_ - position_) {
-      exhausted_ = true;
-      position_ = end_;
-      return;
-    }
-    position_ += count;
-  }
-
-  bool exhausted() const { return exhausted_; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::uint64_t position_;
-  std::uint64_t end_;
-  bool exhausted_ = false;
-};
 
 struct CodebookSummary {
   std::uint32_t dimensions = 0;
@@ -80,47 +29,21 @@ bool power_at_most(std::uint64_t base, std::uint64_t exponent, std::uint64_t lim
   if (exponent == 0) return limit >= 1;
   if (base <= 1) return base <= limit;
   std::uint64_t value = 1;
+  if (limit <= UINT32_MAX) {
+    // Every factor and every partial product that goes on is at most limit, below 2^32, so no
+    // product overflows; this spares a division in the search of lookup1_values.
+    if (base > limit) return false;
+    for (std::uint64_t i = 0; i < exponent; ++i) {
+      value *= base;
+      if (value > limit) return false;
+    }
+    return true;
+  }
   for (std::uint64_t i = 0; i < exponent; ++i) {
     if (value > limit / base) return false;
     value *= base;
   }
   return value <= limit;
-}
-
-// Codeword lengths, then whether they make a complete prefix code: with two or more used
-// entries the code must fill the whole code space, neither more nor less.
-bool read_codeword_lengths(LsbBitReader& bits, std::uint64_t entries) {
-  std::uint64_t used = 0;
-  std::uint64_t space = 0;  // sum of 2^(32 - length) over used entries
-  const bool ordered = bits.read(1) == 1;
-  if (!ordered) {
-    const bool sparse = bits.read(1) == 1;
-    for (std::uint64_t entry = 0; entry < entries; ++entry) {
-      if (sparse && bits.read(1) == 0) {
-        if (bits.exhausted()) return false;
-        continue;
-      }
-      const std::uint64_t length = bits.read(5) + 1;
-      if (bits.exhausted()) return false;
-      ++used;
-      space += std::uint64_t{1} << (kLongestCodeword - length);
-    }
-  } else {
-    std::uint64_t length = bits.read(5) + 1;
-    std::uint64_t entry = 0;
-    while (entry < entries) {
-      const std::uint64_t count = bits.read(ilog(entries - entry));
-      if (bits.exhausted() || length > kLongestCodeword) return false;
-      if (count != 0 && (count > entries - entry || count > (std::uint64_t{1} << length))) {
-        return false;
-      }
-      entry += count;
-      used += count;
-      space += count << (kLongestCodeword - length);
-      ++length;
-    }
-  }
-  return used <= 1 || space == kFullCode;
 }
 
 bool read_codebook(LsbBitReader& bits, std::vector<CodebookSummary>& books) {
@@ -257,8 +180,12 @@ std::uint32_t ilog(std::uint64_t x) {
 
 std::uint64_t lookup1_values(std::uint64_t entries, std::uint64_t dimensions) {
   if (entries == 0 || dimensions == 0) return 0;
-  std::uint64_t low = 1;  // 1 to any power is 1, at most entries
-  std::uint64_t high = entries;
+  // 2^(b - 1) <= entries < 2^b for b = ilog(entries), so the answer is at least
+  // 2^floor((b - 1) / dimensions) and below 2^ceil(b / dimensions): a short search.
+  const std::uint64_t bits = ilog(entries);
+  std::uint64_t low = std::uint64_t{1} << ((bits - 1) / dimensions);
+  const std::uint64_t root_bits = bits / dimensions + (bits % dimensions != 0 ? 1 : 0);
+  std::uint64_t high = root_bits >= 64 ? entries : std::min(entries, std::uint64_t{1} << root_bits);
   while (low < high) {
     const std::uint64_t middle = low + (high - low + 1) / 2;
     if (power_at_most(middle, dimensions, entries)) {

@@ -319,6 +319,12 @@ TEST(VorbisSetup, Lookup1Values) {
       {16777215, 65535, 1},
       {16777215, 24, 1},
       {5, 0, 0},
+      // Past 2^32, where a power may overflow.
+      {4294967295, 2, 65535},
+      {4294967296, 2, 65536},
+      {18446744073709551615u, 2, 4294967295},
+      {18446744073709551615u, 63, 2},
+      {18446744073709551615u, 64, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lookup1_values(c.entries, c.dimensions), c.values)
