@@ -114,6 +114,15 @@ bool comment_header_valid(std::span<const std::uint8_t> packet) {
   return at < size && (packet[at] & 1) != 0;
 }
 
+// The samples the audio packets so far produce.
+struct AudioCount {
+  bool has_first_byte = false;  // of the packet under way
+  std::uint8_t first_byte = 0;
+  std::uint64_t packets = 0;          // audio packets that named a mode
+  std::int64_t previous_quarter = 0;  // a quarter of the last of those packets' block
+  std::int64_t samples = 0;
+};
+
 class VorbisWalk {
  public:
   explicit VorbisWalk(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -134,7 +143,7 @@ class VorbisWalk {
       if (page->granule != kNoGranule) {
         if (page->granule < last_granule_) return {};
         last_granule_ = page->granule;
-        if (last_granule_ > samples_) return {};
+        if (last_granule_ > audio_.samples) return {};
       }
       if (page->end == bytes_.size()) return finish(*page);
       std::optional<OggPage> next = read_page(bytes_, page->end);
@@ -150,78 +159,118 @@ class VorbisWalk {
  private:
   bool walk_segments(const OggPage& page) {
     std::uint64_t body = page.lacing_at + page.segments;
-    for (std::uint64_t i = 0; i < page.segments; ++i) {
+    std::uint64_t i = 0;
+    for (; i < page.segments && packets_ < kHeaderPackets; ++i) {
       const std::uint8_t lacing = bytes_[page.lacing_at + i];
-      if (packets_ < kHeaderPackets) {
-        header_.insert(header_.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(body),
-                       bytes_.begin() + static_cast<std::ptrdiff_t>(body + lacing));
-      } else if (!has_first_byte_ && lacing != 0) {
-        first_byte_ = bytes_[body];
-        has_first_byte_ = true;
-      }
+      add_header_bytes(body, lacing);
       body += lacing;
       pending_ = lacing == kLacingContinues;
       if (pending_) continue;
-      if (!finish_packet()) return false;
+      if (!finish_header()) return false;
       ++packets_;
-      header_.clear();
-      has_first_byte_ = false;
+      header_size_ = 0;
+      header_copied_ = false;
+      header_copy_.clear();
     }
-    return true;
+    return walk_audio_segments(page, i, body);
   }
 
-  bool finish_packet() {
+  // Audio packets are read no further than their first byte, whose mode gives the block size.
+  // The count is kept in locals over a page, as a page holds many packets.
+  bool walk_audio_segments(const OggPage& page, std::uint64_t first_segment, std::uint64_t body) {
+    AudioCount count = audio_;
+    std::uint64_t packets = packets_;
+    bool pending = pending_;
+    for (std::uint64_t i = first_segment; i < page.segments; ++i) {
+      const std::uint8_t lacing = bytes_[page.lacing_at + i];
+      if (!count.has_first_byte && lacing != 0) {
+        count.first_byte = bytes_[body];
+        count.has_first_byte = true;
+      }
+      body += lacing;
+      pending = lacing == kLacingContinues;
+      if (pending) continue;
+      if (count.has_first_byte) {  // else an empty audio packet
+        if ((count.first_byte & 1) != 0) return false;
+        const std::uint32_t mode = (count.first_byte >> 1) & ((1u << mode_bits_) - 1);
+        if (mode >= mode_long_.size()) return false;
+        const std::int64_t quarter =
+            mode_long_[mode] != 0 ? info_.long_block / 4 : info_.short_block / 4;
+        if (count.packets != 0) count.samples += count.previous_quarter + quarter;
+        count.previous_quarter = quarter;
+        ++count.packets;
+      }
+      ++packets;
+      count.has_first_byte = false;
+    }
+    audio_ = count;
+    packets_ = packets;
+    pending_ = pending;
+    return true;
+  }
+  // A header packet is read where it lies in the file while its segments follow each other
+  // there, and copied only once it goes on across a page boundary.
+  void add_header_bytes(std::uint64_t at, std::uint64_t size) {
+    if (!header_copied_ && header_size_ != 0 && at != header_at_ + header_size_) {
+      const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(header_at_);
+      header_copy_.assign(first, first + static_cast<std::ptrdiff_t>(header_size_));
+      header_copied_ = true;
+    }
+    if (header_copied_) {
+      const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(at);
+      header_copy_.insert(header_copy_.end(), first, first + static_cast<std::ptrdiff_t>(size));
+      return;
+    }
+    if (header_size_ == 0) header_at_ = at;
+    header_size_ += size;
+  }
+
+  std::span<const std::uint8_t> header() const {
+    if (header_copied_) return header_copy_;
+    return bytes_.subspan(static_cast<std::size_t>(header_at_),
+                          static_cast<std::size_t>(header_size_));
+  }
+
+  bool finish_header() {
     if (packets_ == 0) {
-      std::optional<StreamInfo> info = read_identification(header_);
+      std::optional<StreamInfo> info = read_identification(header());
       if (!info) return false;
       info_ = *info;
       return true;
     }
-    if (packets_ == 1) return comment_header_valid(header_);
-    if (packets_ == 2) {
-      std::optional<std::vector<std::uint8_t>> flags = parse_vorbis_setup(header_, info_.channels);
-      if (!flags) return false;
-      mode_long_ = std::move(*flags);
-      mode_bits_ = ilog(mode_long_.size() - 1);
-      return true;
-    }
-    if (!has_first_byte_) return true;  // an empty audio packet
-    if ((first_byte_ & 1) != 0) return false;
-    const std::uint32_t mode = (first_byte_ >> 1) & ((1u << mode_bits_) - 1);
-    if (mode >= mode_long_.size()) return false;
-    const std::int64_t block = mode_long_[mode] != 0 ? info_.long_block : info_.short_block;
-    if (audio_packets_ != 0) samples_ += previous_block_ / 4 + block / 4;
-    previous_block_ = block;
-    ++audio_packets_;
+    if (packets_ == 1) return comment_header_valid(header());
+    std::optional<std::vector<std::uint8_t>> flags = parse_vorbis_setup(header(), info_.channels);
+    if (!flags) return false;
+    mode_long_ = std::move(*flags);
+    mode_bits_ = ilog(mode_long_.size() - 1);
     return true;
   }
 
   OggVorbisLength finish(const OggPage& last) const {
     if ((last.header_type & kLastPage) == 0 || last.granule == kNoGranule || pending_ ||
-        packets_ < kHeaderPackets + 1 || audio_packets_ == 0) {
+        packets_ < kHeaderPackets + 1 || audio_.packets == 0) {
       return {};
     }
     // The encoder may trim the end of the last block, never by more than one long block.
-    if (last_granule_ < std::max<std::int64_t>(samples_ - info_.long_block, 0)) return {};
+    if (last_granule_ < std::max<std::int64_t>(audio_.samples - info_.long_block, 0)) return {};
     return {.found = true,
             .granule = last_granule_,
-            .samples = samples_,
+            .samples = audio_.samples,
             .rate = info_.rate,
             .channels = info_.channels};
   }
 
   std::span<const std::uint8_t> bytes_;
-  std::uint64_t packets_ = 0;  // completed packets; 0..2 are the headers
-  bool pending_ = false;       // a packet goes on across the page boundary
-  std::vector<std::uint8_t> header_;
-  bool has_first_byte_ = false;
-  std::uint8_t first_byte_ = 0;
+  std::uint64_t packets_ = 0;    // completed packets; 0..2 are the headers
+  bool pending_ = false;         // a packet goes on across the page boundary
+  std::uint64_t header_at_ = 0;  // the header packet so far: where it starts in the file
+  std::uint64_t header_size_ = 0;
+  bool header_copied_ = false;  // it went on across a page boundary: header_copy_ holds it
+  std::vector<std::uint8_t> header_copy_;
   StreamInfo info_;
   std::vector<std::uint8_t> mode_long_;
   std::uint32_t mode_bits_ = 0;
-  std::int64_t previous_block_ = 0;
-  std::int64_t samples_ = 0;
-  std::uint64_t audio_packets_ = 0;  // audio packets that named a mode
+  AudioCount audio_;
   std::int64_t last_granule_ = 0;
 };
 
