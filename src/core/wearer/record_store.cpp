@@ -276,6 +276,47 @@ std::optional<WearerRowView> find_wearer_row(WearerRecordStore& store, WearerTab
   return wearer_row_view(*table, *row_index, store.time);
 }
 
+namespace {
+
+// Makes a row's view where a WearerRowView is asked for: std::optional then builds the view in
+// its own storage instead of copying a finished one, which is large.
+struct RowViewMaker {
+  WearerTable& table;
+  std::uint32_t row_index;
+  double now;
+
+  operator WearerRowView() const { return wearer_row_view(table, row_index, now); }
+};
+
+// The part of refresh_wearer_row after the row is found or made.
+std::optional<WearerRowView> refreshed_view(WearerTable& table, std::uint32_t row_index, double now,
+                                            bool created) {
+  WearerRow& row = table.rows[row_index];
+  const bool fresh = created || row.fresh;
+  row.fresh = false;
+  row.last_seen = now;
+  // Before the first advance the clock may still move to any time without a reset, so a row can
+  // be seen earlier than before.
+  table.earliest_last_seen = std::min(table.earliest_last_seen, now);
+  std::uint32_t steps = 0;
+  while (now - row.base_time >= kWearerRebaseThreshold) {
+    row.base_time += kWearerRebaseSeconds;
+    ++steps;
+  }
+  std::optional<WearerRowView> result(std::in_place, RowViewMaker{table, row_index, now});
+  WearerRowView& view = *result;
+  if (created) initialise_sections(view);
+  if (steps > 0) {
+    view.rebase_amount = narrow_to_float(kWearerRebaseSeconds * steps);
+    rebase_row(view, view.rebase_amount);
+  }
+  view.created = created;
+  view.fresh = fresh;
+  return result;
+}
+
+}  // namespace
+
 std::optional<WearerRowView> refresh_wearer_row(WearerRecordStore& store, WearerTableId id,
                                                 std::uint64_t wearer) {
   WearerTable* table = find_wearer_table(store, id);
@@ -290,27 +331,7 @@ std::optional<WearerRowView> refresh_wearer_row(WearerRecordStore& store, Wearer
     reset_row_header(row, now);
     table->index.insert(wearer, *row_index);
   }
-  WearerRow& row = table->rows[*row_index];
-  const bool fresh = created || row.fresh;
-  row.fresh = false;
-  row.last_seen = now;
-  // Before the first advance the clock may still move to any time without a reset, so a row can
-  // be seen earlier than before.
-  table->earliest_last_seen = std::min(table->earliest_last_seen, now);
-  std::uint32_t steps = 0;
-  while (now - row.base_time >= kWearerRebaseThreshold) {
-    row.base_time += kWearerRebaseSeconds;
-    ++steps;
-  }
-  WearerRowView view = wearer_row_view(*table, *row_index, now);
-  if (created) initialise_sections(view);
-  if (steps > 0) {
-    view.rebase_amount = narrow_to_float(kWearerRebaseSeconds * steps);
-    rebase_row(view, view.rebase_amount);
-  }
-  view.created = created;
-  view.fresh = fresh;
-  return view;
+  return refreshed_view(*table, *row_index, now, created);
 }
 
 bool forget_wearer_rows(WearerRecordStore& store, std::uint64_t wearer) {

@@ -1,6 +1,8 @@
 #include "wearer/signals.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -13,19 +15,58 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 using SignalValues = std::array<float, kOwnerQueryCount>;
 
+// The on/off channels as bits; per channel, all bits set when the channel is on/off; and each
+// channel's own bit.
+constexpr std::uint32_t kOnOffBits = [] {
+  std::uint32_t bits = 0;
+  for (std::size_t c = 0; c < kOwnerQueryCount; ++c) {
+    if (kSignalIsOnOff[c]) bits |= std::uint32_t{1} << c;
+  }
+  return bits;
+}();
+constexpr std::array<std::uint32_t, kOwnerQueryCount> kOnOffMasks = [] {
+  std::array<std::uint32_t, kOwnerQueryCount> masks{};
+  for (std::size_t c = 0; c < kOwnerQueryCount; ++c) masks[c] = kSignalIsOnOff[c] ? ~0u : 0u;
+  return masks;
+}();
+constexpr std::array<std::uint32_t, kOwnerQueryCount> kChannelBits = [] {
+  std::array<std::uint32_t, kOwnerQueryCount> bits{};
+  for (std::size_t c = 0; c < kOwnerQueryCount; ++c) bits[c] = std::uint32_t{1} << c;
+  return bits;
+}();
+
+// A value cleaned for its channel. It picks between the two cleaned forms by a mask instead of
+// branching, so that the compiler can clean several channels at once.
+float cleaned_value(float v, std::size_t channel) {
+  const auto on_off = std::bit_cast<std::uint32_t>(v >= 0.5f ? 1.0f : 0.0f);
+  const auto number = std::bit_cast<std::uint32_t>(std::isfinite(v) ? v : 0.0f);
+  const std::uint32_t mask = kOnOffMasks[channel];
+  return std::bit_cast<float>((on_off & mask) | (number & ~mask));
+}
+
+// The host's values, pinned where overridden, cleaned.
 SignalValues effective_values(std::span<const float, kOwnerQueryCount> host,
                               const SignalOverrides* overrides) {
   SignalValues values;
-  for (std::size_t c = 0; c < kOwnerQueryCount; ++c) {
-    float v = host[c];
-    if (overrides != nullptr && !std::isnan(overrides->values[c])) v = overrides->values[c];
-    if (signal_has_edge(c)) {
-      values[c] = v >= 0.5f ? 1.0f : 0.0f;
-    } else {
-      values[c] = std::isfinite(v) ? v : 0.0f;
+  for (std::size_t c = 0; c < kOwnerQueryCount; ++c) values[c] = cleaned_value(host[c], c);
+  if (overrides != nullptr) {
+    for (std::size_t c = 0; c < kOwnerQueryCount; ++c) {
+      const float pinned = overrides->values[c];
+      if (!std::isnan(pinned)) values[c] = cleaned_value(pinned, c);
     }
   }
   return values;
+}
+
+// Bit c set when channel c differs from the value the block holds, without a branch per
+// channel.
+std::uint32_t changed_channels(const SignalValues& values, const SignalBlock& block) {
+  std::uint32_t changed = 0;
+  for (std::size_t c = 0; c < kOwnerQueryCount; ++c) {
+    const bool differs = values[c] != block[kSignalValuesStart + c];
+    changed |= kChannelBits[c] & (0u - static_cast<std::uint32_t>(differs));
+  }
+  return changed;
 }
 
 struct CombatState {
@@ -96,15 +137,17 @@ std::optional<WearerRowView> update_wearer_signals(WearerRecordStore& store, Wea
                                                    std::span<const float, kOwnerQueryCount> host,
                                                    std::uint32_t events) {
   std::optional<WearerRowView> view = refresh_wearer_row(store, id, wearer);
-  if (!view) return std::nullopt;
+  if (!view) return view;  // the same object on every path, so that it is built in place
   const float now = view->relative_time;
   SignalBlock& block = view->row->signals;
   const SignalOverrides* overrides = store.overrides.find(wearer);
   SignalValues values = effective_values(host, overrides);
   const CombatState combat = update_combat(block, values, events, now, overrides);
   values[kChannelIsInCombat] = combat.value;
-  for (std::size_t c = 0; c < kOwnerQueryCount; ++c) {
-    if (!signal_has_edge(c) || values[c] == block[kSignalValuesStart + c]) continue;
+  // Few on/off channels change in a frame: walk their bits.
+  for (std::uint32_t changed = changed_channels(values, block) & kOnOffBits; changed != 0;
+       changed &= changed - 1) {
+    const auto c = static_cast<std::size_t>(std::countr_zero(changed));
     block[signal_edge_slot(c)] = c == kChannelIsInCombat ? combat.edge_time : now;
   }
   std::copy(values.begin(), values.end(), block.begin() + kSignalValuesStart);
