@@ -58,11 +58,17 @@ constexpr std::array<std::uint64_t, 1u << (2 * kLengthBits)> kPairSpace = [] {
   return table;
 }();
 
-// The code space of one entry of a sparse book, from its flag and the field above it: none when
-// the flag is clear.
-constexpr std::array<std::uint64_t, 1u << kUsedSparseEntryBits> kSparseEntrySpace = [] {
-  std::array<std::uint64_t, 1u << kUsedSparseEntryBits> table{};
-  for (std::uint64_t i = 0; i < table.size(); ++i) table[i] = (i & 1) != 0 ? space_of(i >> 1) : 0;
+// The code space of two entries of a sparse book, from their flags and fields side by side: none
+// for an entry whose flag is clear.
+constexpr std::array<std::uint64_t, 1u << (2 * kUsedSparseEntryBits)> kSparsePairSpace = [] {
+  constexpr std::uint64_t kEntryMask = (std::uint64_t{1} << kUsedSparseEntryBits) - 1;
+  const auto entry_space = [](std::uint64_t entry) {
+    return (entry & 1) != 0 ? space_of(entry >> 1) : 0;
+  };
+  std::array<std::uint64_t, 1u << (2 * kUsedSparseEntryBits)> table{};
+  for (std::uint64_t i = 0; i < table.size(); ++i) {
+    table[i] = entry_space(i & kEntryMask) + entry_space(i >> kUsedSparseEntryBits);
+  }
   return table;
 }();
 
@@ -113,7 +119,6 @@ bool dense_lengths(LsbBitReader& bits, std::uint64_t entries, CodeSpace& code) {
 // entries whether or not the run is that long (the entries past it count for nothing).
 constexpr std::uint64_t kEntryBits = kUsedSparseEntryBits;
 constexpr std::uint64_t kUsedEntriesPerWindow = kWindowBits / kEntryBits;
-constexpr std::uint64_t kEntryMask = (std::uint64_t{1} << kEntryBits) - 1;
 // Where the flags of a run of used entries lie, one past the most a window holds.
 constexpr std::uint64_t kFlagsOfUsedRun = [] {
   std::uint64_t flags = 0;
@@ -144,13 +149,16 @@ SparseStep sparse_step(std::uint64_t window) {
   return {unused, run_bits, window >> unused & ((std::uint64_t{1} << run_bits) - 1)};
 }
 
-// The code space of the used entries of a run as sparse_step gives it.
+// The code space of the used entries of a run as sparse_step gives it, two entries at a time.
 std::uint64_t run_space(std::uint64_t run) {
-  std::array<std::uint64_t, 3> spaces{};  // apart, so that no sum waits on another
-  for (std::uint64_t i = 0; i < kUsedEntriesPerWindow; ++i) {
-    spaces[i % 3] += kSparseEntrySpace[run >> (kEntryBits * i) & kEntryMask];
+  constexpr std::uint64_t kPairBits = 2 * kEntryBits;
+  constexpr std::uint64_t kPairMask = (std::uint64_t{1} << kPairBits) - 1;
+  constexpr std::uint64_t kPairs = (kUsedEntriesPerWindow + 1) / 2;
+  std::array<std::uint64_t, 2> spaces{};  // apart, so that no sum waits on another
+  for (std::uint64_t i = 0; i < kPairs; ++i) {
+    spaces[i % 2] += kSparsePairSpace[run >> (kPairBits * i) & kPairMask];
   }
-  return spaces[0] + spaces[1] + spaces[2];
+  return spaces[0] + spaces[1];
 }
 
 // Whole windows while the packet holds them, then checked reads; one step a window.
@@ -195,10 +203,11 @@ bool sparse_lengths(LsbBitReader& bits, std::uint64_t entries, CodeSpace& code) 
 
 bool read_codeword_lengths(LsbBitReader& bits, std::uint64_t entries) {
   // Within 56 bits of the end, or for lengths given as runs, the checked reading alone.
-  if (bits.remaining() < kWindowBits || (bits.peek() & 1) != 0) {
+  const std::uint64_t flags = bits.peek();
+  if (bits.remaining() < kWindowBits || (flags & 1) != 0) {
     return read_codeword_lengths_checked(bits, entries);
   }
-  const bool sparse = (bits.peek() >> 1 & 1) != 0;
+  const bool sparse = (flags >> 1 & 1) != 0;
   bits.skip(2);
   CodeSpace code;
   const bool read =

@@ -180,11 +180,13 @@ std::uint32_t ilog(std::uint64_t x) {
 
 std::uint64_t lookup1_values(std::uint64_t entries, std::uint64_t dimensions) {
   if (entries == 0 || dimensions == 0) return 0;
-  // 2^(b - 1) <= entries < 2^b for b = ilog(entries), so the answer is at least
-  // 2^floor((b - 1) / dimensions) and below 2^ceil(b / dimensions): a short search.
+  // 2^(b - 1) <= entries < 2^b for b = ilog(entries), so with c = ceil(b / dimensions) the answer
+  // is at least 2^(c - 1) (= 2^floor((b - 1) / dimensions)) and below 2^c: a short search. c is
+  // counted up rather than divided out, a 64-bit division costing more than the whole search.
   const std::uint64_t bits = ilog(entries);
-  std::uint64_t low = std::uint64_t{1} << ((bits - 1) / dimensions);
-  const std::uint64_t root_bits = bits / dimensions + (bits % dimensions != 0 ? 1 : 0);
+  std::uint64_t root_bits = 1;
+  while (root_bits * dimensions < bits) ++root_bits;  // dimensions < bits <= 64: no overflow
+  std::uint64_t low = std::uint64_t{1} << (root_bits - 1);
   std::uint64_t high = root_bits >= 64 ? entries : std::min(entries, std::uint64_t{1} << root_bits);
   while (low < high) {
     const std::uint64_t middle = low + (high - low + 1) / 2;
