@@ -3,7 +3,7 @@
 // which finds (or creates) the row, refreshes and rebases it and folds the signals in. The
 // counters give the time per row and the allocations per steady frame, which must be 0. The
 // reference beside it is the bare floor of the same work: one std::unordered_map lookup per row
-// and a copy of the 23 signal values.
+// and a copy of the 23 signal values; the last benchmark runs both in turns.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "allocation_count.hpp"
+#include "in_turns.hpp"
 #include "util/hash.hpp"
 #include "wearer/record_store.hpp"
 #include "wearer/signals.hpp"
@@ -74,71 +75,108 @@ void set_counters(benchmark::State& state, std::uint64_t rows, std::uint64_t fra
       static_cast<double>(allocations) / static_cast<double>(frames == 0 ? 1 : frames);
 }
 
-void run_store_frames(benchmark::State& state, bool spaced_ids) {
-  const std::vector<std::uint64_t> ids = wearer_ids(spaced_ids);
-  WearerRecordStore store;
-  std::vector<WearerTableId> tables;
-  for (std::size_t a = 0; a < kAssets; ++a) {
-    tables.push_back(std::get<WearerTableId>(register_wearer_table(store, kAssetCounts)));
-    set_wearer_channel_count(store, tables.back(), kChannelEntries);
+// The crowd's frames in a store: each advances the clock and updates every wearer in every table.
+class StoreFrames {
+ public:
+  explicit StoreFrames(bool spaced_ids) : ids_(wearer_ids(spaced_ids)) {
+    for (std::size_t a = 0; a < kAssets; ++a) {
+      tables_.push_back(std::get<WearerTableId>(register_wearer_table(store_, kAssetCounts)));
+      set_wearer_channel_count(store_, tables_.back(), kChannelEntries);
+    }
+    // Warm up past the first expiry scan, so that the rows, indices and lists have grown.
+    for (int i = 0; i < 700; ++i) run();
   }
-  std::uint64_t frame = 0;
-  const auto run_frame = [&] {
-    advance_wearer_tables(store, kFrameSeconds * static_cast<double>(frame));
-    for (const WearerTableId table : tables) {
-      for (std::size_t w = 0; w < ids.size(); ++w) {
-        const auto signals = frame_signals(w, frame);
+
+  void run() {
+    advance_wearer_tables(store_, kFrameSeconds * static_cast<double>(frame_));
+    for (const WearerTableId table : tables_) {
+      for (std::size_t w = 0; w < ids_.size(); ++w) {
+        const auto signals = frame_signals(w, frame_);
         std::optional<WearerRowView> row =
-            update_wearer_signals(store, table, ids[w], signals, frame_events(w, frame));
+            update_wearer_signals(store_, table, ids_[w], signals, frame_events(w, frame_));
         benchmark::DoNotOptimize(row);
       }
     }
-    ++frame;
-  };
-  // Warm up past the first expiry scan, so that the rows, indices and lists have grown.
-  for (int i = 0; i < 700; ++i) run_frame();
-  const std::uint64_t allocations_before = g_allocations;
-  std::uint64_t frames = 0;
-  for (auto _ : state) {
-    run_frame();
-    ++frames;
+    ++frame_;
   }
-  set_counters(state, frames * kAssets * ids.size(), frames, g_allocations - allocations_before);
+
+ private:
+  std::vector<std::uint64_t> ids_;
+  WearerRecordStore store_;
+  std::vector<WearerTableId> tables_;
+  std::uint64_t frame_ = 0;
+};
+
+// The floor of the same frames: per row one lookup in a standard hash map and a copy of the
+// signal values.
+class ReferenceFrames {
+ public:
+  ReferenceFrames() : ids_(wearer_ids(false)) {
+    for (auto& map : maps_) {
+      for (std::uint64_t id : ids_) map[id] = {};
+    }
+  }
+
+  void run() {
+    for (auto& map : maps_) {
+      for (std::size_t w = 0; w < ids_.size(); ++w) {
+        auto& slot = map.find(ids_[w])->second;
+        slot = frame_signals(w, frame_);
+        benchmark::DoNotOptimize(slot);
+      }
+    }
+    ++frame_;
+  }
+
+ private:
+  std::vector<std::uint64_t> ids_;
+  std::array<std::unordered_map<std::uint64_t, std::array<float, kOwnerQueryCount>>, kAssets> maps_;
+  std::uint64_t frame_ = 0;
+};
+
+constexpr std::uint64_t kRowsPerFrame = kAssets * kWearers;
+
+template <class Frames>
+void run_frames(benchmark::State& state, Frames& frames) {
+  const std::uint64_t allocations_before = g_allocations;
+  std::uint64_t count = 0;
+  for (auto _ : state) {
+    frames.run();
+    ++count;
+  }
+  set_counters(state, count * kRowsPerFrame, count, g_allocations - allocations_before);
 }
 
 void BM_StoreFrame(benchmark::State& state) {
-  run_store_frames(state, false);
+  StoreFrames frames(false);
+  run_frames(state, frames);
 }
 BENCHMARK(BM_StoreFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_StoreFrameSpacedIds(benchmark::State& state) {
-  run_store_frames(state, true);
+  StoreFrames frames(true);
+  run_frames(state, frames);
 }
 BENCHMARK(BM_StoreFrameSpacedIds)->Unit(benchmark::kMicrosecond);
 
-// The floor: per row one lookup in a standard hash map and a copy of the signal values.
 void BM_ReferenceMapLookup(benchmark::State& state) {
-  const std::vector<std::uint64_t> ids = wearer_ids(false);
-  std::array<std::unordered_map<std::uint64_t, std::array<float, kOwnerQueryCount>>, kAssets> maps;
-  for (auto& map : maps) {
-    for (std::uint64_t id : ids) map[id] = {};
-  }
-  std::uint64_t frame = 0;
-  std::uint64_t frames = 0;
-  const std::uint64_t allocations_before = g_allocations;
-  for (auto _ : state) {
-    for (auto& map : maps) {
-      for (std::size_t w = 0; w < ids.size(); ++w) {
-        auto& slot = map.find(ids[w])->second;
-        slot = frame_signals(w, frame);
-        benchmark::DoNotOptimize(slot);
-      }
-    }
-    ++frame;
-    ++frames;
-  }
-  set_counters(state, frames * kAssets * ids.size(), frames, g_allocations - allocations_before);
+  ReferenceFrames frames;
+  run_frames(state, frames);
 }
 BENCHMARK(BM_ReferenceMapLookup)->Unit(benchmark::kMicrosecond);
+
+// Both in turns, a frame each, on the thread's CPU clock: a busy machine slows both alike, but
+// each frame finds the caches filled by the other's.
+void BM_StoreFrameBesideMapLookup(benchmark::State& state) {
+  StoreFrames store(false);
+  ReferenceFrames reference;
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, 1, [&] { store.run(); }, [&] { reference.run(); });
+  const auto rows = static_cast<double>(kRowsPerFrame);
+  state.counters["per_row_ns"] = times.ours_ns / rows;
+  state.counters["floor_per_row_ns"] = times.reference_ns / rows;
+  state.counters["ratio"] = times.ours_ns / times.reference_ns;
+}
+BENCHMARK(BM_StoreFrameBesideMapLookup)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
