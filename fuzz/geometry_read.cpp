@@ -1,14 +1,20 @@
 // Any bytes read as a geometry document and built into models: no crash, and every model keeps
 // the promises its readers rely on (parents before children, finite texture fractions, faces
-// that are drawn have a visible size, channel names bind to bones of that name).
+// that are drawn have a visible size, channel names bind to bones of that name). A document that
+// is JSON reads the same, bit for bit, from its parsed form and from the compact text written
+// back from it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "../tests/core/model/model_fingerprint.hpp"
+#include "json/json_reader.hpp"
+#include "json/json_value_text.hpp"
 #include "model/builtin_models.hpp"
 #include "model/geometry_reader.hpp"
 #include "model/rig_bones.hpp"
@@ -70,6 +76,11 @@ void check_model(const GeometryModel& model) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const GeometryParseResult result = parse_geometry(bytes);
+  if (const JsonParseResult parsed = parse_json(bytes); parsed.document) {
+    const std::string compact = compact_json_text(parsed.document->root());
+    require(testing::parse_result_fingerprint(parse_geometry(compact)) ==
+            testing::parse_result_fingerprint(result));
+  }
   const std::variant<GeometryModel, GeometryError> first = parse_baked_geometry(bytes);
   if (result.error) {
     require(result.models.empty() && result.issues.empty());

@@ -396,7 +396,10 @@ GeometryParseResult parse_geometry(std::string_view bytes) {
     return failure(json_geometry_error("invalid JSON at line " + std::to_string(parsed.error.line) +
                                        " column " + std::to_string(parsed.error.column)));
   }
-  const JsonValue root = parsed.document->root();
+  return read_geometry_document(parsed.document->root());
+}
+
+GeometryParseResult read_geometry_document(JsonValue root) {
   if (!root.is_object()) return failure(no_geometry_error());
   try {
     return read_document(root);

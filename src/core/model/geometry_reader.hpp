@@ -4,7 +4,7 @@
 // unknown keys are ignored everywhere. Value problems (springs, locators) come back as
 // ModelIssues beside the models.
 //
-//   GeometryParseResult parsed = parse_geometry(bytes);
+//   GeometryParseResult parsed = parse_geometry(bytes);   // or read_geometry_document(root)
 //   if (parsed.error) report(format_geometry_error(*parsed.error));
 //   for (const GeometryModel& model : parsed.models) use(model);
 //   for (const ModelIssue& issue : parsed.issues) report(issue);
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json_value.hpp"
 #include "model/geometry_error.hpp"
 #include "model/geometry_model.hpp"
 
@@ -30,5 +31,10 @@ struct GeometryParseResult {
 
 // A byte-order mark is not skipped: callers that accept one strip it first.
 GeometryParseResult parse_geometry(std::string_view bytes);
+
+// The same for a document already parsed, such as a bundle file read within the JSON limits:
+// the result is the one parse_geometry gives for the document's text, with no second parse.
+// The models and issues own their texts and outlive the document.
+GeometryParseResult read_geometry_document(JsonValue root);
 
 }  // namespace brisklume

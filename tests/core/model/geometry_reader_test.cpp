@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "json/json_limited.hpp"
+#include "json/json_value_text.hpp"
+#include "model_fingerprint.hpp"
 #include "model_test_support.hpp"
 
 namespace brisklume {
@@ -286,6 +289,65 @@ TEST(GeometryReader, ReadsGeometryFilesInThePublishedFormats) {
     EXPECT_EQ(result.models.front().bones.size(), c.bones) << c.file;
     EXPECT_TRUE(result.issues.empty()) << c.file;
   }
+}
+
+// The reader of parsed documents gives what the text reader gives, for the document's own text
+// and for the compact text written back from the parsed document (the form bundle loading once
+// handed over): models, issues and errors alike, bit for bit.
+void expect_routes_agree(const std::string& text, const std::string& name) {
+  IssueReport report(false);
+  const std::optional<JsonDocument> document = parse_json_limited(text, "g.json", report);
+  ASSERT_TRUE(document.has_value()) << name;
+  const std::string from_document =
+      testing::parse_result_fingerprint(read_geometry_document(document->root()));
+  EXPECT_EQ(testing::parse_result_fingerprint(parse_geometry(text)), from_document) << name;
+  EXPECT_EQ(testing::parse_result_fingerprint(parse_geometry(compact_json_text(document->root()))),
+            from_document)
+      << name;
+}
+
+TEST(GeometryReader, ParsedDocumentsReadLikeTheirText) {
+  for (const char* file : {"wizard_hat.geo.json", "angel_wings.geo.json", "crystal_shard.geo.json",
+                           "fox_tail.geo.json", "legacy_backpack.geo.json",
+                           "legacy_humanoid_pair.geo.json", "dragon_pet.geo.json"}) {
+    const std::string text = read_fixture(file);
+    ASSERT_FALSE(text.empty()) << file;
+    expect_routes_agree(text, file);
+  }
+  // Many unknown members, so that lookups go through the sorted member index.
+  std::string wide_bone = R"({"name":"wide","mirror":true)";
+  for (int i = 0; i < 40; ++i) wide_bone += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+  wide_bone += R"(,"mirror":false,"cubes":[{"origin":[0,0,0],"size":[1,2,3],"uv":[0,0]}]})";
+  const struct {
+    const char* name;
+    std::string text;
+  } hostile[] = {
+      {"repeated keys", R"({"minecraft:geometry":[{"description":{"identifier":"first"}}],
+          "minecraft:geometry":[{"bones":[{"name":"a","name":"b","pivot":[1,2,3],
+          "pivot":[4,5,6],"locators":{"x":[1,2,3],"y":[0,0,0],"x":[7,8,9]}}]},{"bones":[]}]})"},
+      {"numbers of every kind", R"({"minecraft:geometry":[{"description":{"identifier":"n",
+          "texture_width":-0,"texture_height":1e999},"bones":[{"name":"b",
+          "pivot":[18446744073709551616,-9223372036854775809,1e-400],
+          "rotation":[3.4028236e38,-3.5e38,0.1],"cubes":[{"origin":[1e999,-0.0,5e-324],
+          "size":[-1e999,18446744073709551615,-9223372036854775808],"inflate":-0}],
+          "tallowen:spring":{"stiffness":1e999,"damping":-0,"gravity":-1e999,"drag":"x",
+          "limit":180.00000000000003,"collide":0,"extra":1}}]}]})"},
+      {"escaped names", R"({"geometry.\u0000\"q\"":{"bones":[{"name":"\u00e9\ud83d\ude00/\\",
+          "parent":"\u0000","locators":{"\u0000":[0,0,0],"\n":{"offset":[1,2]}}},
+          {"name":"\u0000","locators":{"\u0000":{"offset":[1,2,3],"rotation":[4,5,6]}}}]},
+          "geometry.b":{"texturewidth":16,"textureheight":null}})"},
+      {"a wide bone", R"({"minecraft:geometry":[{"bones":[)" + wide_bone + "]}]}"},
+      {"a long string of the wrong type",
+       R"({"minecraft:geometry":[{"bones":[{"name":"b","cubes":")" + std::string(70, 'x') +
+           R"(\u00e9\u0000\""}]}]})"},
+      {"a bad number", R"({"minecraft:geometry":[{"bones":[{"name":"b","pivot":[1,2,-0.0e0]},
+          {"name":"c","rotation":[1,2,1e999,-1.5e300]}]}]})"},
+      {"a cycle", R"({"minecraft:geometry":[{"bones":[{"name":"a","parent":"b"},
+          {"name":"b","parent":"a"},{"name":"c","parent":"a"}]}]})"},
+      {"no object", R"([{"minecraft:geometry":[]}])"},
+      {"no geometry", R"({"geometry":{},"minecraft:geometry_":[]})"},
+  };
+  for (const auto& c : hostile) expect_routes_agree(c.text, c.name);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "asset/legacy/legacy_files.hpp"
 #include "container/bundle_names.hpp"
 #include "container/entry_classification.hpp"
-#include "json/json_value_text.hpp"
 #include "model/geometry_reader.hpp"
 #include "util/ascii.hpp"
 #include "util/path_pieces.hpp"
@@ -139,11 +138,11 @@ bool has_model_with_cubes(const NamedFile& file) {
   std::string_view text = bytes_text(file.bytes);
   if (!is_valid_utf8(text)) return false;
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  // Read like the loader reads it: within the JSON limits, then as compact text.
+  // Read like the loader reads it: within the JSON limits, then by the geometry reader.
   const std::optional<JsonDocument> document =
       parse_legacy_json(NamedFile{.name = file.name, .bytes = {text.begin(), text.end()}});
   if (!document) return false;
-  const GeometryParseResult parsed = parse_geometry(compact_json_text(document->root()));
+  const GeometryParseResult parsed = read_geometry_document(document->root());
   if (parsed.error || parsed.models.empty()) return false;
   const std::vector<ModelBone>& bones = parsed.models.front().bones;
   return std::any_of(bones.begin(), bones.end(),

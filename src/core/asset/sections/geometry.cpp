@@ -73,9 +73,10 @@ void push_findings(BundleLoad& load, const std::vector<ModelIssue>& findings,
 }
 
 void read_model(BundleLoad& load, const std::string& file) {
-  const std::optional<std::string> text = read_json_text(load.container, file, geometry_location());
-  if (!text) return;
-  GeometryParseResult parsed = parse_geometry(*text);
+  const std::optional<JsonDocument> document =
+      read_json_document(load.container, file, geometry_location());
+  if (!document) return;
+  GeometryParseResult parsed = read_geometry_document(document->root());
   if (parsed.error) {
     push_issue(load.sections,
                with_name_detail(new_issue(IssueCode::geometry_invalid, Severity::error, file),
