@@ -1,16 +1,20 @@
-// Loading geometry: the largest model fixture read and built into a model, beside the JSON read
-// alone of the same bytes (building should add less than half again to the reading time); the
+// Loading geometry: the largest model fixture and generated models of 1 to 200 KB shaped like
+// the game's (bedrock_geometry.hpp) read and built into models, each beside the JSON read alone
+// of the same bytes in the same run (the load should take at most 1.3 times the read); the
 // built-in player model; and the back-to-front ordering of a 10,000-face closed shell.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bedrock_geometry.hpp"
+#include "in_turns.hpp"
 #include "json/json_reader.hpp"
 #include "model/bsp_order.hpp"
 #include "model/builtin_models.hpp"
@@ -58,6 +62,71 @@ void BM_ReadAndBuildGeometry(benchmark::State& state) {
   set_bytes(state, text);
 }
 BENCHMARK(BM_ReadAndBuildGeometry);
+
+void read_json_only(const std::string& text) {
+  JsonParseResult parsed = parse_json(text);
+  if (!parsed.document) std::abort();
+  benchmark::DoNotOptimize(parsed);
+}
+
+void load_geometry(const std::string& text) {
+  GeometryParseResult parsed = parse_geometry(text);
+  if (parsed.error) std::abort();
+  benchmark::DoNotOptimize(parsed);
+}
+
+// Reads and builds every document, and in turns reads every one as JSON alone.
+void time_beside_json_read(benchmark::State& state, const std::vector<std::string>& texts) {
+  std::size_t bytes = 0;
+  for (const std::string& text : texts) bytes += text.size();
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, 2,
+      [&] {
+        for (const std::string& text : texts) load_geometry(text);
+      },
+      [&] {
+        for (const std::string& text : texts) read_json_only(text);
+      });
+  state.counters["documents"] = static_cast<double>(texts.size());
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["load_us"] = times.ours_ns / 1000.0;
+  state.counters["json_us"] = times.reference_ns / 1000.0;
+  state.counters["ratio"] = times.ours_ns / times.reference_ns;
+}
+
+void BM_LoadBesideJsonRead_Dragon(benchmark::State& state) {
+  time_beside_json_read(state, {dragon_text()});
+}
+BENCHMARK(BM_LoadBesideJsonRead_Dragon)->Unit(benchmark::kMicrosecond);
+
+// One generated model of about `kilobytes` KB.
+void BM_LoadBesideJsonRead_Generated(benchmark::State& state) {
+  const auto kilobytes = static_cast<std::size_t>(state.range(0));
+  time_beside_json_read(state, {bench::bedrock_geometry(kilobytes * 1024, kilobytes)});
+}
+BENCHMARK(BM_LoadBesideJsonRead_Generated)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(200)
+    ->Unit(benchmark::kMicrosecond);
+
+// 48 generated models whose sizes spread evenly on a log scale from 1 to 200 KB, as the models
+// of a pack do: most are small, a few are large.
+void BM_LoadBesideJsonRead_Set(benchmark::State& state) {
+  static const std::vector<std::string> texts = [] {
+    constexpr int kModels = 48;
+    std::vector<std::string> out;
+    for (int i = 0; i < kModels; ++i) {
+      const double kilobytes = std::pow(200.0, static_cast<double>(i) / (kModels - 1));
+      out.push_back(bench::bedrock_geometry(static_cast<std::size_t>(kilobytes * 1024), 100 + i));
+    }
+    return out;
+  }();
+  time_beside_json_read(state, texts);
+}
+BENCHMARK(BM_LoadBesideJsonRead_Set)->Unit(benchmark::kMillisecond);
 
 void BM_BakedPlayerModel(benchmark::State& state) {
   for (auto _ : state) {
