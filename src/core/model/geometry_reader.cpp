@@ -132,15 +132,23 @@ float read_number(JsonValue value) {
   return narrow_to_float(*number);
 }
 
+// Written in place: a returned array would be stored a float at a time and read back whole.
 template <std::size_t N>
-std::array<float, N> read_numbers(JsonValue value) {
+void read_numbers(JsonValue value, std::array<float, N>& out) {
   constexpr std::string_view expected =
       N == 3 ? "an array of three numbers" : "an array of two numbers";
   if (!value.is_array()) fail_type(value, expected);
   if (value.size() != N) fail_length(value.size(), expected);
-  std::array<float, N> out;
   for (std::size_t i = 0; i < N; ++i) out[i] = read_number(value.at(i));
-  return out;
+}
+
+template <std::size_t N>
+void read_nullable_numbers(JsonValue value, std::optional<std::array<float, N>>& out) {
+  if (value.is_null()) {
+    out.reset();
+  } else {
+    read_numbers(value, out.emplace());
+  }
 }
 
 std::string_view read_string(JsonValue value) {
@@ -173,15 +181,23 @@ std::vector<T> read_list(JsonValue value, ReadElement&& read_element) {
 constexpr RecordShape<2> kFaceUvShape{
     "a face UV", "a face UV of 2 fields", {"uv", "uv_size"}, 0b11};
 
-RawFaceUv read_face_uv(JsonValue value) {
-  RawFaceUv face;
+// One face of a face map as the model's face: "uv" is required, a missing or null "uv_size"
+// leaves the face 0 x 0.
+FaceUv read_face_uv(JsonValue value) {
+  FaceUv face{.present = 1};
   bool has_uv = false;
   read_record(value, kFaceUvShape, [&](std::size_t position, JsonValue field) {
     if (position == 0) {
-      face.uv = read_numbers<2>(field);
+      ModelVec2 uv;
+      read_numbers(field, uv);
+      face.u = uv[0];
+      face.v = uv[1];
       has_uv = true;
     } else {
-      face.uv_size = read_nullable<ModelVec2>(field, read_numbers<2>);
+      ModelVec2 size{0.0f, 0.0f};
+      if (!field.is_null()) read_numbers(field, size);
+      face.width = size[0];
+      face.height = size[1];
     }
   });
   if (!has_uv) fail("missing field `uv`");
@@ -191,25 +207,34 @@ RawFaceUv read_face_uv(JsonValue value) {
 constexpr std::string_view kFaceNames[kCubeFaceCount] = {"south", "north", "east",
                                                          "west",  "up",    "down"};
 
-RawUv read_uv(JsonValue value) {
+// The position of a face name in kFaceNames, or kCubeFaceCount for a name models do not use.
+std::size_t face_position(std::string_view name) {
+  for (std::size_t i = 0; i < kCubeFaceCount; ++i) {
+    if (name == kFaceNames[i]) return i;
+  }
+  return kCubeFaceCount;
+}
+
+// A box UV's offset into `raw`, a face map's faces straight into the cube; a null "uv" leaves
+// the cube without faces.
+void read_uv(JsonValue value, ModelCube& cube, RawCube& raw) {
+  if (value.is_null()) return;
   if (value.is_array() && value.size() == 2 && value.at(0).is_number() && value.at(1).is_number()) {
-    return read_numbers<2>(value);
+    read_numbers(value, raw.box_uv.emplace());
+    return;
   }
   if (!value.is_object()) fail(std::string(kUvMismatch));
-  RawFaceMap faces;
   for (const JsonMember member : value.members()) {
-    RawFaceUv face;
+    FaceUv face;
     try {
       face = read_face_uv(member.value);
     } catch (const ShapeMismatch&) {
       // Neither form fits; which face broke the map is not reported.
       fail(std::string(kUvMismatch));
     }
-    for (std::size_t i = 0; i < kCubeFaceCount; ++i) {
-      if (member.key == kFaceNames[i]) faces[i] = face;
-    }
+    const std::size_t position = face_position(member.key);
+    if (position < kCubeFaceCount) cube.faces[position] = face;
   }
-  return faces;
 }
 
 constexpr RecordShape<7> kCubeShape{
@@ -218,34 +243,46 @@ constexpr RecordShape<7> kCubeShape{
     {"origin", "size", "inflate", "mirror", "pivot", "rotation", "uv"},
     0b1011000};
 
-RawCube read_cube(JsonValue value) {
-  RawCube cube;
+// The record's origin, size, inflate, rotation and face-map faces go straight into the cube, as
+// written; the rest of the record comes back for build_cube.
+RawCube read_cube(JsonValue value, ModelCube& cube) {
+  RawCube raw;
   read_record(value, kCubeShape, [&](std::size_t position, JsonValue field) {
     switch (position) {
       case 0:
-        cube.origin = read_numbers<3>(field);
+        read_numbers(field, cube.origin);
         break;
       case 1:
-        cube.size = read_numbers<3>(field);
+        read_numbers(field, cube.size);
         break;
       case 2:
         cube.inflate = read_number(field);
         break;
       case 3:
-        cube.mirror = read_nullable<bool>(field, read_bool);
+        raw.mirror = read_nullable<bool>(field, read_bool);
         break;
       case 4:
-        cube.pivot = read_nullable<ModelVec3>(field, read_numbers<3>);
+        read_nullable_numbers(field, raw.pivot);
         break;
       case 5:
-        cube.rotation = read_numbers<3>(field);
+        read_numbers(field, cube.rotation);
         break;
       default:
-        cube.uv = read_nullable<RawUv>(field, read_uv);
+        read_uv(field, cube, raw);
         break;
     }
   });
-  return cube;
+  return raw;
+}
+
+// Each cube is built as soon as it is read, in place in the bone's list.
+void read_cubes(JsonValue value, bool bone_mirror, std::vector<ModelCube>& cubes) {
+  if (!value.is_array()) fail_type(value, "a sequence");
+  cubes.reserve(value.size());
+  for (const JsonValue element : value.elements()) {
+    ModelCube& cube = cubes.emplace_back();
+    build_cube(cube, read_cube(element, cube), bone_mirror);
+  }
 }
 
 constexpr RecordShape<8> kBoneShape{
@@ -280,17 +317,16 @@ RawBone read_bone(JsonValue value) {
         bone.parent = read_nullable<std::string_view>(field, read_string);
         break;
       case 2:
-        bone.pivot = read_numbers<3>(field);
+        read_numbers(field, bone.pivot);
         break;
       case 3:
-        bone.rotation = read_numbers<3>(field);
+        read_numbers(field, bone.rotation);
         break;
       case 4:
         bone.mirror = read_bool(field);
         break;
       case 5:
-        bone.cubes = read_list<ModelCube>(
-            field, [mirror](JsonValue cube) { return build_cube(read_cube(cube), mirror); });
+        read_cubes(field, mirror, bone.cubes);
         break;
       case 6:
         bone.locators = field;

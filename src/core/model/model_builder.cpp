@@ -135,14 +135,6 @@ void unfold_box(ModelCube& cube, const ModelVec2& offset) {
   set_face(face(CubeFace::down), u + d + w, v + d, w, -d);
 }
 
-void apply_face_map(ModelCube& cube, const RawFaceMap& map) {
-  for (std::size_t i = 0; i < kCubeFaceCount; ++i) {
-    if (!map[i]) continue;
-    const ModelVec2 size = map[i]->uv_size.value_or(ModelVec2{0.0f, 0.0f});
-    set_face(cube.faces[i], map[i]->uv[0], map[i]->uv[1], size[0], size[1]);
-  }
-}
-
 // A mirrored box reads the texture right to left: east and west trade places and every face is
 // flipped horizontally.
 void mirror_box(ModelCube& cube) {
@@ -158,18 +150,10 @@ void mirror_box(ModelCube& cube) {
 
 }  // namespace
 
-ModelCube build_cube(const RawCube& raw, bool bone_mirror) {
-  ModelCube cube;
-  cube.size = raw.size;
-  cube.inflate = raw.inflate;
-  cube.rotation = raw.rotation;
-  if (raw.uv) {
-    if (const ModelVec2* box = std::get_if<ModelVec2>(&*raw.uv)) {
-      unfold_box(cube, *box);
-      cube.box_uv = true;
-    } else {
-      apply_face_map(cube, std::get<RawFaceMap>(*raw.uv));
-    }
+void build_cube(ModelCube& cube, const RawCube& raw, bool bone_mirror) {
+  if (raw.box_uv) {
+    unfold_box(cube, *raw.box_uv);
+    cube.box_uv = true;
   }
   for (FaceUv& face : cube.faces) {
     if (face.present != 0 &&
@@ -178,17 +162,17 @@ ModelCube build_cube(const RawCube& raw, bool bone_mirror) {
     }
   }
   if (cube.box_uv && raw.mirror.value_or(bone_mirror)) mirror_box(cube);
+  const ModelVec3 origin = cube.origin;
   ModelVec3 pivot;
   if (raw.pivot) {
     pivot = *raw.pivot;
   } else {
     for (std::size_t axis = 0; axis < 3; ++axis) {
-      pivot[axis] = raw.origin[axis] + raw.size[axis] / 2.0f;
+      pivot[axis] = origin[axis] + cube.size[axis] / 2.0f;
     }
   }
-  cube.origin = {raw.origin[0], raw.origin[1], -(raw.origin[2] + raw.size[2])};
+  cube.origin = {origin[0], origin[1], -(origin[2] + cube.size[2])};
   cube.pivot = {pivot[0], pivot[1], -pivot[2]};
-  return cube;
 }
 
 namespace {

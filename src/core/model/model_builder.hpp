@@ -20,9 +20,10 @@ namespace brisklume {
 std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
                                                        std::vector<ModelIssue>& issues);
 
-// One cube with its faces: a box UV unfolded (and mirrored when the cube, or failing that its
-// bone, says so) or a face map's faces; faces too small to see are dropped; z turned around.
-ModelCube build_cube(const RawCube& raw, bool bone_mirror);
+// Finishes a cube read as written (origin, size, inflate, rotation and a face map's faces) with
+// the rest of its record: a box UV unfolded (and mirrored when the cube, or failing that its
+// bone, says so); faces too small to see dropped; the pivot set; z turned around.
+void build_cube(ModelCube& cube, const RawCube& raw, bool bone_mirror);
 
 // A dotted path inside a geometry, kept in pieces and joined only when an issue needs it:
 // "<model>.bones.<bone>.<section>", without the model step when the identifier is empty.

@@ -2,11 +2,11 @@
 // The records read from a geometry document before model building. They hold the document's
 // values as read (numbers rounded to float, z not yet negated); texts and the locator and spring
 // values are views into the document, which must outlive the raw geometry. A bone's cubes need
-// nothing from other bones, so they are built as soon as they are read (build_cube).
+// nothing from other bones, so they are read straight into model cubes and built as soon as
+// they are read (build_cube).
 #include <array>
 #include <optional>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "json/json_value.hpp"
@@ -20,26 +20,15 @@ struct RawDescription {
   float texture_height = 64.0f;
 };
 
-struct RawFaceUv {
-  ModelVec2 uv{};
-  std::optional<ModelVec2> uv_size;
-};
-
-// A face map keeps only the six faces that models use, indexed by CubeFace; other face names
-// are read (and must be well formed) but not kept.
-using RawFaceMap = std::array<std::optional<RawFaceUv>, kCubeFaceCount>;
-
-// Either a box UV offset or a face map.
-using RawUv = std::variant<ModelVec2, RawFaceMap>;
-
+// What a cube record says beyond the model's cube. The reader fills the cube straight from the
+// record (origin, size, inflate and rotation as written, a face map's faces) and build_cube
+// finishes it with these. A face map keeps only the six faces that models use, each already a
+// model face (present, its uv and its uv_size, 0 x 0 when none is given); other face names are
+// read (and must be well formed) but not kept.
 struct RawCube {
-  ModelVec3 origin{};
-  ModelVec3 size{};
-  float inflate = 0.0f;
-  std::optional<bool> mirror;      // none: the bone's mirror applies
-  std::optional<ModelVec3> pivot;  // none: the cube's centre
-  ModelVec3 rotation{};
-  std::optional<RawUv> uv;  // none: the cube has no faces
+  std::optional<bool> mirror;       // none: the bone's mirror applies
+  std::optional<ModelVec3> pivot;   // none: the cube's centre
+  std::optional<ModelVec2> box_uv;  // set for a box UV
 };
 
 struct RawBone {
