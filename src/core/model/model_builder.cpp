@@ -113,6 +113,19 @@ std::vector<std::uint32_t> placement_passes(
   return pass;
 }
 
+// Each bone's place in the model: by pass, and in document order within a pass (a stable sort
+// of the bones by pass, done by counting, since passes are small integers below the count).
+std::vector<std::uint32_t> positions_by_pass(const std::vector<std::uint32_t>& pass) {
+  const std::size_t count = pass.size();
+  // next[p] becomes the place of the next bone of pass p. Passes run from 0 to at most count.
+  std::vector<std::uint32_t> next(count + 2, 0);
+  for (const std::uint32_t p : pass) ++next.at(std::size_t{p} + 1);
+  for (std::size_t p = 1; p < next.size(); ++p) next[p] += next[p - 1];
+  std::vector<std::uint32_t> out(count);
+  for (std::size_t i = 0; i < count; ++i) out[i] = next[pass[i]]++;
+  return out;
+}
+
 void set_face(FaceUv& face, float u, float v, float width, float height) {
   face = FaceUv{1, u, v, width, height};
 }
@@ -329,12 +342,9 @@ std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
     }
     return cyclic_bones_error(std::move(unplaced));
   }
+  const std::vector<std::uint32_t> build_position = positions_by_pass(pass);
   std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&pass](std::uint32_t a, std::uint32_t b) { return pass[a] < pass[b]; });
-  std::vector<std::uint32_t> build_position(count);
-  for (std::size_t i = 0; i < count; ++i) build_position[order[i]] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < count; ++i) order[build_position[i]] = static_cast<std::uint32_t>(i);
 
   GeometryModel model;
   model.identifier = raw.description.identifier;
@@ -343,7 +353,7 @@ std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
   model.bones.reserve(count);
   for (const std::uint32_t index : order) {
     RawBone& source = raw.bones[index];
-    ModelBone bone;
+    ModelBone& bone = model.bones.emplace_back();
     if (parent_of[index]) {
       bone.parent = build_position[*parent_of[index]];
     } else if (source.parent) {
@@ -359,7 +369,6 @@ std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
                                        ModelPath{model.identifier, bone.name, kSpringKey}, issues);
     bone.pivot = negate_z(source.pivot);
     bone.rotation = source.rotation;
-    model.bones.push_back(std::move(bone));
   }
   check_duplicate_locators(model, model.identifier, issues);
   return model;
