@@ -26,9 +26,7 @@ bool is_variable_target(std::string_view name) {
          (text.size() > 8 && text.starts_with("variable."));
 }
 
-}  // namespace
-
-MolangNames make_effect_molang_names() {
+MolangNames compile_effect_variables() {
   std::string source;
   for (const std::string_view name : kEffectVariableNames) {
     source += "variable.";
@@ -47,10 +45,24 @@ MolangNames make_effect_molang_names() {
   return names;
 }
 
+}  // namespace
+
+MolangNames make_effect_molang_names() {
+  // Compiled once per process (on first use, thread-safely) and copied for each load: a copy is
+  // the table the compile gave, program count included, at a fraction of a compile's cost.
+  static const MolangNames kCompiled = compile_effect_variables();
+  return kCompiled;
+}
+
+MolangNames& EffectReadContext::names() {
+  if (!names_) names_.emplace(make_effect_molang_names());
+  return *names_;
+}
+
 MolangCompileResult compile_effect_molang(EffectReadContext& context, std::string_view source) {
   std::vector<MolangWarning> warnings;
   const MolangOptions options{.query_filter = QueryFilter::allow_list({}), .strict = true};
-  return compile_molang(source, context.names, options, warnings);
+  return compile_molang(source, context.names(), options, warnings);
 }
 
 IssueCode molang_error_issue_code(MolangErrorKind kind) {

@@ -5,7 +5,7 @@
 // sections and particle documents share that table and the load's issue report through an
 // EffectReadContext.
 //
-//   EffectReadContext context(report);       // registers the twelve variables
+//   EffectReadContext context(report);       // the twelve variables, once a field needs them
 //   MolangProgram size = read_molang_field(context, value, 0.1f, "p.json#...size.0");
 //
 // A field that does not compile, or that assigns a variable (particles keep no script state),
@@ -48,16 +48,21 @@ inline constexpr std::array<std::string_view, kMolangEffectVariableCount> kEffec
 // Steps that a load-time evaluation of one effect value may take.
 inline constexpr std::uint32_t kEffectLoadEvalSteps = 4000;
 
-// A fresh name table holding the twelve effect variables with the ids 0..11.
+// A fresh name table holding the twelve effect variables with the ids 0..11: a copy of one
+// compiled once per process, so every copy keeps that table's hash key (see util/keyed_hash.hpp).
 MolangNames make_effect_molang_names();
 
 // What the effect readers of one bundle load share.
 struct EffectReadContext {
-  explicit EffectReadContext(IssueReport& report)
-      : report(report), names(make_effect_molang_names()) {}
+  explicit EffectReadContext(IssueReport& report) : report(report) {}
+
+  // The effect Molang names, made on first use: a bundle without effect fields never needs them.
+  MolangNames& names();
 
   IssueReport& report;
-  MolangNames names;  // the effect Molang names
+
+ private:
+  std::optional<MolangNames> names_;
 };
 
 // Compiles strictly, with every query refused, against the context's names; warnings dropped.

@@ -48,9 +48,9 @@ TEST(EffectMolang, TheEffectVariablesHaveTheirIdsAndQueriesAreRefused) {
   IssueReport report(true);
   EffectReadContext context(report);
   for (std::size_t id = 0; id < kEffectVariableNames.size(); ++id) {
-    EXPECT_EQ(context.names.find(MolangNameTable::kVariables, kEffectVariableNames[id]), id);
+    EXPECT_EQ(context.names().find(MolangNameTable::kVariables, kEffectVariableNames[id]), id);
   }
-  EXPECT_EQ(context.names.count(MolangNameTable::kVariables), 12u);
+  EXPECT_EQ(context.names().count(MolangNameTable::kVariables), 12u);
 
   const MolangCompileResult age = compile_effect_molang(context, "v.emitter_age * 2");
   ASSERT_TRUE(age.ok());
