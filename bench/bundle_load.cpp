@@ -5,13 +5,21 @@
 // and the geometry and palette readers. What the loader adds is the load's time over the sum of
 // the parts; the counters give each and the ratio.
 //
+// Item bundles shaped like the game's (one model of 1 to 200 KB from bedrock_geometry.hpp, one
+// texture of 16 to 128 px, a manifest) loaded beside the bare parts of the same bytes in the same
+// run: zlib's raw inflate and CRC-32 of every entry, RapidJSON's DOM of the JSON entries and
+// libpng to RGBA8 of the PNG entry. The load should take at most 1.3 times the parts.
+//
 // Beside it, the largest pet the container limits let through: every animation file filled to
 // the JSON limit with empty clips named idle_F_K, all of which its generated controller plays.
 // Its load is timed beside the same kind of parts (the container and the bounded JSON read of
 // every file), and the peak memory of the load alone is given as well.
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +31,8 @@
 #include "../tests/core/container/zip_builder.hpp"
 #include "../tests/core/texture/png_builder.hpp"
 #include "asset/cosmetic_parse.hpp"
+#include "bare_libpng.hpp"
+#include "bedrock_geometry.hpp"
 #include "container/bundle_files.hpp"
 #include "container/container_open.hpp"
 #include "container/manifest_container.hpp"
@@ -228,6 +238,159 @@ void BM_ItemBundleBesideItsParts(benchmark::State& state) {
   state.counters["ratio"] = us(load) / parts;
 }
 BENCHMARK(BM_ItemBundleBesideItsParts)->Unit(benchmark::kMicrosecond);
+
+// One entry of a game-shaped item bundle as the archive holds it.
+struct GameEntry {
+  std::string name;
+  std::string data;        // as the loader reads it
+  std::string compressed;  // the deflated bytes, when the entry is deflated
+  bool deflated = false;
+};
+
+struct GameItem {
+  std::vector<std::uint8_t> archive;
+  std::vector<GameEntry> entries;
+  std::uint32_t texture_side = 0;
+};
+
+std::string painted_png(std::uint32_t side, std::uint64_t seed) {
+  testing::PngSpec spec{.width = side, .height = side, .color_type = 6};
+  std::uint64_t state = seed;
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const auto jitter = static_cast<std::uint32_t>(next_random(state) % 6);
+      spec.pixels +=
+          {static_cast<char>((x * 4 + jitter) & 0xFF), static_cast<char>((y * 4 + jitter) & 0xFF),
+           static_cast<char>(((x ^ y) / 4 * 16) & 0xFF), static_cast<char>(255)};
+    }
+  }
+  return testing::build_png(spec);
+}
+
+// Item `index` of `count`: model sizes spread evenly on a log scale from 1 to 200 KB, as the
+// models of a pack do (most are small, a few are large), and textures growing with them from 16
+// to 128 px. JSON entries are deflated, the PNG is stored, as zip tools leave files that do not
+// shrink.
+GameItem game_item(int index, int count) {
+  const double kilobytes = std::pow(200.0, static_cast<double>(index) / (count - 1));
+  const std::string id = "item_" + std::to_string(index);
+  GameItem item;
+  item.texture_side = 16u << (index * 4 / count);
+  const std::string manifest = R"({"format":1,"kind":"item","id":")" + id + R"(","geometry":")" +
+                               id + R"(","textures":[")" + id + R"("]})";
+  item.entries = {
+      {"manifest.json", manifest, testing::deflate_raw(manifest), true},
+      {"models/" + id + ".geo.json",
+       bench::bedrock_geometry(static_cast<std::size_t>(kilobytes * 1024),
+                               static_cast<std::uint64_t>(index) + 1),
+       {},
+       true},
+      {"textures/" + id + ".png", painted_png(item.texture_side, index + 1u), {}, false}};
+  item.entries[1].compressed = testing::deflate_raw(item.entries[1].data);
+  testing::ZipArchiveSpec spec;
+  for (const GameEntry& entry : item.entries) {
+    spec.entries.push_back({.name = entry.name,
+                            .data = entry.data,
+                            .method = static_cast<std::uint16_t>(entry.deflated ? 8 : 0),
+                            .compressed_data = entry.deflated
+                                                   ? std::optional<std::string>(entry.compressed)
+                                                   : std::nullopt});
+  }
+  item.archive = testing::build_zip(spec);
+  return item;
+}
+
+const std::vector<GameItem>& game_items() {
+  static const std::vector<GameItem> items = [] {
+    constexpr int kItems = 48;
+    std::vector<GameItem> out;
+    for (int i = 0; i < kItems; ++i) out.push_back(game_item(i, kItems));
+    return out;
+  }();
+  return items;
+}
+
+void load_game_item(const GameItem& item) {
+  const BundleParseResult result = parse_cosmetic_asset(
+      std::span<const std::uint8_t>(item.archive),
+      CosmeticParseOptions{.capabilities = {}, .identity = 1, .keep_all = false});
+  if (asset_status(result) != AssetStatus::asset) std::abort();
+  benchmark::DoNotOptimize(std::get<ParsedAsset>(result).bundle.get());
+}
+
+// The bare parts of loading one item: every entry inflated (when deflated) and checked against
+// its CRC-32, the JSON entries parsed into a DOM, the PNG decoded to RGBA8.
+void bare_parts(const GameItem& item) {
+  for (const GameEntry& entry : item.entries) {
+    std::vector<std::uint8_t> bytes(entry.data.size());
+    if (entry.deflated) {
+      z_stream stream{};
+      if (inflateInit2(&stream, -15) != Z_OK) std::abort();
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.compressed.data()));
+      stream.avail_in = static_cast<uInt>(entry.compressed.size());
+      stream.next_out = bytes.data();
+      stream.avail_out = static_cast<uInt>(bytes.size());
+      const int status = inflate(&stream, Z_FINISH);
+      inflateEnd(&stream);
+      if (status != Z_STREAM_END) std::abort();
+    } else {
+      std::copy(entry.data.begin(), entry.data.end(), bytes.begin());
+    }
+    benchmark::DoNotOptimize(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    if (entry.name.ends_with(".json")) {
+      rapidjson::Document document;
+      document.Parse<rapidjson::kParseFullPrecisionFlag>(
+          reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      if (document.HasParseError()) std::abort();
+      benchmark::DoNotOptimize(document);
+    } else {
+      std::vector<std::uint8_t> rgba(std::size_t{item.texture_side} * item.texture_side * 4);
+      std::vector<png_bytep> rows(item.texture_side);
+      for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = rgba.data() + y * item.texture_side * 4;
+      }
+      if (!bench::bare_libpng_rgba(bytes, rows.data())) std::abort();
+      benchmark::DoNotOptimize(rgba.data());
+    }
+  }
+}
+
+void time_game_items(benchmark::State& state, std::span<const GameItem> items, int runs_per_turn) {
+  std::size_t archive_bytes = 0;
+  for (const GameItem& item : items) archive_bytes += item.archive.size();
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, runs_per_turn,
+      [&] {
+        for (const GameItem& item : items) load_game_item(item);
+      },
+      [&] {
+        for (const GameItem& item : items) bare_parts(item);
+      });
+  state.counters["bundles"] = static_cast<double>(items.size());
+  state.counters["archive_bytes"] = static_cast<double>(archive_bytes);
+  state.counters["load_us"] = times.ours_ns / 1000.0;
+  state.counters["parts_us"] = times.reference_ns / 1000.0;
+  state.counters["ratio"] = times.ours_ns / times.reference_ns;
+}
+
+// The whole set of 48 items.
+void BM_GameItemsBesideBareParts(benchmark::State& state) {
+  time_game_items(state, game_items(), 1);
+}
+BENCHMARK(BM_GameItemsBesideBareParts)->Unit(benchmark::kMillisecond);
+
+// One item of the set, eight loads a turn: 0 is the smallest (about 1 KB, 16 px), 47 the
+// largest (about 200 KB, 128 px).
+void BM_GameItemBesideBareParts(benchmark::State& state) {
+  const auto index = static_cast<std::size_t>(state.range(0));
+  time_game_items(state, std::span(game_items()).subspan(index, 1), 8);
+}
+BENCHMARK(BM_GameItemBesideBareParts)
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(47)
+    ->Unit(benchmark::kMicrosecond);
 
 // An item near its container limits in effect names (fuzz/make_bundle_load_seeds.py writes the
 // same bundle, with a tenth of the events, as a fuzz seed): 20,000 named effects with empty lists

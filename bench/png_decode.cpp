@@ -2,17 +2,14 @@
 // RGBA (the classic API with the same transforms, default error and memory handling), side by
 // side in one run. Images are written in memory: a 1024 x 1024 RGBA texture, a 512 x 512 16-bit
 // RGB one, a 256 x 256 palette one with transparency and a 512 x 512 grey one.
-#include <png.h>
-
 #include <benchmark/benchmark.h>
 
-#include <csetjmp>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../tests/core/texture/png_builder.hpp"
-#include "../tests/core/texture/png_reference.hpp"
+#include "bare_libpng.hpp"
 #include "texture/png_texture.hpp"
 #include "util/hash.hpp"
 
@@ -76,34 +73,6 @@ const BenchImage& image(int which) {
   return images.at(static_cast<std::size_t>(which));
 }
 
-// The plain libpng way to RGBA into rows the caller owns.
-bool bare_libpng_rgba(const std::vector<std::uint8_t>& file, png_bytep* rows) {
-  testing::RawPngSource source{file.data(), file.size(), 0};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, &source, testing::raw_png_read);
-  png_read_info(png, info);
-  const int color_type = png_get_color_type(png, info);
-  if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (color_type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) {
-    png_set_expand_gray_1_2_4_to_8(png);
-  }
-  if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
-  if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
-  if ((color_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  png_read_image(png, rows);
-  png_read_end(png, info);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
 void set_counters(benchmark::State& state, const BenchImage& img) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * img.width * img.height *
                           4);
@@ -127,7 +96,8 @@ void BM_BareLibpng(benchmark::State& state) {
     std::vector<std::uint8_t> rgba(std::size_t{img.width} * img.height * 4);
     std::vector<png_bytep> rows(img.height);
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgba.data() + y * img.width * 4;
-    if (!bare_libpng_rgba(img.file, rows.data())) state.SkipWithError("the image did not decode");
+    if (!bench::bare_libpng_rgba(img.file, rows.data()))
+      state.SkipWithError("the image did not decode");
     benchmark::DoNotOptimize(rgba);
   }
   set_counters(state, img);
