@@ -84,16 +84,18 @@ std::string geometry_text() {
          R"({"name":"body","pivot":[0,24,0]},)" + bones + "]}]}";
 }
 
-// Painted-looking RGBA: smooth gradients with a little noise, as texture art compresses.
-std::string texture_png(std::uint64_t seed) {
-  testing::PngSpec spec{.width = kTextureSide, .height = kTextureSide, .color_type = 6};
+// Painted-looking RGBA: smooth gradients across the image with a little noise, as texture art
+// compresses.
+std::string texture_png(std::uint32_t side, std::uint64_t seed) {
+  testing::PngSpec spec{.width = side, .height = side, .color_type = 6};
+  const std::uint32_t step = std::max<std::uint32_t>(1, 256 / side);
   std::uint64_t state = seed;
-  for (std::uint32_t y = 0; y < kTextureSide; ++y) {
-    for (std::uint32_t x = 0; x < kTextureSide; ++x) {
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
       const auto jitter = static_cast<std::uint32_t>(next_random(state) % 6);
-      spec.pixels +=
-          {static_cast<char>((x + jitter) & 0xFF), static_cast<char>((y + jitter) & 0xFF),
-           static_cast<char>(((x ^ y) / 8 * 8) & 0xFF), static_cast<char>(255)};
+      spec.pixels += {static_cast<char>((x * step + jitter) & 0xFF),
+                      static_cast<char>((y * step + jitter) & 0xFF),
+                      static_cast<char>(((x ^ y) * step / 8 * 8) & 0xFF), static_cast<char>(255)};
     }
   }
   return testing::build_png(spec);
@@ -126,8 +128,8 @@ const Bundle& item_bundle() {
   static const Bundle bundle = [] {
     Bundle out;
     out.files = {{"models/bench.geo.json", geometry_text()},
-                 {"textures/bench.png", texture_png(1)},
-                 {"textures/bench_tint.png", texture_png(2)},
+                 {"textures/bench.png", texture_png(kTextureSide, 1)},
+                 {"textures/bench_tint.png", texture_png(kTextureSide, 2)},
                  {"textures/bench_tint.idx.png", index_png()},
                  {"palettes.json", kPalettes}};
     testing::ZipArchiveSpec spec;
@@ -253,20 +255,6 @@ struct GameItem {
   std::uint32_t texture_side = 0;
 };
 
-std::string painted_png(std::uint32_t side, std::uint64_t seed) {
-  testing::PngSpec spec{.width = side, .height = side, .color_type = 6};
-  std::uint64_t state = seed;
-  for (std::uint32_t y = 0; y < side; ++y) {
-    for (std::uint32_t x = 0; x < side; ++x) {
-      const auto jitter = static_cast<std::uint32_t>(next_random(state) % 6);
-      spec.pixels +=
-          {static_cast<char>((x * 4 + jitter) & 0xFF), static_cast<char>((y * 4 + jitter) & 0xFF),
-           static_cast<char>(((x ^ y) / 4 * 16) & 0xFF), static_cast<char>(255)};
-    }
-  }
-  return testing::build_png(spec);
-}
-
 // Item `index` of `count`: model sizes spread evenly on a log scale from 1 to 200 KB, as the
 // models of a pack do (most are small, a few are large), and textures growing with them from 16
 // to 128 px. JSON entries are deflated, the PNG is stored, as zip tools leave files that do not
@@ -285,7 +273,7 @@ GameItem game_item(int index, int count) {
                                static_cast<std::uint64_t>(index) + 1),
        {},
        true},
-      {"textures/" + id + ".png", painted_png(item.texture_side, index + 1u), {}, false}};
+      {"textures/" + id + ".png", texture_png(item.texture_side, index + 1u), {}, false}};
   item.entries[1].compressed = testing::deflate_raw(item.entries[1].data);
   testing::ZipArchiveSpec spec;
   for (const GameEntry& entry : item.entries) {
@@ -368,9 +356,7 @@ void time_game_items(benchmark::State& state, std::span<const GameItem> items, i
       });
   state.counters["bundles"] = static_cast<double>(items.size());
   state.counters["archive_bytes"] = static_cast<double>(archive_bytes);
-  state.counters["load_us"] = times.ours_ns / 1000.0;
-  state.counters["parts_us"] = times.reference_ns / 1000.0;
-  state.counters["ratio"] = times.ours_ns / times.reference_ns;
+  bench::set_turn_counters(state, times, "load_us", "parts_us");
 }
 
 // The whole set of 48 items.

@@ -89,9 +89,7 @@ void time_beside_json_read(benchmark::State& state, const std::vector<std::strin
       });
   state.counters["documents"] = static_cast<double>(texts.size());
   state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["load_us"] = times.ours_ns / 1000.0;
-  state.counters["json_us"] = times.reference_ns / 1000.0;
-  state.counters["ratio"] = times.ours_ns / times.reference_ns;
+  bench::set_turn_counters(state, times, "load_us", "json_us");
 }
 
 void BM_LoadBesideJsonRead_Dragon(benchmark::State& state) {

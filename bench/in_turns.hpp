@@ -40,4 +40,12 @@ TurnTimes time_in_turns(benchmark::State& state, int runs_per_turn, Ours&& ours,
   return {static_cast<double>(ours_total) / runs, static_cast<double>(reference_total) / runs};
 }
 
+// The per-run times in microseconds under the two names given, and their ratio as "ratio".
+inline void set_turn_counters(benchmark::State& state, const TurnTimes& times, const char* ours,
+                              const char* reference) {
+  state.counters[ours] = times.ours_ns / 1000.0;
+  state.counters[reference] = times.reference_ns / 1000.0;
+  state.counters["ratio"] = times.ours_ns / times.reference_ns;
+}
+
 }  // namespace brisklume::bench
