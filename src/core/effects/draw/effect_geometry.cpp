@@ -165,14 +165,14 @@ std::size_t find_trail_runs(const EffectTrail& trail, const TrailPath& path,
     open.reset();
   };
   for (std::size_t k = 0; k < path.counts.available && run_count < runs.size(); ++k) {
-    if (!gate_open(always, ring_signal_mask(path.ring, k), gate)) {
+    if (!gate_open(always, ring_signal_mask(path.ring, path.counts, k), gate)) {
       close();
       continue;
     }
     const float age = path.age_of(k);
     if (!open) open = TrailRun{age, age};
     open->end = age;
-    if (ring_break_mark(path.ring, k)) close();
+    if (ring_break_mark(path.ring, path.counts, k)) close();
   }
   close();
   return run_count;
@@ -189,7 +189,7 @@ std::size_t trail_run_points(const TrailPath& path, float fade, TrailRun run,
   for (std::size_t k = 0; k < path.counts.available && n < points.size(); ++k) {
     const float age = path.age_of(k);
     if (!(age < fade) || age > run.end) break;
-    if (age >= run.start) points[n++] = {*ring_point(path.ring, k), age};
+    if (age >= run.start) points[n++] = {*ring_point(path.ring, path.counts, k), age};
   }
   return n;
 }
@@ -198,6 +198,9 @@ std::size_t trail_run_points(const TrailPath& path, float fade, TrailRun run,
 // trail asks for a speed.
 void put_run_quads(const TrailDraw& draw, std::span<const TrailPoint> points) {
   const EffectTrail& trail = draw.trail;
+  // A point's offset is shared by the quads on both its sides: keep the last one for the next.
+  std::size_t carried_index = points.size();
+  std::optional<Vec3> carried;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const TrailPoint& p0 = points[i];
     const TrailPoint& p1 = points[i + 1];
@@ -207,8 +210,11 @@ void put_run_quads(const TrailDraw& draw, std::span<const TrailPoint> points) {
       const float dt = p1.age - p0.age;
       if (!(dt > 0.0f) || !(distance / draw.scale / dt >= trail.min_speed)) continue;
     }
-    const std::optional<Vec3> s0 = trail_side_offset(points, i, draw.camera, trail, draw.scale);
+    const std::optional<Vec3> s0 =
+        carried_index == i ? carried : trail_side_offset(points, i, draw.camera, trail, draw.scale);
     const std::optional<Vec3> s1 = trail_side_offset(points, i + 1, draw.camera, trail, draw.scale);
+    carried = s1;
+    carried_index = i + 1;
     if (!s0 || !s1) continue;
     put_trail_quad(draw, {p0, *s0}, {p1, *s1});
   }

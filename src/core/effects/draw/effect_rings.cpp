@@ -122,26 +122,39 @@ RingCounts ring_counts(EffectSlotReadView view) {
 }
 
 std::optional<Vec3> ring_point(EffectSlotReadView view, std::size_t age) {
-  const RingCounts counts = ring_counts(view);
+  return ring_point(view, ring_counts(view), age);
+}
+
+std::optional<Vec3> ring_point(EffectSlotReadView view, const RingCounts& counts, std::size_t age) {
   if (age >= counts.available) return std::nullopt;
   const std::size_t at = 3 * storage_index(counts, age);
   return Vec3{view.ring[at], view.ring[at + 1], view.ring[at + 2]};
 }
 
 std::optional<Quat> ring_rotation(EffectSlotReadView view, std::size_t age) {
-  const RingCounts counts = ring_counts(view);
+  return ring_rotation(view, ring_counts(view), age);
+}
+
+std::optional<Quat> ring_rotation(EffectSlotReadView view, const RingCounts& counts,
+                                  std::size_t age) {
   if (age >= counts.available || view.rotations.size() < counts.capacity) return std::nullopt;
   return decode_smallest_three(view.rotations[storage_index(counts, age)]);
 }
 
 bool ring_break_mark(EffectSlotReadView view, std::size_t age) {
-  const RingCounts counts = ring_counts(view);
+  return ring_break_mark(view, ring_counts(view), age);
+}
+
+bool ring_break_mark(EffectSlotReadView view, const RingCounts& counts, std::size_t age) {
   if (age >= counts.available) return false;
   return mark_bit(view.header, storage_index(counts, age));
 }
 
 std::uint32_t ring_signal_mask(EffectSlotReadView view, std::size_t age) {
-  const RingCounts counts = ring_counts(view);
+  return ring_signal_mask(view, ring_counts(view), age);
+}
+
+std::uint32_t ring_signal_mask(EffectSlotReadView view, const RingCounts& counts, std::size_t age) {
   if (age >= counts.available) return 0;
   const std::size_t index = storage_index(counts, age);
   if (index >= view.signals.size()) return 0;
@@ -169,7 +182,11 @@ void push_ring_sample(EffectSlotView view, Vec3 position, const Quat& rotation,
 }
 
 RingLocation locate_in_ring(EffectSlotReadView view, float now, float time) {
-  const RingCounts counts = ring_counts(view);
+  return locate_in_ring(view, ring_counts(view), now, time);
+}
+
+RingLocation locate_in_ring(EffectSlotReadView view, const RingCounts& counts, float now,
+                            float time) {
   if (!counts.usable || counts.available == 0) return {};
   const float g = view.header[kRingSampledUntil];
   if (!std::isfinite(g) || std::isnan(time)) return {};
@@ -207,12 +224,13 @@ RingLocation locate_in_ring(EffectSlotReadView view, float now, float time) {
   const std::size_t last = std::min<std::size_t>(counts.available, effect_ring_points) - 1;
   const auto k = saturate_cast<std::size_t>(whole);
   if (k >= last) return at_point(last);
-  if (!ring_break_mark(view, k)) {
+  if (!ring_break_mark(view, counts, k)) {
     return {.kind = RingLocationKind::between_points, .age = k, .fraction = steps - whole};
   }
   // The segment from age k to age k + 1 crosses a break: find which break record it is.
   std::size_t breaks_after = break_after_newest ? 1 : 0;
-  for (std::size_t age = 0; age < k; ++age) breaks_after += ring_break_mark(view, age) ? 1 : 0;
+  for (std::size_t age = 0; age < k; ++age)
+    breaks_after += ring_break_mark(view, counts, age) ? 1 : 0;
   if (breaks_after <= 1) {
     const std::size_t record = breaks_after == 0 ? kRingBreak : kRingPreviousBreak;
     const float break_time = view.header[record];

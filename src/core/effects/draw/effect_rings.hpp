@@ -101,6 +101,13 @@ std::optional<Quat> ring_rotation(EffectSlotReadView view, std::size_t age);
 bool ring_break_mark(EffectSlotReadView view, std::size_t age);
 // Its signal mask, or 0 when the slot keeps none.
 std::uint32_t ring_signal_mask(EffectSlotReadView view, std::size_t age);
+// The same four with the counts the caller took once with ring_counts of this view, for readers
+// that walk many samples of one ring.
+std::optional<Vec3> ring_point(EffectSlotReadView view, const RingCounts& counts, std::size_t age);
+std::optional<Quat> ring_rotation(EffectSlotReadView view, const RingCounts& counts,
+                                  std::size_t age);
+bool ring_break_mark(EffectSlotReadView view, const RingCounts& counts, std::size_t age);
+std::uint32_t ring_signal_mask(EffectSlotReadView view, const RingCounts& counts, std::size_t age);
 
 void push_ring_sample(EffectSlotView view, Vec3 position, const Quat& rotation,
                       std::uint32_t signal_mask, bool after_break);
@@ -125,6 +132,8 @@ struct RingLocation {
 
 // Where on the recorded path the anchor was at `time`, `now` being the wearer's current time.
 RingLocation locate_in_ring(EffectSlotReadView view, float now, float time);
+RingLocation locate_in_ring(EffectSlotReadView view, const RingCounts& counts, float now,
+                            float time);
 
 // Records a break at the end of the path; whether the ring now ends at a break.
 bool break_ring(EffectSlotView view);

@@ -236,6 +236,7 @@ class InstanceDraw {
   float scale_ = 1.0f;
   Quat anchor_rotation_ = kIdentityQuat;
   std::optional<EffectSlotReadView> ring_;
+  RingCounts ring_counts_;  // of ring_, taken once for all its particles
   // The particle being emitted.
   std::uint64_t state_ = 0;
   double spawn_time_ = 0.0;
@@ -269,7 +270,10 @@ void InstanceDraw::place_instance(float start, float tag) {
       }
     }
   }
-  if (slot) ring_ = effect_slot_view(set_, wearer_.slot_area, *slot);
+  if (slot) {
+    ring_ = effect_slot_view(set_, wearer_.slot_area, *slot);
+    ring_counts_ = ring_counts(*ring_);
+  }
 }
 
 void InstanceDraw::run(float start, float stop, float tag) {
@@ -372,30 +376,32 @@ Vec3 InstanceDraw::position_at(float age, EffectVariables variables) {
             m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]};
   }
   // Where the anchor was when the particle left it.
-  const RingLocation where = locate_in_ring(*ring_, wearer_.now, static_cast<float>(spawn_time_));
+  const RingLocation where =
+      locate_in_ring(*ring_, ring_counts_, wearer_.now, static_cast<float>(spawn_time_));
   Vec3 position = matrix_position(*anchor_);
   Quat rotation = anchor_rotation_;
   const auto sample_rotation = [&](std::size_t age) {
-    return ring_rotation(*ring_, age).value_or(anchor_rotation_);
+    return ring_rotation(*ring_, ring_counts_, age).value_or(anchor_rotation_);
   };
   switch (where.kind) {
     case RingLocationKind::none:
       break;
     case RingLocationKind::toward_live:
-      position = lerp(*ring_point(*ring_, 0), position, where.fraction);
+      position = lerp(*ring_point(*ring_, ring_counts_, 0), position, where.fraction);
       rotation = nlerp(sample_rotation(0), rotation, where.fraction);
       break;
     case RingLocationKind::between_points:
-      position =
-          lerp(*ring_point(*ring_, where.age), *ring_point(*ring_, where.age + 1), where.fraction);
+      position = lerp(*ring_point(*ring_, ring_counts_, where.age),
+                      *ring_point(*ring_, ring_counts_, where.age + 1), where.fraction);
       rotation = nlerp(sample_rotation(where.age), sample_rotation(where.age + 1), where.fraction);
       break;
     case RingLocationKind::at_point:
-      position = *ring_point(*ring_, where.age);
+      position = *ring_point(*ring_, ring_counts_, where.age);
       rotation = sample_rotation(where.age);
       break;
     case RingLocationKind::toward_break:
-      position = lerp(*ring_point(*ring_, where.age), where.break_position, where.fraction);
+      position =
+          lerp(*ring_point(*ring_, ring_counts_, where.age), where.break_position, where.fraction);
       rotation = nlerp(sample_rotation(where.age), decode_smallest_three(where.break_rotation),
                        where.fraction);
       break;
