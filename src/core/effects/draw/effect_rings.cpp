@@ -1,5 +1,6 @@
 #include "effects/draw/effect_rings.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,16 @@ constexpr std::uint32_t kSmallestThreeLevels = 161;
 constexpr std::uint32_t kSmallestThreeTop = kSmallestThreeLevels - 1;
 constexpr std::uint32_t kLevelsSquared = kSmallestThreeLevels * kSmallestThreeLevels;
 constexpr std::uint32_t kLevelsCubed = kLevelsSquared * kSmallestThreeLevels;
+// The component of every level, worked out ahead in the same float steps the decoder would take.
+constexpr std::array<float, kSmallestThreeLevels> kLevelComponents = [] {
+  std::array<float, kSmallestThreeLevels> components{};
+  for (std::uint32_t level = 0; level < kSmallestThreeLevels; ++level) {
+    components[level] =
+        (static_cast<float>(level) / static_cast<float>(kSmallestThreeTop) * 2.0f - 1.0f) *
+        kSmallestThreeRange;
+  }
+  return components;
+}();
 
 bool slot_keeps(const std::vector<std::uint8_t>& flags, std::size_t slot) {
   return slot < flags.size() && flags[slot] == 1;
@@ -295,9 +306,7 @@ Quat decode_smallest_three(float packed) {
   std::size_t next = 0;
   for (std::size_t i = 0; i < 4; ++i) {
     if (i == largest) continue;
-    const float c =
-        (static_cast<float>(levels[next++]) / static_cast<float>(kSmallestThreeTop) * 2.0f - 1.0f) *
-        kSmallestThreeRange;
+    const float c = kLevelComponents[levels[next++]];
     q[i] = c;
     sum += c * c;
   }
