@@ -104,7 +104,22 @@ struct TrailDraw {
   Vec3 camera{};
   std::span<const std::uint32_t> tones;
   EffectQuadSink& sink;
+  // The colour of every quad, unless the tint is a gradient along the trail.
+  bool gradient = false;
+  std::array<float, 4> steady_rgba{};
 };
+
+// The tint at m along the trail, 0 at its newest end and 1 where it has faded.
+std::uint32_t trail_color(const EffectTrail& trail, std::span<const std::uint32_t> tones, float m) {
+  if (const auto* fixed = std::get_if<TintColor>(&trail.tint)) return fixed->color;
+  if (const auto* palette = std::get_if<TintPalette>(&trail.tint)) {
+    return palette_tint_color(tones, *palette);
+  }
+  if (const auto* gradient = std::get_if<TintGradient>(&trail.tint)) {
+    return gradient_color(gradient->stops, m);
+  }
+  return kWhiteColor;
+}
 
 // A point of the trail and its half-width vector.
 struct TrailEdge {
@@ -117,15 +132,8 @@ void put_trail_quad(const TrailDraw& draw, const TrailEdge& e0, const TrailEdge&
   const float a0 = e0.point.age;
   const float a1 = e1.point.age;
   const float m = clamp_nan((a0 + a1) / 2.0f / trail.fade, 0.0f, 1.0f);
-  std::uint32_t color = kWhiteColor;
-  if (const auto* fixed = std::get_if<TintColor>(&trail.tint)) {
-    color = fixed->color;
-  } else if (const auto* palette = std::get_if<TintPalette>(&trail.tint)) {
-    color = palette_tint_color(draw.tones, *palette);
-  } else if (const auto* gradient = std::get_if<TintGradient>(&trail.tint)) {
-    color = gradient_color(gradient->stops, m);
-  }
-  const std::array<float, 4> rgba = color_channels(color);
+  const std::array<float, 4> rgba =
+      draw.gradient ? color_channels(trail_color(trail, draw.tones, m)) : draw.steady_rgba;
   float u_left = a0 / trail.fade;
   float u_right = a1 / trail.fade;
   if (trail.tile != 0) {
@@ -401,7 +409,9 @@ void draw_trail(const EffectDrawInput& input, EffectQuadSink& sink) {
                        .scale = anchor_scale(anchor),
                        .camera = input.view.camera,
                        .tones = wearer.tones,
-                       .sink = sink};
+                       .sink = sink,
+                       .gradient = std::holds_alternative<TintGradient>(trail.tint),
+                       .steady_rgba = color_channels(trail_color(trail, wearer.tones, 0.0f))};
 
   std::array<TrailRun, kMostTrailRuns> runs;
   const std::size_t run_count = find_trail_runs(trail, path, *wearer.signals, runs);
