@@ -41,8 +41,10 @@ std::uint64_t slot_floats(const EffectSet& set, std::size_t slot) {
 }
 
 // The storage index of the sample `age` steps back; the age must be below the available count.
+// The write count stays below twice the capacity, so one subtraction stands in for the modulo.
 std::size_t storage_index(const RingCounts& counts, std::size_t age) {
-  return static_cast<std::size_t>((counts.written - 1 - age) % counts.capacity);
+  const std::uint64_t back = counts.written - 1 - age;
+  return static_cast<std::size_t>(back < counts.capacity ? back : back - counts.capacity);
 }
 
 bool mark_bit(std::span<const float> header, std::size_t index) {
