@@ -40,13 +40,6 @@ std::uint64_t slot_floats(const EffectSet& set, std::size_t slot) {
   return floats;
 }
 
-// The storage index of the sample `age` steps back; the age must be below the available count.
-// The write count stays below twice the capacity, so one subtraction stands in for the modulo.
-std::size_t storage_index(const RingCounts& counts, std::size_t age) {
-  const std::uint64_t back = counts.written - 1 - age;
-  return static_cast<std::size_t>(back < counts.capacity ? back : back - counts.capacity);
-}
-
 bool mark_bit(std::span<const float> header, std::size_t index) {
   const auto word = saturate_cast<std::uint32_t>(header[kRingBreakMarks + index / kRingMarkBits]);
   return ((word >> (index % kRingMarkBits)) & 1u) != 0;
@@ -138,12 +131,6 @@ std::optional<Vec3> ring_point(EffectSlotReadView view, std::size_t age) {
   return ring_point(view, ring_counts(view), age);
 }
 
-std::optional<Vec3> ring_point(EffectSlotReadView view, const RingCounts& counts, std::size_t age) {
-  if (age >= counts.available) return std::nullopt;
-  const std::size_t at = 3 * storage_index(counts, age);
-  return Vec3{view.ring[at], view.ring[at + 1], view.ring[at + 2]};
-}
-
 std::optional<Quat> ring_rotation(EffectSlotReadView view, std::size_t age) {
   return ring_rotation(view, ring_counts(view), age);
 }
@@ -151,7 +138,7 @@ std::optional<Quat> ring_rotation(EffectSlotReadView view, std::size_t age) {
 std::optional<Quat> ring_rotation(EffectSlotReadView view, const RingCounts& counts,
                                   std::size_t age) {
   if (age >= counts.available || view.rotations.size() < counts.capacity) return std::nullopt;
-  return decode_smallest_three(view.rotations[storage_index(counts, age)]);
+  return decode_smallest_three(view.rotations[ring_storage_index(counts, age)]);
 }
 
 bool ring_break_mark(EffectSlotReadView view, std::size_t age) {
@@ -160,7 +147,7 @@ bool ring_break_mark(EffectSlotReadView view, std::size_t age) {
 
 bool ring_break_mark(EffectSlotReadView view, const RingCounts& counts, std::size_t age) {
   if (age >= counts.available) return false;
-  return mark_bit(view.header, storage_index(counts, age));
+  return mark_bit(view.header, ring_storage_index(counts, age));
 }
 
 std::uint32_t ring_signal_mask(EffectSlotReadView view, std::size_t age) {
@@ -169,7 +156,7 @@ std::uint32_t ring_signal_mask(EffectSlotReadView view, std::size_t age) {
 
 std::uint32_t ring_signal_mask(EffectSlotReadView view, const RingCounts& counts, std::size_t age) {
   if (age >= counts.available) return 0;
-  const std::size_t index = storage_index(counts, age);
+  const std::size_t index = ring_storage_index(counts, age);
   if (index >= view.signals.size()) return 0;
   return saturate_cast<std::uint32_t>(view.signals[index]);
 }

@@ -93,6 +93,13 @@ struct RingCounts {
 };
 RingCounts ring_counts(EffectSlotReadView view);
 
+// Where the sample `age` steps back is stored; the age must be below the available count. The
+// write count stays below twice the capacity, so one subtraction stands in for the modulo.
+inline std::size_t ring_storage_index(const RingCounts& counts, std::size_t age) {
+  const std::uint64_t back = counts.written - 1 - age;
+  return static_cast<std::size_t>(back < counts.capacity ? back : back - counts.capacity);
+}
+
 // The sample `age` steps back from the newest (age 0).
 std::optional<Vec3> ring_point(EffectSlotReadView view, std::size_t age);
 // Its rotation, when the rotation block holds one per point; else none.
@@ -102,8 +109,14 @@ bool ring_break_mark(EffectSlotReadView view, std::size_t age);
 // Its signal mask, or 0 when the slot keeps none.
 std::uint32_t ring_signal_mask(EffectSlotReadView view, std::size_t age);
 // The same four with the counts the caller took once with ring_counts of this view, for readers
-// that walk many samples of one ring.
-std::optional<Vec3> ring_point(EffectSlotReadView view, const RingCounts& counts, std::size_t age);
+// that walk many samples of one ring; the point reader inline, as trails and particles read one
+// per quad.
+inline std::optional<Vec3> ring_point(EffectSlotReadView view, const RingCounts& counts,
+                                      std::size_t age) {
+  if (age >= counts.available) return std::nullopt;
+  const std::size_t at = 3 * ring_storage_index(counts, age);
+  return Vec3{view.ring[at], view.ring[at + 1], view.ring[at + 2]};
+}
 std::optional<Quat> ring_rotation(EffectSlotReadView view, const RingCounts& counts,
                                   std::size_t age);
 bool ring_break_mark(EffectSlotReadView view, const RingCounts& counts, std::size_t age);
