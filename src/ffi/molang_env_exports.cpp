@@ -39,7 +39,7 @@ extern "C" {
 JNIEXPORT jlong JNICALL Java_org_corvinel_brisklume_MolangEnv_nCreate(JNIEnv*, jclass,
                                                                       jboolean strict) noexcept {
   auto* cell = new MolangEnvCell(std::make_shared<MolangEnvironment>(strict != JNI_FALSE));
-  return static_cast<jlong>(reinterpret_cast<std::intptr_t>(cell));
+  return to_java_handle(cell);
 }
 
 JNIEXPORT void JNICALL Java_org_corvinel_brisklume_MolangEnv_nFree(JNIEnv*, jclass,

@@ -1,14 +1,14 @@
 #pragma once
 // What the MolangEnv and MolangRuntime handles point at. A MolangEnv handle is a heap cell that
 // owns one reference to the environment; every runtime owns another, so an environment outlives
-// its handle while runtimes use it. A handle stays a pointer until it is checked: the free
-// natives take a null handle as a no-op.
+// its handle while runtimes use it.
 #include <jni.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "java_handle.hpp"
 #include "molang/environment.hpp"
 #include "molang/runtime.hpp"
 
@@ -36,11 +36,6 @@ struct MolangRuntimeCell {
   std::vector<float> results;
   std::vector<std::uint8_t> aborted_flags;
 };
-
-template <class Cell>
-Cell* cell_pointer(jlong handle) {
-  return reinterpret_cast<Cell*>(static_cast<std::intptr_t>(handle));
-}
 
 // The environment behind a MolangEnv handle, which must not be null.
 inline MolangEnvironment& environment_of(jlong handle) {

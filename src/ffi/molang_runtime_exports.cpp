@@ -71,7 +71,7 @@ JNIEXPORT jlong JNICALL Java_org_corvinel_brisklume_MolangRuntime_nCreate(JNIEnv
       cell_pointer<MolangEnvCell>(env_handle)->environment;
   std::shared_lock lock(environment->lock);
   auto* cell = new MolangRuntimeCell(environment, static_cast<std::uint64_t>(seed));
-  return static_cast<jlong>(reinterpret_cast<std::intptr_t>(cell));
+  return to_java_handle(cell);
 }
 
 JNIEXPORT void JNICALL Java_org_corvinel_brisklume_MolangRuntime_nFree(JNIEnv*, jclass,

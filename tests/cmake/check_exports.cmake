@@ -18,4 +18,20 @@ endforeach()
 if(unexpected)
   message(FATAL_ERROR "unexpected exported symbols: ${unexpected}")
 endif()
+
+# The C functions and natives a host links against, each defined code under its plain C name.
+set(required
+  alloc dealloc cosmetic_text cosmetic_error cosmetic_error_len
+  renderer_new renderer_free renderer_error renderer_error_len
+  Java_org_corvinel_brisklume_Renderer_nCreate Java_org_corvinel_brisklume_Renderer_nFree
+  Java_org_corvinel_brisklume_Renderer_nError)
+set(missing "")
+foreach(name IN LISTS required)
+  if(NOT symbols MATCHES "(^|\n)[0-9a-fA-F]+ T ${name}(\n|$)")
+    list(APPEND missing "${name}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "missing exported functions: ${missing}")
+endif()
 message(STATUS "exports: only the Java natives and C functions")

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -118,6 +119,7 @@ struct Scene {
   std::uint32_t palette_stamp = 0;
   EffectDrawScratch effect_draw;
   MolangScope effect_molang;  // scratch of the particles' Molang evaluations
+  std::string error_text;     // the message of the last failed call on this renderer
 };
 
 }  // namespace brisklume
