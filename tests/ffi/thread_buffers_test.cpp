@@ -105,9 +105,15 @@ TEST(ThreadBuffers, ThreadsNeverSeeEachOthersTexts) {
 }
 
 // Every thread fills both buffers with heap storage and ends; a buffer not freed at thread end
-// shows as a leak when the program exits under LeakSanitizer.
+// shows as a leak when the program exits under LeakSanitizer. ThreadSanitizer finds no leaks and
+// starts threads slowly, so there a few hundred threads check the thread-exit path for races.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kThreadCount = 400;
+#else
+constexpr int kThreadCount = 10000;
+#endif
+
 TEST(ThreadBuffers, ManyShortThreadsLeaveNothingBehind) {
-  constexpr int kThreadCount = 10000;
   constexpr int kWave = 8;
   for (int first = 0; first < kThreadCount; first += kWave) {
     std::array<std::thread, kWave> wave;
