@@ -1,9 +1,18 @@
 #pragma once
-// The scene behind a renderer, as far as the effect geometry reads and writes it: the asset
-// slots with their installed bundles and wearer tables, the wearer record store, the clock, and
-// the per-frame effect records that the scene frame leaves for the effect geometry.
+// The scene behind a renderer: its numbered asset slots, the names the host registered, the
+// settings, the per-wearer record store and lists, the clock and the working lists and caches
+// of the frame. One thread at a time uses a scene; nothing here locks.
+//
+//   Scene scene;                                        // empty, default settings
+//   AssetSlot& slot = slot_at(scene, 3);                // scene_slots.hpp; slots 0..3 exist now
+//   const std::size_t speed = host_variable_id(scene, "v.speed");  // scene_registrations.hpp
+//   resolve_locators(scene);                            // locator_resolution.hpp
+//
+// Two stamps tell caches when to rebuild: layout_stamp moves whenever what is drawn may have
+// changed, rig_stamp whenever bone names may resolve differently. Both wrap.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -12,31 +21,21 @@
 #include "asset/cosmetic_bundle.hpp"
 #include "effects/draw/effect_geometry.hpp"
 #include "effects/engine/effect_engine.hpp"
+#include "model/rig_tables.hpp"
 #include "molang/eval_scope.hpp"
 #include "palette/recolor.hpp"
+#include "scene/asset_slot.hpp"
+#include "scene/host_registrations.hpp"
+#include "scene/scene_settings.hpp"
 #include "wearer/record_store.hpp"
 
 namespace brisklume {
 
 inline constexpr std::size_t kMostSceneSlots = 256;
+// Named effects the host fired that still wait for their wearer's frame.
+inline constexpr std::size_t kMostFiredEffects = 256;
 // The tone cache is emptied at the start of a draw once it holds more than this many lists.
 inline constexpr std::size_t kMostCachedToneLists = 64;
-
-// A bundle installed in a slot; the effect geometry reads its effects and palettes.
-struct InstalledAsset {
-  SharedCosmeticBundle bundle;  // never null
-};
-
-struct SlotWearerTable {
-  std::uint32_t present = 0;  // bit 0
-  std::uint32_t index = 0;
-  std::uint32_t generation = 0;
-};
-
-struct AssetSlot {
-  std::optional<InstalledAsset> asset;
-  SlotWearerTable wearer_table;
-};
 
 // A wearer's effect colours as the host set them.
 struct EffectColors {
@@ -44,6 +43,14 @@ struct EffectColors {
   std::int64_t colorway = 0;
   std::vector<CustomColor> pairs;
   std::uint64_t wearer_id = 0;
+};
+
+// A named effect the host fired on a wearer's slot, waiting for that wearer's next frame.
+struct FiredEffect {
+  std::uint64_t wearer_id = 0;
+  std::uint64_t slot = 0;
+  double time = std::numeric_limits<double>::quiet_NaN();  // stamped by the next clock advance
+  std::uint16_t effect = 0;                                // position in the bundle's named effects
 };
 
 // One wearer drawn with one asset slot in this frame, in processing order.
@@ -106,17 +113,45 @@ struct EffectDrawScratch {
 };
 
 struct Scene {
-  std::vector<AssetSlot> slots;  // index = slot number
-  WearerRecordStore wearers;
+  // Clock and change tracking.
   double clock = 0.0;
-  bool rings_sampled = false;  // cleared by every clock advance
+  std::optional<double> start_time;  // the first frame's clock, again after it went back
+  std::uint32_t layout_stamp = 0;
+  std::uint32_t rig_stamp = 0;
+  std::uint32_t molang_budget = 0;  // Molang steps left after the last animation step
+
+  // Settings.
+  MotionLevel motion = MotionLevel::full;
+  PhysicsMode physics;
+  RigKind rig = RigKind::player;
+  float light_level = kDefaultLightLevel;
+
+  // Slots and what the host registered.
+  std::vector<AssetSlot> slots;              // index = slot number, grown only by slot_at
+  std::optional<std::uint32_t> player_slot;  // the slot of the built-in player model
+  std::vector<GamePart> game_parts;
+  std::vector<GamePartInput> game_part_inputs;  // one per game part
+  std::vector<HostQuerySlot> host_queries;
+  std::vector<std::string> host_variables;  // index = host variable id
+  std::vector<LocatorEntry> locators;
+  std::optional<std::uint32_t> locators_resolved;  // layout_stamp at the last resolution
+
+  // Per wearer.
+  WearerRecordStore wearers;
+  std::vector<FiredEffect> fired_effects;  // at most kMostFiredEffects
+  // At most one entry per wearer, in the order they were set. Effect records hold positions in
+  // this list: removing an entry moves the later ones, so it must bump palette_stamp.
   std::vector<EffectColors> effect_colors;
+
+  // The rig cache, the part deltas with the emote play value, and the frame's other caches and
+  // per-wearer working lists join here together with the steps that fill them.
+  bool rings_sampled = false;  // cleared by every clock advance
   // Per frame, rebuilt by the scene frame.
   std::vector<EffectWearerRecord> effect_records;
   std::vector<EffectMatrix> effect_matrices;
   std::vector<float> effect_record_times;  // one per record: its drawing time floor
   ToneCache tone_cache;
-  std::uint32_t palette_stamp = 0;
+  std::uint32_t palette_stamp = 0;  // moves when a colour or its position may have changed
   EffectDrawScratch effect_draw;
   MolangScope effect_molang;  // scratch of the particles' Molang evaluations
   std::string error_text;     // the message of the last failed call on this renderer

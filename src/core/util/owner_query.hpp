@@ -43,7 +43,20 @@ constexpr std::array<OwnerQueryInfo, kOwnerQueryCount> kOwnerQueries = {{
     {"dimension", OwnerQueryKind::measure},
 }};
 
+// Molang may name an owner query with this prefix or without it.
+inline constexpr std::string_view kOwnerQueryPrefix = "owner.";
+// An on/off owner query followed by this names its timer: the time since it last changed.
+inline constexpr std::string_view kOwnerTimerSuffix = "_time";
+// The wearer's jump is queried like an owner query, and numbered after the 23 of them.
+inline constexpr std::string_view kJumpingQueryName = "is_jumping";
+inline constexpr std::size_t kJumpingQueryIndex = kOwnerQueryCount;
+
 // Exact, case-sensitive match of the whole name; no prefix or suffix handling.
 std::optional<std::uint8_t> owner_query_index(std::string_view name);
+
+// Only on/off queries have a timer.
+constexpr bool owner_query_has_timer(std::size_t index) {
+  return index < kOwnerQueryCount && kOwnerQueries[index].kind == OwnerQueryKind::flag;
+}
 
 }  // namespace brisklume

@@ -1,0 +1,101 @@
+#pragma once
+// One numbered asset slot of a scene: what is installed in it (a bundle, a part model, an asset
+// model riding on the part model), how it is posed and drawn, and its handle into the wearer
+// record store. A slot whose part model is absent has nothing installed; the frame, the skin and
+// the outputs pass it over.
+//
+// default_slot() is the slot a scene grows and resets to. Installation fills a slot, reset_slot
+// (scene_slots.hpp) empties it again.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "animation/animation_sampling.hpp"
+#include "asset/cosmetic_bundle.hpp"
+#include "asset/part_bones.hpp"
+#include "model/geometry_model.hpp"
+#include "molang/eval_context.hpp"
+#include "scene/matrix34.hpp"
+
+namespace brisklume {
+
+// A bundle installed in a slot; the effect geometry reads its effects and palettes.
+struct InstalledAsset {
+  SharedCosmeticBundle bundle;  // never null
+};
+
+// The slot's WearerTable in the store. A handle whose generation went stale names nothing.
+struct SlotWearerTable {
+  std::uint32_t present = 0;  // bit 0
+  std::uint32_t index = 0;
+  std::uint32_t generation = 0;
+};
+
+// The first bone of the part model with each of these exact names.
+struct PartBoneIndices {
+  std::optional<std::uint32_t> root;
+  std::optional<std::uint32_t> body;
+  std::optional<std::uint32_t> head;
+  std::optional<std::uint32_t> right_arm;
+  std::optional<std::uint32_t> left_arm;
+};
+
+// For this frame, part-model bone `bone` hangs on bone `parent` of the same model in place of
+// its own parent. Posing honours it only when parent < bone.
+struct ParentOverride {
+  std::uint32_t bone = 0;
+  std::uint32_t parent = 0;
+};
+
+// The bones of an emote's own model that hang on the player model in the same slot, posed
+// after the part model.
+struct SlotAssetModel {
+  GeometryModel bones;
+  std::vector<AnimationBoneMapping> channel_bones;  // per animation of the slot, into `bones`
+  std::vector<PoseAccumulator> poses;               // one per bone
+  std::vector<Matrix34> bone_matrices;              // one per bone once posed
+};
+
+struct AssetSlot {
+  // When the played clip started, in frame time; none while nothing is played.
+  std::optional<double> play_start;
+  std::optional<InstalledAsset> asset;
+
+  // What is drawn. Accumulators and matrices are per bone of the part model.
+  std::optional<GeometryModel> part_model;
+  std::vector<PoseAccumulator> poses;
+  std::vector<Matrix34> bone_matrices;
+  PartBoneIndices bone_indices;
+  std::optional<SlotAssetModel> asset_model;  // only together with a part model
+  // The part-model bones the slot's animations drive, as channel entries of a wearer's row.
+  std::vector<std::uint32_t> slot_bones;
+  std::vector<ParentOverride> parent_overrides;  // rewritten by the animation step
+  // The rig cache's per-slot reference lists join here together with the cache.
+
+  // The slot whose emote drives this one; none when the slot plays on its own.
+  std::optional<std::uint32_t> driver_slot;
+  // The animation step's per-wearer working state joins here together with that step.
+
+  SlotWearerTable wearer_table;
+
+  // Chosen by this frame's reactions.
+  std::optional<std::uint16_t> palette_override;
+  std::uint32_t reactions_active = 0;
+  std::uint32_t reactions_fired = 0;
+
+  std::uint32_t sheet_frames = 1;  // texture-sheet frames, never 0
+  float sheet_frame_time = 0.2f;   // seconds per sheet frame
+  float scale = 1.0f;
+  // The Molang steps left when the animation step reached the slot in the last frame.
+  std::uint32_t molang_budget = kMolangStepsPerCall;
+  std::uint8_t visible = 1;
+  std::uint8_t built_in = 1;    // the part model is one of the library's own
+  std::uint8_t animating = 0;   // the slot played something in the last animation step
+  std::uint8_t pose_ready = 0;  // the accumulators hold this frame's pose
+};
+
+inline AssetSlot default_slot() {
+  return AssetSlot{};
+}
+
+}  // namespace brisklume
