@@ -140,11 +140,14 @@ void check_pet_plain_queries(const MolangNames& names, IssueReport& report) {
     Issue issue =
         new_issue(IssueCode::pet_plain_query, Severity::warning, std::string(kManifestFileName));
     issue = with_name_detail(std::move(issue), "query", query);
-    push_issue(report, with_name_detail(std::move(issue), "owner", "owner." + query));
+    const std::string owner = std::string(kOwnerQueryPrefix).append(query);
+    push_issue(report, with_name_detail(std::move(issue), "owner", owner));
   };
   for (const OwnerQueryInfo& query : kOwnerQueries) {
     warn_if_used(std::string(query.name));
-    if (query.kind == OwnerQueryKind::flag) warn_if_used(std::string(query.name) + "_time");
+    if (query.kind == OwnerQueryKind::flag) {
+      warn_if_used(std::string(query.name).append(kOwnerTimerSuffix));
+    }
   }
 }
 

@@ -18,7 +18,6 @@ constexpr std::array<std::string_view, 9> kTrailKeys = {
     "locator", "texture", "blend", "width", "tile", "tint", "fade", "min_speed", "while"};
 constexpr std::array<std::string_view, 1> kTintGradientKeys = {"gradient"};
 constexpr float kDefaultTrailWidth = 0.25f;
-constexpr std::string_view kJumpSignalName = "is_jumping";
 
 struct TrailReading {
   EffectSectionReader& reader;
@@ -188,7 +187,7 @@ bool read_while_signals(const TrailReading& trail, EffectTrail& out) {
   bool dropped = false;
   for (const JsonValue element : member->elements()) {
     const std::string_view name = element.string_value().value_or("");
-    if (name == kJumpSignalName) {
+    if (name == kJumpingQueryName) {
       signals.push_back(kJumpSignal);
       continue;
     }
