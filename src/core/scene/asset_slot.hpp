@@ -15,7 +15,7 @@
 #include "asset/part_bones.hpp"
 #include "model/geometry_model.hpp"
 #include "molang/eval_context.hpp"
-#include "scene/matrix34.hpp"
+#include "scene/affine.hpp"
 
 namespace brisklume {
 
@@ -53,7 +53,7 @@ struct SlotAssetModel {
   GeometryModel bones;
   std::vector<AnimationBoneMapping> channel_bones;  // per animation of the slot, into `bones`
   std::vector<PoseAccumulator> poses;               // one per bone
-  std::vector<Matrix34> bone_matrices;              // one per bone once posed
+  std::vector<Affine> bone_matrices;                // one per bone once posed
 };
 
 struct AssetSlot {
@@ -64,7 +64,7 @@ struct AssetSlot {
   // What is drawn. Accumulators and matrices are per bone of the part model.
   std::optional<GeometryModel> part_model;
   std::vector<PoseAccumulator> poses;
-  std::vector<Matrix34> bone_matrices;
+  std::vector<Affine> bone_matrices;
   PartBoneIndices bone_indices;
   std::optional<SlotAssetModel> asset_model;  // only together with a part model
   // The part-model bones the slot's animations drive, as channel entries of a wearer's row.

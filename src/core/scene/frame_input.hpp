@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "scene/matrix34.hpp"
+#include "scene/affine.hpp"
 #include "scene/scene_settings.hpp"
 
 namespace brisklume {
@@ -31,7 +31,7 @@ struct FrameInput {
   std::span<const float> variables;  // one per host variable
   std::uint64_t wearer_ordinal = 0;  // the wearer's position in the call
   std::uint64_t wearer_id = 0;
-  Matrix34 root = kIdentityMatrix34;
+  Affine root = kIdentityAffine;
   std::uint32_t signal_bits = 0;
   bool hold = false;
   MotionLevel motion = MotionLevel::full;

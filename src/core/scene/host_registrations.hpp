@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/geometry_model.hpp"
-#include "scene/matrix34.hpp"
+#include "scene/affine.hpp"
 
 namespace brisklume {
 
@@ -19,7 +19,7 @@ inline constexpr std::size_t kGamePartInputFloats = 12;
 struct GamePart {
   std::string name;  // exactly the bytes registered
   // Model space to model space, relative to the rest pose of the host's part.
-  Matrix34 transform = kIdentityMatrix34;
+  Affine transform = kIdentityAffine;
   ModelVec3 pivot{};         // model pixels: (x, 24 - y, -z) of the input's rest pivot
   std::uint8_t present = 0;  // the last frame carried input for the part
 };

@@ -119,7 +119,7 @@ TEST(GamePartId, AddsAPartAtRestOnceAndMovesTheRigStamp) {
   for (std::size_t i = 0; i < scene.game_parts.size(); ++i) {
     SCOPED_TRACE(i);
     const GamePart& part = scene.game_parts[i];
-    EXPECT_EQ(part.transform, kIdentityMatrix34);
+    EXPECT_EQ(part.transform, kIdentityAffine);
     EXPECT_EQ(part.pivot, (ModelVec3{0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(part.present, 0);
     EXPECT_EQ(scene.game_part_inputs[i].set, 0u);
