@@ -70,7 +70,7 @@ struct AssetSlot {
   // The part-model bones the slot's animations drive, as channel entries of a wearer's row.
   std::vector<std::uint32_t> slot_bones;
   std::vector<ParentOverride> parent_overrides;  // rewritten by the animation step
-  // The rig cache's per-slot reference lists join here together with the cache.
+  // How the models' outside parent names resolve is kept per slot in the scene's rig cache.
 
   // The slot whose emote drives this one; none when the slot plays on its own.
   std::optional<std::uint32_t> driver_slot;

@@ -26,6 +26,7 @@
 #include "palette/recolor.hpp"
 #include "scene/asset_slot.hpp"
 #include "scene/host_registrations.hpp"
+#include "scene/rig_cache.hpp"
 #include "scene/scene_settings.hpp"
 #include "wearer/record_store.hpp"
 
@@ -143,8 +144,9 @@ struct Scene {
   // this list: removing an entry moves the later ones, so it must bump palette_stamp.
   std::vector<EffectColors> effect_colors;
 
-  // The rig cache, the part deltas with the emote play value, and the frame's other caches and
-  // per-wearer working lists join here together with the steps that fill them.
+  RigCache rig_cache;  // how bone names resolve; never built at creation
+  // The part deltas with the emote play value, and the frame's other caches and per-wearer
+  // working lists join here together with the steps that fill them.
   bool rings_sampled = false;  // cleared by every clock advance
   // Per frame, rebuilt by the scene frame.
   std::vector<EffectWearerRecord> effect_records;

@@ -8,29 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "pose_test_support.hpp"
 #include "scene/affine.hpp"
 
 namespace brisklume {
 namespace {
 
+using test::expect_near;
+using test::kNear;
+using test::move_point;
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
-constexpr float kNear = 1e-5f;
-
-ModelVec3 move_point(const Affine& m, const ModelVec3& p) {
-  ModelVec3 out;
-  for (std::size_t r = 0; r < 3; ++r) {
-    out[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
-  }
-  return out;
-}
-
-void expect_near(const ModelVec3& actual, const ModelVec3& expected, const std::string& what) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_NEAR(actual[i], expected[i], kNear) << what << ", coordinate " << i;
-  }
-}
 
 void expect_near(const Affine& actual, const Affine& expected, const std::string& what) {
   for (std::size_t i = 0; i < 12; ++i) {

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "pose_test_support.hpp"
 #include "scene/pose_math.hpp"
 
 namespace brisklume {
 namespace {
+
+using test::move_point;
 
 struct TestPart {
   std::string name;
@@ -36,14 +39,6 @@ struct Rig {
                               find_rig_bone(kind, name));
   }
 };
-
-ModelVec3 move_point(const Affine& m, const ModelVec3& p) {
-  ModelVec3 out;
-  for (std::size_t r = 0; r < 3; ++r) {
-    out[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
-  }
-  return out;
-}
 
 void expect_not_found(const ResolvedBone& bone, const std::string& what) {
   EXPECT_FALSE(bone.found) << what;
