@@ -3,7 +3,8 @@
 // which finds (or creates) the row, refreshes and rebases it and folds the signals in. The
 // counters give the time per row and the allocations per steady frame, which must be 0. The
 // reference beside it is the bare floor of the same work: one std::unordered_map lookup per row
-// and a copy of the 23 signal values; the last benchmark runs both in turns.
+// and a copy of the 23 signal values; the last benchmark runs both in turns. The crowd is walked in
+// the same order every frame, as a host walks its player list, and once in shuffled orders.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -75,10 +76,27 @@ void set_counters(benchmark::State& state, std::uint64_t rows, std::uint64_t fra
       static_cast<double>(allocations) / static_cast<double>(frames == 0 ? 1 : frames);
 }
 
-// The crowd's frames in a store: each advances the clock and updates every wearer in every table.
+// Walks of the crowd in orders that change from frame to frame, so that no update can count on
+// following the previous frame's order.
+constexpr std::size_t kShuffledOrders = 16;
+std::vector<std::vector<std::uint32_t>> shuffled_orders() {
+  std::vector<std::vector<std::uint32_t>> orders(kShuffledOrders);
+  std::uint64_t state = 0x0dde;
+  for (auto& order : orders) {
+    for (std::uint32_t w = 0; w < kWearers; ++w) order.push_back(w);
+    for (std::size_t i = order.size() - 1; i > 0; --i) {
+      std::swap(order[i], order[splitmix64_next(state) % (i + 1)]);
+    }
+  }
+  return orders;
+}
+
+// The crowd's frames in a store: each advances the clock and updates every wearer in every table,
+// in the same order every frame unless shuffled.
 class StoreFrames {
  public:
-  explicit StoreFrames(bool spaced_ids) : ids_(wearer_ids(spaced_ids)) {
+  explicit StoreFrames(bool spaced_ids, bool shuffled = false)
+      : ids_(wearer_ids(spaced_ids)), orders_(shuffled ? shuffled_orders() : steady_order()) {
     for (std::size_t a = 0; a < kAssets; ++a) {
       tables_.push_back(std::get<WearerTableId>(register_wearer_table(store_, kAssetCounts)));
       set_wearer_channel_count(store_, tables_.back(), kChannelEntries);
@@ -89,8 +107,9 @@ class StoreFrames {
 
   void run() {
     advance_wearer_tables(store_, kFrameSeconds * static_cast<double>(frame_));
+    const std::vector<std::uint32_t>& order = orders_[frame_ % orders_.size()];
     for (const WearerTableId table : tables_) {
-      for (std::size_t w = 0; w < ids_.size(); ++w) {
+      for (const std::uint32_t w : order) {
         const auto signals = frame_signals(w, frame_);
         std::optional<WearerRowView> row =
             update_wearer_signals(store_, table, ids_[w], signals, frame_events(w, frame_));
@@ -101,7 +120,14 @@ class StoreFrames {
   }
 
  private:
+  static std::vector<std::vector<std::uint32_t>> steady_order() {
+    std::vector<std::uint32_t> order(kWearers);
+    for (std::uint32_t w = 0; w < kWearers; ++w) order[w] = w;
+    return {order};
+  }
+
   std::vector<std::uint64_t> ids_;
+  std::vector<std::vector<std::uint32_t>> orders_;
   WearerRecordStore store_;
   std::vector<WearerTableId> tables_;
   std::uint64_t frame_ = 0;
@@ -158,6 +184,12 @@ void BM_StoreFrameSpacedIds(benchmark::State& state) {
   run_frames(state, frames);
 }
 BENCHMARK(BM_StoreFrameSpacedIds)->Unit(benchmark::kMicrosecond);
+
+void BM_StoreFrameShuffledOrder(benchmark::State& state) {
+  StoreFrames frames(false, true);
+  run_frames(state, frames);
+}
+BENCHMARK(BM_StoreFrameShuffledOrder)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceMapLookup(benchmark::State& state) {
   ReferenceFrames frames;

@@ -99,6 +99,7 @@ std::uint32_t take_row(WearerTable& table) {
   check(table.rows.size() < UINT32_MAX, "too many wearer rows");
   const auto row_index = static_cast<std::uint32_t>(table.rows.size());
   table.rows.emplace_back();
+  table.next_refreshed.push_back(UINT32_MAX);
   // Free rows never outnumber rows: reserving along with the rows keeps releases from
   // allocating.
   table.free_rows.reserve(table.rows.capacity());
@@ -288,6 +289,17 @@ struct RowViewMaker {
   operator WearerRowView() const { return wearer_row_view(table, row_index, now); }
 };
 
+// The row that followed the last refreshed one before, when it is the wearer's: a live row holds
+// the only entry of its wearer in the index, so this is the row the index would give.
+std::optional<std::uint32_t> guessed_row(const WearerTable& table, std::uint64_t wearer) {
+  if (table.last_refreshed >= table.next_refreshed.size()) return std::nullopt;
+  const std::uint32_t guess = table.next_refreshed[table.last_refreshed];
+  if (guess >= table.rows.size()) return std::nullopt;
+  const WearerRow& row = table.rows[guess];
+  if (!row.live || row.wearer_id != wearer) return std::nullopt;
+  return guess;
+}
+
 // The part of refresh_wearer_row after the row is found or made.
 std::optional<WearerRowView> refreshed_view(WearerTable& table, std::uint32_t row_index, double now,
                                             bool created) {
@@ -322,7 +334,8 @@ std::optional<WearerRowView> refresh_wearer_row(WearerRecordStore& store, Wearer
   WearerTable* table = find_wearer_table(store, id);
   if (table == nullptr) return std::nullopt;
   const double now = store.time;
-  std::optional<std::uint32_t> row_index = table->index.find(wearer);
+  std::optional<std::uint32_t> row_index = guessed_row(*table, wearer);
+  if (!row_index) row_index = table->index.find(wearer);
   const bool created = !row_index;
   if (created) {
     row_index = take_row(*table);
@@ -331,6 +344,10 @@ std::optional<WearerRowView> refresh_wearer_row(WearerRecordStore& store, Wearer
     reset_row_header(row, now);
     table->index.insert(wearer, *row_index);
   }
+  if (table->last_refreshed < table->next_refreshed.size()) {
+    table->next_refreshed[table->last_refreshed] = *row_index;
+  }
+  table->last_refreshed = *row_index;
   return refreshed_view(*table, *row_index, now, created);
 }
 

@@ -19,8 +19,10 @@
 //
 // Ids of released tables go stale (generations), released rows and table entries are reused, and
 // a row is found by one hash lookup, so a steady population of wearers allocates nothing per
-// frame. Views borrow the table's areas: they are valid until the next call that may add a row
-// or a table, or change a channel count.
+// frame. An update first tries the row that came after the previous update's row last time, so
+// that a host walking its wearers in a steady order skips the lookup. Views borrow the table's
+// areas: they are valid until the next call that may add a row or a table, or change a channel
+// count.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -89,6 +91,10 @@ struct WearerTable {
   std::vector<WearerChannelEntry> channel_area;
   std::vector<std::uint32_t> free_rows;  // the last released is reused first
   WearerIndex index;                     // exactly the live rows
+  // Per row, the row refreshed right after it the last time: hosts walk their wearers in much
+  // the same order every frame, so this guess is tried before the index. Grows with the rows.
+  std::vector<std::uint32_t> next_refreshed;
+  std::uint32_t last_refreshed = UINT32_MAX;  // none yet
   WearerRecordLayout layout;
   WearerRowCuts cuts;  // from the layout
   std::uint64_t channel_entries_per_row = 0;

@@ -186,6 +186,44 @@ TEST(WearerRecordStore, NewAndReusedRowsStartFromTheirCreationValues) {
   EXPECT_FALSE(found->fresh);
 }
 
+// Updates try the row that followed the last one in the previous walk before the index: over
+// walks in changing orders, with rows released, reused and expired, every update must still land
+// on the row the index holds for its wearer, or make one when there is none.
+TEST(WearerRecordStore, UpdatesInChangingOrdersFindTheIndexedRow) {
+  WearerRecordStore store;
+  const std::array<WearerTableId, 2> tables = {registered(store), registered(store)};
+  std::vector<std::uint64_t> order;
+  for (std::uint64_t w = 1; w <= 12; ++w) order.push_back(w);
+  std::uint64_t state = 77;
+  double now = 0.0;
+  for (int frame = 0; frame < 400; ++frame) {
+    now += splitmix64_next(state) % 16 == 0 ? 31.0 : 0.5;  // now and then every row expires
+    advance_wearer_tables(store, now);
+    // Mostly the last frame's order, with a swap, a wearer forgotten or one from a larger pool.
+    const std::uint64_t change = splitmix64_next(state) % 4;
+    const std::size_t a = splitmix64_next(state) % order.size();
+    const std::size_t b = splitmix64_next(state) % order.size();
+    if (change == 0) std::swap(order[a], order[b]);
+    if (change == 1) forget_wearer_rows(store, order[a]);
+    if (change == 2) order[a] = 1 + splitmix64_next(state) % 20;
+    for (const std::uint64_t wearer : order) {
+      for (const WearerTableId table : tables) {
+        const std::optional<WearerRowView> before = find_wearer_row(store, table, wearer);
+        const std::optional<WearerRowView> updated = touch(store, table, wearer);
+        ASSERT_TRUE(updated);
+        ASSERT_EQ(updated->created, !before) << "frame " << frame << ", wearer " << wearer;
+        if (before) {
+          ASSERT_EQ(updated->row, before->row) << "frame " << frame << ", wearer " << wearer;
+        }
+        EXPECT_EQ(updated->wearer_id, wearer);
+        const std::optional<WearerRowView> after = find_wearer_row(store, table, wearer);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->row, updated->row);
+      }
+    }
+  }
+}
+
 TEST(WearerRecordStore, RowsExpireAfterThirtySecondsWithoutAnUpdate) {
   WearerRecordStore store;
   const WearerTableId table = registered(store);
