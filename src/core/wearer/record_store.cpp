@@ -14,14 +14,6 @@ constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kNoLastSeen = std::numeric_limits<double>::infinity();
 
-template <class T>
-std::span<T> row_slice(std::vector<T>& area, std::uint64_t per_row, std::uint32_t row_index) {
-  const std::uint64_t start = per_row * row_index;
-  check(start + per_row <= area.size(), "wearer table area shorter than its rows");
-  return std::span<T>(area).subspan(static_cast<std::size_t>(start),
-                                    static_cast<std::size_t>(per_row));
-}
-
 void reset_effect_headers(std::span<float> effect_area, std::uint64_t effect_slots) {
   const std::size_t header_floats =
       std::min<std::size_t>(effect_area.size(), kEffectHeaderFloats * effect_slots);
@@ -235,15 +227,24 @@ WearerRowCuts WearerRowCuts::of(const WearerRecordLayout& layout) {
 }
 
 WearerRowView wearer_row_view(WearerTable& table, std::uint32_t row_index, double now) {
-  check(row_index < table.rows.size(), "wearer row out of range");
+  // Every frame cuts rows for every wearer, so the sections are made from raw starts and lengths,
+  // after one check that the row lies within each area.
   const WearerRowCuts& cuts = table.cuts;
-  const std::span<float> floats = row_slice(table.float_area, cuts.floats[8], row_index);
-  const std::span<std::uint32_t> words = row_slice(table.word_area, cuts.words[3], row_index);
+  const std::uint64_t floats_per_row = cuts.floats[8];
+  const std::uint64_t words_per_row = cuts.words[3];
+  const std::uint64_t channels_per_row = table.channel_entries_per_row;
+  const std::uint64_t rows_to_end = std::uint64_t{row_index} + 1;
+  check(row_index < table.rows.size() && floats_per_row * rows_to_end <= table.float_area.size() &&
+            words_per_row * rows_to_end <= table.word_area.size() &&
+            channels_per_row * rows_to_end <= table.channel_area.size(),
+        "wearer row out of range");
+  float* const floats = table.float_area.data() + floats_per_row * row_index;
+  std::uint32_t* const words = table.word_area.data() + words_per_row * row_index;
   const auto float_section = [&](std::size_t i) {
-    return floats.subspan(cuts.floats[i], cuts.floats[i + 1] - cuts.floats[i]);
+    return std::span<float>(floats + cuts.floats[i], cuts.floats[i + 1] - cuts.floats[i]);
   };
   const auto word_section = [&](std::size_t i) {
-    return words.subspan(cuts.words[i], cuts.words[i + 1] - cuts.words[i]);
+    return std::span<std::uint32_t>(words + cuts.words[i], cuts.words[i + 1] - cuts.words[i]);
   };
   WearerRow& row = table.rows[row_index];
   WearerRowView view;
@@ -258,7 +259,9 @@ WearerRowView wearer_row_view(WearerTable& table, std::uint32_t row_index, doubl
   view.controller_slots = word_section(0);
   view.one_shot_ids = word_section(1);
   view.flag_bits = word_section(2);
-  view.channel_entries = row_slice(table.channel_area, table.channel_entries_per_row, row_index);
+  view.channel_entries =
+      std::span<WearerChannelEntry>(table.channel_area.data() + channels_per_row * row_index,
+                                    static_cast<std::size_t>(channels_per_row));
   view.wearer_id = row.wearer_id;
   view.base_time = row.base_time;
   view.first_seen = row.first_seen;
