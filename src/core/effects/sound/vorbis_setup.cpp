@@ -17,6 +17,8 @@ constexpr std::uint32_t kCodebookSync = 0x564342;
 // A codebook's dimensions and entries together span at most this many significant bits.
 constexpr std::uint32_t kCodebookMaxSizeBits = 24;
 constexpr std::size_t kFloor1MaxXValues = 65;
+// Floor 1 X values have at most 15 bits: with the upper end 2^15 they fit in these many words.
+constexpr std::size_t kFloor1MaxXWords = (std::size_t{1} << 15) / 64 + 1;
 
 struct CodebookSummary {
   std::uint32_t dimensions = 0;
@@ -110,17 +112,24 @@ bool read_floor1(LsbBitReader& bits, const std::vector<CodebookSummary>& books) 
   std::size_t x_count = 2;
   for (std::uint32_t p = 0; p < partitions; ++p) x_count += class_dimensions[partition_class[p]];
   if (x_count > kFloor1MaxXValues) return false;
-  std::array<std::uint32_t, kFloor1MaxXValues> xs{0, 1u << range_bits};
-  std::size_t filled = 2;
+  // The X values must differ from each other and from the two ends, 0 and 2^range_bits: a bit
+  // per value up to the upper end marks those seen.
+  std::array<std::uint64_t, kFloor1MaxXWords> seen;
+  const std::uint32_t range_end = 1u << range_bits;
+  std::fill_n(seen.begin(), range_end / 64 + 1, 0);
+  const auto first_sight = [&seen](std::uint32_t x) {
+    const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+    const bool first = (seen[x / 64] & bit) == 0;
+    seen[x / 64] |= bit;
+    return first;
+  };
+  first_sight(0);
+  first_sight(range_end);
   for (std::uint32_t p = 0; p < partitions; ++p) {
     for (std::uint32_t d = 0; d < class_dimensions[partition_class[p]]; ++d) {
-      xs[filled++] = bits.read(range_bits);
+      // A value of range_bits bits lies below the upper end.
+      if (!first_sight(bits.read(range_bits))) return false;
     }
-  }
-  std::sort(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(filled));
-  if (std::adjacent_find(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(filled)) !=
-      xs.begin() + static_cast<std::ptrdiff_t>(filled)) {
-    return false;
   }
   return !bits.exhausted();
 }

@@ -212,6 +212,25 @@ TEST(OggVorbisLength, StreamsMadeToOrder) {
        },
        false},
       {"floor X values of no bits", [](StreamSpec& s) { s.setup.floor.range_bits = 0; }, false},
+      {"floor X values of 15 bits",
+       [](StreamSpec& s) {
+         s.setup.floor.range_bits = 15;
+         s.setup.floor.xs = {32767, 32766};
+       },
+       true},
+      {"two equal floor X values of 15 bits",
+       [](StreamSpec& s) {
+         s.setup.floor.range_bits = 15;
+         s.setup.floor.xs = {32767, 32767};
+       },
+       false},
+      {"equal floor X values far apart",
+       [](StreamSpec& s) {
+         s.setup.floor = {{0, 0, 0, 0, 0, 0, 0, 1}, {8, 7}, 8, {}};
+         for (std::uint32_t x = 1; x <= 62; ++x) s.setup.floor.xs.push_back(x * 3);
+         s.setup.floor.xs.push_back(3);
+       },
+       false},
       {"two codewords of length 2",
        [](StreamSpec& s) {
          s.setup.codebooks[0].lengths = {2, 2};
