@@ -20,17 +20,31 @@ namespace brisklume {
 class LsbBitReader {
  public:
   LsbBitReader(std::span<const std::uint8_t> bytes, std::uint64_t first_byte)
-      : bytes_(bytes), position_(first_byte * 8), end_(std::uint64_t{bytes.size()} * 8) {}
+      : bytes_(bytes),
+        position_(first_byte * 8),
+        end_(std::uint64_t{bytes.size()} * 8),
+        whole_load_end_(bytes.size() >= sizeof(std::uint64_t)
+                            ? (std::uint64_t{bytes.size()} - sizeof(std::uint64_t) + 1) * 8
+                            : 0) {}
 
   // 0 to 32 bits.
   std::uint32_t read(std::uint32_t count) {
+    const std::uint64_t mask = (std::uint64_t{1} << count) - 1;
+    // Where 8 bytes load from the first bit's byte, at least 57 bits remain: more than any read
+    // takes, so one test covers both the end and the load.
+    if (std::endian::native == std::endian::little && position_ < whole_load_end_) {
+      std::uint64_t window;
+      std::memcpy(&window, bytes_.data() + (position_ >> 3), sizeof window);
+      const auto value = static_cast<std::uint32_t>(window >> (position_ & 7) & mask);
+      position_ += count;
+      return value;
+    }
     // Once exhausted the reader stands at the end, so only a read of nothing gets past this.
     if (count > end_ - position_) {
       exhausted_ = true;
       position_ = end_;
       return 0;
     }
-    const std::uint64_t mask = (std::uint64_t{1} << count) - 1;
     const auto value = static_cast<std::uint32_t>(peek() & mask);
     position_ += count;
     return value;
@@ -56,7 +70,7 @@ class LsbBitReader {
     // byte by byte up to its end.
     const auto first = static_cast<std::size_t>(position >> 3);
     std::uint64_t window = 0;
-    if (std::endian::native == std::endian::little && bytes_.size() - first >= sizeof window) {
+    if (std::endian::native == std::endian::little && position < whole_load_end_) {
       std::memcpy(&window, bytes_.data() + first, sizeof window);
     } else {
       const std::size_t last = std::min<std::size_t>(bytes_.size(), first + sizeof window);
@@ -79,6 +93,7 @@ class LsbBitReader {
   std::span<const std::uint8_t> bytes_;
   std::uint64_t position_;
   std::uint64_t end_;
+  std::uint64_t whole_load_end_;  // below this position 8 bytes load from the first bit's byte
   bool exhausted_ = false;
 };
 
