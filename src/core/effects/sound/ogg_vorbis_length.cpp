@@ -1,11 +1,13 @@
 #include "effects/sound/ogg_vorbis_length.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "effects/sound/vorbis_setup.hpp"
+#include "util/fault.hpp"
 #include "util/little_endian.hpp"
 
 namespace brisklume {
@@ -26,6 +28,8 @@ constexpr std::uint64_t kCommentMinBytes = 11;
 constexpr std::uint32_t kMinBlockExponent = 6;
 constexpr std::uint32_t kMaxBlockExponent = 13;
 constexpr std::uint64_t kHeaderPackets = 3;
+// The setup header's 6-bit mode count is one less than the modes.
+constexpr std::size_t kMaxModes = 64;
 
 struct OggPage {
   std::uint8_t header_type = 0;
@@ -191,11 +195,10 @@ class VorbisWalk {
       pending = lacing == kLacingContinues;
       if (pending) continue;
       if (count.has_first_byte) {  // else an empty audio packet
-        if ((count.first_byte & 1) != 0) return false;
-        const std::uint32_t mode = (count.first_byte >> 1) & ((1u << mode_bits_) - 1);
-        if (mode >= mode_long_.size()) return false;
-        const std::int64_t quarter =
-            mode_long_[mode] != 0 ? info_.long_block / 4 : info_.short_block / 4;
+        const std::uint32_t mode = (count.first_byte >> 1) & mode_mask_;
+        // Not an audio packet, or a mode the setup did not give.
+        if (((count.first_byte & 1) != 0) | (mode >= mode_count_)) return false;
+        const std::int64_t quarter = mode_quarters_[mode];
         if (count.packets != 0) count.samples += count.previous_quarter + quarter;
         count.previous_quarter = quarter;
         ++count.packets;
@@ -241,8 +244,13 @@ class VorbisWalk {
     if (packets_ == 1) return comment_header_valid(header());
     std::optional<std::vector<std::uint8_t>> flags = parse_vorbis_setup(header(), info_.channels);
     if (!flags) return false;
-    mode_long_ = std::move(*flags);
-    mode_bits_ = ilog(mode_long_.size() - 1);
+    // The setup gives 1 to kMaxModes modes.
+    check(!flags->empty() && flags->size() <= kMaxModes, "vorbis mode count out of range");
+    mode_count_ = static_cast<std::uint32_t>(flags->size());
+    mode_mask_ = (1u << ilog(mode_count_ - 1)) - 1;
+    for (std::uint32_t mode = 0; mode < mode_count_; ++mode) {
+      mode_quarters_[mode] = ((*flags)[mode] != 0 ? info_.long_block : info_.short_block) / 4;
+    }
     return true;
   }
 
@@ -268,8 +276,11 @@ class VorbisWalk {
   bool header_copied_ = false;  // it went on across a page boundary: header_copy_ holds it
   std::vector<std::uint8_t> header_copy_;
   StreamInfo info_;
-  std::vector<std::uint8_t> mode_long_;
-  std::uint32_t mode_bits_ = 0;
+  // Per mode of the setup, a quarter of its block: each audio packet adds its own quarter and
+  // the one of the packet before.
+  std::array<std::int64_t, kMaxModes> mode_quarters_{};
+  std::uint32_t mode_count_ = 0;
+  std::uint32_t mode_mask_ = 0;  // the bits of an audio packet's first byte after the type bit
   AudioCount audio_;
   std::int64_t last_granule_ = 0;
 };
