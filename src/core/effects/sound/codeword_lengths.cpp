@@ -13,7 +13,7 @@ constexpr std::uint64_t kLongestCodeword = 32;
 constexpr std::uint64_t kFullCode = std::uint64_t{1} << kLongestCodeword;
 constexpr std::uint32_t kLengthBits = 5;
 constexpr std::uint64_t kLengthMask = (std::uint64_t{1} << kLengthBits) - 1;
-// The bits taken from the packet at a time: LsbBitReader::peek_at gives at least 57.
+// The bits taken from the packet at a time: LsbBitReader::peek_whole_at gives at least 57.
 constexpr std::uint64_t kWindowBits = 56;
 constexpr std::uint64_t kWindowMask = (std::uint64_t{1} << kWindowBits) - 1;
 constexpr std::uint64_t kUsedSparseEntryBits = 1 + kLengthBits;
@@ -80,7 +80,7 @@ bool dense_lengths(LsbBitReader& bits, std::uint64_t entries, CodeSpace& code) {
   constexpr std::uint64_t kEntriesPerWindow = 2 * kPairsPerWindow;
   constexpr std::uint64_t kPairMask = (std::uint64_t{1} << kPairBits) - 1;
   const std::uint64_t start = bits.position();
-  const std::uint64_t last_window = start + bits.remaining() - kWindowBits;  // caller: no wrap
+  const std::uint64_t window_end = bits.whole_load_end();  // whole windows start below it
   std::uint64_t at = start;
   std::uint64_t left = entries;
   std::array<std::uint64_t, kPairsPerWindow> spaces{};  // apart, so that no sum waits on another
@@ -89,15 +89,15 @@ bool dense_lengths(LsbBitReader& bits, std::uint64_t entries, CodeSpace& code) {
       spaces[i] += kPairSpace[window >> (kPairBits * i) & kPairMask];
     }
   };
-  for (; left >= kEntriesPerWindow && at <= last_window; left -= kEntriesPerWindow) {
-    add_pairs(bits.peek_at(at));
+  for (; left >= kEntriesPerWindow && at < window_end; left -= kEntriesPerWindow) {
+    add_pairs(bits.peek_whole_at(at));
     at += kEntriesPerWindow * kLengthBits;
   }
   std::uint64_t padding = 0;
-  if (left != 0 && at <= last_window) {
+  if (left != 0 && at < window_end) {
     // The fields past the book's last entry are taken as zero, the field of the largest code
     // space, and what they add is taken off again.
-    add_pairs(bits.peek_at(at) & ((std::uint64_t{1} << (left * kLengthBits)) - 1));
+    add_pairs(bits.peek_whole_at(at) & ((std::uint64_t{1} << (left * kLengthBits)) - 1));
     padding = (kEntriesPerWindow - left) * space_of(0);
     at += left * kLengthBits;
     left = 0;
@@ -164,13 +164,13 @@ std::uint64_t run_space(std::uint64_t run) {
 // Whole windows while the packet holds them, then checked reads; one step a window.
 bool sparse_lengths(LsbBitReader& bits, std::uint64_t entries, CodeSpace& code) {
   const std::uint64_t start = bits.position();
-  const std::uint64_t last_window = start + bits.remaining() - kWindowBits;  // caller: no wrap
+  const std::uint64_t window_end = bits.whole_load_end();  // whole windows start below it
   std::uint64_t at = start;
   std::uint64_t left = entries;
   std::uint64_t used = 0;
   std::uint64_t space = 0;
-  while (left != 0 && at <= last_window) {
-    const std::uint64_t window = bits.peek_at(at);
+  while (left != 0 && at < window_end) {
+    const std::uint64_t window = bits.peek_whole_at(at);
     if ((window & kWindowMask) == 0 && left > kWindowBits) {  // in a long run of unused entries
       at += kWindowBits;
       left -= kWindowBits;

@@ -23,7 +23,8 @@ class LsbBitReader {
       : bytes_(bytes),
         position_(first_byte * 8),
         end_(std::uint64_t{bytes.size()} * 8),
-        whole_load_end_(bytes.size() >= sizeof(std::uint64_t)
+        whole_load_end_(std::endian::native == std::endian::little &&
+                                bytes.size() >= sizeof(std::uint64_t)
                             ? (std::uint64_t{bytes.size()} - sizeof(std::uint64_t) + 1) * 8
                             : 0) {}
 
@@ -32,10 +33,8 @@ class LsbBitReader {
     const std::uint64_t mask = (std::uint64_t{1} << count) - 1;
     // Where 8 bytes load from the first bit's byte, at least 57 bits remain: more than any read
     // takes, so one test covers both the end and the load.
-    if (std::endian::native == std::endian::little && position_ < whole_load_end_) {
-      std::uint64_t window;
-      std::memcpy(&window, bytes_.data() + (position_ >> 3), sizeof window);
-      const auto value = static_cast<std::uint32_t>(window >> (position_ & 7) & mask);
+    if (position_ < whole_load_end_) {
+      const auto value = static_cast<std::uint32_t>(peek_whole_at(position_) & mask);
       position_ += count;
       return value;
     }
@@ -68,16 +67,24 @@ class LsbBitReader {
   std::uint64_t peek_at(std::uint64_t position) const {
     // Load the 8 bytes from the one that holds the first bit where the packet holds them, else
     // byte by byte up to its end.
+    if (position < whole_load_end_) return peek_whole_at(position);
     const auto first = static_cast<std::size_t>(position >> 3);
+    const std::size_t last = std::min<std::size_t>(bytes_.size(), first + sizeof(std::uint64_t));
     std::uint64_t window = 0;
-    if (std::endian::native == std::endian::little && position < whole_load_end_) {
-      std::memcpy(&window, bytes_.data() + first, sizeof window);
-    } else {
-      const std::size_t last = std::min<std::size_t>(bytes_.size(), first + sizeof window);
-      for (std::size_t i = first; i < last; ++i) {
-        window |= static_cast<std::uint64_t>(bytes_[i]) << (8 * (i - first));
-      }
+    for (std::size_t i = first; i < last; ++i) {
+      window |= static_cast<std::uint64_t>(bytes_[i]) << (8 * (i - first));
     }
+    return window >> (position & 7);
+  }
+
+  // Positions below this are more than 56 bits from the end, and 8 bytes load from their byte;
+  // 0 where a load does not give the bits in packet order.
+  std::uint64_t whole_load_end() const { return whole_load_end_; }
+
+  // peek_at for a position below whole_load_end(), with no test: for loops that keep below it.
+  std::uint64_t peek_whole_at(std::uint64_t position) const {
+    std::uint64_t window;
+    std::memcpy(&window, bytes_.data() + (position >> 3), sizeof window);
     return window >> (position & 7);
   }
 
