@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 
+#include "util/fault.hpp"
 #include "util/float_math.hpp"
 #include "util/hash.hpp"
 
@@ -35,10 +37,12 @@ constexpr SpringRange kSpringRanges[] = {
 
 // Bones by name for parent links; a repeated name resolves to its last bone. Entries are sorted
 // by a hash of the name first, so that most comparisons are of two integers; equal hashes fall
-// back to the names, so colliding names cost comparisons but never a wrong answer.
+// back to the names, so colliding names cost comparisons but never a wrong answer. A model of a
+// few bones is searched from its last bone back instead, which costs less than the sort.
 class BoneNameIndex {
  public:
-  explicit BoneNameIndex(const std::vector<RawBone>& bones) {
+  explicit BoneNameIndex(const std::vector<RawBone>& bones) : bones_(bones) {
+    if (bones.size() <= kSearchedBones) return;
     entries_.reserve(bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) {
       entries_.push_back({fnv1a64(bones[i].name), bones[i].name, static_cast<std::uint32_t>(i)});
@@ -51,6 +55,12 @@ class BoneNameIndex {
   }
 
   std::optional<std::uint32_t> last_named(std::string_view name) const {
+    if (bones_.size() <= kSearchedBones) {
+      for (std::size_t i = bones_.size(); i-- > 0;) {
+        if (bones_[i].name == name) return static_cast<std::uint32_t>(i);
+      }
+      return std::nullopt;
+    }
     const std::uint64_t hash = fnv1a64(name);
     auto after = std::upper_bound(
         entries_.begin(), entries_.end(), std::pair(hash, name),
@@ -65,12 +75,42 @@ class BoneNameIndex {
   }
 
  private:
+  static constexpr std::size_t kSearchedBones = 8;
+
   struct Entry {
     std::uint64_t hash;
     std::string_view name;
     std::uint32_t index;
   };
+  const std::vector<RawBone>& bones_;
   std::vector<Entry> entries_;
+};
+
+constexpr std::uint32_t kNoParent = UINT32_MAX;
+
+// The working lists of the bone order, cut from one allocation: a model of a few bones would
+// otherwise spend more on allocating them than on the work.
+struct BoneOrderScratch {
+  explicit BoneOrderScratch(std::size_t count) : storage(kLists * count + 2) {
+    const std::span<std::uint32_t> all(storage);
+    parent_of = all.subspan(0, count);
+    pass = all.subspan(count, count);
+    visited = all.subspan(2 * count, count);
+    chain = all.subspan(3 * count, count);
+    build_position = all.subspan(4 * count, count);
+    order = all.subspan(5 * count, count);
+    next = all.subspan(6 * count, count + 2);
+  }
+
+  static constexpr std::size_t kLists = 7;
+  std::vector<std::uint32_t> storage;
+  std::span<std::uint32_t> parent_of;  // kNoParent where the parent is absent or unknown
+  std::span<std::uint32_t> pass;
+  std::span<std::uint32_t> visited;
+  std::span<std::uint32_t> chain;
+  std::span<std::uint32_t> build_position;  // each bone's place in the model
+  std::span<std::uint32_t> order;           // the bone at each place
+  std::span<std::uint32_t> next;
 };
 
 // Bones are placed in passes over the document: a pass places, in document order, each bone
@@ -78,52 +118,55 @@ class BoneNameIndex {
 // bone lands in its parent's pass when the parent comes first in the document, else in the next
 // one. The pass numbers are computed here directly by walking parent chains with an explicit
 // stack, which gives the same order as repeating passes without their quadratic cost.
-// Returns pass numbers from 1 up, and 0 for bones that are never placed (in or below a cycle).
-std::vector<std::uint32_t> placement_passes(
-    const std::vector<std::optional<std::uint32_t>>& parent_of) {
+// Sets pass numbers from 1 up, and 0 for bones that are never placed (in or below a cycle).
+void placement_passes(BoneOrderScratch& scratch) {
+  const std::span<const std::uint32_t> parent_of = scratch.parent_of;
+  const std::span<std::uint32_t> pass = scratch.pass;
+  const std::span<std::uint32_t> visited = scratch.visited;  // 1 on the current chain, 2 settled
+  const std::span<std::uint32_t> chain = scratch.chain;      // holds each bone at most once
   const std::size_t count = parent_of.size();
-  std::vector<std::uint32_t> pass(count, 0);
-  std::vector<std::uint8_t> visited(count, 0);  // 1 on the current chain, 2 settled
-  std::vector<std::uint32_t> chain;
   for (std::size_t start = 0; start < count; ++start) {
     if (visited[start] != 0) continue;
-    chain.clear();
+    std::size_t chain_size = 0;
     std::uint32_t at = static_cast<std::uint32_t>(start);
     while (visited[at] == 0) {
-      if (!parent_of[at]) {
+      if (parent_of[at] == kNoParent) {
         pass[at] = 1;
         visited[at] = 2;
         break;
       }
       visited[at] = 1;
-      chain.push_back(at);
-      at = *parent_of[at];
+      chain[chain_size++] = at;
+      at = parent_of[at];
     }
     // Settle the chain from the top down. A chain that ran into itself ends on a bone still
     // marked 1 whose pass is 0, so the whole cycle and everything hanging below it stay 0.
-    while (!chain.empty()) {
-      const std::uint32_t bone = chain.back();
-      chain.pop_back();
-      const std::uint32_t parent = *parent_of[bone];
+    while (chain_size != 0) {
+      const std::uint32_t bone = chain[--chain_size];
+      const std::uint32_t parent = parent_of[bone];
       const std::uint32_t parent_pass = pass[parent];
       if (parent_pass != 0) pass[bone] = parent_pass + (parent > bone ? 1 : 0);
       visited[bone] = 2;
     }
   }
-  return pass;
 }
 
 // Each bone's place in the model: by pass, and in document order within a pass (a stable sort
 // of the bones by pass, done by counting, since passes are small integers below the count).
-std::vector<std::uint32_t> positions_by_pass(const std::vector<std::uint32_t>& pass) {
+void positions_by_pass(BoneOrderScratch& scratch) {
+  const std::span<const std::uint32_t> pass = scratch.pass;
   const std::size_t count = pass.size();
   // next[p] becomes the place of the next bone of pass p. Passes run from 0 to at most count.
-  std::vector<std::uint32_t> next(count + 2, 0);
-  for (const std::uint32_t p : pass) ++next.at(std::size_t{p} + 1);
+  const std::span<std::uint32_t> next = scratch.next;
+  for (const std::uint32_t p : pass) {
+    check(std::size_t{p} + 1 < next.size(), "bone pass beyond the bone count");
+    ++next[std::size_t{p} + 1];
+  }
   for (std::size_t p = 1; p < next.size(); ++p) next[p] += next[p - 1];
-  std::vector<std::uint32_t> out(count);
-  for (std::size_t i = 0; i < count; ++i) out[i] = next[pass[i]]++;
-  return out;
+  for (std::size_t i = 0; i < count; ++i) scratch.build_position[i] = next[pass[i]]++;
+  for (std::size_t i = 0; i < count; ++i) {
+    scratch.order[scratch.build_position[i]] = static_cast<std::uint32_t>(i);
+  }
 }
 
 void set_face(FaceUv& face, float u, float v, float width, float height) {
@@ -327,35 +370,36 @@ SpringSettings read_spring_settings(std::optional<JsonValue> spring, const Model
 std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
                                                        std::vector<ModelIssue>& issues) {
   const std::size_t count = raw.bones.size();
-  std::vector<std::optional<std::uint32_t>> parent_of(count);
+  check(count < kNoParent, "too many bones");
+  BoneOrderScratch scratch(count);
   {
     const BoneNameIndex names(raw.bones);
     for (std::size_t i = 0; i < count; ++i) {
-      if (raw.bones[i].parent) parent_of[i] = names.last_named(*raw.bones[i].parent);
+      const std::optional<std::uint32_t> parent =
+          raw.bones[i].parent ? names.last_named(*raw.bones[i].parent) : std::nullopt;
+      scratch.parent_of[i] = parent.value_or(kNoParent);
     }
   }
-  const std::vector<std::uint32_t> pass = placement_passes(parent_of);
-  if (std::find(pass.begin(), pass.end(), 0u) != pass.end()) {
+  placement_passes(scratch);
+  if (std::find(scratch.pass.begin(), scratch.pass.end(), 0u) != scratch.pass.end()) {
     std::vector<std::string> unplaced;
     for (std::size_t i = 0; i < count; ++i) {
-      if (pass[i] == 0) unplaced.emplace_back(raw.bones[i].name);
+      if (scratch.pass[i] == 0) unplaced.emplace_back(raw.bones[i].name);
     }
     return cyclic_bones_error(std::move(unplaced));
   }
-  const std::vector<std::uint32_t> build_position = positions_by_pass(pass);
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[build_position[i]] = static_cast<std::uint32_t>(i);
+  positions_by_pass(scratch);
 
   GeometryModel model;
   model.identifier = raw.description.identifier;
   model.texture_width = raw.texture_width.value_or(raw.description.texture_width);
   model.texture_height = raw.texture_height.value_or(raw.description.texture_height);
   model.bones.reserve(count);
-  for (const std::uint32_t index : order) {
+  for (const std::uint32_t index : scratch.order) {
     RawBone& source = raw.bones[index];
     ModelBone& bone = model.bones.emplace_back();
-    if (parent_of[index]) {
-      bone.parent = build_position[*parent_of[index]];
+    if (scratch.parent_of[index] != kNoParent) {
+      bone.parent = scratch.build_position[scratch.parent_of[index]];
     } else if (source.parent) {
       bone.parent_name = std::string(*source.parent);
     }

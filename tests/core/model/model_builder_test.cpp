@@ -111,11 +111,19 @@ TEST(ModelBuilder, OrderEqualsRepeatedPassesOnRandomHierarchies) {
     ASSERT_FALSE(result.error.has_value()) << text;
     const GeometryModel& model = result.models.at(0);
     ASSERT_EQ(model.bones.size(), n);
+    // Each bone's parent is the last bone of its parent's name, at that bone's place.
+    std::vector<std::size_t> place(n);
+    for (std::size_t i = 0; i < n; ++i) place[(*expected)[i]] = i;
     for (std::size_t i = 0; i < n; ++i) {
       EXPECT_EQ(model.bones[i].name, names[(*expected)[i]]) << text << " at " << i;
       if (model.bones[i].parent) {
         EXPECT_LT(*model.bones[i].parent, i) << text;
       }
+      std::optional<std::uint32_t> parent;
+      for (std::size_t j = 0; j < n; ++j) {
+        if (names[j] == parents[(*expected)[i]]) parent = static_cast<std::uint32_t>(place[j]);
+      }
+      EXPECT_EQ(model.bones[i].parent, parent) << text << " at " << i;
     }
   }
   // The generator must reach both outcomes often.
