@@ -16,6 +16,7 @@
 #include "model/geometry_model.hpp"
 #include "molang/eval_context.hpp"
 #include "scene/affine.hpp"
+#include "scene/loaded_animations.hpp"
 
 namespace brisklume {
 
@@ -60,6 +61,8 @@ struct AssetSlot {
   // When the played clip started, in frame time; none while nothing is played.
   std::optional<double> play_start;
   std::optional<InstalledAsset> asset;
+  // Loose animation and controller documents, held in place of a bundle's.
+  std::optional<LoadedAnimations> loaded_animations;
 
   // What is drawn. Accumulators and matrices are per bone of the part model.
   std::optional<GeometryModel> part_model;

@@ -1,0 +1,114 @@
+#include "scene/loose_animation_plan.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "animation/animation_reader.hpp"
+#include "asset/cosmetic_bundle.hpp"
+#include "issues/issue_report.hpp"
+#include "json/json_limited.hpp"
+#include "util/hash.hpp"
+#include "util/saturate.hpp"
+
+namespace brisklume {
+namespace {
+
+// Loose documents are read like a manifest bundle's.
+constexpr bool kStrictLooseDocuments = true;
+constexpr std::uint64_t kFlagBitsPerBoneChannel = 3;
+
+AnimationLoadError message_error(std::string text) {
+  return AnimationLoadError{AnimationReadErrorKind::kMolang, std::move(text)};
+}
+
+// The first error issue as "{code} at {path}"; the report keeps errors only.
+std::optional<AnimationLoadError> first_error(const IssueReport& report) {
+  for (const Issue& issue : report.issues()) {
+    if (issue.level != Severity::error) continue;
+    return message_error(std::string(issue_code_name(issue.code)) + " at " + issue.path);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint64_t> flag_offsets_of(std::span<const Animation> animations) {
+  std::vector<std::uint64_t> offsets;
+  offsets.reserve(animations.size());
+  std::uint64_t next = 0;
+  for (const Animation& animation : animations) {
+    offsets.push_back(next);
+    next = saturating_add(next, saturating_mul(kFlagBitsPerBoneChannel, animation.bones.size()));
+  }
+  return offsets;
+}
+
+std::uint64_t seed_of(std::string_view name) {
+  return splitmix64_mix(fnv1a64(name));
+}
+
+}  // namespace
+
+AnimationLoadError loose_plan_error(const WearerLayoutError& error) {
+  const std::string value = std::to_string(error.value);
+  const std::string limit = std::to_string(error.limit);
+  switch (error.kind) {
+    case WearerLayoutErrorKind::too_many_variables:
+      return message_error(value + " `variable.` names, the limit is " + limit);
+    case WearerLayoutErrorKind::too_many_one_shots:
+      return message_error(value + " one-shots, the limit is " + limit);
+    case WearerLayoutErrorKind::too_many_bytes:
+      break;
+  }
+  return message_error("a wearer record of " + value + " bytes, the budget is " + limit);
+}
+
+LooseAnimationPlanResult plan_loose_animations(std::string_view animation_text,
+                                               std::span<const ControllerText> controller_files,
+                                               std::span<const std::string> wanted) {
+  IssueReport report(false);
+  check_json_limits(animation_text, kLooseAnimationFileName, report);
+  if (std::optional<AnimationLoadError> error = first_error(report)) return std::move(*error);
+
+  // The record is counted exactly as it would be for a bundle holding only these documents, so
+  // that a loose load and a bundle of the same documents plan the same row.
+  CosmeticBundle source;
+  AnimationReadResult<std::vector<Animation>> read =
+      read_animations_document(animation_text, source.molang, kStrictLooseDocuments);
+  if (!read) return read.take_error();
+  source.animations = read.take_value();
+
+  bool keep_controllers = false;
+  if (!controller_files.empty()) {
+    std::vector<ControllerDef> definitions =
+        read_controllers_document(controller_files, source.molang, kStrictLooseDocuments, report);
+    source.controllers = select_controllers(std::move(definitions), wanted, report);
+    bind_controller_queries(source.controllers, source.animations, source.molang, report);
+    if (std::optional<AnimationLoadError> error = first_error(report)) return std::move(*error);
+    keep_controllers = !source.controllers.controllers.empty();
+  }
+  if (!keep_controllers) {
+    source.controllers = ControllerSet{};
+    if (source.animations.size() > 1) source.animations.resize(1);
+  }
+
+  LooseAnimationPlan plan;
+  plan.sizing = count_wearer_record(source);
+  plan.registers_table = keep_controllers || !source.animations.empty();
+  if (plan.registers_table) {
+    const WearerLayoutResult layout = plan_wearer_record(plan.sizing.counts);
+    if (const auto* error = std::get_if<WearerLayoutError>(&layout)) {
+      return loose_plan_error(*error);
+    }
+  }
+  if (!source.animations.empty()) {
+    plan.seed = seed_of(source.animations.front().name);
+  } else if (keep_controllers) {
+    plan.seed = seed_of(source.controllers.controllers.front().identifier);
+  }
+  plan.flag_offsets = flag_offsets_of(source.animations);
+  plan.animations = std::move(source.animations);
+  if (keep_controllers) plan.controllers = std::move(source.controllers);
+  plan.names = std::move(source.molang);
+  return plan;
+}
+
+}  // namespace brisklume
