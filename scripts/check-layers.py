@@ -14,8 +14,9 @@ import re
 import sys
 
 # From the bottom up. A module is a folder of src/core; effects/ is four modules (its subfolders),
-# below which headers directly in effects/ (none yet) would hold what they share. The subfolders of
-# asset/ count as asset.
+# below which headers directly in effects/ (none yet) would hold what they share, and so are the
+# subfolders of nameplate/, below which the headers directly in nameplate/ hold the records its
+# modules share. The subfolders of asset/ count as asset.
 LAYERS = [
     ["util"],
     ["issues", "json"],
@@ -31,6 +32,8 @@ LAYERS = [
     ["effects/draw"],
     ["asset"],
     ["scene"],
+    ["nameplate"],
+    ["nameplate/material"],
 ]
 
 # Includes allowed to break the order, as (including file, included file) below src/core. Keep it
@@ -39,13 +42,13 @@ LAYERS = [
 KNOWN_EXCEPTIONS: set[tuple[str, str]] = set()
 
 SCRIPT = pathlib.Path(__file__).name
-SPLIT_MODULES = {"effects"}  # folders whose subfolders are modules of their own
+SPLIT_MODULES = {"effects", "nameplate"}  # folders whose subfolders are modules of their own
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def module_of(path):
     """The module of a path below src/core: "asset/sections/x.hpp" -> "asset",
-    "effects/read/x.hpp" -> "effects/read"."""
+    "effects/read/x.hpp" -> "effects/read", "nameplate/x.hpp" -> "nameplate"."""
     parts = path.split("/")
     if parts[0] in SPLIT_MODULES and len(parts) > 2:
         return parts[0] + "/" + parts[1]

@@ -23,4 +23,12 @@ IssueLocation child_location(const IssueLocation& location, std::size_t index) {
   return child_location(location, std::to_string(index));
 }
 
+IssueLocation element_location(const IssueLocation& location, std::size_t index) {
+  IssueLocation element{location.file_name, location.pointer};
+  element.pointer += '[';
+  element.pointer += std::to_string(index);
+  element.pointer += ']';
+  return element;
+}
+
 }  // namespace brisklume

@@ -1,6 +1,8 @@
 #pragma once
-// Where an issue is: a file of the bundle plus a dotted pointer into its JSON (member keys and
-// array positions joined by "."). The path text is "file" or "file#pointer".
+// Where an issue is: a file of the bundle plus a pointer into its JSON. Member keys are joined by
+// "."; an array position is either a dotted step (the cosmetic readers: "layers.2") or a bracket
+// after its member (the palette and nameplate readers: "layers[2]"). The path text is "file" or
+// "file#pointer".
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,5 +22,8 @@ IssueLocation child_location(const IssueLocation& location, std::string_view ste
 
 // The same with an array position as the step.
 IssueLocation child_location(const IssueLocation& location, std::size_t index);
+
+// Element `index` of the array at `location`, written after it in brackets: "slots[2]".
+IssueLocation element_location(const IssueLocation& location, std::size_t index);
 
 }  // namespace brisklume

@@ -2,6 +2,7 @@
 // The issues of one parse, in the order pushed. Without keep_all only errors are kept (the parse
 // only needs to know whether the bundle is usable) and readers skip looking for unknown keys;
 // with it warnings and infos are kept too. A report belongs to one parse on one thread.
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,9 @@ class IssueReport {
   bool keep_all() const { return keep_all_; }
   const std::vector<Issue>& issues() const { return issues_; }
   bool has_errors() const;
+  // Errors pushed so far. A reader compares it with the count when a stage began to tell whether
+  // the stage added an error.
+  std::size_t error_count() const;
 
   // Keeps the issue when keep_all is set or it is an error; drops it otherwise.
   void push(Issue issue);

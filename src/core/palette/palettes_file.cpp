@@ -22,11 +22,6 @@ Issue error_at(IssueCode code, const IssueLocation& location) {
   return new_issue(code, Severity::error, path_text(location));
 }
 
-// The location of element `index` of the array at `location`: "member[index]".
-IssueLocation element_location(const IssueLocation& location, std::size_t index) {
-  return {location.file_name, location.pointer + "[" + std::to_string(index) + "]"};
-}
-
 // The step count of a valid "interpolate" member, else nothing after its issue.
 std::optional<std::uint8_t> read_interpolate(IssueReport& report, JsonValue value,
                                              std::size_t ramp_length, const IssueLocation& at) {

@@ -109,8 +109,12 @@ TEST(IssueReport, KeepsOnlyErrorsUnlessKeepAll) {
   ASSERT_EQ(errors_only.issues().size(), 1u);
   EXPECT_EQ(errors_only.issues()[0].code, IssueCode::json_invalid);
   EXPECT_TRUE(errors_only.has_errors());
+  EXPECT_EQ(errors_only.error_count(), 1u);
 
   IssueReport full(true);
+  for (const Issue& issue : {warning, error, info, error}) push_issue(full, issue);
+  EXPECT_EQ(full.error_count(), 2u);
+  full = IssueReport(true);
   for (const Issue& issue : {warning, error, info}) push_issue(full, issue);
   ASSERT_EQ(full.issues().size(), 3u);
   EXPECT_EQ(full.issues()[0].level, Severity::warning);
@@ -134,6 +138,19 @@ TEST(IssueLocation, PathTextsAndChildSteps) {
   EXPECT_EQ(path_text(child_location(ramp, "ramp")), "palettes.json#slots.0.ramp");
   // Steps are used as they come, dots and all.
   EXPECT_EQ(path_text(child_location(root, "a.b")), "manifest.json#a.b");
+}
+
+TEST(IssueLocation, ElementsInBracketsAfterTheirMember) {
+  const IssueLocation file{"materials/glow.json", ""};
+  const IssueLocation hint = element_location(child_location(file, "toneHint"), 12);
+  EXPECT_EQ(hint.file_name, "materials/glow.json");
+  EXPECT_EQ(path_text(hint), "materials/glow.json#toneHint[12]");
+  EXPECT_EQ(path_text(child_location(element_location(child_location(file, "slots"), 0), "ramp")),
+            "materials/glow.json#slots[0].ramp");
+  EXPECT_EQ(path_text(element_location(element_location(child_location(file, "m"), 1), 0)),
+            "materials/glow.json#m[1][0]");
+  // Under the file itself the bracket stands alone.
+  EXPECT_EQ(path_text(element_location(file, 3)), "materials/glow.json#[3]");
 }
 
 TEST(IssueDetails, SanitiseControlCodePointsOnlyInTexts) {
