@@ -377,6 +377,15 @@ std::span<const NodeSetting> output_node_settings() {
   return kOutputSettings;
 }
 
+std::span<const InputSocket> node_record_sockets(std::uint8_t kind) {
+  return kind == kOutputNodeKind ? output_node_sockets()
+                                 : node_input_sockets(static_cast<NodeKind>(kind));
+}
+
+std::string_view node_record_name(std::uint8_t kind) {
+  return kind == kOutputNodeKind ? kOutputNodeName : node_kind_name(static_cast<NodeKind>(kind));
+}
+
 std::uint8_t compare_vanilla_texture_name(std::string_view text) {
   // Only the names of the text's length can match; each is compared whole.
   const auto is = [text](std::uint8_t index) { return text == kVanillaTextureNames[index]; };

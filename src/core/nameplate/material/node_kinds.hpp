@@ -177,6 +177,10 @@ std::span<const NodeSetting> node_settings(NodeKind kind);
 // The output node's one setting, "blend".
 std::span<const NodeSetting> output_node_settings();
 
+// The same for the kind byte of a node record, the output node included.
+std::span<const InputSocket> node_record_sockets(std::uint8_t kind);
+std::string_view node_record_name(std::uint8_t kind);
+
 // The index 0..5 of a vanilla texture name (exact bytes), or kNoVanillaTexture.
 std::uint8_t compare_vanilla_texture_name(std::string_view text);
 

@@ -1,0 +1,65 @@
+#pragma once
+// The working state of one material read, what a material may name in its bundle, the material's
+// own settings, and the two issue builders the material stages share.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "issues/issue.hpp"
+#include "issues/issue_report.hpp"
+#include "nameplate/material/material_node.hpp"
+#include "nameplate/nameplate_param.hpp"
+#include "nameplate/sprite_sheet.hpp"
+#include "palette/palette_set.hpp"
+
+namespace brisklume {
+
+// What a material may name, owned by the nameplate reader and read-only here.
+struct MaterialLookup {
+  const PaletteSet& palettes;                // palette slot references
+  std::span<const NameplateParam> params{};  // Param nodes
+  std::span<const std::string> textures{};   // names of the bundle textures loaded, in order
+  std::span<const SpriteSheet> sprites{};    // Sprite nodes
+};
+
+// The material object's own settings, handed to the lowering.
+struct MaterialSettings {
+  std::uint8_t resolution = 0;  // 0 "pixel", 1 "smooth"
+  std::array<std::uint8_t, 4> margins{};
+  bool emissive = false;
+  std::optional<std::uint32_t> outline{};  // slot * 16 + tone
+  std::vector<std::uint32_t> tone_hint_colors{};
+  std::vector<std::uint32_t> tone_hint_slots{};  // slot * 16 + tone
+};
+
+// One read_material call. The caller makes it with the file's path and the lookup; the reader
+// owns the node list and the id map and empties them before it returns.
+struct MaterialContext {
+  MaterialContext(std::string file_path, const MaterialLookup& names, IssueReport& issues)
+      : file(std::move(file_path)), lookup(names), report(issues) {}
+
+  std::vector<MaterialNode> nodes{};
+  std::string file;  // the material file's path in the bundle, as issue paths write it
+  const MaterialLookup& lookup;
+  IssueReport& report;
+  // Errors in the report when the call began: a stage that leaves more has failed.
+  std::size_t errors_at_entry = 0;
+  std::map<std::string, std::uint32_t, std::less<>> ids{};  // node id -> node index
+
+  bool has_new_error() const { return report.error_count() > errors_at_entry; }
+};
+
+// An error with `code` and no details at file#pointer (the file alone for an empty pointer).
+Issue material_issue(IssueCode code, std::string_view location,
+                     std::optional<std::string_view> pointer = std::nullopt);
+
+// Pushes material_issue(code, file, pointer) into the context's report.
+void push_material_issue(MaterialContext& context, IssueCode code, std::string_view pointer);
+
+}  // namespace brisklume
