@@ -320,7 +320,8 @@ TEST(LinkMaterialNodes, UnconnectedSocketsTakeTheirDefaults) {
     EXPECT_EQ(passes.node(implicit).kind, static_cast<std::uint8_t>(NodeKind::TagUV));
     EXPECT_TRUE(passes.node(implicit).inputs.empty());
   }
-  EXPECT_EQ(passes.context.ids.count("~TagUV"), 0u);
+  EXPECT_EQ(passes.context.ids.find("~TagUV"), std::nullopt);
+  EXPECT_EQ(passes.context.ids.size(), 5u);
 
   // Optional sockets stay empty; given literals keep their components.
   const MaterialNode& c = passes.node(2);
@@ -362,7 +363,8 @@ TEST(LinkMaterialNodes, DuplicateKeepsTheFirstNode) {
       "", {R"({"id":"a","type":"sin","in":{"x":1}})", R"({"id":"a","type":"cos","in":{"x":2}})"}));
   ASSERT_EQ(passes.context.nodes.size(), 1u);
   EXPECT_EQ(passes.node(0).kind, static_cast<std::uint8_t>(NodeKind::sin));
-  EXPECT_EQ(passes.context.ids.at("a"), 0u);
+  EXPECT_EQ(passes.context.ids.find("a"), 0u);
+  EXPECT_EQ(passes.context.ids.size(), 1u);
 }
 
 TEST(OrderMaterialNodes, FeedersComeFirstInSocketOrderThenTheSource) {

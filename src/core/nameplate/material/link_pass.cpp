@@ -12,18 +12,18 @@ namespace {
 std::optional<std::uint32_t> linked_node(MaterialContext& context, std::string_view id,
                                          std::string_view node_id, std::string_view step,
                                          std::string_view key) {
-  const auto found = context.ids.find(id);
-  if (found == context.ids.end()) {
+  const std::optional<std::uint32_t> found = context.ids.find(id);
+  if (!found) {
     push_issue(context.report, with_name_detail(material_issue(IssueCode::node_link, context.file,
                                                                node_pointer(node_id, step, key)),
                                                 "node", id));
     return std::nullopt;
   }
-  if (context.nodes.at(found->second).kind == kOutputNodeKind) {
+  if (context.nodes.at(*found).kind == kOutputNodeKind) {
     push_material_issue(context, IssueCode::node_output_link, node_pointer(node_id, step, key));
     return std::nullopt;
   }
-  return found->second;
+  return found;
 }
 
 // The entry of an unconnected socket, appending its implicit source node when it has one.
@@ -85,7 +85,6 @@ std::optional<NodeInput> socket_input(MaterialContext& context, const InputSocke
 }  // namespace
 
 void link_material_nodes(MaterialContext& context, std::span<const NodeObject> kept) {
-  std::vector<NodeInput> inputs;
   for (const NodeObject& entry : kept) {
     // Copies: implicit source nodes are appended to the node list below.
     const std::uint8_t kind = context.nodes.at(entry.node).kind;
@@ -95,18 +94,18 @@ void link_material_nodes(MaterialContext& context, std::span<const NodeObject> k
       push_material_issue(context, IssueCode::node_input, node_pointer(id, "in"));
       in.reset();
     }
-    inputs.clear();
-    for (const InputSocket& socket : node_record_sockets(kind)) {
+    const std::span<const InputSocket> sockets = node_record_sockets(kind);
+    context.nodes.at(entry.node).inputs.reserve(sockets.size());
+    for (const InputSocket& socket : sockets) {
+      // Looked up again after each socket: an implicit source node may move the list.
       if (std::optional<NodeInput> input = socket_input(context, socket, in, id)) {
-        inputs.push_back(*input);
+        context.nodes.at(entry.node).inputs.push_back(*input);
       }
     }
-    MaterialNode& node = context.nodes.at(entry.node);
-    node.inputs = inputs;
-    if (node.source_id) {
-      const std::string source_id = *node.source_id;
+    if (const std::optional<std::string>& source_id = context.nodes.at(entry.node).source_id) {
+      const std::string source_text = *source_id;
       const std::optional<std::uint32_t> source =
-          linked_node(context, source_id, id, "set", "source");
+          linked_node(context, source_text, id, "set", "source");
       context.nodes.at(entry.node).source = source;
     }
   }

@@ -3,8 +3,6 @@
 // own settings, and the two issue builders the material stages share.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +15,7 @@
 #include "nameplate/nameplate_param.hpp"
 #include "nameplate/sprite_sheet.hpp"
 #include "palette/palette_set.hpp"
+#include "util/hash.hpp"
 
 namespace brisklume {
 
@@ -38,6 +37,40 @@ struct MaterialSettings {
   std::vector<std::uint32_t> tone_hint_slots{};  // slot * 16 + tone
 };
 
+// The ids of a material's nodes and their indices. A material has at most 64 named nodes, so a
+// flat list searched front to back beats a tree; each entry keeps a hash of its id, so that the
+// search compares texts only where the hashes agree. The ids view the JSON document being read
+// and are dropped with the node list.
+class NodeIds {
+ public:
+  static std::uint64_t hash(std::string_view id) { return fnv1a64(id); }
+
+  std::optional<std::uint32_t> find(std::string_view id) const { return find(id, hash(id)); }
+  // `id_hash` is hash(id).
+  std::optional<std::uint32_t> find(std::string_view id, std::uint64_t id_hash) const {
+    for (const Entry& entry : entries_) {
+      if (entry.hash == id_hash && entry.id == id) return entry.node;
+    }
+    return std::nullopt;
+  }
+  // Records an id that find() does not know, with its hash.
+  void add(std::string_view id, std::uint64_t id_hash, std::uint32_t node) {
+    entries_.push_back({id_hash, id, node});
+  }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void clear() { entries_.clear(); }
+  void reserve(std::size_t count) { entries_.reserve(count); }
+
+ private:
+  struct Entry {
+    std::uint64_t hash;
+    std::string_view id;
+    std::uint32_t node;
+  };
+  std::vector<Entry> entries_;
+};
+
 // One read_material call. The caller makes it with the file's path and the lookup; the reader
 // owns the node list and the id map and empties them before it returns.
 struct MaterialContext {
@@ -50,7 +83,7 @@ struct MaterialContext {
   IssueReport& report;
   // Errors in the report when the call began: a stage that leaves more has failed.
   std::size_t errors_at_entry = 0;
-  std::map<std::string, std::uint32_t, std::less<>> ids{};  // node id -> node index
+  NodeIds ids{};  // node id -> node index
 
   bool has_new_error() const { return report.error_count() > errors_at_entry; }
 };

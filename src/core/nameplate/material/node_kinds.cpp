@@ -353,8 +353,13 @@ std::string_view node_kind_name(NodeKind kind) {
 }
 
 std::optional<NodeKind> find_node_kind(std::string_view name) {
+  if (name.empty()) return std::nullopt;
   for (std::size_t i = 0; i < kNodeKindNames.size(); ++i) {
-    if (kNodeKindNames[i] == name) return static_cast<NodeKind>(i);
+    // Most names differ in length or first letter; only the others need a whole comparison.
+    const std::string_view candidate = kNodeKindNames[i];
+    if (candidate.size() == name.size() && candidate[0] == name[0] && candidate == name) {
+      return static_cast<NodeKind>(i);
+    }
   }
   return std::nullopt;
 }

@@ -42,6 +42,9 @@ void check_input_keys(MaterialContext& context, std::string_view id, std::uint8_
 std::vector<NodeObject> read_material_nodes(MaterialContext& context, JsonValue nodes) {
   std::vector<NodeObject> kept;
   kept.reserve(nodes.size());
+  // Room for every node and one implicit source node each, so that linking moves no node.
+  context.nodes.reserve(context.nodes.size() + 2 * nodes.size());
+  context.ids.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const JsonValue element = nodes.at(i);
     if (!element.is_object()) {
@@ -61,7 +64,8 @@ std::vector<NodeObject> read_material_nodes(MaterialContext& context, JsonValue 
     if (context.report.keep_all()) {
       check_unknown_keys(context.report, context.file, node_pointer(*id), element, kNodeKeys);
     }
-    if (context.ids.contains(*id)) {
+    const std::uint64_t id_hash = NodeIds::hash(*id);
+    if (context.ids.find(*id, id_hash)) {
       push_material_issue(context, IssueCode::node_duplicate, node_pointer(*id));
       continue;
     }
@@ -80,7 +84,8 @@ std::vector<NodeObject> read_material_nodes(MaterialContext& context, JsonValue 
       check_input_keys(context, *id, *kind, *in);
     }
 
-    MaterialNode node;
+    const auto index = static_cast<std::uint32_t>(context.nodes.size());
+    MaterialNode& node = context.nodes.emplace_back();
     node.id = std::string(*id);
     node.kind = *kind;
     std::optional<JsonValue> set = element.find("set");
@@ -89,10 +94,7 @@ std::vector<NodeObject> read_material_nodes(MaterialContext& context, JsonValue 
       set.reset();
     }
     read_node_settings(context, node, set);
-
-    const auto index = static_cast<std::uint32_t>(context.nodes.size());
-    context.ids.emplace(node.id, index);
-    context.nodes.push_back(std::move(node));
+    context.ids.add(*id, id_hash, index);
     kept.push_back({index, element});
   }
   return kept;
