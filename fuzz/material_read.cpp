@@ -1,0 +1,116 @@
+// Any bytes read as a nameplate material against a fixed bundle (two palette slots of 4 and 16
+// tones, two parameters, one texture, one sprite sheet): no crash, only error issues with valid
+// UTF-8 paths and details, nodes whose links stay in the node list and an order with every node
+// after its feeders, and any graph keeping the rules every produced graph keeps. Each stage's
+// checks are a function of their own, so that a later stage adds one call.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../tests/core/nameplate/material_graph_check.hpp"
+#include "json/json_limited.hpp"
+#include "nameplate/material/material_reader.hpp"
+#include "util/utf8.hpp"
+
+namespace {
+
+using namespace brisklume;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+struct Bundle {
+  PaletteSet palettes;
+  std::vector<NameplateParam> params = {{"speed", 1.0, 0.0, 4.0}, {"hue", 0.5, 0.0, 1.0}};
+  std::vector<std::string> textures = {"stars"};
+  std::vector<SpriteSheet> sprites = {
+      SpriteSheet{"spark", true, {0x11u, 0xFFFFFFFFu}, {{0, 1, 255, 0}}, 2, 2}};
+
+  Bundle() {
+    PaletteSlot accent;
+    accent.id = "accent";
+    accent.tones.assign(4, 0xFF808080u);
+    accent.ramp = accent.tones;
+    PaletteSlot glow;
+    glow.id = "glow";
+    glow.tones.assign(16, 0xFF00FF00u);
+    glow.ramp = glow.tones;
+    palettes.slots = {accent, glow};
+    palettes.tone_counts = {4, 16};
+  }
+  MaterialLookup lookup() const { return {palettes, params, textures, sprites}; }
+};
+
+const Bundle& bundle() {
+  static const Bundle fixed;
+  return fixed;
+}
+
+void check_issues(const IssueReport& report) {
+  for (const Issue& issue : report.issues()) {
+    require(issue.level == Severity::error);
+    require(is_valid_utf8(issue.path));
+    for (const IssueName& name : issue.names) require(is_valid_utf8(name.text));
+  }
+}
+
+// The passes one by one, to look at the nodes they leave.
+void check_passes(JsonValue root, const MaterialLookup& lookup) {
+  IssueReport report(true);
+  MaterialContext context("materials/fuzz.json", lookup, report);
+  const std::optional<MaterialObject> object = read_material_object(context, root);
+  if (!object || !object->nodes) return;
+  const std::vector<NodeObject> kept = read_material_nodes(context, *object->nodes);
+  require(kept.size() <= kMaterialMaxNodes && kept.size() == context.nodes.size());
+  link_material_nodes(context, kept);
+  // At most one implicit source node per kept node.
+  require(context.nodes.size() <= 2 * kept.size());
+  for (const MaterialNode& node : context.nodes) {
+    for (const NodeInput& input : node.inputs) {
+      require(!input.linked || input.node < context.nodes.size());
+      require(!(input.linked && input.literal));
+      require(!input.literal || (input.value.components >= 1 && input.value.components <= 4));
+    }
+    require(!node.source || *node.source < context.nodes.size());
+  }
+  const std::optional<std::vector<std::uint32_t>> order = order_material_nodes(context);
+  if (order) {
+    require(order->size() == context.nodes.size());
+    for (std::uint32_t position = 0; position < order->size(); ++position) {
+      const MaterialNode& node = context.nodes.at(order->at(position));
+      require(node.order == position);
+      for (const NodeInput& input : node.inputs) {
+        require(!input.linked || context.nodes.at(input.node).order < position);
+      }
+      require(!node.source || context.nodes.at(*node.source).order < position);
+    }
+  }
+  check_issues(report);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  IssueReport parse_report(false);
+  const std::optional<JsonDocument> document =
+      parse_json_limited(text, "materials/fuzz.json", parse_report);
+  if (!document) return 0;
+  const MaterialLookup lookup = bundle().lookup();
+
+  for (const bool keep_all : {false, true}) {
+    IssueReport report(keep_all);
+    MaterialContext context("materials/fuzz.json", lookup, report);
+    const std::optional<MaterialGraph> graph = read_material(context, document->root());
+    require(context.nodes.empty() && context.ids.empty());
+    require(!graph || !report.has_errors());
+    if (graph) require(testing::material_graph_violations(*graph).empty());
+    check_issues(report);
+  }
+  check_passes(document->root(), lookup);
+  return 0;
+}
