@@ -61,6 +61,77 @@ BRISKLUME_API const uint8_t* cosmetic_error(void) BRISKLUME_NOEXCEPT;
 /* The byte length of that message; 0 while no call on this thread has failed. */
 BRISKLUME_API int32_t cosmetic_error_len(void) BRISKLUME_NOEXCEPT;
 
+/* ---- Cosmetic assets ----
+ * A cosmetic asset is a parsed cosmetic bundle, read without a renderer. It never changes after
+ * the parse, so any number of threads may call these functions on one asset at once; its
+ * reference count is the only thing that moves. A renderer that installs the asset keeps the
+ * bundle alive on its own, so the asset may be freed right after installing. Failures return -1
+ * (a bad argument) or -2 (the core failed) and leave the message for cosmetic_error; nothing
+ * checks that a handle is live. */
+typedef struct BrisklumeCosmeticAsset BrisklumeCosmeticAsset;
+
+/* cosmetic_asset_status: the bundle loaded (asset), loaded with errors in mode 1 (draft), was
+ * skipped for a newer format or capabilities the host lacks, is invalid, or was loose files
+ * without a manifest (legacy). Only asset and draft hold a bundle to read. */
+enum {
+  BRISKLUME_ASSET_STATUS_ASSET = 0,
+  BRISKLUME_ASSET_STATUS_DRAFT = 1,
+  BRISKLUME_ASSET_STATUS_SKIPPED = 2,
+  BRISKLUME_ASSET_STATUS_INVALID = 3,
+  BRISKLUME_ASSET_STATUS_LEGACY = 4
+};
+
+/* Parse modes: 0 keeps only errors and refuses a bundle with any; 1 keeps every issue and a
+ * bundle with errors as a draft. */
+enum { BRISKLUME_PARSE_ERRORS_ONLY = 0, BRISKLUME_PARSE_KEEP_ALL = 1 };
+
+/* Parses the bundle bytes (normally a zip archive) into a new asset holding one reference, or
+ * null on failure. `capabilities` is UTF-8 text naming the features the host can show, one name
+ * a line; empty lines are dropped and nothing is trimmed (a carriage return stays in the name).
+ * A bundle requiring a name the list lacks is skipped. A null pointer with length 0 means the
+ * library's own list of 15 names, kept as it is: nameplate, nameplate_materials,
+ * nameplate_flags, nameplate_particles, nameplate_paths, nameplate_letters,
+ * nameplate_owned_text, nameplate_reactions, nameplate_one_shots, nameplate_schedules,
+ * nameplate_palette_animation, nameplate_masks, nameplate_body_art, reactions, palettes. A host
+ * that can show more (controllers, effects, sounds, ...) passes its full list; any text given,
+ * even an empty one, replaces the default completely. `identity` is stored in the bundle
+ * unchanged. */
+BRISKLUME_API BrisklumeCosmeticAsset* cosmetic_parse(const uint8_t* bundle, uint32_t bundle_len,
+                                                     uint32_t mode, const uint8_t* capabilities,
+                                                     uint32_t capabilities_len,
+                                                     uint64_t identity) BRISKLUME_NOEXCEPT;
+/* One of the BRISKLUME_ASSET_STATUS_ values. */
+BRISKLUME_API uint32_t cosmetic_asset_status(const BrisklumeCosmeticAsset* asset)
+    BRISKLUME_NOEXCEPT;
+/* Releases one reference; the last frees the asset. A null asset does nothing. */
+BRISKLUME_API void cosmetic_asset_free(BrisklumeCosmeticAsset* asset) BRISKLUME_NOEXCEPT;
+
+/* The bundle's textures as stored. `info_out`, when not null, receives width, height and 1 for a
+ * palette-indexed texture (0 otherwise); the result is 4 x width x height, the byte size of the
+ * texture in RGBA. */
+BRISKLUME_API int32_t cosmetic_texture_count(const BrisklumeCosmeticAsset* asset)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t cosmetic_texture_info(const BrisklumeCosmeticAsset* asset, uint32_t index,
+                                            uint32_t* info_out) BRISKLUME_NOEXCEPT;
+
+/* The bundle's sound files (Ogg Vorbis, as stored; a sound without a file has length 0). A null
+ * `out` gives the length only; otherwise the file is copied when `out_capacity` holds it. */
+BRISKLUME_API int32_t cosmetic_sound_count(const BrisklumeCosmeticAsset* asset) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t cosmetic_sound(const BrisklumeCosmeticAsset* asset, uint32_t index,
+                                     uint8_t* out, uint32_t out_capacity) BRISKLUME_NOEXCEPT;
+
+/* The images of the bundle's particle effects and trails, RGBA as stored, never recoloured. The
+ * info call writes what cosmetic_texture_info writes and returns the stored byte length; a null
+ * `rgba_out` gives that length only. */
+BRISKLUME_API int32_t cosmetic_effect_texture_count(const BrisklumeCosmeticAsset* asset)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t cosmetic_effect_texture_info(const BrisklumeCosmeticAsset* asset,
+                                                   uint32_t index,
+                                                   uint32_t* info_out) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t cosmetic_effect_texture(const BrisklumeCosmeticAsset* asset, uint32_t index,
+                                              uint8_t* rgba_out,
+                                              uint32_t rgba_capacity) BRISKLUME_NOEXCEPT;
+
 /* ---- Renderers ----
  * A renderer holds the cosmetic scene of one host view. It is used by one thread at a time. A
  * failing call stores its message in the renderer's error text; a successful call leaves it. */

@@ -54,6 +54,18 @@ jint int_result_to_java(JNIEnv* env, const FfiResult<std::uint32_t>& result) {
   return static_cast<jint>(result.value());
 }
 
+FfiResult<std::vector<std::uint8_t>> read_java_bytes(JNIEnv* env, jbyteArray bytes,
+                                                     const char* failure) {
+  if (bytes == nullptr) return FfiError::bad_argument(failure);
+  const jsize length = env->GetArrayLength(bytes);
+  std::vector<std::uint8_t> copy(static_cast<std::size_t>(length > 0 ? length : 0));
+  if (!copy.empty()) {
+    env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte*>(copy.data()));
+  }
+  if (env->ExceptionCheck()) return FfiError::bad_argument(failure);
+  return copy;
+}
+
 FfiResult<std::vector<std::uint32_t>> read_custom_colors(JNIEnv* env, jintArray colors) {
   std::vector<std::uint32_t> words;
   if (colors == nullptr) return words;

@@ -29,6 +29,11 @@ std::optional<std::string> java_string_to_utf8(JNIEnv* env, jstring text);
 jstring string_result_to_java(JNIEnv* env, const FfiResult<std::string>& result);
 jint int_result_to_java(JNIEnv* env, const FfiResult<std::uint32_t>& result);
 
+// The bytes of a Java array; a null array, or one that cannot be read, gives the bad argument
+// `failure`.
+FfiResult<std::vector<std::uint8_t>> read_java_bytes(JNIEnv* env, jbyteArray bytes,
+                                                     const char* failure);
+
 // A null or empty array gives an empty list; each int is taken as its unsigned bits.
 FfiResult<std::vector<std::uint32_t>> read_custom_colors(JNIEnv* env, jintArray colors);
 

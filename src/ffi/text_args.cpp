@@ -6,14 +6,22 @@
 
 namespace brisklume::ffi {
 
-FfiResult<std::string_view> check_utf8_arg(const std::uint8_t* ptr, std::size_t length,
-                                           const char* name, const char* subject) {
-  if (length == 0) return std::string_view();
+FfiResult<std::span<const std::uint8_t>> check_bytes_arg(const std::uint8_t* ptr,
+                                                         std::size_t length, const char* name) {
+  if (length == 0) return std::span<const std::uint8_t>();
   if (ptr == nullptr) {
     return FfiError::bad_argument(std::string(name) + " is null with a length of " +
                                   std::to_string(length));
   }
-  const std::string_view text(reinterpret_cast<const char*>(ptr), length);
+  return std::span<const std::uint8_t>(ptr, length);
+}
+
+FfiResult<std::string_view> check_utf8_arg(const std::uint8_t* ptr, std::size_t length,
+                                           const char* name, const char* subject) {
+  const auto bytes = check_bytes_arg(ptr, length, name);
+  if (!bytes.ok()) return bytes.error();
+  const std::string_view text(reinterpret_cast<const char*>(bytes.value().data()),
+                              bytes.value().size());
   if (!is_valid_utf8(text)) return FfiError::bad_argument(std::string(subject) + " not utf-8");
   return text;
 }

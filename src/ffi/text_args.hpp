@@ -1,16 +1,23 @@
 #pragma once
-// Checking the text arguments of the C functions: a pointer and a byte length.
+// Checking the byte and text arguments of the C functions: a pointer and a byte length.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "ffi_error.hpp"
 
 namespace brisklume::ffi {
 
-// Length 0 is the empty text whatever the pointer; a null pointer with a length is a bad
-// argument naming `name`; bytes that are not UTF-8 are a bad argument "{subject} not utf-8",
-// where `subject` ends in "is" or "are". The text borrows the caller's bytes.
+// Length 0 is the empty sequence whatever the pointer (which is then not read); a null pointer
+// with a length is a bad argument "{name} is null with a length of {length}". The bytes are the
+// caller's.
+FfiResult<std::span<const std::uint8_t>> check_bytes_arg(const std::uint8_t* ptr,
+                                                         std::size_t length, const char* name);
+
+// The bytes as check_bytes_arg takes them, which must also be UTF-8: otherwise a bad argument
+// "{subject} not utf-8", where `subject` ends in "is" or "are". The text borrows the caller's
+// bytes.
 FfiResult<std::string_view> check_utf8_arg(const std::uint8_t* ptr, std::size_t length,
                                            const char* name, const char* subject);
 

@@ -1,6 +1,10 @@
 #pragma once
 // Bundles for the loader tests: zip archives built in memory from (name, text) pairs, parsed in
 // either mode, and the pieces of their manifests and geometry documents.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,6 +27,23 @@ inline std::vector<std::uint8_t> zip_of(const BundleFiles& files) {
   ZipArchiveSpec spec;
   for (const auto& [name, data] : files) spec.entries.push_back({.name = name, .data = data});
   return build_zip(spec);
+}
+
+// Every file below tests/data/asset/full/KIND (one complete bundle of that kind, see the README
+// there), named by its path inside that folder, in name order.
+inline BundleFiles full_bundle_files(const std::string& kind) {
+  const std::filesystem::path root =
+      std::filesystem::path(BRISKLUME_TEST_DATA_DIR) / "asset" / "full" / kind;
+  BundleFiles files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.push_back({entry.path().lexically_relative(root).generic_string(),
+                     std::string(std::istreambuf_iterator<char>(in), {})});
+  }
+  std::sort(files.begin(), files.end());
+  if (files.empty()) ADD_FAILURE() << "no files in " << root;
+  return files;
 }
 
 // Every capability a manifest can require.

@@ -4,9 +4,6 @@
 // trails, reactions, and the kind's own settings. Each loads as an asset without a single issue,
 // also when every warning is kept, and every section leaves what it read in the bundle.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,26 +19,9 @@ namespace {
 using testing::BundleFiles;
 using Names = std::vector<std::string>;
 
-// Every file below tests/data/asset/full/KIND, named by its path inside that folder, in name
-// order.
-BundleFiles bundle_files(const std::string& kind) {
-  const std::filesystem::path root =
-      std::filesystem::path(BRISKLUME_TEST_DATA_DIR) / "asset" / "full" / kind;
-  BundleFiles files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files.push_back({entry.path().lexically_relative(root).generic_string(),
-                     std::string(std::istreambuf_iterator<char>(in), {})});
-  }
-  std::sort(files.begin(), files.end());
-  if (files.empty()) ADD_FAILURE() << "no files in " << root;
-  return files;
-}
-
 // The bundle of a parse that must give an asset without issues in both modes.
 SharedCosmeticBundle load_clean(const std::string& kind) {
-  const BundleFiles files = bundle_files(kind);
+  const BundleFiles files = testing::full_bundle_files(kind);
   SharedCosmeticBundle kept;
   for (const bool keep_all : {false, true}) {
     const BundleParseResult result = testing::parse_bundle(files, keep_all);
