@@ -48,10 +48,110 @@ static void renderers(void) {
   renderer_free(NULL);
 }
 
+/* A stored zip archive of one file, manifest.json, written here so that the program needs no
+ * zip library: local header, data, central directory entry, end record. */
+static const char kManifest[] = "{\"format\":1,\"kind\":\"effect\",\"id\":\"spark\"}";
+
+static size_t put(uint8_t* out, size_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[at + (size_t)i] = (uint8_t)(value >> (8 * i));
+  return at + (size_t)bytes;
+}
+
+static uint32_t crc32_of(const uint8_t* data, size_t length) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+static size_t manifest_zip(uint8_t* out) {
+  static const char name[] = "manifest.json";
+  const uint32_t name_len = sizeof name - 1;
+  const uint32_t data_len = sizeof kManifest - 1;
+  const uint32_t crc = crc32_of((const uint8_t*)kManifest, data_len);
+  size_t at = 0;
+  at = put(out, at, 0x04034b50u, 4);
+  at = put(out, at, 20, 2); /* version needed */
+  at = put(out, at, 0, 2);  /* flags */
+  at = put(out, at, 0, 2);  /* stored */
+  at = put(out, at, 0, 4);  /* time and date */
+  at = put(out, at, crc, 4);
+  at = put(out, at, data_len, 4);
+  at = put(out, at, data_len, 4);
+  at = put(out, at, name_len, 2);
+  at = put(out, at, 0, 2);
+  memcpy(out + at, name, name_len);
+  at += name_len;
+  memcpy(out + at, kManifest, data_len);
+  at += data_len;
+  const size_t central = at;
+  at = put(out, at, 0x02014b50u, 4);
+  at = put(out, at, 20, 2); /* version made by */
+  at = put(out, at, 20, 2);
+  at = put(out, at, 0, 2);
+  at = put(out, at, 0, 2);
+  at = put(out, at, 0, 4);
+  at = put(out, at, crc, 4);
+  at = put(out, at, data_len, 4);
+  at = put(out, at, data_len, 4);
+  at = put(out, at, name_len, 2);
+  at = put(out, at, 0, 2); /* extra */
+  at = put(out, at, 0, 2); /* comment */
+  at = put(out, at, 0, 2); /* disk */
+  at = put(out, at, 0, 2); /* internal attributes */
+  at = put(out, at, 0, 4); /* external attributes */
+  at = put(out, at, 0, 4); /* local header offset */
+  memcpy(out + at, name, name_len);
+  at += name_len;
+  const size_t central_len = at - central;
+  at = put(out, at, 0x06054b50u, 4);
+  at = put(out, at, 0, 2);
+  at = put(out, at, 0, 2);
+  at = put(out, at, 1, 2);
+  at = put(out, at, 1, 2);
+  at = put(out, at, (uint32_t)central_len, 4);
+  at = put(out, at, (uint32_t)central, 4);
+  at = put(out, at, 0, 2);
+  return at;
+}
+
+static void cosmetic_assets(void) {
+  uint8_t archive[256];
+  const size_t length = manifest_zip(archive);
+  BrisklumeCosmeticAsset* asset =
+      cosmetic_parse(archive, (uint32_t)length, BRISKLUME_PARSE_ERRORS_ONLY, NULL, 0, 42);
+  expect(asset != NULL, "cosmetic_parse gives an asset");
+  if (asset != NULL) {
+    expect(cosmetic_asset_status(asset) == BRISKLUME_ASSET_STATUS_ASSET, "the bundle loaded");
+    expect(cosmetic_texture_count(asset) == 0, "no textures");
+    expect(cosmetic_sound_count(asset) == 0, "no sounds");
+    expect(cosmetic_effect_texture_count(asset) == 0, "no effect textures");
+    uint32_t info[3] = {0, 0, 0};
+    uint8_t out[4];
+    expect(cosmetic_texture_info(asset, 0, info) == BRISKLUME_STATUS_BAD_ARGUMENT, "no texture 0");
+    expect(cosmetic_sound(asset, 0, out, sizeof out) == BRISKLUME_STATUS_BAD_ARGUMENT,
+           "no sound 0");
+    expect(cosmetic_effect_texture_info(asset, 0, info) == BRISKLUME_STATUS_BAD_ARGUMENT,
+           "no effect texture 0");
+    expect(cosmetic_effect_texture(asset, 0, NULL, 0) == BRISKLUME_STATUS_BAD_ARGUMENT,
+           "no effect texture 0 to copy");
+    static const char message[] = "no effect texture 0, the bundle has 0";
+    expect(cosmetic_error_len() == (int32_t)(sizeof message - 1) &&
+               memcmp(cosmetic_error(), message, sizeof message - 1) == 0,
+           "the last failure's message");
+    cosmetic_asset_free(asset);
+  }
+  expect(cosmetic_parse(archive, (uint32_t)length, 2, NULL, 0, 0) == NULL, "no mode 2");
+  cosmetic_asset_free(NULL);
+}
+
 int main(void) {
   status_words();
   memory_blocks();
   thread_texts();
   renderers();
+  cosmetic_assets();
   return failures == 0 ? 0 : 1;
 }

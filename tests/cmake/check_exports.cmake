@@ -24,7 +24,19 @@ set(required
   alloc dealloc cosmetic_text cosmetic_error cosmetic_error_len
   renderer_new renderer_free renderer_error renderer_error_len
   Java_org_corvinel_brisklume_Renderer_nCreate Java_org_corvinel_brisklume_Renderer_nFree
-  Java_org_corvinel_brisklume_Renderer_nError)
+  Java_org_corvinel_brisklume_Renderer_nError
+  cosmetic_parse cosmetic_asset_status cosmetic_asset_free cosmetic_texture_count
+  cosmetic_texture_info cosmetic_sound_count cosmetic_sound cosmetic_effect_texture_count
+  cosmetic_effect_texture_info cosmetic_effect_texture
+  Java_org_corvinel_brisklume_CosmeticAsset_nParse Java_org_corvinel_brisklume_CosmeticAsset_nStatus
+  Java_org_corvinel_brisklume_CosmeticAsset_nFree
+  Java_org_corvinel_brisklume_CosmeticAsset_nTextureCount
+  Java_org_corvinel_brisklume_CosmeticAsset_nTextureInfo
+  Java_org_corvinel_brisklume_CosmeticAsset_nSoundCount
+  Java_org_corvinel_brisklume_CosmeticAsset_nSound
+  Java_org_corvinel_brisklume_CosmeticAsset_nEffectTextureCount
+  Java_org_corvinel_brisklume_CosmeticAsset_nEffectTextureInfo
+  Java_org_corvinel_brisklume_CosmeticAsset_nEffectTexture)
 set(missing "")
 foreach(name IN LISTS required)
   if(NOT symbols MATCHES "(^|\n)[0-9a-fA-F]+ T ${name}(\n|$)")

@@ -1,0 +1,153 @@
+package org.corvinel.brisklume;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import java.awt.image.BufferedImage;
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+import java.util.List;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipOutputStream;
+import javax.imageio.ImageIO;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
+
+class CosmeticAssetTest {
+  // The folder of a complete item bundle: geometry, animation, controllers, an indexed PNG,
+  // palettes, particles, a trail image and an Ogg sound.
+  private static final Path ITEM =
+      Path.of(System.getProperty("brisklume.testData"), "asset", "full", "item");
+  private static final String ITEM_CAPABILITIES =
+      "controllers\neffects\nparticles\ntrails\nsounds\nreactions\npalettes\ncustom_colors\n";
+
+  private long handle;
+
+  @AfterEach
+  void freeTheHandle() {
+    CosmeticAsset.nFree(handle);
+  }
+
+  /** The item folder zipped the way a creator's tool would. */
+  private static byte[] itemBundle() {
+    ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+    try (Stream<Path> walk = Files.walk(ITEM);
+        ZipOutputStream zip = new ZipOutputStream(bytes)) {
+      List<Path> files = walk.filter(Files::isRegularFile).sorted().collect(Collectors.toList());
+      for (Path file : files) {
+        zip.putNextEntry(new ZipEntry(ITEM.relativize(file).toString().replace('\\', '/')));
+        zip.write(Files.readAllBytes(file));
+        zip.closeEntry();
+      }
+    } catch (IOException e) {
+      throw new UncheckedIOException(e);
+    }
+    return bytes.toByteArray();
+  }
+
+  private static void assertRefused(
+      Class<? extends Throwable> type, String message, Executable call) {
+    assertEquals(message, assertThrows(type, call).getMessage());
+  }
+
+  @Test
+  void parsesTheItemAndReadsItsTexturesSoundsAndEffectImages() throws IOException {
+    handle = CosmeticAsset.nParse(itemBundle(), 1, 99L, ITEM_CAPABILITIES);
+    assertNotEquals(0L, handle);
+    assertEquals(0, CosmeticAsset.nStatus(handle));
+
+    assertEquals(1, CosmeticAsset.nTextureCount(handle));
+    int[] info = new int[3];
+    assertEquals(4 * 32 * 16, CosmeticAsset.nTextureInfo(handle, 0, info));
+    assertArrayEquals(new int[] {32, 16, 1}, info);
+    assertEquals(4 * 32 * 16, CosmeticAsset.nTextureInfo(handle, 0, null));
+
+    assertEquals(2, CosmeticAsset.nSoundCount(handle));
+    assertArrayEquals(
+        Files.readAllBytes(ITEM.resolve("sounds/jingle.ogg")), CosmeticAsset.nSound(handle, 0));
+    assertEquals(0, CosmeticAsset.nSound(handle, 1).length);
+
+    // The particle's image, then the trail's, as the PNG files hold them.
+    String[] images = {"textures/particle/snowflake.png", "textures/frost_trail.png"};
+    assertEquals(images.length, CosmeticAsset.nEffectTextureCount(handle));
+    for (int i = 0; i < images.length; i++) {
+      BufferedImage image = ImageIO.read(ITEM.resolve(images[i]).toFile());
+      int[] sides = new int[3];
+      int length = CosmeticAsset.nEffectTextureInfo(handle, i, sides);
+      assertArrayEquals(new int[] {image.getWidth(), image.getHeight(), 0}, sides);
+      assertEquals(length, CosmeticAsset.nEffectTexture(handle, i, null));
+      byte[] rgba = new byte[length + 2];
+      assertEquals(length, CosmeticAsset.nEffectTexture(handle, i, rgba));
+      assertArrayEquals(rgbaOf(image), Arrays.copyOf(rgba, length), images[i]);
+    }
+  }
+
+  /** The image's pixels as RGBA bytes, rows top to bottom. */
+  private static byte[] rgbaOf(BufferedImage image) {
+    int width = image.getWidth();
+    int height = image.getHeight();
+    byte[] rgba = new byte[4 * width * height];
+    for (int y = 0; y < height; y++) {
+      for (int x = 0; x < width; x++) {
+        int argb = image.getRGB(x, y);
+        int at = 4 * (y * width + x);
+        rgba[at] = (byte) (argb >> 16);
+        rgba[at + 1] = (byte) (argb >> 8);
+        rgba[at + 2] = (byte) argb;
+        rgba[at + 3] = (byte) (argb >>> 24);
+      }
+    }
+    return rgba;
+  }
+
+  @Test
+  void refusesBadCallsWithTheirMessages() {
+    byte[] bundle = itemBundle();
+    assertRefused(IllegalArgumentException.class, "no mode 2",
+        () -> CosmeticAsset.nParse(bundle, 2, 0L, ITEM_CAPABILITIES));
+    assertRefused(IllegalArgumentException.class, "no mode -1",
+        () -> CosmeticAsset.nParse(bundle, -1, 0L, ITEM_CAPABILITIES));
+    assertRefused(IllegalArgumentException.class, "could not read the bundle bytes",
+        () -> CosmeticAsset.nParse(null, 0, 0L, ITEM_CAPABILITIES));
+
+    handle = CosmeticAsset.nParse(bundle, 0, 0L, ITEM_CAPABILITIES);
+    assertRefused(IllegalArgumentException.class, "no texture -1, the bundle has 1",
+        () -> CosmeticAsset.nTextureInfo(handle, -1, null));
+    assertRefused(IllegalArgumentException.class, "info holds 2 ints, not 3",
+        () -> CosmeticAsset.nTextureInfo(handle, 0, new int[2]));
+    assertRefused(IllegalArgumentException.class, "no sound 2, the bundle has 2",
+        () -> CosmeticAsset.nSound(handle, 2));
+    assertRefused(IllegalArgumentException.class, "no effect texture 2, the bundle has 2",
+        () -> CosmeticAsset.nEffectTextureInfo(handle, 2, null));
+    int length = CosmeticAsset.nEffectTexture(handle, 0, null);
+    assertRefused(IllegalArgumentException.class,
+        "rgba holds " + (length - 1) + " bytes, the texture needs " + length,
+        () -> CosmeticAsset.nEffectTexture(handle, 0, new byte[length - 1]));
+  }
+
+  @Test
+  void withoutCapabilitiesTheItemIsSkippedAndHasNoBundle() {
+    // The default list lacks "controllers", which the item requires.
+    handle = CosmeticAsset.nParse(itemBundle(), 0, 0L, null);
+    assertEquals(2, CosmeticAsset.nStatus(handle));
+    assertRefused(IllegalArgumentException.class, "the bundle did not load: it is skipped",
+        () -> CosmeticAsset.nTextureCount(handle));
+    assertRefused(IllegalArgumentException.class, "the bundle did not load: it is skipped",
+        () -> CosmeticAsset.nSound(handle, 0));
+  }
+
+  @Test
+  void freeingTheNullHandleDoesNothing() {
+    CosmeticAsset.nFree(0L);
+    CosmeticAsset.nFree(0L);
+  }
+}
