@@ -44,19 +44,34 @@ jint java_status(JNIEnv* env, const FfiResult<Count>& result) {
   return saturate_cast<jint>(result.value());
 }
 
-template <class Texture>
-void write_info_words(const Texture& texture, std::uint32_t* info_out) {
-  if (info_out == nullptr) return;
-  const std::array<std::uint32_t, 3> words = texture_info_words(texture);
-  for (std::size_t i = 0; i < words.size(); ++i) info_out[i] = words[i];
+// What an info call returns: the size of the texture resolved to RGBA, and the stored bytes of
+// an effect image.
+std::uint64_t info_bytes(const CosmeticTexture& texture) {
+  return resolved_texture_bytes(texture);
+}
+std::uint64_t info_bytes(const EffectTexture& texture) {
+  return texture.pixels->size();
 }
 
 template <class Texture>
-FfiResult<Unit> write_java_info(JNIEnv* env, const Texture& texture, jintArray info) {
-  const std::array<std::uint32_t, 3> words = texture_info_words(texture);
+std::int32_t c_texture_info(const FfiResult<const Texture*>& texture, std::uint32_t* info_out) {
+  if (!texture.ok()) return store_cosmetic_error(texture.error());
+  if (info_out != nullptr) {
+    const std::array<std::uint32_t, 3> words = texture_info_words(*texture.value());
+    for (std::size_t i = 0; i < words.size(); ++i) info_out[i] = words[i];
+  }
+  return saturate_cast<std::int32_t>(info_bytes(*texture.value()));
+}
+
+template <class Texture>
+jint java_texture_info(JNIEnv* env, const FfiResult<const Texture*>& texture, jintArray info) {
+  if (!texture.ok()) return java_failure(env, texture.error());
+  const std::array<std::uint32_t, 3> words = texture_info_words(*texture.value());
   std::array<std::int32_t, 3> ints{};
   for (std::size_t i = 0; i < words.size(); ++i) ints[i] = static_cast<std::int32_t>(words[i]);
-  return write_java_ints(env, info, ints.data(), ints.size(), "info");
+  const auto written = write_java_ints(env, info, ints.data(), ints.size(), "info");
+  if (!written.ok()) return java_failure(env, written.error());
+  return saturate_cast<jint>(info_bytes(*texture.value()));
 }
 
 const CosmeticAsset& java_asset(jlong handle) {
@@ -110,10 +125,7 @@ BRISKLUME_API std::int32_t cosmetic_texture_count(const BrisklumeCosmeticAsset* 
 BRISKLUME_API std::int32_t cosmetic_texture_info(const BrisklumeCosmeticAsset* asset,
                                                  std::uint32_t index,
                                                  std::uint32_t* info_out) noexcept {
-  const auto texture = texture_at(*asset_of(asset), index);
-  if (!texture.ok()) return store_cosmetic_error(texture.error());
-  write_info_words(*texture.value(), info_out);
-  return saturate_cast<std::int32_t>(resolved_texture_bytes(*texture.value()));
+  return c_texture_info(texture_at(*asset_of(asset), index), info_out);
 }
 
 BRISKLUME_API std::int32_t cosmetic_sound_count(const BrisklumeCosmeticAsset* asset) noexcept {
@@ -135,10 +147,7 @@ BRISKLUME_API std::int32_t cosmetic_effect_texture_count(
 BRISKLUME_API std::int32_t cosmetic_effect_texture_info(const BrisklumeCosmeticAsset* asset,
                                                         std::uint32_t index,
                                                         std::uint32_t* info_out) noexcept {
-  const auto texture = effect_texture_at(*asset_of(asset), index);
-  if (!texture.ok()) return store_cosmetic_error(texture.error());
-  write_info_words(*texture.value(), info_out);
-  return saturate_cast<std::int32_t>(texture.value()->pixels->size());
+  return c_texture_info(effect_texture_at(*asset_of(asset), index), info_out);
 }
 
 BRISKLUME_API std::int32_t cosmetic_effect_texture(const BrisklumeCosmeticAsset* asset,
@@ -193,11 +202,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nTextureCount(
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nTextureInfo(
     JNIEnv* env, jclass, jlong handle, jint index, jintArray info) noexcept {
-  const auto texture = texture_at(java_asset(handle), index);
-  if (!texture.ok()) return java_failure(env, texture.error());
-  const auto written = write_java_info(env, *texture.value(), info);
-  if (!written.ok()) return java_failure(env, written.error());
-  return saturate_cast<jint>(resolved_texture_bytes(*texture.value()));
+  return java_texture_info(env, texture_at(java_asset(handle), index), info);
 }
 
 JNIEXPORT jint JNICALL
@@ -235,11 +240,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nEffectTextureC
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nEffectTextureInfo(
     JNIEnv* env, jclass, jlong handle, jint index, jintArray info) noexcept {
-  const auto texture = effect_texture_at(java_asset(handle), index);
-  if (!texture.ok()) return java_failure(env, texture.error());
-  const auto written = write_java_info(env, *texture.value(), info);
-  if (!written.ok()) return java_failure(env, written.error());
-  return saturate_cast<jint>(texture.value()->pixels->size());
+  return java_texture_info(env, effect_texture_at(java_asset(handle), index), info);
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nEffectTexture(
