@@ -13,16 +13,55 @@
 #include "animation/animation_sampling.hpp"
 #include "asset/cosmetic_bundle.hpp"
 #include "asset/part_bones.hpp"
+#include "controller/controller_set.hpp"
 #include "model/geometry_model.hpp"
 #include "molang/eval_context.hpp"
+#include "molang/eval_scope.hpp"
+#include "molang/names.hpp"
+#include "molang/program.hpp"
 #include "scene/affine.hpp"
 #include "scene/loaded_animations.hpp"
+#include "scene/owner_query_binding.hpp"
+#include "scene/record_sections.hpp"
 
 namespace brisklume {
 
-// A bundle installed in a slot; the effect geometry reads its effects and palettes.
+// A slot's own Molang environment: animation documents loaded into the slot compile here. An
+// installed bundle leaves it empty, its programs live in the bundle.
+struct SlotMolangEnv {
+  std::vector<MolangProgram> programs;
+  MolangNames names;  // also counts the programs compiled against it
+};
+
+// The Molang values of the slot's asset, sized by the names of its environment: one variable
+// value per variable name (0.0), and a scope with a temp per temp name and a query value per
+// query name.
+struct SlotMolangRuntime {
+  std::vector<double> variables;
+  MolangScope scope;
+};
+
+// Everything a slot derives from one installed asset, replaced as a whole when another asset or
+// animation document is installed. The frame update reads it.
 struct InstalledAsset {
-  SharedCosmeticBundle bundle;  // never null
+  // The same bundle the host's asset handle holds; none for animation documents loaded on their
+  // own. The effect geometry reads its effects and palettes.
+  SharedCosmeticBundle shared_bundle{};
+  std::vector<Animation> animation_list{};  // the slot's own copies, in bundle order
+  // Per animation, the part-model bone each of its bone channels drives.
+  std::vector<AnimationBoneMapping> channel_bones{};
+  // Per animation, where its channel flags start in a wearer's flag bits: 3 flags per bone
+  // channel of the animations before it.
+  std::vector<std::uint64_t> flag_offsets{};
+  std::optional<ControllerSet> controller_set{};  // only with at least one controller
+  SlotMolangEnv slot_env{};
+  SlotMolangRuntime slot_runtime{};
+  std::optional<std::uint16_t> anim_time_query{};  // ids in the asset's query names
+  std::optional<std::uint16_t> life_time_query{};
+  std::vector<OwnerQueryBinding> timer_queries{};
+  std::uint64_t seed = 0;
+  std::uint64_t seed_stream = 0;
+  RecordSections record_sections{};
 };
 
 // The slot's WearerTable in the store. A handle whose generation went stale names nothing.
@@ -60,7 +99,7 @@ struct SlotAssetModel {
 struct AssetSlot {
   // When the played clip started, in frame time; none while nothing is played.
   std::optional<double> play_start;
-  std::optional<InstalledAsset> asset;
+  std::optional<InstalledAsset> asset;  // none until an asset or animation document is installed
   // Loose animation and controller documents, held in place of a bundle's.
   std::optional<LoadedAnimations> loaded_animations;
 

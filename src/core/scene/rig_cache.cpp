@@ -40,7 +40,7 @@ void build_slot_refs(RigKind rig, std::span<const GamePart> parts, std::span<con
           bone.parent_name ? slot_bone_ref(rig, parts, slot, *bone.parent_name) : SlotBoneRef{});
     }
   }
-  const CosmeticBundle* bundle = slot.asset ? slot.asset->bundle.get() : nullptr;
+  const CosmeticBundle* bundle = slot.asset ? slot.asset->shared_bundle.get() : nullptr;
   if (bundle && bundle->model) {
     for (const ModelBone& bone : bundle->model->bones) {
       if (bone.locators.empty()) continue;

@@ -17,7 +17,7 @@ constexpr float kFirstSeenLead = 0.25f;
 
 const EffectSet* installed_effects(const Scene& scene, std::size_t slot) {
   if (slot >= scene.slots.size() || !scene.slots[slot].asset) return nullptr;
-  const SharedCosmeticBundle& bundle = scene.slots[slot].asset->bundle;
+  const SharedCosmeticBundle& bundle = scene.slots[slot].asset->shared_bundle;
   return bundle ? &bundle->effects : nullptr;
 }
 
@@ -88,7 +88,7 @@ std::span<const std::uint32_t> record_tones(Scene& scene, const EffectWearerReco
   for (std::size_t i = 0; i < cache.used; ++i) {
     if (cache.entries[i].key == key) return cache.entries[i].tones;
   }
-  const CosmeticBundle& bundle = *scene.slots[record.slot].asset->bundle;
+  const CosmeticBundle& bundle = *scene.slots[record.slot].asset->shared_bundle;
   ColorwayChoice choice;
   if (record.colorway_key >= 0 && record.colorway_key <= UINT16_MAX) {
     choice = {true, static_cast<std::uint16_t>(record.colorway_key)};

@@ -96,7 +96,7 @@ struct SceneFixture {
     return row(slot).effect_area.subspan(0, kRingHeaderFloats);
   }
   EffectSlotView ring(std::uint32_t slot = 0) {
-    return *effect_output_view(scene.slots[slot].asset->bundle->effects, row(slot).effect_area, 0);
+    return *effect_output_view(scene.slots[slot].asset->shared_bundle->effects, row(slot).effect_area, 0);
   }
   std::vector<float> area(std::uint32_t slot = 0) {
     const std::span<float> floats = row(slot).effect_area;
@@ -347,7 +347,7 @@ TEST(DrawEffectGeometry, PaletteTintsComeFromTheCachedToneList) {
   EffectSet set = trail_set({}, 0, 0.98f);
   set.trails[0].tint = TintPalette{0, std::nullopt};
   SceneFixture f = walked_trail(std::move(set));
-  auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->bundle);
+  auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->shared_bundle);
   bundle->palette.slots.push_back({.id = "main", .tones = {0xFF000011u}, .ramp = {0xFF000011u}});
   bundle->palette.colorways.push_back({"other", {{{0xFF000022u}, {0xFF000022u}, 0}}});
   const auto blue = [&] {
@@ -410,7 +410,7 @@ TEST(DrawEffectGeometry, ASteadyFrameAllocatesNothingWhateverTheNumberOfToneKeys
     EffectSet set = trail_set({}, 0, 0.98f);
     set.trails[0].tint = TintPalette{0, std::nullopt};  // the base colour: the custom colour
     SceneFixture f = walked_trail(std::move(set));
-    auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->bundle);
+    auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->shared_bundle);
     const std::vector<std::uint32_t> ramp = {0xFF102030u, 0xFF405060u, 0xFF708090u};
     bundle->palette.slots.push_back(
         {.id = "main", .tones = ramp, .ramp = ramp, .customizable = true});
