@@ -401,11 +401,17 @@ float evaluate_program(std::span<const float, kMolangEffectVariableCount> variab
 float evaluate_program(std::span<const float, kMolangEffectVariableCount> variables,
                        const MolangProgram& program, std::uint64_t seed, MolangStepBudget& budget,
                        MolangScope& scratch) {
-  std::array<float, kMolangEffectVariableCount> local;
-  std::copy(variables.begin(), variables.end(), local.begin());
   scratch.temps.clear();
   scratch.query_values.clear();
   scratch.arguments.clear();
+  // A lone constant takes no step and cannot abort, so the budget stays as it is and none of a
+  // run's set-up is needed. Most values of effect descriptions are constants.
+  if (const std::optional<double> constant = program.constant_value()) {
+    const float narrowed = narrow_to_float(*constant);
+    return std::isfinite(narrowed) ? narrowed : 0.0f;
+  }
+  std::array<float, kMolangEffectVariableCount> local;
+  std::copy(variables.begin(), variables.end(), local.begin());
   MolangEvalState state{.scope = scratch,
                         .variables = MolangVariableView(local),
                         .seed_word1 = seed,

@@ -37,6 +37,8 @@ constinit const MolangProgram::Block kZeroProgram{
     .links = &kZeroLink,
     .query_ids = nullptr,
     .variable_ids = nullptr,
+    .constant = true,
+    .constant_value = 0.0,
 };
 
 std::size_t round_up(std::size_t offset, std::size_t alignment) {
@@ -212,6 +214,9 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
   const std::size_t variables_at = size;
   size = variables_at + parts.variable_ids.size() * sizeof(std::uint16_t);
   const std::optional<MolangFlatCode> flat = build_flat_code(parts);
+  const MolangStatement& first = parts.statements[parts.links[parts.top_first]];
+  const bool constant = parts.single_expression && first.kind == MolangStatementKind::kExpr &&
+                        parts.nodes[first.expr].kind == MolangExprKind::kConst;
   const std::size_t flat_at = round_up(size, alignof(MolangFlatOp));
   if (flat) size = flat_at + flat->ops.size() * sizeof(MolangFlatOp);
   const std::optional<MolangDirectCode> direct = flat ? build_direct_code(parts) : std::nullopt;
@@ -247,6 +252,8 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
       .direct_root =
           direct ? &place(base, direct_at, direct->nodes)[direct->nodes.size() - 1] : nullptr,
       .direct_steps = direct ? direct->steps : 0,
+      .constant = constant,
+      .constant_value = constant ? parts.nodes[first.expr].value() : 0.0,
   };
   return MolangProgram(block);
 }

@@ -27,6 +27,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -178,6 +179,9 @@ class MolangProgram {
     // steps of a run.
     const MolangDirectNode* direct_root = nullptr;
     std::uint32_t direct_steps = 0;
+    // Whether the program is a lone constant (see constant_value()), and its value.
+    bool constant = false;
+    double constant_value = 0.0;
   };
 
   // The program of the empty source: one Expr statement holding Const 0, single expression,
@@ -219,6 +223,13 @@ class MolangProgram {
   // The root of the direct form, null when there is none, and the steps every run of it takes.
   const MolangDirectNode* direct_root() const { return block_->direct_root; }
   std::uint32_t direct_steps() const { return block_->direct_steps; }
+  // The value of a program that is one expression statement holding a Const, which every run
+  // gives at once, without a step, even a run that has aborted; absent for any other program.
+  // Known when the program is packed, so callers skip the evaluator's set-up for it.
+  std::optional<double> constant_value() const {
+    if (!block_->constant) return std::nullopt;
+    return block_->constant_value;
+  }
 
   // The whole tables, in layout order (parents before their children).
   std::span<const MolangExpr> node_table() const { return {block_->nodes, block_->node_total}; }

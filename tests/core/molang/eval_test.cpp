@@ -626,5 +626,83 @@ TEST(MolangEval, ConstantProgram) {
   EXPECT_EQ(run.value, static_cast<double>(0.1f));
 }
 
+// A program's value is known ahead exactly when running it takes no step: then a run gives that
+// value even with no steps left.
+TEST(MolangEval, ConstantValueIsKnownExactlyForStepFreePrograms) {
+  const std::string_view sources[] = {"2.5",
+                                      "0",
+                                      "(4)",
+                                      "-1",
+                                      "1;",
+                                      "return 1",
+                                      "1 + 2",
+                                      "v.a",
+                                      "q.present ?? 5",
+                                      "",
+                                      "t.x = 2; return t.x"};
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    Site site;
+    const MolangProgram program = site.compile(source);
+    site.state.shared_steps_left = 0;
+    const MolangRunResult starved = run_program(site.state, kEmptyMolangHost, program);
+    site.state.shared_steps_left = kMolangStepsPerCall;
+    const MolangRunResult full = run_program(site.state, kEmptyMolangHost, program);
+    const bool step_free = site.state.shared_steps_left == kMolangStepsPerCall;
+    ASSERT_EQ(program.constant_value().has_value(), step_free);
+    if (step_free) {
+      EXPECT_FALSE(starved.aborted);
+      EXPECT_TRUE(same(*program.constant_value(), full.value));
+      EXPECT_TRUE(same(starved.value, full.value));
+    }
+  }
+  EXPECT_EQ(MolangProgram().constant_value(), 0.0);
+}
+
+// The one-shot evaluation of a constant: its value narrowed, 0 for one that is not finite, the
+// budget untouched even when spent, the scratch emptied as for any program. A run gives the
+// widened value bit for bit, NaN payload and sign of zero included.
+TEST(MolangEval, ConstantProgramsInEveryEvaluation) {
+  struct Case {
+    float value;
+    float evaluated;
+  };
+  const float payload_nan = std::bit_cast<float>(0x7FC12345u);
+  const Case cases[] = {
+      {0.1f, 0.1f},
+      {-0.0f, -0.0f},
+      {1.0f, 1.0f},
+      {std::numeric_limits<float>::infinity(), 0.0f},
+      {-std::numeric_limits<float>::infinity(), 0.0f},
+      {payload_nan, 0.0f},
+      {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()}};
+  const std::array<float, kMolangEffectVariableCount> variables{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const MolangProgram program = constant_program(c.value);
+    MolangScope scope;
+    MolangEvalState state{.scope = scope, .shared_steps_left = 0};
+    MolangEvalContext aborted(state, kEmptyMolangHost, program);
+    aborted.aborted = true;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(run_program(aborted)),
+              std::bit_cast<std::uint64_t>(static_cast<double>(c.value)));
+    EXPECT_EQ(state.shared_steps_left, 0u);
+
+    for (const MolangStepBudget start : {MolangStepBudget{}, MolangStepBudget{0, 1}}) {
+      MolangStepBudget budget = start;
+      MolangScope scratch;
+      scratch.temps.assign(3, 1.0);
+      scratch.query_values.assign(2, 1.0);
+      scratch.arguments.resize(1);
+      const float value = evaluate_program(variables, program, 9, budget, scratch);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.evaluated));
+      EXPECT_EQ(budget.remaining, start.remaining);
+      EXPECT_EQ(budget.exhausted, start.exhausted);
+      EXPECT_TRUE(scratch.temps.empty() && scratch.query_values.empty() &&
+                  scratch.arguments.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brisklume
