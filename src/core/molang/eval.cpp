@@ -404,12 +404,8 @@ float evaluate_program(std::span<const float, kMolangEffectVariableCount> variab
   scratch.temps.clear();
   scratch.query_values.clear();
   scratch.arguments.clear();
-  // A lone constant takes no step and cannot abort, so the budget stays as it is and none of a
-  // run's set-up is needed. Most values of effect descriptions are constants.
-  if (const std::optional<double> constant = program.constant_value()) {
-    const float narrowed = narrow_to_float(*constant);
-    return std::isfinite(narrowed) ? narrowed : 0.0f;
-  }
+  // Most values of effect descriptions are constants, which need none of a run's set-up.
+  if (const std::optional<float> constant = evaluated_constant(program)) return *constant;
   std::array<float, kMolangEffectVariableCount> local;
   std::copy(variables.begin(), variables.end(), local.begin());
   MolangEvalState state{.scope = scratch,

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "molang/eval_context.hpp"
@@ -99,6 +100,16 @@ float evaluate_program(std::span<const float, kMolangEffectVariableCount> variab
 float evaluate_program(std::span<const float, kMolangEffectVariableCount> variables,
                        const MolangProgram& program, std::uint64_t seed, MolangStepBudget& budget,
                        MolangScope& scratch);
+
+// What evaluate_program gives for a lone constant program (see MolangProgram::constant_value),
+// known without a run: such a run takes no step and never aborts, so it leaves the budget as it
+// was. Absent for any other program. Callers on hot paths ask this first.
+inline std::optional<float> evaluated_constant(const MolangProgram& program) {
+  const std::optional<double> constant = program.constant_value();
+  if (!constant) return std::nullopt;
+  const float narrowed = narrow_to_float(*constant);
+  return std::isfinite(narrowed) ? narrowed : 0.0f;
+}
 
 // A program whose value is `value` widened: one Expr statement holding a Const, no ids, no
 // randomness, serial 0, single expression. Running it costs no step.

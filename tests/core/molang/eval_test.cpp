@@ -650,6 +650,7 @@ TEST(MolangEval, ConstantValueIsKnownExactlyForStepFreePrograms) {
     const MolangRunResult full = run_program(site.state, kEmptyMolangHost, program);
     const bool step_free = site.state.shared_steps_left == kMolangStepsPerCall;
     ASSERT_EQ(program.constant_value().has_value(), step_free);
+    ASSERT_EQ(evaluated_constant(program).has_value(), step_free);
     if (step_free) {
       EXPECT_FALSE(starved.aborted);
       EXPECT_TRUE(same(*program.constant_value(), full.value));
@@ -659,9 +660,9 @@ TEST(MolangEval, ConstantValueIsKnownExactlyForStepFreePrograms) {
   EXPECT_EQ(MolangProgram().constant_value(), 0.0);
 }
 
-// The one-shot evaluation of a constant: its value narrowed, 0 for one that is not finite, the
-// budget untouched even when spent, the scratch emptied as for any program. A run gives the
-// widened value bit for bit, NaN payload and sign of zero included.
+// The one-shot evaluation of a constant, run or known ahead: its value narrowed, 0 for one that is
+// not finite, the budget untouched even when spent, the scratch emptied as for any program. A run
+// gives the widened value bit for bit, NaN payload and sign of zero included.
 TEST(MolangEval, ConstantProgramsInEveryEvaluation) {
   struct Case {
     float value;
@@ -680,6 +681,9 @@ TEST(MolangEval, ConstantProgramsInEveryEvaluation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const MolangProgram program = constant_program(c.value);
+    ASSERT_TRUE(evaluated_constant(program).has_value());
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(*evaluated_constant(program)),
+              std::bit_cast<std::uint32_t>(c.evaluated));
     MolangScope scope;
     MolangEvalState state{.scope = scope, .shared_steps_left = 0};
     MolangEvalContext aborted(state, kEmptyMolangHost, program);

@@ -204,7 +204,10 @@ class InstanceDraw {
   void start_motion(const EffectVariables& variables);
   void put_quad(float age, const EffectVariables& variables, const UvRect& uv);
 
+  // Most of a particle's programs are constants, read here without a call; the scratch is
+  // emptied by every run that uses it.
   float eval(const MolangProgram& program, const EffectVariables& variables) {
+    if (const std::optional<float> constant = evaluated_constant(program)) return *constant;
     MolangStepBudget budget{kParticleEvalSteps, 0};
     return evaluate_program(variables, program, state_, budget, scratch_);
   }
