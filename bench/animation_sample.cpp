@@ -3,6 +3,10 @@
 // one Molang evaluation, the least a sampled Molang channel can cost. Both report the time per
 // channel ("per_channel").
 //
+// Sampling a 20-bone animation keyed with constants alone, in turns with its floor: the same keys
+// in flat lists, a hand-written binary search over the times and a linear interpolation per
+// channel. "per_channel_ns" is ours, "floor_ns" the floor's, "ratio" the one over the other.
+//
 // Stepping the timeline scripts of a frame in which 4 animations each cover a whole loop (a frame
 // after a long pause), with 4 or 8 scripts a loop: 16 scripts fit the fixed area, 32 do not. One
 // run is one frame; "per_script_ns" is the time per script run, beside the reference run in turns
@@ -140,6 +144,97 @@ void BM_KeySearchPlusMolang(benchmark::State& state) {
   set_per_channel(state, channels);
 }
 BENCHMARK(BM_KeySearchPlusMolang);
+
+// Per bone three channels keyed with constants at 5, 4 and 3 times over the 2 s, linear, with
+// values that differ per bone: sampling that runs no Molang.
+std::string keyed_text() {
+  std::string text = R"({"format_version": "1.10.0", "animations": {"animation.keyed": {
+      "loop": true, "animation_length": 2.0, "bones": {)";
+  for (std::size_t i = 0; i < kBones; ++i) {
+    const std::string n = std::to_string(i);
+    if (i > 0) text += ",";
+    text += "\"bone" + n + "\": {";
+    text += "\"rotation\": {\"0\": [0, 0, 0], \"0.4\": [" + n + ", 10, 0], \"0.9\": [30, -" + n +
+            ", 5], \"1.5\": [-20, 0, " + n + "], \"2.0\": [0, 0, 0]},";
+    text += "\"position\": {\"0\": [0, 0, 0], \"0.5\": [0, " + n +
+            ", 1], \"1.0\": [1, 1, 1], \"2.0\": [0, 0, 0]},";
+    text += "\"scale\": {\"0\": [1, 1, 1], \"1.2\": [1.5, 1, 0.5], \"2.0\": [1, 1, 1]}";
+    text += "}";
+  }
+  text += "}}}}";
+  return text;
+}
+
+// The floor of sampling constant keys: per channel the key times and values in flat lists, a
+// binary search written out over the times and a linear interpolation of the two values.
+struct FlatChannel {
+  std::vector<float> times;
+  std::vector<std::array<float, 3>> values;
+
+  std::array<float, 3> at(float t) const {
+    std::size_t lo = 0;
+    std::size_t hi = times.size();
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (t < times[mid]) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    if (lo == 0) return values.front();
+    if (lo == times.size()) return values.back();
+    const std::array<float, 3>& a = values[lo - 1];
+    const std::array<float, 3>& b = values[lo];
+    const float s = (t - times[lo - 1]) / (times[lo] - times[lo - 1]);
+    return {a[0] + (b[0] - a[0]) * s, a[1] + (b[1] - a[1]) * s, a[2] + (b[2] - a[2]) * s};
+  }
+};
+
+void BM_SampleKeyedChannelsBesideFlatSearch(benchmark::State& state) {
+  MolangNames names;
+  const Animation animation = read_or_abort(keyed_text(), names).front();
+  MolangScope scope;
+  MolangEvalState eval_state{.scope = scope};
+  std::vector<std::optional<std::uint32_t>> bone_map;
+  std::vector<FlatChannel> flat;
+  for (std::size_t i = 0; i < kBones; ++i) {
+    bone_map.push_back(static_cast<std::uint32_t>(i));
+    for (std::size_t c = 0; c < kBoneChannelCount; ++c) {
+      FlatChannel& channel = flat.emplace_back();
+      for (const Keyframe& key : animation.bones[i].channel(static_cast<BoneChannel>(c))) {
+        channel.times.push_back(key.time);
+        channel.values.push_back(*key.post.constants);
+      }
+    }
+  }
+  std::vector<float> times;
+  for (std::size_t s = 0; s < kSamples; ++s) {
+    times.push_back(kSampleSpan * static_cast<float>(s) / static_cast<float>(kSamples));
+  }
+  std::array<PoseAccumulator, kBones> poses;
+  std::vector<std::array<float, 3>> flat_out(flat.size());
+  const bench::TurnTimes turns = bench::time_in_turns(
+      state, 1,
+      [&] {
+        for (const float time : times) {
+          sample_bone_channels({animation.bones, bone_map, time, 1.0f}, eval_state,
+                               FailedChannelBits{}, poses);
+          benchmark::DoNotOptimize(poses.data());
+        }
+      },
+      [&] {
+        for (const float time : times) {
+          for (std::size_t c = 0; c < flat.size(); ++c) flat_out[c] = flat[c].at(time);
+          benchmark::DoNotOptimize(flat_out.data());
+        }
+      });
+  const auto channels = static_cast<double>(kSamples * kBones * kBoneChannelCount);
+  state.counters["per_channel_ns"] = turns.ours_ns / channels;
+  state.counters["floor_ns"] = turns.reference_ns / channels;
+  state.counters["ratio"] = turns.ours_ns / turns.reference_ns;
+}
+BENCHMARK(BM_SampleKeyedChannelsBesideFlatSearch);
 
 // kScriptedAnimations looping animations of 1 s, each with `scripts` timeline scripts a loop
 // that move one variable of their own.
