@@ -7,7 +7,8 @@
 //
 //   Animation                  name, delays, blend weight, scripts, length and loop mode
 //    ├ bones[]                 BoneChannels: rotation, position and scale keyframes of one bone
-//    │  └ Keyframe             time, pre and post KeyframeValue (three Molang components), lerp
+//    │  ├ Keyframe             time, pre and post KeyframeValue (three Molang components), lerp
+//    │  └ ChannelKeys          per channel the same keys laid out for sampling
 //    └ events[]                particle, sound and timeline-script events, sorted by time
 //
 // Sampling lives in animation_sampling.hpp, event windows in animation_timeline.hpp.
@@ -89,6 +90,36 @@ struct Keyframe {
   LerpMode lerp_mode = LerpMode::kLinear;
 };
 
+// What sampling needs of one keyframe besides its time and its constant values.
+struct KeyForm {
+  LerpMode lerp_mode = LerpMode::kLinear;
+  bool pre_evaluated = false;   // the pre value is not all constants: sampling runs it
+  bool post_evaluated = false;  // the same for the post value
+  bool bezier = false;          // the keyframe has bezier handles
+};
+
+// The keyframes of one channel laid out for sampling (lay_out_channel_keys in channel_keys.hpp),
+// in the keyframes' order: the search for a segment reads the times alone, and a segment's
+// constant values sit side by side. Programs and bezier handles stay in the keyframes.
+struct ChannelKeys {
+  std::vector<float> times;
+  // Two per keyframe, its pre value then its post value, where they are constants (zeros where
+  // they are evaluated).
+  std::vector<std::array<float, 3>> values;
+  std::vector<KeyForm> forms;
+  // The keyframes whose time is a number: [numeric_begin, numeric_end). Those at a not-a-number
+  // time sit before and after them.
+  std::size_t numeric_begin = 0;
+  std::size_t numeric_end = 0;
+  // Every pre and post value is constants: sampling runs no Molang.
+  bool all_constant = false;
+  // One keyframe whose pre and post values are the same constants: the channel is values[0] at
+  // every time.
+  bool unchanging = false;
+
+  bool empty() const { return times.empty(); }
+};
+
 // The three channels of a bone, in this order everywhere (failed-channel bits, listings).
 enum class BoneChannel : std::uint8_t {
   kRotation = 0,  // Euler angles in degrees
@@ -98,13 +129,15 @@ enum class BoneChannel : std::uint8_t {
 inline constexpr std::size_t kBoneChannelCount = 3;
 
 // One member of "bones": keyframes of each channel sorted by time (IEEE total order, stable), an
-// absent channel empty. The name is the member key as written; matching it to a model bone is the
-// caller's business.
+// absent channel empty, and beside them the same channels laid out for sampling (`keys`, per
+// BoneChannel; sampling reads only those). The name is the member key as written; matching it to
+// a model bone is the caller's business.
 struct BoneChannels {
   std::string name;
   std::vector<Keyframe> rotation;
   std::vector<Keyframe> position;
   std::vector<Keyframe> scale;
+  std::array<ChannelKeys, kBoneChannelCount> keys;
 
   const std::vector<Keyframe>& channel(BoneChannel c) const {
     return c == BoneChannel::kRotation ? rotation : c == BoneChannel::kPosition ? position : scale;

@@ -62,6 +62,10 @@ Vec3 bezier_segment(const Keyframe& from, const Keyframe& to, const Vec3& a, con
   return v;
 }
 
+Vec3 lerp(const Vec3& a, const Vec3& b, float s) {
+  return {a[0] + (b[0] - a[0]) * s, a[1] + (b[1] - a[1]) * s, a[2] + (b[2] - a[2]) * s};
+}
+
 Vec3 catmull_rom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, float s) {
   const float s2 = s * s;
   const float s3 = s2 * s;
@@ -74,77 +78,157 @@ Vec3 catmull_rom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3,
   return v;
 }
 
-// The index of the keyframe that ends the segment holding t: the number of keyframes at or
-// before t. Keyframes at a not-a-number time sit at the ends of the sorted list and are passed
-// over by the search; they still serve as segment ends next to it.
-std::size_t segment_end(std::span<const Keyframe> keyframes, float t) {
-  std::size_t lo = 0;
-  std::size_t hi = keyframes.size();
-  while (lo < hi && std::isnan(keyframes[lo].time)) ++lo;
-  while (hi > lo && std::isnan(keyframes[hi - 1].time)) --hi;
-  const auto numeric = keyframes.subspan(lo, hi - lo);
-  const auto end = std::upper_bound(numeric.begin(), numeric.end(), t,
-                                    [](float time, const Keyframe& k) { return time < k.time; });
-  return lo + static_cast<std::size_t>(end - numeric.begin());
+// Where a sample time falls among a channel's keys.
+struct KeyPosition {
+  // The number of keys at or before the time: 0 before the first key (its pre value holds), the
+  // key count after the last (its post value holds), else the key that ends the segment.
+  std::size_t end = 0;
+  float fraction = 0.0f;  // how far the segment from key end - 1 to key end has come
+};
+
+// Inlined: the call would cost about as much as the work.
+[[gnu::always_inline]] inline KeyPosition locate(const ChannelKeys& keys, float t) {
+  // A sample time that is not a number has no place among the keys: it gets the start pose.
+  if (std::isnan(t) || keys.times[0] >= t) return {};
+  // The search passes over the keys at a not-a-number time, which still serve as segment ends
+  // next to it. The first key is before t or sits before the searched keys, so the count is at
+  // least 1; it is the key count exactly when t is at or after the last key.
+  const float* const numeric = keys.times.data() + keys.numeric_begin;
+  const float* const after = std::upper_bound(numeric, keys.times.data() + keys.numeric_end, t);
+  const std::size_t j = keys.numeric_begin + static_cast<std::size_t>(after - numeric);
+  if (j == keys.times.size()) return {j};
+  const float from = keys.times[j - 1];
+  const float span = keys.times[j] - from;
+  return {j, span > 0.0f ? (t - from) / span : 0.0f};
 }
 
-// The channel's value at t, or none when an evaluation aborted.
-std::optional<Vec3> sample_channel(std::span<const Keyframe> keyframes, float t,
-                                   MolangEvalState& state) {
-  const Keyframe& first = keyframes.front();
-  const Keyframe& last = keyframes.back();
-  // A sample time that is not a number has no place among the keys: it gets the start pose.
-  if (std::isnan(t) || first.time >= t) return evaluate_keyframe_value(first.pre, state);
-  if (t >= last.time) return evaluate_keyframe_value(last.post, state);
-  const std::size_t j = segment_end(keyframes, t);
-  if (j == 0) return evaluate_keyframe_value(first.pre, state);
-  if (j >= keyframes.size()) return evaluate_keyframe_value(last.post, state);
+// The three components into `out`; false when a run aborted.
+bool evaluate_into(const KeyframeValue& value, MolangEvalState& state, Vec3& out) {
+  if (value.constants) {
+    out = *value.constants;
+    return true;
+  }
+  std::array<double, 3> results;
+  std::size_t axis = 0;
+  if (value.one_pure_program) {
+    // The later runs would read the same state and take the same steps: take the steps without
+    // the walk. When the call's steps would not last, run for real so that they run out the same
+    // way.
+    const std::uint32_t before = state.shared_steps_left;
+    MolangEvalContext context(state, kEmptyMolangHost, value.components[0]);
+    const double result = run_program(context);
+    if (context.aborted) return false;
+    const std::uint32_t used = before - state.shared_steps_left;
+    results = {result, result, result};
+    for (axis = 1; axis < 3 && state.shared_steps_left >= used; ++axis) {
+      state.shared_steps_left -= used;
+    }
+  }
+  for (; axis < 3; ++axis) {
+    MolangEvalContext context(state, kEmptyMolangHost, value.components[axis]);
+    results[axis] = run_program(context);
+    if (context.aborted) return false;
+  }
+  for (axis = 0; axis < 3; ++axis) out[axis] = narrow_to_float(results[axis]);
+  return true;
+}
 
-  const Keyframe& from = keyframes[j - 1];
-  const Keyframe& to = keyframes[j];
-  const float span = to.time - from.time;
-  const float s = span > 0.0f ? (t - from.time) / span : 0.0f;
-  const std::optional<Vec3> a = evaluate_keyframe_value(from.post, state);
-  if (!a) return std::nullopt;
-  const std::optional<Vec3> b = evaluate_keyframe_value(to.pre, state);
-  if (!b) return std::nullopt;
+// The pre and post values of a channel's keys: constants straight from the laid-out list, the
+// rest run into `scratch`; none when a run aborted. With kAllConstant no key is run.
+template <bool kAllConstant>
+struct KeyValues {
+  const ChannelKeys& keys;
+  std::span<const Keyframe> keyframes;
+  MolangEvalState& state;
 
-  switch (from.lerp_mode) {
+  const Vec3* pre(std::size_t k, Vec3& scratch) const {
+    if (kAllConstant || !keys.forms[k].pre_evaluated) return &keys.values[2 * k];
+    return evaluate_into(keyframes[k].pre, state, scratch) ? &scratch : nullptr;
+  }
+  const Vec3* post(std::size_t k, Vec3& scratch) const {
+    if (kAllConstant || !keys.forms[k].post_evaluated) return &keys.values[2 * k + 1];
+    return evaluate_into(keyframes[k].post, state, scratch) ? &scratch : nullptr;
+  }
+};
+
+// The channel's value at t into `out`, from its keys; false when an evaluation aborted.
+template <bool kAllConstant>
+bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, float t,
+                 MolangEvalState& state, Vec3& out) {
+  const KeyValues<kAllConstant> values{keys, keyframes, state};
+  const std::size_t last = keys.times.size() - 1;
+  const KeyPosition at = locate(keys, t);
+  const std::size_t j = at.end;
+  Vec3 scratch_a;
+  Vec3 scratch_b;
+  if (j == 0 || j > last) {
+    const Vec3* v = j == 0 ? values.pre(0, scratch_a) : values.post(last, scratch_a);
+    if (v == nullptr) return false;
+    out = *v;
+    return true;
+  }
+  const Vec3* a = values.post(j - 1, scratch_a);
+  if (a == nullptr) return false;
+  const Vec3* b = values.pre(j, scratch_b);
+  if (b == nullptr) return false;
+  const float s = at.fraction;
+  const LerpMode mode = keys.forms[j - 1].lerp_mode;
+  // Most segments are linear: they take the first test.
+  if (mode == LerpMode::kLinear) {
+    out = lerp(*a, *b, s);
+    return true;
+  }
+  switch (mode) {
     case LerpMode::kStep:
-      return a;
+      out = *a;
+      return true;
     case LerpMode::kCatmullRom: {
-      const std::optional<Vec3> p0 =
-          evaluate_keyframe_value(keyframes[j >= 2 ? j - 2 : 0].post, state);
-      if (!p0) return std::nullopt;
-      const std::optional<Vec3> p3 =
-          evaluate_keyframe_value(keyframes[std::min(j + 1, keyframes.size() - 1)].pre, state);
-      if (!p3) return std::nullopt;
-      return catmull_rom(*p0, *a, *b, *p3, s);
+      Vec3 scratch_0;
+      Vec3 scratch_3;
+      const Vec3* p0 = values.post(j >= 2 ? j - 2 : 0, scratch_0);
+      if (p0 == nullptr) return false;
+      const Vec3* p3 = values.pre(std::min(j + 1, last), scratch_3);
+      if (p3 == nullptr) return false;
+      out = catmull_rom(*p0, *a, *b, *p3, s);
+      return true;
     }
     case LerpMode::kBezier:
-      if (from.bezier && to.bezier) return bezier_segment(from, to, *a, *b, t);
+      if (keys.forms[j - 1].bezier && keys.forms[j].bezier) {
+        out = bezier_segment(keyframes[j - 1], keyframes[j], *a, *b, t);
+        return true;
+      }
       break;
     case LerpMode::kLinear:
       break;
   }
-  Vec3 v;
-  for (std::size_t axis = 0; axis < 3; ++axis) v[axis] = (*a)[axis] + ((*b)[axis] - (*a)[axis]) * s;
-  return v;
+  out = lerp(*a, *b, s);
+  return true;
+}
+
+// The same, taking the shortcuts the layout notes.
+bool sample_channel(const ChannelKeys& keys, std::span<const Keyframe> keyframes, float t,
+                    MolangEvalState& state, Vec3& out) {
+  if (keys.unchanging) {
+    out = keys.values[0];
+    return true;
+  }
+  return keys.all_constant ? sample_keys<true>(keys, keyframes, t, state, out)
+                           : sample_keys<false>(keys, keyframes, t, state, out);
 }
 
 void fold(PoseAccumulator& pose, BoneChannel channel, const Vec3& v, float weight) {
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    switch (channel) {
-      case BoneChannel::kRotation:
-        pose.rotation[axis] += v[axis] * weight;
-        break;
-      case BoneChannel::kPosition:
-        pose.position[axis] += v[axis] * weight;
-        break;
-      case BoneChannel::kScale:
+  switch (channel) {
+    case BoneChannel::kRotation:
+      for (std::size_t axis = 0; axis < 3; ++axis) pose.rotation[axis] += v[axis] * weight;
+      break;
+    case BoneChannel::kPosition:
+      for (std::size_t axis = 0; axis < 3; ++axis) pose.position[axis] += v[axis] * weight;
+      break;
+    case BoneChannel::kScale:
+      for (std::size_t axis = 0; axis < 3; ++axis) {
         pose.scale[axis] *= (v[axis] - 1.0f) * weight + 1.0f;
-        break;
-    }
+      }
+      break;
   }
 }
 
@@ -176,36 +260,16 @@ void FailedChannelBits::set(std::size_t bone, BoneChannel channel) {
 
 std::optional<std::array<float, 3>> evaluate_keyframe_value(const KeyframeValue& value,
                                                             MolangEvalState& state) {
-  if (value.constants) return value.constants;
-  std::array<double, 3> results;
-  std::size_t axis = 0;
-  if (value.one_pure_program) {
-    // The later runs would read the same state and take the same steps: take the steps without
-    // the walk. When the call's steps would not last, run for real so that they run out the same
-    // way.
-    const std::uint32_t before = state.shared_steps_left;
-    MolangEvalContext context(state, kEmptyMolangHost, value.components[0]);
-    const double result = run_program(context);
-    if (context.aborted) return std::nullopt;
-    const std::uint32_t used = before - state.shared_steps_left;
-    results = {result, result, result};
-    for (axis = 1; axis < 3 && state.shared_steps_left >= used; ++axis) {
-      state.shared_steps_left -= used;
-    }
-  }
-  for (; axis < 3; ++axis) {
-    MolangEvalContext context(state, kEmptyMolangHost, value.components[axis]);
-    results[axis] = run_program(context);
-    if (context.aborted) return std::nullopt;
-  }
-  return Vec3{narrow_to_float(results[0]), narrow_to_float(results[1]),
-              narrow_to_float(results[2])};
+  Vec3 v;
+  if (!evaluate_into(value, state, v)) return std::nullopt;
+  return v;
 }
 
 std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::fill(poses.begin(), poses.end(), PoseAccumulator{});
   std::uint64_t failures = 0;
+  const bool tracks_failures = !failed.words.empty();
   const std::size_t count = std::min(sampling.bones.size(), sampling.bone_map.size());
   for (std::size_t i = 0; i < count; ++i) {
     const std::optional<std::uint32_t> pose_index = sampling.bone_map[i];
@@ -213,15 +277,16 @@ std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state
     PoseAccumulator& pose = poses[*pose_index];
     for (std::size_t c = 0; c < kBoneChannelCount; ++c) {
       const auto channel = static_cast<BoneChannel>(c);
-      const std::vector<Keyframe>& keyframes = sampling.bones[i].channel(channel);
-      if (keyframes.empty() || failed.is_set(i, channel)) continue;
-      const std::optional<Vec3> v = sample_channel(keyframes, sampling.time, state);
-      if (!v) {
+      const BoneChannels& bone = sampling.bones[i];
+      const ChannelKeys& keys = bone.keys[c];
+      if (keys.empty() || (tracks_failures && failed.is_set(i, channel))) continue;
+      Vec3 v;
+      if (!sample_channel(keys, bone.channel(channel), sampling.time, state, v)) {
         failed.set(i, channel);
         ++failures;
         continue;
       }
-      fold(pose, channel, *v, sampling.weight);
+      fold(pose, channel, v, sampling.weight);
     }
   }
   return failures;

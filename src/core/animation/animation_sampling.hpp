@@ -9,8 +9,9 @@
 //                                          failed_bits, poses);
 //
 // `state` is the wearer's MolangEvalState of the call; its shared step budget spans every
-// channel sampled with it. Keyframes are found by binary search, a constant component costs no
-// step, and nothing here allocates: only a Molang program that grows the scope's temps does.
+// channel sampled with it. Keys are found by a binary search over their times alone (the laid-out
+// ChannelKeys of each channel), a constant component costs no step, and nothing here allocates:
+// only a Molang program that grows the scope's temps does.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "animation/channel_keys.hpp"
 #include "animation/molang_value.hpp"
 #include "animation/time_key.hpp"
 #include "json/json_value_text.hpp"
@@ -159,14 +160,20 @@ AnimationReadResult<BoneChannels> read_bone_channels(std::string_view name, Json
                                                      MolangNames& names, bool strict) {
   BoneChannels bone;
   bone.name = std::string(name);
-  const std::pair<std::string_view, std::vector<Keyframe>*> channels[] = {
-      {"rotation", &bone.rotation}, {"position", &bone.position}, {"scale", &bone.scale}};
-  for (const auto& [key, keyframes] : channels) {
-    const std::optional<JsonValue> channel = value.find(key);
-    if (!channel) continue;
-    AnimationReadResult<std::vector<Keyframe>> read = read_channel(*channel, names, strict);
+  const struct {
+    std::string_view key;
+    std::vector<Keyframe>* keyframes;
+    BoneChannel channel;
+  } channels[] = {{"rotation", &bone.rotation, BoneChannel::kRotation},
+                  {"position", &bone.position, BoneChannel::kPosition},
+                  {"scale", &bone.scale, BoneChannel::kScale}};
+  for (const auto& channel : channels) {
+    const std::optional<JsonValue> found = value.find(channel.key);
+    if (!found) continue;
+    AnimationReadResult<std::vector<Keyframe>> read = read_channel(*found, names, strict);
     if (!read) return read.take_error();
-    *keyframes = read.take_value();
+    *channel.keyframes = read.take_value();
+    bone.keys[static_cast<std::size_t>(channel.channel)] = lay_out_channel_keys(*channel.keyframes);
   }
   return bone;
 }

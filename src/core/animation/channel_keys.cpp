@@ -1,0 +1,47 @@
+#include "animation/channel_keys.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace brisklume {
+
+namespace {
+
+// Equal in every bit, so that taking one for the other changes no result (0 and -0 differ).
+bool same_bits(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+}  // namespace
+
+ChannelKeys lay_out_channel_keys(std::span<const Keyframe> keyframes) {
+  ChannelKeys keys;
+  keys.times.reserve(keyframes.size());
+  keys.values.reserve(2 * keyframes.size());
+  keys.forms.reserve(keyframes.size());
+  for (const Keyframe& keyframe : keyframes) {
+    keys.times.push_back(keyframe.time);
+    keys.values.push_back(keyframe.pre.constants.value_or(std::array<float, 3>{}));
+    keys.values.push_back(keyframe.post.constants.value_or(std::array<float, 3>{}));
+    keys.forms.push_back({.lerp_mode = keyframe.lerp_mode,
+                          .pre_evaluated = !keyframe.pre.constants,
+                          .post_evaluated = !keyframe.post.constants,
+                          .bezier = keyframe.bezier.has_value()});
+  }
+  keys.all_constant = std::none_of(keys.forms.begin(), keys.forms.end(), [](const KeyForm& form) {
+    return form.pre_evaluated || form.post_evaluated;
+  });
+  std::size_t begin = 0;
+  std::size_t end = keys.times.size();
+  while (begin < end && std::isnan(keys.times[begin])) ++begin;
+  while (end > begin && std::isnan(keys.times[end - 1])) --end;
+  keys.numeric_begin = begin;
+  keys.numeric_end = end;
+  keys.unchanging = keyframes.size() == 1 && keyframes[0].pre.constants &&
+                    keyframes[0].post.constants &&
+                    same_bits(*keyframes[0].pre.constants, *keyframes[0].post.constants);
+  return keys;
+}
+
+}  // namespace brisklume

@@ -1,0 +1,113 @@
+// Channel keys: what the reader lays out beside each channel's keyframes, key by key, and the
+// two shortcuts (a channel of constants only, a channel that never changes) with their limits.
+#include "animation/channel_keys.hpp"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "animation/keyframe_reader.hpp"
+#include "animation_test_support.hpp"
+
+namespace brisklume {
+namespace {
+
+using testing::ParsedJson;
+
+std::vector<Keyframe> channel_of(const char* json, MolangNames& names) {
+  const ParsedJson parsed(json);
+  AnimationReadResult<std::vector<Keyframe>> read = read_channel(parsed.root(), names, false);
+  if (!read) {
+    ADD_FAILURE() << animation_read_error_text(read.error()) << " reading " << json;
+    return {};
+  }
+  return read.take_value();
+}
+
+TEST(ChannelKeys, EachKeyMirrorsItsKeyframe) {
+  MolangNames names;
+  const std::vector<Keyframe> keyframes = channel_of(R"({
+      "1": {"pre": [1, 2, 3], "post": "q.a", "lerp_mode": "catmullrom"},
+      "0": {"post": [4, 5, 6], "lerp_mode": "bezier"},
+      "2": {"pre": "v.b", "post": [7, 8, 9], "lerp_mode": "step"}})",
+                                                     names);
+  ASSERT_EQ(keyframes.size(), 3u);
+  const ChannelKeys keys = lay_out_channel_keys(keyframes);
+  ASSERT_EQ(keys.times.size(), 3u);
+  ASSERT_EQ(keys.values.size(), 6u);
+  ASSERT_EQ(keys.forms.size(), 3u);
+  for (std::size_t k = 0; k < keyframes.size(); ++k) {
+    const Keyframe& keyframe = keyframes[k];
+    EXPECT_EQ(keys.times[k], keyframe.time) << k;
+    EXPECT_EQ(keys.forms[k].lerp_mode, keyframe.lerp_mode) << k;
+    EXPECT_EQ(keys.forms[k].bezier, keyframe.bezier.has_value()) << k;
+    EXPECT_EQ(keys.forms[k].pre_evaluated, !keyframe.pre.constants) << k;
+    EXPECT_EQ(keys.forms[k].post_evaluated, !keyframe.post.constants) << k;
+    const std::array<float, 3> none{};
+    EXPECT_EQ(keys.values[2 * k], keyframe.pre.constants.value_or(none)) << k;
+    EXPECT_EQ(keys.values[2 * k + 1], keyframe.post.constants.value_or(none)) << k;
+  }
+  // Sorted as the keyframes are: the key at 0 comes first.
+  EXPECT_EQ(keys.values[1], (std::array<float, 3>{4, 5, 6}));
+  EXPECT_FALSE(keys.all_constant);
+  EXPECT_FALSE(keys.unchanging);
+}
+
+TEST(ChannelKeys, ShortcutsAndTheKeysTheSearchVisits) {
+  const struct {
+    const char* json;
+    bool all_constant;
+    bool unchanging;
+    std::size_t numeric_begin;
+    std::size_t numeric_end;
+  } cases[] = {
+      {"[1, 2, 3]", true, true, 0, 1},
+      {"null", true, true, 0, 1},
+      {R"({"0.5": {"pre": 2, "post": 2}})", true, true, 0, 1},
+      // 0 and -0 compare equal but are not the same value to hand on.
+      {R"({"0": {"pre": 0, "post": -0.0}})", true, false, 0, 1},
+      {R"({"0": {"pre": 1, "post": 2}})", true, false, 0, 1},
+      // The same value at two keys still takes the search.
+      {R"({"0": 1, "1": 1})", true, false, 0, 2},
+      {R"("q.a")", false, false, 0, 1},
+      {R"({"0": 1, "1": [1, "q.a", 1]})", false, false, 0, 2},
+      // Keys at not-a-number times sit at the ends, outside the searched range.
+      {R"({"nan": 4, "0": 2, "-nan": 1, "1": 3})", true, false, 1, 3},
+      {R"({"nan": 1, "-nan": 2})", true, false, 2, 2},
+      // One key: its pre or its post value, wherever its time is.
+      {R"({"nan": 1})", true, true, 1, 1},
+      {R"({"-inf": 1, "inf": 2})", true, false, 0, 2},
+  };
+  for (const auto& c : cases) {
+    MolangNames names;
+    const ChannelKeys keys = lay_out_channel_keys(channel_of(c.json, names));
+    EXPECT_EQ(keys.all_constant, c.all_constant) << c.json;
+    EXPECT_EQ(keys.unchanging, c.unchanging) << c.json;
+    EXPECT_EQ(keys.numeric_begin, c.numeric_begin) << c.json;
+    EXPECT_EQ(keys.numeric_end, c.numeric_end) << c.json;
+  }
+  EXPECT_TRUE(lay_out_channel_keys({}).empty());
+}
+
+TEST(ChannelKeys, TheReaderLaysOutEveryChannelItReads) {
+  MolangNames names;
+  const Animation animation = testing::read_one(
+      R"({"bones": {"b": {"rotation": {"0": 1, "2": "q.a"}, "scale": [2, 2, 2]}}})", names);
+  ASSERT_EQ(animation.bones.size(), 1u);
+  const BoneChannels& bone = animation.bones[0];
+  for (std::size_t c = 0; c < kBoneChannelCount; ++c) {
+    const std::vector<Keyframe>& keyframes = bone.channel(static_cast<BoneChannel>(c));
+    ASSERT_EQ(bone.keys[c].times.size(), keyframes.size()) << c;
+    for (std::size_t k = 0; k < keyframes.size(); ++k) {
+      EXPECT_EQ(bone.keys[c].times[k], keyframes[k].time) << c;
+    }
+  }
+  EXPECT_TRUE(bone.keys[static_cast<std::size_t>(BoneChannel::kPosition)].empty());
+  EXPECT_TRUE(bone.keys[static_cast<std::size_t>(BoneChannel::kScale)].unchanging);
+}
+
+}  // namespace
+}  // namespace brisklume
