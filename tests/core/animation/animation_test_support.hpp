@@ -9,6 +9,7 @@
 
 #include "animation/animation.hpp"
 #include "animation/animation_reader.hpp"
+#include "animation/keyframe_reader.hpp"
 #include "json/json_reader.hpp"
 #include "molang/eval.hpp"
 #include "molang/names.hpp"
@@ -75,5 +76,16 @@ struct ParsedJson {
   JsonValue root() const { return document.root(); }
   JsonDocument document;
 };
+
+// The keyframes of a channel value that must read.
+inline std::vector<Keyframe> channel_ok(const char* json, MolangNames& names) {
+  const ParsedJson parsed(json);
+  AnimationReadResult<std::vector<Keyframe>> read = read_channel(parsed.root(), names, false);
+  if (!read) {
+    ADD_FAILURE() << animation_read_error_text(read.error()) << " reading " << json;
+    return {};
+  }
+  return read.take_value();
+}
 
 }  // namespace brisklume::testing

@@ -9,27 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/keyframe_reader.hpp"
 #include "animation_test_support.hpp"
 
 namespace brisklume {
 namespace {
 
-using testing::ParsedJson;
-
-std::vector<Keyframe> channel_of(const char* json, MolangNames& names) {
-  const ParsedJson parsed(json);
-  AnimationReadResult<std::vector<Keyframe>> read = read_channel(parsed.root(), names, false);
-  if (!read) {
-    ADD_FAILURE() << animation_read_error_text(read.error()) << " reading " << json;
-    return {};
-  }
-  return read.take_value();
-}
+using testing::channel_ok;
 
 TEST(ChannelKeys, EachKeyMirrorsItsKeyframe) {
   MolangNames names;
-  const std::vector<Keyframe> keyframes = channel_of(R"({
+  const std::vector<Keyframe> keyframes = channel_ok(R"({
       "1": {"pre": [1, 2, 3], "post": "q.a", "lerp_mode": "catmullrom"},
       "0": {"post": [4, 5, 6], "lerp_mode": "bezier"},
       "2": {"pre": "v.b", "post": [7, 8, 9], "lerp_mode": "step"}})",
@@ -83,7 +72,7 @@ TEST(ChannelKeys, ShortcutsAndTheKeysTheSearchVisits) {
   };
   for (const auto& c : cases) {
     MolangNames names;
-    const ChannelKeys keys = lay_out_channel_keys(channel_of(c.json, names));
+    const ChannelKeys keys = lay_out_channel_keys(channel_ok(c.json, names));
     EXPECT_EQ(keys.all_constant, c.all_constant) << c.json;
     EXPECT_EQ(keys.unchanging, c.unchanging) << c.json;
     EXPECT_EQ(keys.numeric_begin, c.numeric_begin) << c.json;

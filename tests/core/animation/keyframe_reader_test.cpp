@@ -16,19 +16,10 @@
 namespace brisklume {
 namespace {
 
+using testing::channel_ok;
 using testing::ParsedJson;
 using testing::read_error;
 using testing::values_of;
-
-std::vector<Keyframe> channel_ok(const char* json, MolangNames& names) {
-  const ParsedJson parsed(json);
-  AnimationReadResult<std::vector<Keyframe>> read = read_channel(parsed.root(), names, false);
-  if (!read) {
-    ADD_FAILURE() << animation_read_error_text(read.error()) << " reading " << json;
-    return {};
-  }
-  return read.take_value();
-}
 
 TEST(KeyframeReader, ChannelForms) {
   const struct {
