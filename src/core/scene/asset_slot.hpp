@@ -20,7 +20,6 @@
 #include "molang/names.hpp"
 #include "molang/program.hpp"
 #include "scene/affine.hpp"
-#include "scene/loaded_animations.hpp"
 #include "scene/owner_query_binding.hpp"
 #include "scene/record_sections.hpp"
 
@@ -41,14 +40,16 @@ struct SlotMolangRuntime {
   MolangScope scope;
 };
 
-// Everything a slot derives from one installed asset, replaced as a whole when another asset or
-// animation document is installed. The frame update reads it.
+// Everything a slot derives from one installed asset, or from loose animation and controller
+// documents loaded in its place, replaced as a whole by the next installation or load. The frame
+// update reads it.
 struct InstalledAsset {
   // The same bundle the host's asset handle holds; none for animation documents loaded on their
   // own. The effect geometry reads its effects and palettes.
   SharedCosmeticBundle shared_bundle{};
   std::vector<Animation> animation_list{};  // the slot's own copies, in bundle order
-  // Per animation, the part-model bone each of its bone channels drives.
+  // Per animation, the part-model bone each of its bone channels drives; empty while the slot
+  // has no part model.
   std::vector<AnimationBoneMapping> channel_bones{};
   // Per animation, where its channel flags start in a wearer's flag bits: 3 flags per bone
   // channel of the animations before it.
@@ -100,8 +101,6 @@ struct AssetSlot {
   // When the played clip started, in frame time; none while nothing is played.
   std::optional<double> play_start;
   std::optional<InstalledAsset> asset;  // none until an asset or animation document is installed
-  // Loose animation and controller documents, held in place of a bundle's.
-  std::optional<LoadedAnimations> loaded_animations;
 
   // What is drawn. Accumulators and matrices are per bone of the part model.
   std::optional<GeometryModel> part_model;

@@ -1,7 +1,6 @@
 #include "scene/install.hpp"
 
 #include <algorithm>
-#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -12,16 +11,10 @@
 #include "scene/scene_slots.hpp"
 #include "scene/slot_bones.hpp"
 #include "util/fault.hpp"
-#include "util/hash.hpp"
-#include "util/saturate.hpp"
 #include "wearer/record_store.hpp"
 
 namespace brisklume {
 namespace {
-
-constexpr std::string_view kAnimTimeQuery = "anim_time";
-constexpr std::string_view kLifeTimeQuery = "life_time";
-constexpr std::uint64_t kFlagsPerBoneChannel = 3;
 
 // An asset keeps per-wearer state when it animates, reacts, springs or has effects.
 bool needs_wearer_table(const CosmeticBundle& bundle) {
@@ -54,33 +47,15 @@ WearerRecordCounts planned_counts(const WearerRecordCounts& counted,
   return counts;
 }
 
-std::vector<std::uint64_t> flag_offsets(std::span<const Animation> animations) {
-  std::vector<std::uint64_t> offsets;
-  offsets.reserve(animations.size());
-  std::uint64_t next = 0;
-  for (const Animation& animation : animations) {
-    offsets.push_back(next);
-    next = saturating_add<std::uint64_t>(
-        next, saturating_mul<std::uint64_t>(kFlagsPerBoneChannel, animation.bones.size()));
-  }
-  return offsets;
-}
-
 // The slot's fields for the bundle, channel bones aside: those follow the part model.
 InstalledAsset installed_fields(const SharedCosmeticBundle& bundle,
                                 const WearerRecordSizing& sizing) {
   const CosmeticBundle& source = *bundle;
-  const MolangNames& names = source.molang;
   InstalledAsset asset;
   asset.animation_list = source.animations;
-  asset.flag_offsets = flag_offsets(source.animations);
+  asset.flag_offsets = animation_flag_offsets(source.animations);
   if (!source.controllers.controllers.empty()) asset.controller_set = source.controllers;
-  asset.slot_runtime.variables.assign(names.count(MolangNameTable::kVariables), 0.0);
-  asset.slot_runtime.scope =
-      MolangScope(names.count(MolangNameTable::kTemps), names.count(MolangNameTable::kQueries));
-  asset.anim_time_query = names.find(MolangNameTable::kQueries, kAnimTimeQuery);
-  asset.life_time_query = names.find(MolangNameTable::kQueries, kLifeTimeQuery);
-  asset.timer_queries = bind_slot_owner_queries(names);
+  bind_asset_names(asset, source.molang);
   asset.seed = slot_seed(source.id);
   asset.seed_stream = kSlotSeedStream;
   asset.record_sections = record_sections_of(sizing);
@@ -108,10 +83,6 @@ void resize_channel_entries(Scene& scene, const AssetSlot& slot, std::size_t ent
 }
 
 }  // namespace
-
-std::uint64_t slot_seed(std::string_view bytes) {
-  return splitmix64_mix(fnv1a64(bytes));
-}
 
 std::optional<WearerLayoutError> install_asset(Scene& scene, std::size_t index,
                                                SharedCosmeticBundle bundle, bool into_player_slot,

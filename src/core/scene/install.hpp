@@ -15,28 +15,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "asset/cosmetic_bundle.hpp"
 #include "model/geometry_model.hpp"
 #include "scene/asset_slot.hpp"
 #include "scene/scene.hpp"
+#include "scene/slot_asset_fields.hpp"
 #include "wearer/record_layout.hpp"
 
 namespace brisklume {
-
-// The stream word of every slot's random seed.
-inline constexpr std::uint64_t kSlotSeedStream = 0x5b46c2f8dff4b931ULL;
 
 // The sheet of a part without frames of its own.
 inline constexpr std::uint32_t kPartSheetFrames = 1;
 inline constexpr float kPartSheetFrameTime = 0.2f;
 // The texture size of the placeholder part of an asset that brings no model.
 inline constexpr float kPlaceholderTextureSize = 16.0f;
-
-// The random seed of a slot named by these bytes (a bundle id): FNV-1a, then the SplitMix64
-// finaliser.
-std::uint64_t slot_seed(std::string_view bytes);
 
 // Installs the bundle into slot `index` (below kMostSceneSlots, checked by the caller; a Fault
 // otherwise, before anything changes). With `into_player_slot` the bundle drives the model the

@@ -4,31 +4,30 @@
 #include <variant>
 
 #include "asset/part_bones.hpp"
+#include "scene/record_sections.hpp"
 #include "scene/scene_slots.hpp"
+#include "scene/slot_asset_fields.hpp"
+#include "scene/slot_bones.hpp"
 
 namespace brisklume {
 namespace {
 
-LoadedAnimations loaded_from(LooseAnimationPlan& plan, const AssetSlot& slot) {
-  LoadedAnimations loaded;
-  const MolangNames& names = plan.names;
-  loaded.variable_values.assign(names.count(MolangNameTable::kVariables), 0.0);
-  loaded.scope =
-      MolangScope(names.count(MolangNameTable::kTemps), names.count(MolangNameTable::kQueries));
-  loaded.anim_time_query = names.find(MolangNameTable::kQueries, "anim_time");
-  loaded.life_time_query = names.find(MolangNameTable::kQueries, "life_time");
-  loaded.owner_queries = bind_slot_owner_queries(names);
+// The slot's fields for the documents: no bundle, the slot's own names, and the animations
+// bound to the part model the slot holds now.
+InstalledAsset installed_fields(LooseAnimationPlan& plan, const AssetSlot& slot) {
+  InstalledAsset asset;
+  bind_asset_names(asset, plan.names);
   if (slot.part_model) {
-    loaded.channel_bones = map_animation_bones(plan.animations, slot.part_model->bones);
+    asset.channel_bones = map_animation_bones(plan.animations, slot.part_model->bones);
   }
-  loaded.animations = std::move(plan.animations);
-  loaded.flag_offsets = std::move(plan.flag_offsets);
-  loaded.controllers = std::move(plan.controllers);
-  loaded.names = std::move(plan.names);
-  loaded.sizing = plan.sizing;
-  loaded.seed = plan.seed;
-  loaded.seed_stream = plan.seed_stream;
-  return loaded;
+  asset.animation_list = std::move(plan.animations);
+  asset.flag_offsets = std::move(plan.flag_offsets);
+  asset.controller_set = std::move(plan.controllers);
+  asset.slot_env.names = std::move(plan.names);
+  asset.record_sections = record_sections_of(plan.sizing);
+  asset.seed = plan.seed;
+  asset.seed_stream = plan.seed_stream;
+  return asset;
 }
 
 }  // namespace
@@ -58,16 +57,13 @@ std::optional<AnimationLoadError> load_animations(Scene& scene, std::size_t slot
   const SlotWearerTable old_table = slot.wearer_table;
   slot.wearer_table =
       table ? SlotWearerTable{1, table->index, table->generation} : SlotWearerTable{};
-  slot.loaded_animations = loaded_from(plan, slot);
-  slot.asset.reset();
+  slot.asset = installed_fields(plan, slot);  // drops the reference to a bundle installed before
   slot.asset_model.reset();
   slot.driver_slot.reset();
   slot.play_start.reset();
 
-  const LoadedAnimations& loaded = *slot.loaded_animations;
-  const BoneMappingSource sources[] = {{loaded.channel_bones, 0}};
-  slot.slot_bones = collect_part_bones(loaded.animations, sources);
-  if (table) set_wearer_channel_count(scene.wearers, *table, slot.slot_bones.size());
+  const std::size_t entries = collect_slot_bones(slot);
+  if (table) set_wearer_channel_count(scene.wearers, *table, entries);
   if ((old_table.present & 1u) != 0) {
     release_wearer_table(scene.wearers, {old_table.index, old_table.generation});
   }

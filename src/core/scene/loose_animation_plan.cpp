@@ -7,15 +7,13 @@
 #include "asset/cosmetic_bundle.hpp"
 #include "issues/issue_report.hpp"
 #include "json/json_limited.hpp"
-#include "util/hash.hpp"
-#include "util/saturate.hpp"
+#include "scene/slot_asset_fields.hpp"
 
 namespace brisklume {
 namespace {
 
 // Loose documents are read like a manifest bundle's.
 constexpr bool kStrictLooseDocuments = true;
-constexpr std::uint64_t kFlagBitsPerBoneChannel = 3;
 
 AnimationLoadError message_error(std::string text) {
   return AnimationLoadError{AnimationReadErrorKind::kMolang, std::move(text)};
@@ -28,21 +26,6 @@ std::optional<AnimationLoadError> first_error(const IssueReport& report) {
     return message_error(std::string(issue_code_name(issue.code)) + " at " + issue.path);
   }
   return std::nullopt;
-}
-
-std::vector<std::uint64_t> flag_offsets_of(std::span<const Animation> animations) {
-  std::vector<std::uint64_t> offsets;
-  offsets.reserve(animations.size());
-  std::uint64_t next = 0;
-  for (const Animation& animation : animations) {
-    offsets.push_back(next);
-    next = saturating_add(next, saturating_mul(kFlagBitsPerBoneChannel, animation.bones.size()));
-  }
-  return offsets;
-}
-
-std::uint64_t seed_of(std::string_view name) {
-  return splitmix64_mix(fnv1a64(name));
 }
 
 }  // namespace
@@ -100,11 +83,11 @@ LooseAnimationPlanResult plan_loose_animations(std::string_view animation_text,
     }
   }
   if (!source.animations.empty()) {
-    plan.seed = seed_of(source.animations.front().name);
+    plan.seed = slot_seed(source.animations.front().name);
   } else if (keep_controllers) {
-    plan.seed = seed_of(source.controllers.controllers.front().identifier);
+    plan.seed = slot_seed(source.controllers.controllers.front().identifier);
   }
-  plan.flag_offsets = flag_offsets_of(source.animations);
+  plan.flag_offsets = animation_flag_offsets(source.animations);
   plan.animations = std::move(source.animations);
   if (keep_controllers) plan.controllers = std::move(source.controllers);
   plan.names = std::move(source.molang);

@@ -26,15 +26,13 @@
 #include "controller/controller_reader.hpp"
 #include "controller/controller_set.hpp"
 #include "molang/names.hpp"
+#include "scene/slot_asset_fields.hpp"
 #include "wearer/record_layout.hpp"
 
 namespace brisklume {
 
 // The file name that the animation document's issues carry.
 inline constexpr std::string_view kLooseAnimationFileName = "animation.json";
-// The second seed word of every slot that holds animations.
-inline constexpr std::uint64_t kLooseSeedStream = 0x5b46c2f8dff4b931ULL;
-
 // Why a load failed. The reader's own failures keep their kinds; a document issue or a record
 // plan the store would refuse is the Molang-message kind, whose detail is "{code} at {path}" or
 // the plan error's wording. animation_read_error_text gives the text the host sees.
@@ -56,7 +54,7 @@ struct LooseAnimationPlan {
   bool registers_table = false;
   // Hashed from the first animation's name, else the first controller's; 0 without either.
   std::uint64_t seed = 0;
-  std::uint64_t seed_stream = kLooseSeedStream;
+  std::uint64_t seed_stream = kSlotSeedStream;
 };
 
 using LooseAnimationPlanResult = std::variant<LooseAnimationPlan, AnimationLoadError>;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/asset/asset_test_support.hpp"
+#include "scene/install.hpp"
 #include "scene/loose_controller_files.hpp"
 #include "scene/scene_slots.hpp"
 
@@ -332,9 +333,9 @@ TEST(LoadAnimations, EmptyAnimationsRegisterNoTableAndReleaseTheOldOne) {
   EXPECT_EQ(slot.wearer_table.present, 0u);
   EXPECT_EQ(live_tables(scene), 0u);
   EXPECT_EQ(scene.wearers.generations.at(first.index), first.generation + 1);
-  ASSERT_TRUE(slot.loaded_animations.has_value());
-  EXPECT_TRUE(slot.loaded_animations->animations.empty());
-  EXPECT_EQ(slot.loaded_animations->seed, 0u);
+  ASSERT_TRUE(slot.asset.has_value());
+  EXPECT_TRUE(slot.asset->animation_list.empty());
+  EXPECT_EQ(slot.asset->seed, 0u);
   EXPECT_EQ(scene.rig_stamp, rig + 1);
   EXPECT_EQ(scene.layout_stamp, layout);
 }
@@ -356,16 +357,16 @@ TEST(LoadAnimations, ReplacesAnInstalledBundleAndDrivesThePartModel) {
   ASSERT_FALSE(load_animations(scene, 0, kThreeAnimations, files, {}).has_value());
 
   const AssetSlot& slot = scene.slots.at(0);
-  EXPECT_FALSE(slot.asset.has_value());
+  ASSERT_TRUE(slot.asset.has_value());
+  EXPECT_EQ(slot.asset->shared_bundle, nullptr);
   EXPECT_EQ(bundle.use_count(), 1);
   EXPECT_FALSE(slot.asset_model.has_value());
   EXPECT_FALSE(slot.play_start.has_value());
   EXPECT_FALSE(slot.driver_slot.has_value());
   ASSERT_TRUE(slot.part_model.has_value());
   EXPECT_EQ(slot.part_model->bones.size(), 2u);
-  ASSERT_TRUE(slot.loaded_animations.has_value());
-  const LoadedAnimations& loaded = *slot.loaded_animations;
-  EXPECT_EQ(names_of(loaded.animations),
+  const InstalledAsset& loaded = *slot.asset;
+  EXPECT_EQ(names_of(loaded.animation_list),
             (Names{"animation.wave", "animation.spin", "animation.rest"}));
   using Bones = AnimationBoneMapping;
   EXPECT_EQ(loaded.channel_bones, (std::vector<Bones>{{1}, {0}, {}}));
@@ -380,7 +381,32 @@ TEST(LoadAnimations, ReplacesAnInstalledBundleAndDrivesThePartModel) {
       find_wearer_table(scene.wearers, {slot.wearer_table.index, slot.wearer_table.generation});
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->channel_entries_per_row, 3u);
-  EXPECT_EQ(table->layout.counts, loaded.sizing.counts);
+  const LooseAnimationPlan plan = plan_of(kThreeAnimations, files);
+  EXPECT_EQ(table->layout.counts, plan.sizing.counts);
+  EXPECT_EQ(loaded.record_sections, record_sections_of(plan.sizing));
+}
+
+TEST(LoadAnimations, APartInstalledLaterBindsTheLoadedAnimations) {
+  Scene scene;
+  ASSERT_FALSE(load_animations(scene, 4, kThreeAnimations, {}, {}).has_value());
+  ASSERT_TRUE(scene.slots.at(4).asset->channel_bones.empty());
+  ASSERT_TRUE(scene.slots.at(4).slot_bones.empty());
+
+  install_part(scene, 4, head_and_body(), 1, 1, 0.2f);
+  const AssetSlot& slot = scene.slots.at(4);
+  EXPECT_EQ(slot.asset->channel_bones, (std::vector<AnimationBoneMapping>{{1}}));
+  EXPECT_EQ(slot.slot_bones, (std::vector<std::uint32_t>{3}));  // head rotation
+  const WearerTable* table =
+      find_wearer_table(scene.wearers, {slot.wearer_table.index, slot.wearer_table.generation});
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->channel_entries_per_row, 1u);
+
+  // A bundle installed over them replaces them as a whole.
+  auto bundle = std::make_shared<const CosmeticBundle>();
+  ASSERT_FALSE(install_asset(scene, 4, bundle, false).has_value());
+  EXPECT_EQ(scene.slots.at(4).asset->shared_bundle, bundle);
+  EXPECT_TRUE(scene.slots.at(4).asset->animation_list.empty());
+  EXPECT_TRUE(scene.slots.at(4).slot_bones.empty());
 }
 
 TEST(LoadAnimations, AFailedLoadLeavesTheSlotItsTableAndTheStore) {
@@ -399,8 +425,8 @@ TEST(LoadAnimations, AFailedLoadLeavesTheSlotItsTableAndTheStore) {
   EXPECT_EQ(slot.wearer_table.generation, table.generation);
   EXPECT_EQ(live_tables(scene), 1u);
   EXPECT_EQ(scene.wearers.generations.size(), 1u);
-  ASSERT_TRUE(slot.loaded_animations.has_value());
-  EXPECT_EQ(names_of(slot.loaded_animations->animations), (Names{"animation.wave"}));
+  ASSERT_TRUE(slot.asset.has_value());
+  EXPECT_EQ(names_of(slot.asset->animation_list), (Names{"animation.wave"}));
   EXPECT_EQ(scene.rig_stamp, rig);
 
   // Failing into a slot past the end does not grow the slot list.
