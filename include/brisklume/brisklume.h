@@ -148,6 +148,72 @@ BRISKLUME_API const uint8_t* renderer_error(const BrisklumeRenderer* renderer) B
 /* The byte length of that message; 0 before any failure. */
 BRISKLUME_API int32_t renderer_error_len(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
 
+/* ---- Loading slots ----
+ * A renderer draws numbered slots 0 to 255; a larger slot fails with "no slot {}, the last is
+ * 255". Every check runs before anything changes, so a failed call leaves the renderer as it was.
+ * Texts are UTF-8 byte ranges; a length of 0 is the empty text whatever the pointer. */
+
+/* Installs a parsed asset (item, pet, emote or effect) into the slot. The slot keeps its own
+ * reference to the bundle, so the asset may be freed right after. An emote loaded into the slot
+ * of renderer_load_player drives the player model. Checks the handle ("the asset handle is
+ * null"), then the slot, then that the asset holds a bundle ("the bundle did not load: it is
+ * skipped"). 0, -1 for those and for an asset over the per-wearer limits ("the asset declares 65
+ * variables, the limit is 64"), -2 when the core failed. */
+BRISKLUME_API int32_t renderer_load_asset(BrisklumeRenderer* renderer, uint32_t slot,
+                                          const BrisklumeCosmeticAsset* asset) BRISKLUME_NOEXCEPT;
+/* As renderer_load_asset; an emote then drives the model of `slot`, and when `second_slot` is
+ * another slot (negative: none) its own model is shown there too, driven by `slot`. A second slot
+ * that existed before the call is emptied once the install has succeeded, also for an asset
+ * that is no emote. */
+BRISKLUME_API int32_t renderer_load_emote(BrisklumeRenderer* renderer, uint32_t slot,
+                                          int32_t second_slot,
+                                          const BrisklumeCosmeticAsset* asset) BRISKLUME_NOEXCEPT;
+/* The built-in player, slim arms when `slim` is non-zero; the slot becomes the player's slot. A
+ * bad slot stores its message and does nothing else. */
+BRISKLUME_API void renderer_load_player(BrisklumeRenderer* renderer, uint32_t slot,
+                                        int32_t slim) BRISKLUME_NOEXCEPT;
+/* The built-in cape or elytra with a texture sheet: frames of the frame size stacked top to
+ * bottom in the texture; a name ending in "<n>ms.sheet" (50 to 5000) shows each frame n ms,
+ * else 0.1 s. A texture width of 0 is one frame. Returns the frame count (1 or more), or -1 for a
+ * bad slot. A null or non-UTF-8 name is the empty name. */
+BRISKLUME_API int32_t renderer_load_cape(BrisklumeRenderer* renderer, uint32_t slot,
+                                         uint32_t frame_width, uint32_t frame_height,
+                                         uint32_t texture_width, uint32_t texture_height,
+                                         const uint8_t* texture_name,
+                                         uint32_t texture_name_len) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t renderer_load_elytra(BrisklumeRenderer* renderer, uint32_t slot,
+                                           uint32_t frame_width, uint32_t frame_height,
+                                           uint32_t texture_width, uint32_t texture_height,
+                                           const uint8_t* texture_name,
+                                           uint32_t texture_name_len) BRISKLUME_NOEXCEPT;
+/* A Bedrock geometry text worn on a body slot (cape, backpack, glasses, wings, left_hand,
+ * right_hand, hat, aura, boots, shoulder, pet; case-sensitive), following the rig bone named by
+ * `follow` when that is given. Both texture sizes non-zero let the texture be a sheet of frames.
+ * 0, or -1 with the message (also when the core failed). */
+BRISKLUME_API int32_t renderer_load_cosmetic(BrisklumeRenderer* renderer, uint32_t slot,
+                                             const uint8_t* geometry, uint32_t geometry_len,
+                                             const uint8_t* body_slot, uint32_t body_slot_len,
+                                             const uint8_t* follow, uint32_t follow_len,
+                                             uint32_t texture_width,
+                                             uint32_t texture_height) BRISKLUME_NOEXCEPT;
+/* One Bedrock animation document in place of the slot's asset; only its first animation is kept.
+ * It drives whatever model the slot holds, now or later. 0, or -1 with the message (also when the
+ * core failed). */
+BRISKLUME_API int32_t renderer_load_animation(BrisklumeRenderer* renderer, uint32_t slot,
+                                              const uint8_t* animation,
+                                              uint32_t animation_len) BRISKLUME_NOEXCEPT;
+/* An animation document with `count` controller files: `names` names them, one a line (every
+ * piece counts, a final line feed adds an empty name); `data` holds them back to back and
+ * `sizes` gives each one's byte length. `wanted` names the controllers to keep, one a line (all
+ * when empty). 0, or -1 with the message (also when the core failed). */
+BRISKLUME_API int32_t renderer_load_controllers(BrisklumeRenderer* renderer, uint32_t slot,
+                                                const uint8_t* animation, uint32_t animation_len,
+                                                const uint8_t* names, uint32_t names_len,
+                                                const uint8_t* data, uint32_t data_len,
+                                                const uint32_t* sizes, uint32_t count,
+                                                const uint8_t* wanted,
+                                                uint32_t wanted_len) BRISKLUME_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -66,16 +66,23 @@ FfiResult<std::vector<std::uint8_t>> read_java_bytes(JNIEnv* env, jbyteArray byt
   return copy;
 }
 
+FfiResult<std::vector<jint>> read_java_ints(JNIEnv* env, jintArray ints, const char* failure) {
+  if (ints == nullptr) return FfiError::bad_argument(failure);
+  const jsize length = env->GetArrayLength(ints);
+  std::vector<jint> copy(static_cast<std::size_t>(length > 0 ? length : 0));
+  if (!copy.empty()) env->GetIntArrayRegion(ints, 0, length, copy.data());
+  if (env->ExceptionCheck()) return FfiError::bad_argument(failure);
+  return copy;
+}
+
 FfiResult<std::vector<std::uint32_t>> read_custom_colors(JNIEnv* env, jintArray colors) {
   std::vector<std::uint32_t> words;
   if (colors == nullptr) return words;
-  const jsize length = env->GetArrayLength(colors);
-  if (length <= 0) return words;
-  std::vector<jint> ints(static_cast<std::size_t>(length));
-  env->GetIntArrayRegion(colors, 0, length, ints.data());
-  if (env->ExceptionCheck()) return FfiError::bad_argument("could not read the custom colours");
-  words.reserve(ints.size());
-  for (jint value : ints) words.push_back(static_cast<std::uint32_t>(value));
+  const FfiResult<std::vector<jint>> ints =
+      read_java_ints(env, colors, "could not read the custom colours");
+  if (!ints.ok()) return ints.error();
+  words.reserve(ints.value().size());
+  for (jint value : ints.value()) words.push_back(static_cast<std::uint32_t>(value));
   return words;
 }
 

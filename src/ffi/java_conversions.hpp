@@ -34,6 +34,10 @@ jint int_result_to_java(JNIEnv* env, const FfiResult<std::uint32_t>& result);
 FfiResult<std::vector<std::uint8_t>> read_java_bytes(JNIEnv* env, jbyteArray bytes,
                                                      const char* failure);
 
+// The ints of a Java array; a null array, or one that cannot be read, gives the bad argument
+// `failure`.
+FfiResult<std::vector<jint>> read_java_ints(JNIEnv* env, jintArray ints, const char* failure);
+
 // A null or empty array gives an empty list; each int is taken as its unsigned bits.
 FfiResult<std::vector<std::uint32_t>> read_custom_colors(JNIEnv* env, jintArray colors);
 

@@ -26,4 +26,12 @@ FfiResult<std::string_view> check_utf8_arg(const std::uint8_t* ptr, std::size_t 
   return text;
 }
 
+std::optional<std::string_view> utf8_text(const std::uint8_t* ptr, std::size_t length) {
+  if (length == 0) return std::string_view();
+  if (ptr == nullptr) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(ptr), length);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
 }  // namespace brisklume::ffi

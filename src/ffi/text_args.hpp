@@ -2,6 +2,7 @@
 // Checking the byte and text arguments of the C functions: a pointer and a byte length.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,5 +21,9 @@ FfiResult<std::span<const std::uint8_t>> check_bytes_arg(const std::uint8_t* ptr
 // bytes.
 FfiResult<std::string_view> check_utf8_arg(const std::uint8_t* ptr, std::size_t length,
                                            const char* name, const char* subject);
+
+// The text when check_utf8_arg takes it; none for a null pointer with a length or bytes that are
+// not UTF-8, for the calls that treat such a text alike whatever its fault.
+std::optional<std::string_view> utf8_text(const std::uint8_t* ptr, std::size_t length);
 
 }  // namespace brisklume::ffi

@@ -1,6 +1,7 @@
 #include "scene/loose_controller_files.hpp"
 
 #include <cstddef>
+#include <utility>
 
 #include "util/saturate.hpp"
 
@@ -21,20 +22,33 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string> controller_names_mismatch(std::string_view names_text,
+                                                     std::size_t count) {
+  const std::vector<std::string_view> names = lines_of(names_text);
+  if (names.size() == count) return std::nullopt;
+  return std::to_string(names.size()) + " controller file names for " + std::to_string(count) +
+         " files";
+}
+
+std::optional<std::string> controller_sizes_mismatch(std::uint64_t data_length,
+                                                     std::span<const std::uint32_t> sizes) {
+  std::uint64_t total = 0;
+  for (const std::uint32_t size : sizes) total = saturating_add<std::uint64_t>(total, size);
+  if (total == data_length) return std::nullopt;
+  return "controller files hold " + std::to_string(data_length) + " bytes, their sizes add up to " +
+         std::to_string(total);
+}
+
 ControllerFilesResult split_controller_files(std::string_view names_text, std::string_view data,
                                              std::span<const std::uint32_t> sizes) {
   if (sizes.empty()) return std::vector<ControllerText>{};
+  if (std::optional<std::string> mismatch = controller_names_mismatch(names_text, sizes.size())) {
+    return std::move(*mismatch);
+  }
+  if (std::optional<std::string> mismatch = controller_sizes_mismatch(data.size(), sizes)) {
+    return std::move(*mismatch);
+  }
   const std::vector<std::string_view> names = lines_of(names_text);
-  if (names.size() != sizes.size()) {
-    return std::to_string(names.size()) + " controller file names for " +
-           std::to_string(sizes.size()) + " files";
-  }
-  std::uint64_t total = 0;
-  for (const std::uint32_t size : sizes) total = saturating_add<std::uint64_t>(total, size);
-  if (total != data.size()) {
-    return "controller files hold " + std::to_string(data.size()) +
-           " bytes, their sizes add up to " + std::to_string(total);
-  }
   std::vector<ControllerText> files;
   files.reserve(names.size());
   std::size_t offset = 0;

@@ -5,7 +5,9 @@
 //
 //   ControllerFilesResult files = split_controller_files(names_text, data, sizes);
 //   std::vector<std::string> wanted = split_wanted_controllers(wanted_text);
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +28,15 @@ using ControllerFilesResult = std::variant<std::vector<ControllerText>, std::str
 // are no files and the names text is not looked at.
 ControllerFilesResult split_controller_files(std::string_view names_text, std::string_view data,
                                              std::span<const std::uint32_t> sizes);
+
+// The two checks of split_controller_files on their own, for a host that checks its arguments
+// one by one: "{pieces} controller file names for {count} files" when the names text does not
+// name `count` files, "controller files hold {} bytes, their sizes add up to {}" when the sizes
+// do not cover the data exactly; none when they agree.
+std::optional<std::string> controller_names_mismatch(std::string_view names_text,
+                                                     std::size_t count);
+std::optional<std::string> controller_sizes_mismatch(std::uint64_t data_length,
+                                                     std::span<const std::uint32_t> sizes);
 
 // The non-empty pieces between '\n's, in order.
 std::vector<std::string> split_wanted_controllers(std::string_view wanted_text);
