@@ -141,7 +141,35 @@ static void cosmetic_assets(void) {
     expect(cosmetic_error_len() == (int32_t)(sizeof message - 1) &&
                memcmp(cosmetic_error(), message, sizeof message - 1) == 0,
            "the last failure's message");
+    BrisklumeRenderer* renderer = renderer_new();
+    expect(renderer_load_asset(renderer, 1, asset) == 0, "renderer_load_asset installs");
     cosmetic_asset_free(asset);
+    expect(renderer_load_emote(renderer, 2, -1, NULL) == BRISKLUME_STATUS_BAD_ARGUMENT,
+           "a null emote handle is refused");
+    renderer_load_player(renderer, 0, 1);
+    static const char sheet[] = "cape.120ms.sheet";
+    expect(renderer_load_cape(renderer, 3, 64, 32, 64, 160, (const uint8_t*)sheet,
+                              (uint32_t)(sizeof sheet - 1)) == 5,
+           "a cape sheet of 5 frames");
+    expect(renderer_load_elytra(renderer, 4, 64, 32, 0, 0, NULL, 0) == 1, "elytra of one frame");
+    static const char slot[] = "Hat";
+    expect(renderer_load_cosmetic(renderer, 5, NULL, 0, (const uint8_t*)slot,
+                                  (uint32_t)(sizeof slot - 1), NULL, 0, 0,
+                                  0) == BRISKLUME_STATUS_BAD_ARGUMENT,
+           "body slot names are case-sensitive");
+    static const char animation[] = "{\"format_version\":\"1.8.0\",\"animations\":{}}";
+    expect(renderer_load_animation(renderer, 6, (const uint8_t*)animation,
+                                   (uint32_t)(sizeof animation - 1)) == 0,
+           "renderer_load_animation loads");
+    expect(renderer_load_controllers(renderer, 6, (const uint8_t*)animation,
+                                     (uint32_t)(sizeof animation - 1), NULL, 0, NULL, 0, NULL, 0,
+                                     NULL, 0) == 0,
+           "renderer_load_controllers loads");
+    static const char refused[] = "unknown body slot `Hat`";
+    expect(renderer_error_len(renderer) == (int32_t)(sizeof refused - 1) &&
+               memcmp(renderer_error(renderer), refused, sizeof refused - 1) == 0,
+           "the renderer keeps the last failure's message");
+    renderer_free(renderer);
   }
   expect(cosmetic_parse(archive, (uint32_t)length, 2, NULL, 0, 0) == NULL, "no mode 2");
   cosmetic_asset_free(NULL);

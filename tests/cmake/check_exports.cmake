@@ -36,7 +36,15 @@ set(required
   Java_org_corvinel_brisklume_CosmeticAsset_nSound
   Java_org_corvinel_brisklume_CosmeticAsset_nEffectTextureCount
   Java_org_corvinel_brisklume_CosmeticAsset_nEffectTextureInfo
-  Java_org_corvinel_brisklume_CosmeticAsset_nEffectTexture)
+  Java_org_corvinel_brisklume_CosmeticAsset_nEffectTexture
+  renderer_load_asset renderer_load_emote renderer_load_player renderer_load_cape
+  renderer_load_elytra renderer_load_cosmetic renderer_load_animation renderer_load_controllers
+  Java_org_corvinel_brisklume_Renderer_nLoadAsset Java_org_corvinel_brisklume_Renderer_nLoadEmote
+  Java_org_corvinel_brisklume_Renderer_nLoadPlayer Java_org_corvinel_brisklume_Renderer_nLoadCape
+  Java_org_corvinel_brisklume_Renderer_nLoadElytra
+  Java_org_corvinel_brisklume_Renderer_nLoadCosmetic
+  Java_org_corvinel_brisklume_Renderer_nLoadAnimation
+  Java_org_corvinel_brisklume_Renderer_nLoadControllers)
 set(missing "")
 foreach(name IN LISTS required)
   if(NOT symbols MATCHES "(^|\n)[0-9a-fA-F]+ T ${name}(\n|$)")

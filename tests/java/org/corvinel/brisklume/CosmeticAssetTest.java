@@ -146,6 +146,74 @@ class CosmeticAssetTest {
   }
 
   @Test
+  void aRendererKeepsTheBundleAfterTheHandleIsFreed() throws IOException {
+    long renderer = Renderer.nCreate();
+    try {
+      byte[] bundle = itemBundle();
+      handle = CosmeticAsset.nParse(bundle, 0, 0L, ITEM_CAPABILITIES);
+      assertEquals(0, Renderer.nLoadAsset(renderer, 0, handle));
+      CosmeticAsset.nFree(handle);
+      handle = CosmeticAsset.nParse(bundle, 0, 0L, ITEM_CAPABILITIES);
+      assertEquals(0, Renderer.nLoadEmote(renderer, 1, 0, handle));
+      CosmeticAsset.nFree(handle);
+      handle = 0L;
+
+      // The slots hold the bundle on their own: the renderer goes on loading.
+      Renderer.nLoadPlayer(renderer, 2, true);
+      assertEquals(5, Renderer.nLoadCape(renderer, 3, 64, 32, 64, 160, "cape.120ms.sheet"));
+      assertEquals(1, Renderer.nLoadElytra(renderer, 4, 64, 32, 0, 0, null));
+      String geometry =
+          Files.readString(ITEM.resolve("models/frost_scarf.geo.json"));
+      assertEquals(0, Renderer.nLoadCosmetic(renderer, 5, geometry, "shoulder", null, 0, 0));
+      String animation = Files.readString(ITEM.resolve("animations/frost_scarf.animation.json"));
+      assertEquals(0, Renderer.nLoadAnimation(renderer, 6, animation));
+      byte[] controllers = Files.readAllBytes(
+          ITEM.resolve("animation_controllers/frost_scarf.animation_controllers.json"));
+      assertEquals(0, Renderer.nLoadControllers(renderer, 7, animation, "scarf.json", controllers,
+          new int[] {controllers.length}, "controller.animation.frost_scarf\n"));
+      assertEquals("", Renderer.nError(renderer));
+    } finally {
+      Renderer.nFree(renderer);
+    }
+  }
+
+  @Test
+  void loadingRefusesBadArgumentsWithoutThrowing() {
+    long renderer = Renderer.nCreate();
+    try {
+      assertEquals(-1, Renderer.nLoadAsset(renderer, 300, 0L));
+      assertEquals("the asset handle is null", Renderer.nError(renderer));
+      assertEquals(-1, Renderer.nLoadEmote(renderer, 300, -1, 0L));
+      assertEquals("the asset handle is null", Renderer.nError(renderer));
+
+      handle = CosmeticAsset.nParse(itemBundle(), 0, 0L, null);  // skipped: lacks controllers
+      assertEquals(-1, Renderer.nLoadAsset(renderer, 300, handle));
+      assertEquals("no slot 300, the last is 255", Renderer.nError(renderer));
+      assertEquals(-1, Renderer.nLoadEmote(renderer, 1, 2, handle));
+      assertEquals("the bundle did not load: it is skipped", Renderer.nError(renderer));
+
+      String animation = "{\"format_version\":\"1.8.0\",\"animations\":{}}";
+      assertEquals(-1, Renderer.nLoadControllers(renderer, 0, animation, "a", null, new int[] {0}, ""));
+      assertEquals("could not read the controller files", Renderer.nError(renderer));
+      assertEquals(-1, Renderer.nLoadControllers(renderer, 0, animation, "a", new byte[0], null, ""));
+      assertEquals("could not read the controller file sizes", Renderer.nError(renderer));
+      assertEquals(-1,
+          Renderer.nLoadControllers(renderer, 0, animation, "a\nb", new byte[2], new int[] {3, -1}, ""));
+      assertEquals("controller file sizes must not be negative", Renderer.nError(renderer));
+      assertEquals(-1,
+          Renderer.nLoadControllers(renderer, 0, animation, "a.json\nb.json\n", new byte[2],
+              new int[] {1, 1}, null));
+      assertEquals("3 controller file names for 2 files", Renderer.nError(renderer));
+      assertEquals(-1, Renderer.nLoadCosmetic(renderer, 0, null, "Hat", null, 0, 0));
+      assertEquals("unknown body slot `Hat`", Renderer.nError(renderer));
+      Renderer.nLoadPlayer(renderer, 256, false);
+      assertEquals("no slot 256, the last is 255", Renderer.nError(renderer));
+    } finally {
+      Renderer.nFree(renderer);
+    }
+  }
+
+  @Test
   void freeingTheNullHandleDoesNothing() {
     CosmeticAsset.nFree(0L);
     CosmeticAsset.nFree(0L);
