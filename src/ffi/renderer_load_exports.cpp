@@ -3,6 +3,7 @@
 // never throw.
 #include <jni.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,16 @@ std::string java_text(JNIEnv* env, jstring text) {
 
 const CosmeticAsset* java_asset(jlong handle) {
   return asset_of(cell_pointer<BrisklumeCosmeticAsset>(handle));
+}
+
+// The cape and elytra natives: the frame width and height, then the texture's, each an int taken
+// as its unsigned bits.
+jint java_sheet_part(JNIEnv* env, jlong handle, jint slot, SheetPart part,
+                     std::array<jint, 4> sizes, jstring texture_name) {
+  return load_sheet_part(*cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot), part,
+                         static_cast<std::uint32_t>(sizes[0]), static_cast<std::uint32_t>(sizes[1]),
+                         static_cast<std::uint32_t>(sizes[2]), static_cast<std::uint32_t>(sizes[3]),
+                         java_text(env, texture_name));
 }
 
 }  // namespace
@@ -123,21 +134,15 @@ JNIEXPORT void JNICALL Java_org_corvinel_brisklume_Renderer_nLoadPlayer(JNIEnv*,
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nLoadCape(
     JNIEnv* env, jclass, jlong handle, jint slot, jint frame_width, jint frame_height,
     jint texture_width, jint texture_height, jstring texture_name) noexcept {
-  return load_sheet_part(*cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot),
-                         SheetPart::cape, static_cast<std::uint32_t>(frame_width),
-                         static_cast<std::uint32_t>(frame_height),
-                         static_cast<std::uint32_t>(texture_width),
-                         static_cast<std::uint32_t>(texture_height), java_text(env, texture_name));
+  return java_sheet_part(env, handle, slot, SheetPart::cape,
+                         {frame_width, frame_height, texture_width, texture_height}, texture_name);
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nLoadElytra(
     JNIEnv* env, jclass, jlong handle, jint slot, jint frame_width, jint frame_height,
     jint texture_width, jint texture_height, jstring texture_name) noexcept {
-  return load_sheet_part(*cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot),
-                         SheetPart::elytra, static_cast<std::uint32_t>(frame_width),
-                         static_cast<std::uint32_t>(frame_height),
-                         static_cast<std::uint32_t>(texture_width),
-                         static_cast<std::uint32_t>(texture_height), java_text(env, texture_name));
+  return java_sheet_part(env, handle, slot, SheetPart::elytra,
+                         {frame_width, frame_height, texture_width, texture_height}, texture_name);
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nLoadCosmetic(
