@@ -34,6 +34,7 @@ LAYERS = [
     ["scene"],
     ["nameplate"],
     ["nameplate/material"],
+    ["nameplate/format"],
 ]
 
 # Includes allowed to break the order, as (including file, included file) below src/core. Keep it

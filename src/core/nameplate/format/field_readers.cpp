@@ -1,0 +1,52 @@
+#include "nameplate/format/field_readers.hpp"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace brisklume {
+
+namespace {
+
+void push_bounds_issue(NameplateLoadContext& context, std::string_view key,
+                       const IssueLocation& location, IssueCode code, double min, double max,
+                       std::optional<double> value) {
+  Issue issue = with_value_detail(
+      with_value_detail(new_error_issue(child_location(location, key), code), "min", min), "max",
+      max);
+  if (value) issue = with_value_detail(std::move(issue), "value", *value);
+  push_issue(context.report(), std::move(issue));
+}
+
+}  // namespace
+
+std::int64_t read_bounded_int(NameplateLoadContext& context, JsonValue object, std::string_view key,
+                              const IssueLocation& location, IssueCode code, std::int64_t min,
+                              std::int64_t max, std::int64_t fallback) {
+  const std::optional<JsonValue> member = object.find(key);
+  if (!member) return fallback;
+  const std::optional<std::int64_t> value = member->i64_value();
+  if (value && *value >= min && *value <= max) return *value;
+  std::optional<double> shown;
+  if (value) shown = static_cast<double>(*value);
+  push_bounds_issue(context, key, location, code, static_cast<double>(min),
+                    static_cast<double>(max), shown);
+  return fallback;
+}
+
+double read_bounded_float(NameplateLoadContext& context, JsonValue object, std::string_view key,
+                          const IssueLocation& location, IssueCode code, double min, double max,
+                          double fallback) {
+  const std::optional<JsonValue> member = object.find(key);
+  if (!member) return fallback;
+  const std::optional<double> value = member->number_value();
+  if (value && std::isfinite(*value) && *value >= min && *value <= max) return *value;
+  push_bounds_issue(context, key, location, code, min, max, value);
+  return fallback;
+}
+
+Issue new_error_issue(const IssueLocation& location, IssueCode code) {
+  return new_issue(code, Severity::error, path_text(location));
+}
+
+}  // namespace brisklume

@@ -1,0 +1,37 @@
+#pragma once
+// The member readers every nameplate format reader shares. None of them stops reading: a bad
+// member becomes one error issue at that member and the caller goes on with the default. A
+// missing member is never a problem here; a caller that needs one checks for it itself.
+//
+//   const std::int64_t width = read_bounded_int(context, object, "minWidth", location,
+//                                               IssueCode::layer, 0, 256, 0);
+//
+// `location` is the object's location; the issue points at the member below it. Callers narrow
+// the result to the width of their field, which their bounds keep it within.
+#include <cstdint>
+#include <string_view>
+
+#include "issues/issue.hpp"
+#include "issues/issue_location.hpp"
+#include "json/json_value.hpp"
+#include "nameplate/format/load_context.hpp"
+
+namespace brisklume {
+
+// An integer written without fraction or exponent that fits 64 signed bits and lies in
+// [min, max]; else the default (which need not lie in the range), after an error with the
+// details "min", "max" and, when the member was such an integer, "value".
+std::int64_t read_bounded_int(NameplateLoadContext& context, JsonValue object, std::string_view key,
+                              const IssueLocation& location, IssueCode code, std::int64_t min,
+                              std::int64_t max, std::int64_t fallback);
+
+// Any JSON number, as the nearest double, when finite and in [min, max]; else the default, after
+// an error with "min", "max" and, when the member was a number, "value".
+double read_bounded_float(NameplateLoadContext& context, JsonValue object, std::string_view key,
+                          const IssueLocation& location, IssueCode code, double min, double max,
+                          double fallback);
+
+// An error with `code` at `location` and no details yet, for the caller to fill and push.
+Issue new_error_issue(const IssueLocation& location, IssueCode code);
+
+}  // namespace brisklume
