@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "effects/read/effect_molang.hpp"
 #include "molang/compile.hpp"
 #include "molang/eval_context.hpp"
 #include "molang/eval_host.hpp"
@@ -92,46 +93,6 @@ bool check_param_calls(NameplateLoadContext& context, std::string_view text,
 
 }  // namespace
 
-IssueCode molang_error_code(MolangErrorKind kind) {
-  switch (kind) {
-    case MolangErrorKind::kTooLong:
-      return IssueCode::molang_too_long;
-    case MolangErrorKind::kTooDeep:
-      return IssueCode::molang_too_deep;
-    case MolangErrorKind::kTooManyNodes:
-    case MolangErrorKind::kTooManyNames:
-      return IssueCode::molang_too_big;
-    case MolangErrorKind::kTooManyVariables:
-      return IssueCode::molang_variables;
-    case MolangErrorKind::kTooManyArguments:
-    case MolangErrorKind::kArgumentCount:
-      return IssueCode::molang_arguments;
-    case MolangErrorKind::kBadCharacter:
-      return IssueCode::molang_character;
-    case MolangErrorKind::kBadNumber:
-      return IssueCode::molang_value;
-    case MolangErrorKind::kUnterminatedString:
-      return IssueCode::molang_unterminated;
-    case MolangErrorKind::kUnexpected:
-      return IssueCode::molang_unexpected;
-    case MolangErrorKind::kUnsupported:
-      return IssueCode::molang_unsupported;
-    case MolangErrorKind::kStringUse:
-      return IssueCode::molang_string;
-    case MolangErrorKind::kUnknownFunction:
-      return IssueCode::molang_unknown_function;
-    case MolangErrorKind::kUnknownMathFunction:
-      return IssueCode::molang_unknown_math;
-    case MolangErrorKind::kUnknownName:
-      return IssueCode::molang_unknown_name;
-    case MolangErrorKind::kUnknownRoot:
-      return IssueCode::molang_unknown_root;
-    case MolangErrorKind::kNotAvailable:
-      break;
-  }
-  return IssueCode::molang;
-}
-
 std::variant<CompiledExpr, Issue> compile_nameplate_molang(std::string_view text, ProgramKind kind,
                                                            MolangNames& names) {
   if (trim_white_space(text).empty()) {
@@ -142,7 +103,7 @@ std::variant<CompiledExpr, Issue> compile_nameplate_molang(std::string_view text
     const MolangError& error = compiled.error();
     const IssueCode code = error.kind == MolangErrorKind::kNotAvailable
                                ? refused_query_code(text, error)
-                               : molang_error_code(error.kind);
+                               : molang_error_issue_code(error.kind);
     return with_name_detail(new_issue(code, Severity::error, ""), "message", error.message);
   }
   CompiledExpr result{.program = compiled.take_program()};

@@ -32,13 +32,12 @@ struct CompiledExpr {
   std::vector<Issue> extra_issues{};      // molang_constant, without a path
 };
 
-// The issue code of a compile error other than a refused query (which needs a second compile
-// to tell unknown from out of place).
-IssueCode molang_error_code(MolangErrorKind kind);
-
 // Compiles `text` for `kind`, interning its names into `names`. The program's serial is not
 // taken: the caller takes it (names.take_serial()) once it keeps the program. On failure the
-// one issue has no path yet.
+// one issue has no path yet. Compile errors take the codes the effect fields give them (one
+// table for every strict compile), except a refused query: a second compile into a fresh table
+// with every nameplate name allowed tells unknown (molang_unknown_query) from out of place
+// (molang_query_place).
 std::variant<CompiledExpr, Issue> compile_nameplate_molang(std::string_view text, ProgramKind kind,
                                                            MolangNames& names);
 

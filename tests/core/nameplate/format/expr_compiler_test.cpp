@@ -67,39 +67,6 @@ TEST(ClassifyProgramName, AllowsEachNameInItsKindsOnly) {
   }
 }
 
-TEST(MolangErrorCode, MapsEveryCompileErrorKind) {
-  const std::pair<int, IssueCode> rows[] = {
-      {1, IssueCode::molang_too_long},
-      {2, IssueCode::molang_too_deep},
-      {3, IssueCode::molang_too_big},
-      {4, IssueCode::molang_variables},
-      {5, IssueCode::molang_arguments},
-      {6, IssueCode::molang_too_big},
-      {7, IssueCode::molang_character},
-      {8, IssueCode::molang_value},
-      {9, IssueCode::molang_unterminated},
-      {10, IssueCode::molang_unexpected},
-      {11, IssueCode::molang_unsupported},
-      {12, IssueCode::molang_string},
-      {13, IssueCode::molang_unknown_function},
-      {14, IssueCode::molang_unknown_math},
-      {15, IssueCode::molang},
-      {16, IssueCode::molang_unknown_name},
-      {17, IssueCode::molang_unknown_root},
-      {18, IssueCode::molang_arguments},
-      {0, IssueCode::molang},
-      {19, IssueCode::molang},
-  };
-  for (const auto& [kind, code] : rows) {
-    EXPECT_EQ(issue_code_name(molang_error_code(static_cast<MolangErrorKind>(kind))),
-              issue_code_name(code))
-        << kind;
-  }
-  // The numbers reports carry.
-  EXPECT_EQ(static_cast<int>(IssueCode::molang), 88);
-  EXPECT_EQ(static_cast<int>(IssueCode::molang_unsupported), 114);
-}
-
 const IssueLocation kAt{"manifest.json", "animations.loop.tracks.glow.opacity[0]"};
 const std::string kPath = "manifest.json#animations.loop.tracks.glow.opacity[0]";
 

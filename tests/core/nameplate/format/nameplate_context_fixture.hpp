@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "../../container/zip_builder.hpp"  // relative: the fuzz targets include it too
 #include "container/container_open.hpp"
-#include "core/container/zip_builder.hpp"
 #include "nameplate/format/load_context.hpp"
 
 namespace brisklume::testing {
