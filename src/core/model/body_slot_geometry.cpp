@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/mirror_twins.hpp"
 #include "model/rig_bones.hpp"
 #include "util/ascii.hpp"
 #include "util/fault.hpp"
@@ -253,12 +254,6 @@ void attach_to_followed_bones(GeometryModel& model, const GeometrySubtrees& subt
   }
 }
 
-bool mirrors(const ModelVec3& right, const ModelVec3& left) {
-  return left[0] < 0.0f && std::fabs(-left[0] - right[0]) < kMirrorTwinTolerance &&
-         std::fabs(left[1] - right[1]) < kMirrorTwinTolerance &&
-         std::fabs(left[2] - right[2]) < kMirrorTwinTolerance;
-}
-
 void mirror_box_uv(ModelCube& cube) {
   std::swap(cube.faces[static_cast<std::size_t>(CubeFace::east)],
             cube.faces[static_cast<std::size_t>(CubeFace::west)]);
@@ -273,22 +268,19 @@ void mirror_box_uv(ModelCube& cube) {
 // A part on the +x side whose pivot mirrors another part's is drawn with its box-UV texture
 // mirrored, as the right and left halves of a symmetric pair are painted once. A model that
 // mirrors any cube itself already paints its pairs that way.
-//
-// The search compares every +x bone with the bones on the other side, a cost of the product of
-// the two counts, bounded by the size of the text the model came from.
 void mirror_twins(GeometryModel& model) {
   for (const ModelBone& bone : model.bones) {
     for (const ModelCube& cube : bone.cubes) {
       if (cube.mirrored) return;
     }
   }
-  for (ModelBone& bone : model.bones) {
-    if (!(bone.pivot[0] > 0.0f)) continue;
-    const bool has_twin =
-        std::any_of(model.bones.begin(), model.bones.end(),
-                    [&](const ModelBone& other) { return mirrors(bone.pivot, other.pivot); });
-    if (!has_twin) continue;
-    for (ModelCube& cube : bone.cubes) {
+  std::vector<ModelVec3> pivots;
+  pivots.reserve(model.bones.size());
+  for (const ModelBone& bone : model.bones) pivots.push_back(bone.pivot);
+  const std::vector<bool> twinned = find_mirror_twins(pivots);
+  for (std::size_t i = 0; i < model.bones.size(); ++i) {
+    if (!twinned[i]) continue;
+    for (ModelCube& cube : model.bones[i].cubes) {
       if (cube.box_uv) mirror_box_uv(cube);
     }
   }

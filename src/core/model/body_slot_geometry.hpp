@@ -44,9 +44,6 @@ std::optional<BodySlot> parse_body_slot(std::string_view name);
 // "unknown body slot `<name>`", for a name parse_body_slot refused.
 std::string unknown_body_slot_message(std::string_view name);
 
-// Pivots of two bones mirror each other when every coordinate differs by less than this once
-// the x of one is negated (model pixels).
-inline constexpr float kMirrorTwinTolerance = 0.01f;
 // A texture is a sheet of frames from this many frames of the model's own height up; a texture
 // twice the model's height is more often a texture drawn at double size than a two-frame sheet.
 inline constexpr std::uint32_t kMinSheetFrames = 3;
