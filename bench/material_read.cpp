@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/core/nameplate/material_test_bundle.hpp"
 #include "in_turns.hpp"
 #include "json/json_limited.hpp"
 #include "nameplate/material/material_reader.hpp"
@@ -50,27 +51,10 @@ std::string material_document() {
   return out + "]}";
 }
 
-struct Bundle {
-  PaletteSet palettes;
-  std::vector<NameplateParam> params = {{"speed", 1.0, 0.0, 4.0}};
-  std::vector<std::string> textures = {"stars"};
-  std::vector<SpriteSheet> sprites;
-  Bundle() {
-    for (const char* id : {"accent", "glow"}) {
-      PaletteSlot slot;
-      slot.id = id;
-      slot.tones.assign(16, 0xFF808080u);
-      slot.ramp = slot.tones;
-      palettes.slots.push_back(slot);
-      palettes.tone_counts.push_back(16);
-    }
-  }
-};
-
 void BM_MaterialPassesBesideParse(benchmark::State& state) {
   const std::string text = material_document();
-  const Bundle bundle;
-  const MaterialLookup lookup{bundle.palettes, bundle.params, bundle.textures, bundle.sprites};
+  const testing::MaterialBundle bundle;
+  const MaterialLookup lookup = bundle.lookup();
   IssueReport parse_report(false);
   const std::optional<JsonDocument> document =
       parse_json_limited(text, "materials/bench.json", parse_report);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../tests/core/nameplate/material_graph_check.hpp"
+#include "../tests/core/nameplate/material_test_bundle.hpp"
 #include "json/json_limited.hpp"
 #include "nameplate/material/material_reader.hpp"
 #include "util/utf8.hpp"
@@ -23,30 +24,8 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-struct Bundle {
-  PaletteSet palettes;
-  std::vector<NameplateParam> params = {{"speed", 1.0, 0.0, 4.0}, {"hue", 0.5, 0.0, 1.0}};
-  std::vector<std::string> textures = {"stars"};
-  std::vector<SpriteSheet> sprites = {
-      SpriteSheet{"spark", true, {0x11u, 0xFFFFFFFFu}, {{0, 1, 255, 0}}, 2, 2}};
-
-  Bundle() {
-    PaletteSlot accent;
-    accent.id = "accent";
-    accent.tones.assign(4, 0xFF808080u);
-    accent.ramp = accent.tones;
-    PaletteSlot glow;
-    glow.id = "glow";
-    glow.tones.assign(16, 0xFF00FF00u);
-    glow.ramp = glow.tones;
-    palettes.slots = {accent, glow};
-    palettes.tone_counts = {4, 16};
-  }
-  MaterialLookup lookup() const { return {palettes, params, textures, sprites}; }
-};
-
-const Bundle& bundle() {
-  static const Bundle fixed;
+const testing::MaterialBundle& bundle() {
+  static const testing::MaterialBundle fixed;
   return fixed;
 }
 
