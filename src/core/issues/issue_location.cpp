@@ -31,4 +31,18 @@ IssueLocation element_location(const IssueLocation& location, std::size_t index)
   return element;
 }
 
+std::string child_key_path(std::string_view parent, std::string_view key) {
+  if (parent.empty()) return std::string(key);
+  std::string path;
+  path.reserve(parent.size() + 1 + key.size());
+  path += parent;
+  path += '.';
+  path += key;
+  return path;
+}
+
+std::string child_index_path(std::string_view parent, std::size_t index) {
+  return child_key_path(parent, std::to_string(index));
+}
+
 }  // namespace brisklume

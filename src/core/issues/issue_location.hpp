@@ -26,4 +26,10 @@ IssueLocation child_location(const IssueLocation& location, std::size_t index);
 // Element `index` of the array at `location`, written after it in brackets: "slots[2]".
 IssueLocation element_location(const IssueLocation& location, std::size_t index);
 
+// Dotted paths of child members (a full path or a bare pointer): the parent, a dot and the key;
+// the key alone under an empty parent.
+std::string child_key_path(std::string_view parent, std::string_view key);
+// The same with an array index as the key.
+std::string child_index_path(std::string_view parent, std::size_t index);
+
 }  // namespace brisklume

@@ -52,20 +52,6 @@ std::uint32_t unit_channel_byte(float value) {
   return saturate_cast<std::uint32_t>(clamped * 255.0f + 0.5f);
 }
 
-std::string child_key_path(std::string_view parent, std::string_view key) {
-  if (parent.empty()) return std::string(key);
-  std::string path;
-  path.reserve(parent.size() + 1 + key.size());
-  path += parent;
-  path += '.';
-  path += key;
-  return path;
-}
-
-std::string child_index_path(std::string_view parent, std::size_t index) {
-  return child_key_path(parent, std::to_string(index));
-}
-
 void push_effect_invalid(IssueReport& report, std::string_view path) {
   push_issue(report, new_issue(IssueCode::effect_invalid, Severity::error, std::string(path)));
 }

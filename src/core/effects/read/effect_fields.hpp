@@ -11,15 +11,11 @@
 
 #include "effects/read/effect_molang.hpp"
 #include "effects/read/effect_tint.hpp"
+#include "issues/issue_location.hpp"
 #include "issues/issue_report.hpp"
 #include "json/json_value.hpp"
 
 namespace brisklume {
-
-// The parent, a dot and the key; the key alone under an empty parent.
-std::string child_key_path(std::string_view parent, std::string_view key);
-// The same with an array index as the key.
-std::string child_index_path(std::string_view parent, std::size_t index);
 
 // effect_invalid (error) at `path`, no details.
 void push_effect_invalid(IssueReport& report, std::string_view path);
