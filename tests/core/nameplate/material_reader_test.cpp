@@ -173,7 +173,7 @@ TEST(ReadMaterial, EachProblemIsOneIssueAtItsPath) {
        {at(C::node_link, "nodes.s.set.source", {{"node", "ghost"}})}},
       {"link to the output",
        material("", {R"({"id":"a","type":"abs","in":{"x":"out"}})",
-                     R"({"id":"s","type":"Repeat","set":{"source":"out"}})",
+                     R"({"id":"s","type":"Repeat","set":{"source":"out","count":2}})",
                      R"({"id":"out","type":"Output","in":{"color":"a","coverage":"out"}})"}),
        {at(C::node_output_link, "nodes.a.in.x"), at(C::node_output_link, "nodes.s.set.source"),
         at(C::node_output_link, "nodes.out.in.coverage")}},
@@ -197,13 +197,14 @@ TEST(ReadMaterial, EachProblemIsOneIssueAtItsPath) {
         at(C::node_required, "nodes.out.in.color")}},
       {"set not an object",
        material("", {R"({"id":"tone","type":"Slot","set":"accent"})", kOut}),
-       {at(C::node_setting, "nodes.tone.set")}},
+       {at(C::node_setting, "nodes.tone.set"), at(C::node_required, "nodes.tone.set.slot")}},
       {"source absent or not text",
        material("", {R"({"id":"s","type":"SampleAt"})",
-                     R"({"id":"r","type":"Repeat","set":{"source":1}})",
+                     R"({"id":"r","type":"Repeat","set":{"source":1,"count":2}})",
                      R"({"id":"q","type":"Repeat","set":[]})", kTone, kOut}),
        {at(C::node_required, "nodes.s.set.source"), at(C::node_setting, "nodes.r.set.source"),
-        at(C::node_setting, "nodes.q.set"), at(C::node_required, "nodes.q.set.source")}},
+        at(C::node_setting, "nodes.q.set"), at(C::node_required, "nodes.q.set.source"),
+        at(C::node_required, "nodes.q.set.count")}},
       {"unknown keys, keep-all",
        material(R"("extra":1)",
                 {kTone, R"({"id":"out","type":"Output","in":{"color":"tone"},"x":0})"}),
@@ -241,7 +242,7 @@ TEST(ReadMaterial, EachProblemIsOneIssueAtItsPath) {
 }
 
 TEST(ReadMaterial, IssuesPushedBeforeStayAndCountAsOld) {
-  const MaterialBundle bundle;
+  MaterialBundle bundle;
   const MaterialLookup lookup = bundle.lookup();
   IssueReport report(false);
   push_issue(report, new_issue(IssueCode::layer, Severity::error, "manifest.json#layers[0]"));

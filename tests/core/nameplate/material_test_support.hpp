@@ -26,7 +26,7 @@ struct MaterialRead {
 };
 
 inline MaterialRead read_material_text(const std::string& text, bool keep_all = false) {
-  const MaterialBundle bundle;
+  MaterialBundle bundle;
   const MaterialLookup lookup = bundle.lookup();
   IssueReport report(keep_all);
   const JsonDocument document = parse_material(text);

@@ -11,6 +11,9 @@
 
 #include "issues/issue.hpp"
 #include "issues/issue_report.hpp"
+#include "molang/names.hpp"
+#include "molang/options.hpp"
+#include "molang/program.hpp"
 #include "nameplate/material/material_node.hpp"
 #include "nameplate/nameplate_param.hpp"
 #include "nameplate/sprite_sheet.hpp"
@@ -19,12 +22,30 @@
 
 namespace brisklume {
 
-// What a material may name, owned by the nameplate reader and read-only here.
+// The nameplate's expressions, which Expr nodes add to: the names every nameplate expression is
+// compiled against, the compiled programs (an Expr node keeps the index of its own), and the
+// options of a material expression's compile (made by material_expressions: strict, with the
+// filter of the queries a material expression may read).
+struct MaterialExpressions {
+  MolangNames& names;
+  std::vector<MolangProgram>& programs;
+  MolangOptions options;
+};
+
+inline MaterialExpressions material_expressions(MolangNames& names,
+                                                std::vector<MolangProgram>& programs,
+                                                QueryFilter query_filter) {
+  return {names, programs, MolangOptions{.query_filter = std::move(query_filter), .strict = true}};
+}
+
+// What a material may name, owned by the nameplate reader. Only the expressions change: a
+// compiled Expr program stays in their list even when its material is refused later.
 struct MaterialLookup {
   const PaletteSet& palettes;                // palette slot references
   std::span<const NameplateParam> params{};  // Param nodes
   std::span<const std::string> textures{};   // names of the bundle textures loaded, in order
   std::span<const SpriteSheet> sprites{};    // Sprite nodes
+  const MaterialExpressions& expressions;    // Expr nodes
 };
 
 // The material object's own settings, handed to the lowering.
