@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/nameplate/material_graph_check.hpp"
 #include "core/nameplate/material_test_support.hpp"
 #include "nameplate/material/slot_ref.hpp"
 #include "support/issue_matchers.hpp"
@@ -17,6 +18,7 @@ namespace {
 using testing::expect_issues;
 using testing::ExpectedIssue;
 using testing::kError;
+using testing::material_graph_violations;
 using testing::MaterialBundle;
 using testing::parse_material;
 using testing::read_material_text;
@@ -236,8 +238,11 @@ TEST(ReadMaterial, EachProblemIsOneIssueAtItsPath) {
   for (const IssueCase& c : cases) {
     const testing::MaterialRead read = read_material_text(c.document, c.keep_all);
     expect_issues(read.issues, c.issues, c.what);
-    // No graph until the graph is lowered; never one with an error.
-    EXPECT_FALSE(read.graph.has_value()) << c.what;
+    // A graph exactly when nothing was wrong, and a sound one.
+    EXPECT_EQ(read.graph.has_value(), c.issues.empty()) << c.what;
+    if (read.graph) {
+      EXPECT_EQ(material_graph_violations(*read.graph), std::vector<std::string>{}) << c.what;
+    }
   }
 }
 
@@ -250,7 +255,7 @@ TEST(ReadMaterial, IssuesPushedBeforeStayAndCountAsOld) {
   MaterialContext context(kFile, lookup, report);
   // An earlier error does not stop a sound material: only errors of this call count.
   const std::optional<MaterialGraph> graph = read_material(context, document.root());
-  EXPECT_FALSE(graph.has_value());
+  EXPECT_TRUE(graph.has_value());
   EXPECT_EQ(context.errors_at_entry, 1u);
   expect_issues(report.issues(), {{IssueCode::layer, kError, "manifest.json#layers[0]"}}, "kept");
 
