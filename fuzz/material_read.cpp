@@ -1,7 +1,8 @@
 // Any bytes read as a nameplate material against a fixed bundle (two palette slots of 4 and 16
-// tones, two parameters, one texture, one sprite sheet): no crash, only error issues with valid
-// UTF-8 paths and details, nodes whose links stay in the node list and an order with every node
-// after its feeders, and any graph keeping the rules every produced graph keeps. Each stage's
+// tones, two parameters, one texture, one sprite sheet) through settings, typing, lowering and
+// loop analysis: no crash, only error issues with valid UTF-8 paths and details, nodes whose links
+// stay in the node list and an order with every node after its feeders, and any graph keeping the
+// rules every produced graph keeps. Each stage's
 // checks are a function of their own, so that a later stage adds one call.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "../tests/core/nameplate/material_test_bundle.hpp"
 #include "json/json_limited.hpp"
 #include "nameplate/material/material_reader.hpp"
+#include "nameplate/material/material_typing.hpp"
 #include "util/utf8.hpp"
 
 namespace {
@@ -22,11 +24,6 @@ using namespace brisklume;
 
 void require(bool condition) {
   if (!condition) std::abort();
-}
-
-const testing::MaterialBundle& bundle() {
-  static const testing::MaterialBundle fixed;
-  return fixed;
 }
 
 void check_issues(const IssueReport& report) {
@@ -67,6 +64,15 @@ void check_passes(JsonValue root, const MaterialLookup& lookup) {
       }
       require(!node.source || context.nodes.at(*node.source).order < position);
     }
+    // Typing gives every typed node a type, and only feeders that are typed feed it.
+    type_material_nodes(context, *order);
+    for (const MaterialNode& node : context.nodes) {
+      if (!node.typed) continue;
+      require(node.value_type <= static_cast<std::uint8_t>(ValueType::slot));
+      for (const NodeInput& input : node.inputs) {
+        require(!input.linked || context.nodes.at(input.node).typed);
+      }
+    }
   }
   check_issues(report);
 }
@@ -79,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<JsonDocument> document =
       parse_json_limited(text, "materials/fuzz.json", parse_report);
   if (!document) return 0;
-  const MaterialLookup lookup = bundle().lookup();
+  // A fresh bundle per input: Expr nodes add names and programs to it.
+  testing::MaterialBundle bundle;
+  const MaterialLookup lookup = bundle.lookup();
 
   for (const bool keep_all : {false, true}) {
     IssueReport report(keep_all);
@@ -87,7 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<MaterialGraph> graph = read_material(context, document->root());
     require(context.nodes.empty() && context.ids.empty());
     require(!graph || !report.has_errors());
-    if (graph) require(testing::material_graph_violations(*graph).empty());
+    if (graph) {
+      require(testing::material_graph_violations(*graph).empty());
+      // Every lane of an expression names a program the read compiled.
+      for (const MaterialLane& lane : graph->lanes) {
+        require(lane.source != static_cast<std::uint8_t>(LaneSource::expression) ||
+                lane.expression < bundle.programs.size());
+      }
+    }
     check_issues(report);
   }
   check_passes(document->root(), lookup);
