@@ -175,7 +175,8 @@ std::optional<Typed> NodeTyping::select_rule() {
   } else if ((a == kVec4 && b == kTone) || (a == kTone && b == kVec4)) {
     unified = kVec4;
   }
-  if (!unified) {
+  // Two empty inputs unify to nothing; a read never gets here, as both sockets are required.
+  if (!unified || *unified == kNoValueType) {
     fail({{"a", value_type_name(a)}, {"b", value_type_name(b)}});
     return std::nullopt;
   }
