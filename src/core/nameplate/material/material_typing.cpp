@@ -80,7 +80,7 @@ class NodeTyping {
 
 std::optional<Typed> NodeTyping::socket_rule(std::uint8_t result) {
   Typed typed{result};
-  for (std::size_t i = 0; i < count_; ++i) {
+  for (std::size_t i = 0; i < count_ && i < kMaxInputs; ++i) {
     const std::uint8_t t = types_[i];
     if (t == kNoValueType) continue;
     bool accepted = true;
@@ -118,12 +118,12 @@ std::optional<Typed> NodeTyping::socket_rule(std::uint8_t result) {
 // Every present input is a float or as wide as the widest, and is converted to the widest type.
 std::optional<Typed> NodeTyping::arithmetic_rule(bool widest_result) {
   std::uint8_t width = 1;
-  for (std::size_t i = 0; i < count_; ++i) {
+  for (std::size_t i = 0; i < count_ && i < kMaxInputs; ++i) {
     if (types_[i] != kNoValueType) width = std::max(width, arithmetic_width(types_[i]));
   }
   const std::uint8_t widest = type_of_width(width);
   Typed typed{widest_result ? widest : kFloat};
-  for (std::size_t i = 0; i < count_; ++i) {
+  for (std::size_t i = 0; i < count_ && i < kMaxInputs; ++i) {
     if (types_[i] == kNoValueType) continue;
     const std::uint8_t own = arithmetic_width(types_[i]);
     if (own != 1 && own != width) {
