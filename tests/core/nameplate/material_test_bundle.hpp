@@ -7,23 +7,14 @@
 #include <vector>
 
 #include "nameplate/material/material_context.hpp"
-#include "util/owner_query.hpp"
+#include "nameplate/format/program_names.hpp"
 
 namespace brisklume::testing {
 
-// The query names a material expression may read: the fifteen names every nameplate expression
-// may read, the owner queries, and the timers of the on/off ones.
-inline QueryFilter material_query_allow_list() {
-  std::vector<std::string> names = {"width", "height", "line_count", "frame",      "loop",
-                                    "fps",   "name_x", "name_y",     "name_width", "prefix_width",
-                                    "bg_x0", "bg_y0",  "bg_x1",      "bg_y1",      "variant_param"};
-  for (std::size_t index = 0; index < kOwnerQueryCount; ++index) {
-    names.emplace_back(kOwnerQueries[index].name);
-    if (owner_query_has_timer(index)) {
-      names.push_back(std::string(kOwnerQueries[index].name) + std::string(kOwnerTimerSuffix));
-    }
-  }
-  return QueryFilter::allow_list(std::move(names));
+// The query names a material expression may read: the nameplate reader's own filter for Expr
+// nodes, so material tests compile expressions exactly as a bundle load does.
+inline QueryFilter material_query_filter() {
+  return program_query_filter(ProgramKind::material_expr);
 }
 
 inline PaletteSet material_palettes() {
@@ -50,7 +41,7 @@ struct MaterialBundle {
   MolangNames names{};
   std::vector<MolangProgram> programs{};
   MaterialExpressions expressions =
-      material_expressions(names, programs, material_query_allow_list());
+      material_expressions(names, programs, material_query_filter());
 
   MaterialBundle() = default;
   MaterialBundle(const MaterialBundle&) = delete;
