@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "nameplate/material/material_context.hpp"
 #include "nameplate/format/program_names.hpp"
+#include "nameplate/material/material_context.hpp"
 
 namespace brisklume::testing {
 
@@ -39,9 +39,8 @@ struct MaterialBundle {
   std::vector<SpriteSheet> sprites = {
       SpriteSheet{"spark", true, {0x11u, 0xFFFFFFFFu}, {{0, 1, 255, 0}}, 2, 2}};
   MolangNames names{};
-  std::vector<MolangProgram> programs{};
-  MaterialExpressions expressions =
-      material_expressions(names, programs, material_query_filter());
+  std::vector<NameplateProgram> programs{};
+  MaterialExpressions expressions = material_expressions(names, programs, material_query_filter());
 
   MaterialBundle() = default;
   MaterialBundle(const MaterialBundle&) = delete;

@@ -400,5 +400,19 @@ TEST(NodeSettings, ExpressionsThatVaryFromFrameToFrame) {
   EXPECT_EQ(bundle.programs.size(), cases.size());
 }
 
+// Expr programs join the nameplate's shared program list as material expressions, with the
+// setting's path and the program's node count, so the bundle can cost and report them as it
+// does every other expression.
+TEST(NodeSettings, ExpressionsJoinTheSharedProgramListAsMaterialExpressions) {
+  MaterialBundle bundle;
+  ASSERT_TRUE(read_expr(bundle, "q.width * 2").empty());
+  ASSERT_EQ(bundle.programs.size(), 1u);
+  const NameplateProgram& filed = bundle.programs[0];
+  EXPECT_EQ(filed.kind, ProgramKind::material_expr);
+  EXPECT_EQ(filed.location, kFile + "#nodes.n.set.expr");
+  EXPECT_EQ(filed.cost, filed.program.node_count());
+  EXPECT_GT(filed.cost, 1u);
+}
+
 }  // namespace
 }  // namespace brisklume

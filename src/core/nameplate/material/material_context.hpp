@@ -16,6 +16,7 @@
 #include "molang/program.hpp"
 #include "nameplate/material/material_node.hpp"
 #include "nameplate/nameplate_param.hpp"
+#include "nameplate/nameplate_program.hpp"
 #include "nameplate/sprite_sheet.hpp"
 #include "palette/palette_set.hpp"
 #include "util/hash.hpp"
@@ -26,14 +27,16 @@ namespace brisklume {
 // compiled against, the compiled programs (an Expr node keeps the index of its own), and the
 // options of a material expression's compile (made by material_expressions: strict, with the
 // filter of the queries a material expression may read).
+// Expr nodes compile against the nameplate's one name table and file their programs in the
+// nameplate's program list as material expressions.
 struct MaterialExpressions {
   MolangNames& names;
-  std::vector<MolangProgram>& programs;
+  std::vector<NameplateProgram>& programs;
   MolangOptions options;
 };
 
 inline MaterialExpressions material_expressions(MolangNames& names,
-                                                std::vector<MolangProgram>& programs,
+                                                std::vector<NameplateProgram>& programs,
                                                 QueryFilter query_filter) {
   return {names, programs, MolangOptions{.query_filter = std::move(query_filter), .strict = true}};
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "issues/issue_location.hpp"
 #include "molang/compile.hpp"
 #include "util/owner_query.hpp"
 
@@ -81,7 +82,14 @@ void read_expression(NodeSettingsReader& reader, MaterialNode& node, std::string
   }
   node.expression = static_cast<std::uint32_t>(expressions.programs.size());
   node.expression_varies = expression_varies(text, result.program(), expressions.names);
-  expressions.programs.push_back(result.take_program());
+  MolangProgram program = result.take_program();
+  const std::uint32_t cost = program.node_count();
+  expressions.programs.push_back(
+      NameplateProgram{.program = std::move(program),
+                       .location = path_text(IssueLocation{std::string(reader.context().file),
+                                                           reader.setting_pointer(kExprKey)}),
+                       .cost = cost,
+                       .kind = ProgramKind::material_expr});
 }
 
 }  // namespace brisklume
