@@ -109,8 +109,11 @@ std::int32_t load_emote(Scene& scene, std::uint32_t slot, std::int32_t second_sl
   auto checked = checked_asset(scene, slot, asset, second_slot, second);
   if (const auto* status = std::get_if<std::int32_t>(&checked)) return *status;
   CheckedAsset& target = std::get<CheckedAsset>(checked);
-  // Whether the second slot held anything is judged before the install may grow the list.
-  const bool reset_second = second && *second < scene.slots.size();
+  // Whether the second slot held anything is judged before the install may grow the list. Plain
+  // values rather than the optional keep GCC's maybe-uninitialized analysis quiet.
+  const bool has_second = second.has_value();
+  const std::size_t second_index = second.value_or(0);
+  const bool reset_second = has_second && second_index < scene.slots.size();
   return finish(
       scene, guarded(kEmoteLoadFailure, [&]() -> FfiResult<Unit> {
         const bool emote = target.bundle->kind == BundleKind::emote;
@@ -118,15 +121,16 @@ std::int32_t load_emote(Scene& scene, std::uint32_t slot, std::int32_t second_sl
         std::optional<GeometryModel> shown;
         if (emote) {
           asset_model = build_installed_asset(*target.bundle);
-          if (second && asset_model) shown = asset_model->bones;
+          if (has_second && asset_model) shown = asset_model->bones;
         }
         const FfiResult<Unit> done = installed(install_asset(
             scene, target.index, std::move(target.bundle), emote, std::move(asset_model)));
         if (!done.ok()) return done;
-        if (reset_second) reset_slot(scene, *second);
+        if (reset_second) reset_slot(scene, second_index);
         if (shown) {
-          install_part(scene, *second, std::move(*shown), 0, kPartSheetFrames, kPartSheetFrameTime);
-          scene.slots.at(*second).driver_slot = static_cast<std::uint32_t>(target.index);
+          install_part(scene, second_index, std::move(*shown), 0, kPartSheetFrames,
+                       kPartSheetFrameTime);
+          scene.slots.at(second_index).driver_slot = static_cast<std::uint32_t>(target.index);
         }
         return done;
       }));

@@ -62,22 +62,25 @@ ResolvedBone rig_bone_transform(RigKind rig, const Parts& parts,
   const auto part_at = [&](std::size_t index) -> decltype(auto) {
     return std::ranges::begin(parts)[index];
   };
-  if (rig_row && *rig_row >= table.size()) rig_row.reset();
+  // A row past the table counts as none. Plain values rather than the optional keep GCC's
+  // maybe-uninitialized analysis quiet once this is inlined.
+  const bool has_row = rig_row.has_value() && *rig_row < table.size();
+  const std::size_t row_index = has_row ? *rig_row : 0;
 
   ResolvedBone out;
   if (usable(part)) {
     out.found = true;
     out.matrix = part_at(*part).transform;
     out.pivot = part_at(*part).pivot;
-  } else if (rig == RigKind::player || !rig_row) {
+  } else if (rig == RigKind::player || !has_row) {
     return {};
   } else {
-    out.pivot = table[*rig_row].pivot;
+    out.pivot = table[row_index].pivot;
   }
 
   std::optional<std::size_t> row;
-  if (rig_row) {
-    row = table[*rig_row].parent;
+  if (has_row) {
+    row = table[row_index].parent;
   } else if (!table.empty()) {
     row = 0;
   }
