@@ -4,6 +4,8 @@
 //
 //   NameplateContextFixture fixture(/*keep_all=*/true, {"speed", "hue"});
 //   compile_param_expr(fixture.context, "q.frame", ProgramKind::number_expr, location);
+//   NameplateContextFixture sprites(false, {}, {{"sprites/star.json", R"({"rows":["."]})"}});
+//   add_palette_slot(sprites.context, "primary", 16);
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -24,7 +26,7 @@ inline ManifestContainer open_nameplate_manifest(const std::vector<std::uint8_t>
                                                              .per_file_limit = std::nullopt,
                                                              .download_limit = 1u << 20,
                                                              .unpacked_limit = 1u << 20,
-                                                             .max_entries = 8,
+                                                             .max_entries = 16,
                                                              .offered_capabilities = kOffered,
                                                              .keep_all = keep_all,
                                                          });
@@ -34,10 +36,10 @@ inline ManifestContainer open_nameplate_manifest(const std::vector<std::uint8_t>
 
 // The context refers to the container: the fixture stays where it was made.
 struct NameplateContextFixture {
-  NameplateContextFixture(bool keep_all, const std::vector<std::string>& param_names = {})
-      : archive(build_zip(ZipArchiveSpec{
-            .entries = {{.name = "manifest.json",
-                         .data = R"({"format":1,"kind":"nameplate","id":"plate"})"}}})),
+  // `files` are (name, contents) of further bundle entries.
+  NameplateContextFixture(bool keep_all, const std::vector<std::string>& param_names = {},
+                          const std::vector<std::pair<std::string, std::string>>& files = {})
+      : archive(build_zip(bundle_spec(files))),
         container(open_nameplate_manifest(archive, keep_all)),
         context(new_nameplate_context(container)) {
     for (const std::string& name : param_names) context.params.push_back({name, 0.0, 0.0, 1.0});
@@ -45,9 +47,25 @@ struct NameplateContextFixture {
   NameplateContextFixture(const NameplateContextFixture&) = delete;
   NameplateContextFixture& operator=(const NameplateContextFixture&) = delete;
 
+  static ZipArchiveSpec bundle_spec(const std::vector<std::pair<std::string, std::string>>& files) {
+    ZipArchiveSpec spec{.entries = {{.name = "manifest.json",
+                                     .data = R"({"format":1,"kind":"nameplate","id":"plate"})"}}};
+    for (const auto& [name, data] : files) spec.entries.push_back({.name = name, .data = data});
+    return spec;
+  }
+
   std::vector<std::uint8_t> archive;
   ManifestContainer container;
   NameplateLoadContext context;
 };
+
+// Appends a palette slot as palettes.json would give it: `tones` tones, all opaque black.
+inline void add_palette_slot(NameplateLoadContext& context, const std::string& id,
+                             std::uint8_t tones) {
+  PaletteSet& palettes = context.reader.palettes;
+  palettes.slots.push_back(
+      PaletteSlot{.id = id, .name = id, .tones = std::vector<std::uint32_t>(tones, 0xFF000000u)});
+  palettes.tone_counts.push_back(tones);
+}
 
 }  // namespace brisklume::testing
