@@ -45,6 +45,17 @@ double read_bounded_float(NameplateLoadContext& context, JsonValue object, std::
   return fallback;
 }
 
+std::optional<std::vector<std::int64_t>> integer_list(JsonValue::Elements values) {
+  std::vector<std::int64_t> list;
+  list.reserve(values.size());
+  for (const JsonValue value : values) {
+    const std::optional<std::int64_t> integer = value.i64_value();
+    if (!integer) return std::nullopt;
+    list.push_back(*integer);
+  }
+  return list;
+}
+
 Issue new_error_issue(const IssueLocation& location, IssueCode code) {
   return new_issue(code, Severity::error, path_text(location));
 }

@@ -9,7 +9,9 @@
 // `location` is the object's location; the issue points at the member below it. Callers narrow
 // the result to the width of their field, which their bounds keep it within.
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "issues/issue.hpp"
 #include "issues/issue_location.hpp"
@@ -30,6 +32,10 @@ std::int64_t read_bounded_int(NameplateLoadContext& context, JsonValue object, s
 double read_bounded_float(NameplateLoadContext& context, JsonValue object, std::string_view key,
                           const IssueLocation& location, IssueCode code, double min, double max,
                           double fallback);
+
+// Each value as a signed 64-bit integer (an unsigned one above that range is none), or none when
+// any value is no such integer; no values give an empty list.
+std::optional<std::vector<std::int64_t>> integer_list(JsonValue::Elements values);
 
 // An error with `code` at `location` and no details yet, for the caller to fill and push.
 Issue new_error_issue(const IssueLocation& location, IssueCode code);

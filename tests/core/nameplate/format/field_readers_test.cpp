@@ -104,6 +104,27 @@ TEST(BoundedReaders, AcceptOnlyInRangeNumbersOfTheirKindAndElseReportAtTheMember
   }
 }
 
+TEST(IntegerList, GivesEverySigned64BitIntegerOrNothing) {
+  const struct {
+    std::string array;
+    std::optional<std::vector<std::int64_t>> expected;
+  } cases[] = {
+      {"[1,-2,3,4]", std::vector<std::int64_t>{1, -2, 3, 4}},
+      {"[1,2.5,3,4]", std::nullopt},
+      {"[]", std::vector<std::int64_t>{}},
+      {"[9223372036854775807,-9223372036854775808]",
+       std::vector<std::int64_t>{INT64_MAX, INT64_MIN}},
+      {"[9223372036854775808]", std::nullopt},
+      {"[1,2.0]", std::nullopt},
+      {"[1,\"2\"]", std::nullopt},
+      {"[1,null]", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const JsonDocument document = parse(c.array);
+    EXPECT_EQ(integer_list(document.root().elements()), c.expected) << c.array;
+  }
+}
+
 TEST(NewErrorIssue, IsAnErrorAtTheLocationWithoutDetails) {
   const Issue top = new_error_issue(kLayerFile, IssueCode::animation);
   testing::expect_issue(top, {IssueCode::animation, kError, "layers/glow.json"}, "top");
