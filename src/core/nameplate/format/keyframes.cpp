@@ -54,10 +54,34 @@ void push_key_issue(IssueReport& report, const IssueLocation& at, IssueCode code
   push_issue(report, new_error_issue(at, code));
 }
 
-bool list_is_usable(IssueReport& report, JsonValue list, const IssueLocation& location) {
-  if (list.is_array() && list.size() > 0) return true;
-  push_key_issue(report, location, IssueCode::animation);
-  return false;
+// Walks the keys of a list in order. An element of the wrong shape, or whose value `value_ok`
+// refuses, is an animation issue and leaves the previous frame alone; any other key has its
+// frame checked, goes to `take` (value, frame, ease, location), which answers whether the key
+// passed, and becomes the previous frame. True when the list was a non-empty array and every key
+// passed.
+template <class ValueOk, class Take>
+bool walk_keys(IssueReport& report, JsonValue list, const IssueLocation& location,
+               std::uint32_t cycle_length, bool step_only, ValueOk value_ok, Take take) {
+  if (!list.is_array() || list.size() == 0) {
+    push_key_issue(report, location, IssueCode::animation);
+    return false;
+  }
+  bool passed = true;
+  std::int64_t previous = -1;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const JsonValue key = list.at(i);
+    IssueLocation at = element_location(location, i);
+    const std::optional<KeyShape> shape = key_shape(key, step_only);
+    if (!shape || !value_ok(key.at(1))) {
+      push_key_issue(report, at, IssueCode::animation);
+      passed = false;
+      continue;
+    }
+    if (!check_key_frame(report, at, i, shape->frame, previous, cycle_length)) passed = false;
+    if (!take(key.at(1), clamped_frame(shape->frame), shape->ease, std::move(at))) passed = false;
+    previous = shape->frame;
+  }
+  return passed;
 }
 
 // The constant a value gives in `mode`, or none when the mode does not accept it.
@@ -109,28 +133,16 @@ bool check_key_frame(IssueReport& report, const IssueLocation& key_location, std
 std::optional<std::vector<ParsedKey>> read_keys(IssueReport& report, JsonValue list,
                                                 const IssueLocation& location,
                                                 std::uint32_t cycle_length, bool step_only) {
-  if (!list_is_usable(report, list, location)) return std::nullopt;
   std::vector<ParsedKey> keys;
   keys.reserve(list.size());
-  bool failed = false;
-  std::int64_t previous = -1;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const JsonValue key = list.at(i);
-    IssueLocation at = element_location(location, i);
-    const std::optional<KeyShape> shape = key_shape(key, step_only);
-    if (!shape) {
-      push_key_issue(report, at, IssueCode::animation);
-      failed = true;
-      continue;
-    }
-    if (!check_key_frame(report, at, i, shape->frame, previous, cycle_length)) failed = true;
-    keys.push_back(ParsedKey{.value = key.at(1),
-                             .frame = clamped_frame(shape->frame),
-                             .ease = shape->ease,
-                             .location = std::move(at)});
-    previous = shape->frame;
-  }
-  if (failed) return std::nullopt;
+  const bool passed = walk_keys(
+      report, list, location, cycle_length, step_only, [](JsonValue) { return true; },
+      [&](JsonValue value, std::uint16_t frame, KeyEase ease, IssueLocation at) {
+        keys.push_back(
+            ParsedKey{.value = value, .frame = frame, .ease = ease, .location = std::move(at)});
+        return true;
+      });
+  if (!passed) return std::nullopt;
   return keys;
 }
 
@@ -174,38 +186,27 @@ std::optional<std::vector<TrackKey>> read_value_keys(NameplateLoadContext& conte
 std::optional<std::vector<TrackKey>> read_speed_keys(IssueReport& report, JsonValue list,
                                                      const IssueLocation& location,
                                                      std::uint32_t cycle_length, double minimum) {
-  if (!list_is_usable(report, list, location)) return std::nullopt;
   std::vector<TrackKey> keys;
   keys.reserve(list.size());
-  bool failed = false;
-  std::int64_t previous = -1;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const JsonValue key = list.at(i);
-    const IssueLocation at = element_location(location, i);
-    const std::optional<KeyShape> shape = key_shape(key, false);
-    const std::optional<double> speed = shape ? key.at(1).number_value() : std::nullopt;
-    if (!speed) {
-      push_key_issue(report, at, IssueCode::animation);
-      failed = true;
-      continue;
-    }
-    if (!check_key_frame(report, at, i, shape->frame, previous, cycle_length)) failed = true;
-    if (!(*speed >= minimum && *speed <= path_speed)) {
-      Issue issue = new_error_issue(at, IssueCode::speed_range);
-      issue = with_value_detail(std::move(issue), "value", *speed);
-      issue = with_value_detail(std::move(issue), "min", minimum);
-      push_issue(report, with_value_detail(std::move(issue), "max", path_speed));
-      failed = true;
-    }
-    keys.push_back(TrackKey{
-        .kind = TrackKeyValue::constant,
-        .value = saturate_cast<std::int32_t>(std::floor(*speed * kSpeedUnitsPerPixel + 0.5)),
-        .frame = clamped_frame(shape->frame),
-        .ease = shape->ease,
-    });
-    previous = shape->frame;
-  }
-  if (failed) return std::nullopt;
+  const bool passed = walk_keys(
+      report, list, location, cycle_length, false,
+      [](JsonValue value) { return value.is_number(); },
+      [&](JsonValue value, std::uint16_t frame, KeyEase ease, const IssueLocation& at) {
+        const double speed = *value.number_value();
+        keys.push_back(TrackKey{
+            .kind = TrackKeyValue::constant,
+            .value = saturate_cast<std::int32_t>(std::floor(speed * kSpeedUnitsPerPixel + 0.5)),
+            .frame = frame,
+            .ease = ease,
+        });
+        if (speed >= minimum && speed <= path_speed) return true;
+        Issue issue = new_error_issue(at, IssueCode::speed_range);
+        issue = with_value_detail(std::move(issue), "value", speed);
+        issue = with_value_detail(std::move(issue), "min", minimum);
+        push_issue(report, with_value_detail(std::move(issue), "max", path_speed));
+        return false;
+      });
+  if (!passed) return std::nullopt;
   return keys;
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
-#include "json/json_reader.hpp"
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
@@ -40,11 +39,9 @@ TEST(ReadArtSpan, AcceptsTwoOrderedIntegersWithinTheWidth) {
     NameplateContextFixture fixture(false);
     const std::string art =
         c.segment.empty() ? R"({"center":[1,2]})" : R"({"segment":)" + c.segment + "}";
-    const JsonParseResult parsed = parse_json(art);
-    ASSERT_TRUE(parsed.document) << art;
+    const JsonDocument document = testing::parse_document(art);
     const IssueLocation at{"layers/glow.json", "art"};
-    EXPECT_EQ(read_art_span(fixture.context, parsed.document->root(), kWidth, at, "segment"),
-              c.expected)
+    EXPECT_EQ(read_art_span(fixture.context, document.root(), kWidth, at, "segment"), c.expected)
         << c.segment;
     std::vector<testing::ExpectedIssue> issues;
     if (!c.expected && !c.segment.empty()) {

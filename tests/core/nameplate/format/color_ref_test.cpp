@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
-#include "json/json_reader.hpp"
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
@@ -19,12 +18,7 @@ using testing::add_palette_slot;
 using testing::ExpectedIssue;
 using testing::kError;
 using testing::NameplateContextFixture;
-
-JsonDocument parse(const std::string& text) {
-  JsonParseResult parsed = parse_json(text);
-  if (!parsed.document) ADD_FAILURE() << "not JSON: " << text;
-  return std::move(*parsed.document);
-}
+using testing::parse_document;
 
 // Slot "b" (3 tones) at position 0, "primary" (16 tones) at position 1.
 void add_test_slots(NameplateLoadContext& context) {
@@ -163,8 +157,25 @@ TEST(AcceptColorRef, PushesARefusalWithTheCallersCodeAndLocation) {
 MemberList members_of(const JsonDocument& document, bool located) {
   const IssueLocation at{"manifest.json", "variants[0].text"};
   if (located) return collect_members(document.root(), at);
-  static const JsonDocument kEmpty = parse("{}");
+  static const JsonDocument kEmpty = parse_document("{}");
   return merge_members(document.root(), kEmpty.root(), at);
+}
+
+// Runs `read` (context, members, case) over every case, once with the members located and once
+// as base members, which report nothing.
+template <class Case, std::size_t N, class Read>
+void run_member_cases(const Case (&cases)[N], Read read) {
+  for (const bool located : {true, false}) {
+    for (const Case& c : cases) {
+      const std::string what = c.name + (located ? "" : " (base member)");
+      NameplateContextFixture fixture(false);
+      add_test_slots(fixture.context);
+      const JsonDocument document = parse_document(c.object);
+      read(fixture.context, members_of(document, located), c, what);
+      testing::expect_issues(fixture.context.report().issues(),
+                             located ? c.issues : std::vector<ExpectedIssue>{}, what);
+    }
+  }
 }
 
 TEST(ReadColorRefList, ReplacesTheDefaultWithTheElementsThatRead) {
@@ -205,20 +216,13 @@ TEST(ReadColorRefList, ReplacesTheDefaultWithTheElementsThatRead) {
        {{IssueCode::badge, kError, "manifest.json#variants[0].text.c"}}},
       {"first member only", R"({"c":["b"],"c2":[5]})", false, {0}, {}},
   };
-  for (const bool located : {true, false}) {
-    for (const auto& c : cases) {
-      const std::string what = c.name + (located ? "" : " (base member)");
-      NameplateContextFixture fixture(false);
-      add_test_slots(fixture.context);
-      const JsonDocument document = parse(c.object);
-      const std::vector<ColorRef> got =
-          read_color_ref_list(fixture.context, members_of(document, located), "c", IssueCode::badge,
-                              c.empty_allowed, fallback);
-      EXPECT_EQ(got, c.expected) << what;
-      testing::expect_issues(fixture.context.report().issues(),
-                             located ? c.issues : std::vector<ExpectedIssue>{}, what);
-    }
-  }
+  run_member_cases(cases, [&](NameplateLoadContext& context, const MemberList& members,
+                              const auto& c, const std::string& what) {
+    EXPECT_EQ(
+        read_color_ref_list(context, members, "c", IssueCode::badge, c.empty_allowed, fallback),
+        c.expected)
+        << what;
+  });
 }
 
 TEST(ReadTextColor, KeepsTheDefaultColourForNoneAndAutoAndOnEveryRefusal) {
@@ -251,20 +255,13 @@ TEST(ReadTextColor, KeepsTheDefaultColourForNoneAndAutoAndOnEveryRefusal) {
        fallback,
        {{IssueCode::text, kError, "manifest.json#variants[0].text.color"}}},
   };
-  for (const bool located : {true, false}) {
-    for (const auto& c : cases) {
-      const std::string what = c.name + (located ? "" : " (base member)");
-      NameplateContextFixture fixture(false);
-      add_test_slots(fixture.context);
-      const JsonDocument document = parse(c.object);
-      const TextColorSetting got = read_text_color(fixture.context, members_of(document, located),
-                                                   "color", IssueCode::text, fallback);
-      EXPECT_EQ(got.kind, c.expected.kind) << what;
-      EXPECT_EQ(got.color, c.expected.color) << what;
-      testing::expect_issues(fixture.context.report().issues(),
-                             located ? c.issues : std::vector<ExpectedIssue>{}, what);
-    }
-  }
+  run_member_cases(cases, [&](NameplateLoadContext& context, const MemberList& members,
+                              const auto& c, const std::string& what) {
+    const TextColorSetting got =
+        read_text_color(context, members, "color", IssueCode::text, fallback);
+    EXPECT_EQ(got.kind, c.expected.kind) << what;
+    EXPECT_EQ(got.color, c.expected.color) << what;
+  });
 }
 
 }  // namespace

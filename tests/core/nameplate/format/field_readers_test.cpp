@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
-#include "json/json_reader.hpp"
 #include "nameplate/format/anchor.hpp"
 #include "nameplate/format/member_list.hpp"
 #include "support/issue_matchers.hpp"
@@ -19,12 +18,7 @@ namespace {
 using testing::ExpectedIssue;
 using testing::kError;
 using testing::NameplateContextFixture;
-
-JsonDocument parse(const std::string& text) {
-  JsonParseResult parsed = parse_json(text);
-  if (!parsed.document) ADD_FAILURE() << "not JSON: " << text;
-  return std::move(*parsed.document);
-}
+using testing::parse_document;
 
 const IssueLocation kLayerFile{"layers/glow.json", ""};
 
@@ -77,7 +71,7 @@ TEST(BoundedReaders, AcceptOnlyInRangeNumbersOfTheirKindAndElseReportAtTheMember
         const std::string what = c.name + (nested ? " in art" : "") + (keep_all ? " kept" : "");
         NameplateContextFixture fixture(keep_all);
         const std::string object = c.member.empty() ? "{\"w\":1}" : "{\"v\":" + c.member + "}";
-        const JsonDocument document = parse(nested ? "{\"art\":" + object + "}" : object);
+        const JsonDocument document = parse_document(nested ? "{\"art\":" + object + "}" : object);
         const JsonValue holder = nested ? *document.root().find("art") : document.root();
         const IssueLocation at = nested ? child_location(kLayerFile, "art") : kLayerFile;
         const double got =
@@ -120,7 +114,7 @@ TEST(IntegerList, GivesEverySigned64BitIntegerOrNothing) {
       {"[1,null]", std::nullopt},
   };
   for (const auto& c : cases) {
-    const JsonDocument document = parse(c.array);
+    const JsonDocument document = parse_document(c.array);
     EXPECT_EQ(integer_list(document.root().elements()), c.expected) << c.array;
   }
 }
@@ -174,7 +168,7 @@ TEST(CollectMembers, KeepsDocumentOrderAndLocatesEachMember) {
   EXPECT_TRUE(absent.entries.empty());
   EXPECT_EQ(path_text(absent.location), "manifest.json#text");
 
-  const JsonDocument document = parse(R"({"b":"1","a":"2"})");
+  const JsonDocument document = parse_document(R"({"b":"1","a":"2"})");
   const MemberList list = collect_members(document.root(), text_at);
   EXPECT_EQ(seen(list), (std::vector<Seen>{{"b", "1", "text.b"}, {"a", "2", "text.a"}}));
   ASSERT_NE(list.find("a"), nullptr);
@@ -206,8 +200,8 @@ TEST(MergeMembers, OverrideReplacesAndFollowsTheKeptBaseMembers) {
       {"no base", std::nullopt, R"({"d":"4"})", {{"d", "4", "variants[1].text.d"}}},
   };
   for (const auto& c : cases) {
-    const JsonDocument base = parse(c.base.value_or("null"));
-    const JsonDocument override_object = parse(c.override_object);
+    const JsonDocument base = parse_document(c.base.value_or("null"));
+    const JsonDocument override_object = parse_document(c.override_object);
     const MemberList merged = merge_members(c.base ? std::optional(base.root()) : std::nullopt,
                                             override_object.root(), at);
     EXPECT_EQ(seen(merged), c.expected) << c.name;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
-#include "json/json_reader.hpp"
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
@@ -18,12 +17,7 @@ using testing::add_palette_slot;
 using testing::ExpectedIssue;
 using testing::kError;
 using testing::NameplateContextFixture;
-
-JsonDocument parse(const std::string& text) {
-  JsonParseResult parsed = parse_json(text);
-  if (!parsed.document) ADD_FAILURE() << "not JSON: " << text;
-  return std::move(*parsed.document);
-}
+using testing::parse_document;
 
 const IssueLocation kFill{"layers/glow.json", "fill"};
 
@@ -124,7 +118,7 @@ TEST(ReadFillLayer, NamesExactlyOneKindAndReportsEveryProblem) {
     NameplateContextFixture fixture(true);
     add_palette_slot(fixture.context, "b", 3);
     add_palette_slot(fixture.context, "primary", 16);
-    const JsonDocument document = parse(c.fill);
+    const JsonDocument document = parse_document(c.fill);
     const FillRef got = read_fill_layer(fixture.context, document.root(), kFill);
     EXPECT_EQ(got.bits, c.expected.bits) << c.name;
     testing::expect_issues(fixture.context.report().issues(), c.issues, c.name);
@@ -137,7 +131,7 @@ TEST(ReadFillLayer, NotesEachGradientSlotOnceInOrderOfFirstUse) {
   NameplateContextFixture fixture(false);
   add_palette_slot(fixture.context, "b", 3);
   add_palette_slot(fixture.context, "primary", 16);
-  const JsonDocument layer = parse(R"({"fill":{"gradient":"primary"},"rings":[
+  const JsonDocument layer = parse_document(R"({"fill":{"gradient":"primary"},"rings":[
       {"sweep":"primary","axis":"x"},{"gradient":"primary"},{"blend":"b"},{"gradient":"b"}]})");
   const IssueLocation file{"layers/glow.json", ""};
   read_fill_layer(fixture.context, *layer.root().find("fill"), child_location(file, "fill"));
@@ -155,7 +149,7 @@ TEST(ReadPaletteSlotRef, FindsTheFirstSlotWithTheIdOrReportsAtTheValue) {
   add_palette_slot(fixture.context, "b", 3);
   add_palette_slot(fixture.context, "b", 5);
   const IssueLocation at{"layers/glow.json", "rings[2].blend"};
-  const JsonDocument document = parse(R"(["b","B",null])");
+  const JsonDocument document = parse_document(R"(["b","B",null])");
   EXPECT_EQ(read_palette_slot_ref(fixture.context, document.root().at(0), at), 0);
   EXPECT_EQ(read_palette_slot_ref(fixture.context, document.root().at(1), at), std::nullopt);
   EXPECT_EQ(read_palette_slot_ref(fixture.context, document.root().at(2), at), std::nullopt);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
-#include "json/json_reader.hpp"
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
@@ -17,12 +16,7 @@ namespace {
 using testing::ExpectedIssue;
 using testing::kError;
 using testing::NameplateContextFixture;
-
-JsonDocument parse(const std::string& text) {
-  JsonParseResult parsed = parse_json(text);
-  if (!parsed.document) ADD_FAILURE() << "not JSON: " << text;
-  return std::move(*parsed.document);
-}
+using testing::parse_document;
 
 const IssueLocation kList{"manifest.json", "animations.loop.tracks.glow.opacity"};
 const std::string kListPath = "manifest.json#animations.loop.tracks.glow.opacity";
@@ -74,7 +68,7 @@ constexpr std::nullopt_t kSpeed = std::nullopt;
 void run_key_cases(const std::vector<KeyCase>& cases) {
   for (const KeyCase& c : cases) {
     NameplateContextFixture fixture(false);
-    const JsonDocument document = parse(c.list);
+    const JsonDocument document = parse_document(c.list);
     const Keys got = c.mode ? read_value_keys(fixture.context, document.root(), kList, c.length,
                                               *c.mode, c.frame_count)
                             : read_speed_keys(fixture.context.report(), document.root(), kList,
@@ -189,7 +183,7 @@ TEST(ReadValueKeys, ReadsEachModesValuesAndDropsTheWholeListOnAnyBadKey) {
 
 TEST(ReadValueKeys, CompilesTextValuesAsNumberExpressions) {
   NameplateContextFixture fixture(false);
-  const JsonDocument good = parse(R"([[0,"q.frame * 2"],[4,0.5,"linear"],[8,"q.width"]])");
+  const JsonDocument good = parse_document(R"([[0,"q.frame * 2"],[4,0.5,"linear"],[8,"q.width"]])");
   const Keys keys = read_value_keys(fixture.context, good.root(), kList, 60, kOpacity, 0);
   ASSERT_TRUE(keys.has_value());
   EXPECT_EQ(*keys, (std::vector<TrackKey>{program(0, 0), constant(128, 4, KeyEase::linear),
@@ -199,7 +193,7 @@ TEST(ReadValueKeys, CompilesTextValuesAsNumberExpressions) {
   EXPECT_EQ(fixture.context.programs[1].kind, ProgramKind::number_expr);
 
   // "q.x" is readable by point expressions only: the compile must be of kind 0.
-  const JsonDocument bad = parse(R"([[0,"q.x + 1"],[4,7]])");
+  const JsonDocument bad = parse_document(R"([[0,"q.x + 1"],[4,7]])");
   EXPECT_EQ(read_value_keys(fixture.context, bad.root(), kList, 60, kOpacity, 0), std::nullopt);
   testing::expect_issues(fixture.context.report().issues(),
                          {{IssueCode::molang_query_place,
@@ -295,7 +289,7 @@ TEST(CheckKeyFrame, TestsStartThenOrderThenRangeComparedUnsigned) {
 
 TEST(ReadKeys, KeepsEachKeysValueEaseAndLocation) {
   IssueReport report(false);
-  const JsonDocument document = parse(R"([[0,"a"],[2,{"b":1},"ease"]])");
+  const JsonDocument document = parse_document(R"([[0,"a"],[2,{"b":1},"ease"]])");
   const std::optional<std::vector<ParsedKey>> keys =
       read_keys(report, document.root(), kList, 3, false);
   ASSERT_TRUE(keys.has_value());

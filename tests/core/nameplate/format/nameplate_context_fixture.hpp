@@ -15,6 +15,7 @@
 
 #include "../../container/zip_builder.hpp"  // relative: the fuzz targets include it too
 #include "container/container_open.hpp"
+#include "json/json_reader.hpp"
 #include "nameplate/format/load_context.hpp"
 
 namespace brisklume::testing {
@@ -58,6 +59,13 @@ struct NameplateContextFixture {
   ManifestContainer container;
   NameplateLoadContext context;
 };
+
+// The document of a JSON text that a test writes; text that is no JSON throws.
+inline JsonDocument parse_document(const std::string& text) {
+  JsonParseResult parsed = parse_json(text);
+  if (!parsed.document) throw std::runtime_error("not JSON: " + text);
+  return std::move(*parsed.document);
+}
 
 // Appends a palette slot as palettes.json would give it: `tones` tones, all opaque black.
 inline void add_palette_slot(NameplateLoadContext& context, const std::string& id,

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
-#include "json/json_reader.hpp"
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
@@ -262,9 +261,8 @@ TEST(ReadStringRows, TakesOnlyArraysOfStrings) {
       {"null", std::nullopt},
   };
   for (const auto& c : cases) {
-    const JsonParseResult parsed = parse_json(c.json);
-    ASSERT_TRUE(parsed.document) << c.json;
-    EXPECT_EQ(read_string_rows(parsed.document->root()), c.expected) << c.json;
+    const JsonDocument document = testing::parse_document(c.json);
+    EXPECT_EQ(read_string_rows(document.root()), c.expected) << c.json;
   }
 }
 
