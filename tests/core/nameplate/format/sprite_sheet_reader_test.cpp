@@ -249,6 +249,22 @@ TEST(ReadSpriteSheet, ReadsEachNameOnceAndReportsBadNamesAtEveryReference) {
       "references");
 }
 
+// Layers keep 16-bit sheet indices: a name past the last one is refused rather than wrapped.
+TEST(ReadSpriteSheet, RefusesANewNameOnceTheIndicesRunOut) {
+  NameplateContextFixture fixture(false);
+  NameplateLoadContext& context = fixture.context;
+  for (std::size_t i = 0; i < kMaxSpriteSheets; ++i) {
+    context.sprite_names.push_back("s" + std::to_string(i));
+    context.sprites.push_back(SpriteSheet{.name = context.sprite_names.back()});
+  }
+  EXPECT_EQ(read_sprite_sheet(context, "s65535", kReference), (SpriteSheetRef{false, 65535}));
+  EXPECT_EQ(read_sprite_sheet(context, "star", kReference), (SpriteSheetRef{}));
+  EXPECT_EQ(context.sprite_names.size(), kMaxSpriteSheets);
+  testing::expect_issues(
+      context.report().issues(),
+      {{IssueCode::sprite, kError, "layers/glow.json#sprite", {}, {{"limit", 65536}}}}, "full");
+}
+
 TEST(ReadStringRows, TakesOnlyArraysOfStrings) {
   const struct {
     std::string json;
