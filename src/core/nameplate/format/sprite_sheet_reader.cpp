@@ -43,7 +43,7 @@ std::optional<char32_t> color_key(std::string_view key) {
 
 struct KeyedColor {
   char32_t key;
-  std::uint8_t index;  // its place among the valid colours (meaningful for the first 32)
+  std::uint8_t index;  // its place among the valid colours
 };
 
 // One sheet file being read; `failed` once anything makes the sheet unusable.
@@ -106,8 +106,9 @@ void SheetReader::read_colors(std::optional<JsonValue> colors) {
     const ColorRefRead read = read_color_ref(context_, *text, false);
     if (const auto color =
             accept_color_ref(context_.report(), read, member_at, IssueCode::sprite)) {
+      // A sheet of more colours than the limit fails, so the capped index is never drawn.
       keys_.push_back(
-          {*key, static_cast<std::uint8_t>(std::min(colors_.size(), std::size_t{254}))});
+          {*key, static_cast<std::uint8_t>(std::min(colors_.size(), kSpriteMaxColors))});
       colors_.push_back(*color);
     }
   }
