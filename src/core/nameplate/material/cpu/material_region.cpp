@@ -1,0 +1,183 @@
+#include "nameplate/material/cpu/material_region.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "nameplate/material/cpu/eval_material_node.hpp"
+#include "util/fault.hpp"
+
+namespace brisklume {
+
+namespace {
+
+// What an op's value depends on.
+constexpr std::uint8_t kVariesPixel = 1;
+constexpr std::uint8_t kVariesFrame = 2;
+constexpr std::uint8_t kVariesRepeat = 4;
+
+// A pixel is drawn only from this alpha on: half of one alpha step.
+constexpr double kLeastAlpha = 0.5 / 255.0;
+// Tone references from here on are literal colours, which an outline never names.
+constexpr std::uint32_t kFirstLiteralColor = 0x10000000u;
+
+std::uint8_t own_varies(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::PixelPos:
+    case NodeKind::PixelCell:
+    case NodeKind::TagUV:
+    case NodeKind::ScreenPos:
+    case NodeKind::PixelScreenPos:
+      return kVariesPixel;
+    case NodeKind::Frame:
+    case NodeKind::SteppedTime:
+      return kVariesFrame;
+    case NodeKind::RepeatIndex:
+      return kVariesRepeat;
+    default:
+      return 0;
+  }
+}
+
+// Splits the unowned ops into those run once per region and those run per pixel.
+void list_ops(MaterialRegion& region) {
+  const EvalContext& context = region.context;
+  const std::vector<MaterialOp>& ops = context.graph->ops;
+  std::vector<std::uint8_t> varies(context.slot_count, 0);
+  const auto varies_at = [&](std::uint16_t slot) -> std::uint8_t {
+    return slot < varies.size() ? varies[slot] : 0;
+  };
+  for (std::uint32_t i = 0; i < ops.size(); ++i) {
+    const MaterialOp& op = ops[i];
+    std::uint8_t bits = own_varies(op.kind);
+    for (std::size_t k = 0; k < op.inputs.size(); ++k) {
+      std::uint8_t input = varies_at(op.inputs[k]);
+      // A Repeat's body stops depending on the repeat index at the Repeat.
+      if (k == 0 && op.kind == NodeKind::Repeat) input &= static_cast<std::uint8_t>(~kVariesRepeat);
+      bits |= input;
+    }
+    if (op.slot < varies.size()) varies[op.slot] = bits;
+  }
+  for (std::uint32_t i = 0; i < ops.size(); ++i) {
+    if (context.owner[i] != kNoOwner) continue;
+    const std::uint16_t slot = ops[i].slot;
+    if (slot >= varies.size() || (varies[slot] & kVariesPixel) != 0) {
+      region.pixel_ops.push_back(i);
+    } else {
+      region.region_ops.push_back(i);
+    }
+  }
+}
+
+bool writes_tone(const MaterialGraph& graph) {
+  for (const MaterialOp& op : graph.ops) {
+    if (op.slot == graph.output) return op.value_type == static_cast<std::uint8_t>(ValueType::slot);
+  }
+  return false;
+}
+
+std::uint32_t pixel_color(MaterialRegion& region) {
+  const EvalContext& context = region.context;
+  const MaterialGraph& graph = *context.graph;
+  if (graph.coverage && !(slot_value(context, *graph.coverage).x() > 0.0)) return 0;
+  MaterialValue color = slot_value(context, graph.output);
+  if (region.output_is_tone) color = resolve_tone(context.uniforms->tone_colors, color.x());
+  if (!(color.w() >= kLeastAlpha)) return 0;
+  return pack_rgba8(color);
+}
+
+// Renders `columns` x `rows` pixels whose first centre lies at `left`, `top`.
+void render_rows(MaterialRegion& region, std::int64_t columns, std::int64_t rows, double left,
+                 double top, std::span<std::uint32_t> out) {
+  EvalContext& context = region.context;
+  const double frame = static_cast<double>(context.uniforms->clock[0]);
+  clear_slot_values(context);
+  eval_material_node(context, region.region_ops, {left, top, frame, 0.0});
+  std::size_t next = 0;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const double y = top + static_cast<double>(r);
+    for (std::int64_t c = 0; c < columns; ++c) {
+      eval_material_node(context, region.pixel_ops, {left + static_cast<double>(c), y, frame, 0.0});
+      out[next++] = pixel_color(region);
+    }
+  }
+}
+
+}  // namespace
+
+MaterialRegion plan_material_region(const MaterialGraph& graph,
+                                    const MaterialUniformInput& uniforms,
+                                    std::span<const PlateTexture> bundle_textures,
+                                    const TextureLookup& lookup) {
+  MaterialRegion region;
+  // Differences of caller coordinates in 64 bits: in 32 they can overflow.
+  const std::int64_t width = std::int64_t{uniforms.area.x1} - uniforms.area.x0;
+  const std::int64_t height = std::int64_t{uniforms.area.y1} - uniforms.area.y0;
+  if (width <= 0 || height <= 0 || width * height > kMaxMaterialRegionPixels) return region;
+  region.context = make_eval_context(graph, uniforms, bundle_textures, lookup);
+  region.width = width;
+  region.height = height;
+  list_ops(region);
+  region.output_is_tone = writes_tone(graph);
+  if (graph.outline) {
+    region.margin = 1;
+    if (*graph.outline < kFirstLiteralColor) {
+      region.outline_color = pack_rgba8(resolve_tone(uniforms.tone_colors, *graph.outline));
+    }
+    region.buffer.assign(static_cast<std::size_t>((width + 2) * (height + 2)), 0u);
+  }
+  return region;
+}
+
+std::size_t region_pixel_count(const MaterialRegion& region) {
+  return static_cast<std::size_t>(region.width * region.height);
+}
+
+void render_region_pixels(MaterialRegion& region, std::span<std::uint32_t> out) {
+  check(out.size() == region_pixel_count(region), "material region output of the wrong size");
+  if (out.empty()) return;
+  const EvalContext& context = region.context;
+  const std::int64_t m = region.margin;
+  const double left = context.area_origin[0] - static_cast<double>(m) + 0.5;
+  const double top = context.area_origin[1] - static_cast<double>(m) + 0.5;
+  if (m == 0) {
+    render_rows(region, region.width, region.height, left, top, out);
+    return;
+  }
+  const std::int64_t columns = region.width + 2;
+  render_rows(region, columns, region.height + 2, left, top, region.buffer);
+  // Each transparent pixel beside an opaque one (left, right, above, below) takes the outline.
+  const std::uint32_t* buffer = region.buffer.data();
+  std::size_t next = 0;
+  for (std::int64_t r = 1; r <= region.height; ++r) {
+    for (std::int64_t c = 1; c <= region.width; ++c) {
+      const std::int64_t at = r * columns + c;
+      std::uint32_t pixel = buffer[at];
+      if (pixel == 0 && (buffer[at - 1] != 0 || buffer[at + 1] != 0 || buffer[at - columns] != 0 ||
+                         buffer[at + columns] != 0)) {
+        pixel = region.outline_color;
+      }
+      out[next++] = pixel;
+    }
+  }
+}
+
+std::vector<std::uint32_t> render_material_region(const MaterialGraph& graph,
+                                                  const MaterialUniformInput& uniforms,
+                                                  std::span<const PlateTexture> bundle_textures,
+                                                  const TextureLookup& lookup) {
+  MaterialRegion region = plan_material_region(graph, uniforms, bundle_textures, lookup);
+  std::vector<std::uint32_t> pixels(region_pixel_count(region));
+  render_region_pixels(region, pixels);
+  return pixels;
+}
+
+std::uint32_t pack_rgba8(const MaterialValue& color) {
+  const auto byte = [](double channel) -> std::uint32_t {
+    const double q = std::floor(channel * 255.0 + 0.5);
+    if (!(q > 0.0)) return 0;
+    return q >= 255.0 ? 255u : static_cast<std::uint32_t>(q);
+  };
+  return byte(color.w()) << 24 | byte(color.x()) << 16 | byte(color.y()) << 8 | byte(color.z());
+}
+
+}  // namespace brisklume
