@@ -104,16 +104,27 @@ void render_rows(MaterialRegion& region, std::int64_t columns, std::int64_t rows
 
 }  // namespace
 
+std::size_t material_region_pixels(const PlateRect& area) {
+  // Differences of caller coordinates in 64 bits: in 32 they can overflow. Each side is bounded
+  // before the product, which could overflow even 64 bits.
+  const std::int64_t width = std::int64_t{area.x1} - area.x0;
+  const std::int64_t height = std::int64_t{area.y1} - area.y0;
+  if (width <= 0 || height <= 0 || width > kMaxMaterialRegionPixels ||
+      height > kMaxMaterialRegionPixels || width * height > kMaxMaterialRegionPixels) {
+    return 0;
+  }
+  return static_cast<std::size_t>(width * height);
+}
+
 MaterialRegion plan_material_region(const MaterialGraph& graph,
                                     const MaterialUniformInput& uniforms,
                                     std::span<const PlateTexture> bundle_textures,
                                     const TextureLookup& lookup) {
   MaterialRegion region;
-  // Differences of caller coordinates in 64 bits: in 32 they can overflow.
+  if (material_region_pixels(uniforms.area) == 0) return region;
+  region.context = make_eval_context(graph, uniforms, bundle_textures, lookup);
   const std::int64_t width = std::int64_t{uniforms.area.x1} - uniforms.area.x0;
   const std::int64_t height = std::int64_t{uniforms.area.y1} - uniforms.area.y0;
-  if (width <= 0 || height <= 0 || width * height > kMaxMaterialRegionPixels) return region;
-  region.context = make_eval_context(graph, uniforms, bundle_textures, lookup);
   region.width = width;
   region.height = height;
   list_ops(region);

@@ -26,6 +26,10 @@ namespace brisklume {
 // outlined region stays well within memory.
 inline constexpr std::int64_t kMaxMaterialRegionPixels = 16'777'216;
 
+// The pixels a render of `area` gives: width x height, or 0 for an empty area or one of more than
+// kMaxMaterialRegionPixels pixels. Computed in 64 bits, so any rectangle is safe.
+std::size_t material_region_pixels(const PlateRect& area);
+
 // Everything one region render needs, made once; borrows what its context borrows.
 struct MaterialRegion {
   EvalContext context;
