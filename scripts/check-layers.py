@@ -35,6 +35,7 @@ LAYERS = [
     ["nameplate"],
     ["nameplate/material"],
     ["nameplate/format"],
+    ["nameplate/fallback"],
 ]
 
 # Includes allowed to break the order, as (including file, included file) below src/core. Keep it
