@@ -18,6 +18,7 @@
 #include <span>
 
 #include "nameplate/material/material_graph.hpp"
+#include "palette/palette_set.hpp"
 
 namespace brisklume {
 
@@ -33,7 +34,6 @@ struct PlateRect {
 
 inline constexpr std::size_t kMaterialLaneCount = 16;
 inline constexpr std::size_t kMaterialAtlasValues = 16;
-inline constexpr std::size_t kTonesPerSlot = 16;
 // Words before the tone colours, and the words of one tone group.
 inline constexpr std::size_t kMaterialUniformHeadWords = 44;
 inline constexpr std::size_t kMaterialUniformToneGroupWords = 64;

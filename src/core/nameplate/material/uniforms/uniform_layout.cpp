@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "palette/palette_set.hpp"
+
 namespace brisklume {
 
 namespace {
 
 constexpr std::uint32_t kLaneVectors = 4;
 constexpr std::uint32_t kAtlasVectors = 4;
-constexpr std::uint32_t kTonesPerGroup = 16;
 // Tone groups are distinct palette slots, which are bytes.
 constexpr std::uint32_t kMaxToneGroups = 256;
 
@@ -32,7 +33,8 @@ void add_numbered(std::vector<UniformEntry>& entries, std::string_view name, std
 std::vector<UniformEntry> write_uniform_layout(std::uint32_t tone_groups, ShaderDialect dialect) {
   std::vector<UniformEntry> entries;
   // A count no graph can have is cut, so that the product neither wraps nor sizes a huge list.
-  const std::uint32_t tones = kTonesPerGroup * std::min(tone_groups, kMaxToneGroups);
+  const std::uint32_t tones =
+      static_cast<std::uint32_t>(kTonesPerSlot) * std::min(tone_groups, kMaxToneGroups);
   switch (dialect) {
     case ShaderDialect::legacy_150:
       add_head(entries);
