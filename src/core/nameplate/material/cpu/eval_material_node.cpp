@@ -17,12 +17,31 @@ constexpr std::uint32_t kLargestPaletteColor = 0x0FFFFFFFu;
 constexpr std::array<std::uint8_t, 16> kBayer = {0, 8,  2, 10, 12, 4, 14, 6,
                                                  3, 11, 1, 9,  15, 7, 13, 5};
 
+void run_ops(EvalContext& context, std::span<const std::uint32_t> ops, const PixelInput& pixel);
+
 enum Reduce : std::int64_t { reduce_sum = 0, reduce_min = 1, reduce_max = 2, reduce_first = 3 };
 
-MaterialValue color_value(std::uint32_t color) {
-  return {{static_cast<double>((color >> 16) & 0xFFu) / 255.0,
-           static_cast<double>((color >> 8) & 0xFFu) / 255.0,
-           static_cast<double>(color & 0xFFu) / 255.0, static_cast<double>(color >> 24) / 255.0}};
+// Results are stored component by component straight into their slot: a result assembled in a
+// temporary and copied whole would be read back with wider loads than it was written with, which
+// stalls on every op.
+void put(MaterialValue& out, double x, double y = 0.0, double z = 0.0, double w = 0.0) {
+  out.v[0] = x;
+  out.v[1] = y;
+  out.v[2] = z;
+  out.v[3] = w;
+}
+
+void put_color(MaterialValue& out, std::uint32_t color) {
+  put(out, static_cast<double>((color >> 16) & 0xFFu) / 255.0,
+      static_cast<double>((color >> 8) & 0xFFu) / 255.0, static_cast<double>(color & 0xFFu) / 255.0,
+      static_cast<double>(color >> 24) / 255.0);
+}
+
+void put_tone(MaterialValue& out, std::span<const std::uint32_t> tone_colors, double reference) {
+  if (!std::isfinite(reference) || reference < 0.0) return put(out, 0.0);
+  const std::uint64_t index = eval_index(reference);
+  if (index >= tone_colors.size()) return put(out, 0.0);
+  put_color(out, tone_colors[index]);
 }
 
 // 1 above 1, itself above 0, else 0 (NaN too).
@@ -44,25 +63,49 @@ double lane(const MaterialUniformInput& uniforms, double index) {
 }
 
 // Position relative to the area, in area sizes; an empty axis gives 0.
-MaterialValue area_uv(const EvalContext& context, double x, double y) {
+void put_area_uv(MaterialValue& out, const EvalContext& context, double x, double y) {
   const auto axis = [](double p, double origin, double size) {
     return size == 0.0 ? 0.0 : (p - origin) / size;
   };
-  return {{axis(x, context.area_origin[0], context.area_size[0]),
-           axis(y, context.area_origin[1], context.area_size[1]), 0.0, 0.0}};
+  put(out, axis(x, context.area_origin[0], context.area_size[0]),
+      axis(y, context.area_origin[1], context.area_size[1]));
 }
 
+// The kinds 14..32, over the op's components; the rest are 0. Spelled out per count so that the
+// components stay in registers.
 template <class Formula>
-MaterialValue componentwise(const EvalOp& op, const MaterialValue* values, Formula formula) {
+void componentwise(MaterialValue& out, const EvalOp& op, const MaterialValue* values,
+                   Formula formula) {
   const Vec4& a = values[op.inputs[0]].v;
   const Vec4& b = values[op.inputs[1]].v;
   const Vec4& c = values[op.inputs[2]].v;
-  MaterialValue result;
-  for (std::size_t i = 0; i < op.components; ++i) result.v[i] = formula(a[i], b[i], c[i]);
-  return result;
+  switch (op.components) {
+    case 1:
+      return put(out, formula(a[0], b[0], c[0]));
+    case 2: {
+      const double r0 = formula(a[0], b[0], c[0]);
+      const double r1 = formula(a[1], b[1], c[1]);
+      return put(out, r0, r1);
+    }
+    case 3: {
+      const double r0 = formula(a[0], b[0], c[0]);
+      const double r1 = formula(a[1], b[1], c[1]);
+      const double r2 = formula(a[2], b[2], c[2]);
+      return put(out, r0, r1, r2);
+    }
+    case 4: {
+      const double r0 = formula(a[0], b[0], c[0]);
+      const double r1 = formula(a[1], b[1], c[1]);
+      const double r2 = formula(a[2], b[2], c[2]);
+      const double r3 = formula(a[3], b[3], c[3]);
+      return put(out, r0, r1, r2, r3);
+    }
+    default:
+      return put(out, 0.0);
+  }
 }
 
-MaterialValue body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
+double body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
   const std::array<double, 4>& body = context.body;
   const double size_x = body[2] - body[0];
   const double size_y = body[3] - body[1];
@@ -82,10 +125,10 @@ MaterialValue body_edge(const EvalContext& context, const EvalOp& op, const Vec4
   const double qy = std::fabs(cy) - size_y / 2.0 - inset + r;
   const double ox = nan_max(qx, 0.0);
   const double oy = nan_max(qy, 0.0);
-  return {{std::sqrt(ox * ox + oy * oy) + nan_min(nan_max(qx, qy), 0.0) - r, 0.0, 0.0, 0.0}};
+  return std::sqrt(ox * ox + oy * oy) + nan_min(nan_max(qx, qy), 0.0) - r;
 }
 
-MaterialValue hsv(double h, double s, double v) {
+void put_hsv(MaterialValue& out, double h, double s, double v) {
   const double hue = (h - std::floor(h)) * 6.0;
   const double sector = std::floor(hue);
   const double f = hue - sector;
@@ -94,17 +137,17 @@ MaterialValue hsv(double h, double s, double v) {
   const double t = v * (1.0 - (1.0 - f) * s);
   switch (eval_wrap(eval_int64(sector), 6)) {
     case 0:
-      return {{v, t, p, 1.0}};
+      return put(out, v, t, p, 1.0);
     case 1:
-      return {{q, v, p, 1.0}};
+      return put(out, q, v, p, 1.0);
     case 2:
-      return {{p, v, t, 1.0}};
+      return put(out, p, v, t, 1.0);
     case 3:
-      return {{p, q, v, 1.0}};
+      return put(out, p, q, v, 1.0);
     case 4:
-      return {{t, p, v, 1.0}};
+      return put(out, t, p, v, 1.0);
     default:
-      return {{v, p, q, 1.0}};
+      return put(out, v, p, q, 1.0);
   }
 }
 
@@ -171,8 +214,8 @@ double sprite_cell(const EvalOp& op, const Vec4& at, const Vec4& frame) {
   return word > kLargestPaletteColor ? kNoTone : static_cast<double>(word);
 }
 
-MaterialValue texel(const PlateTexture* texture, const Vec4& uv) {
-  if (texture == nullptr) return {};
+void put_texel(MaterialValue& out, const PlateTexture* texture, const Vec4& uv) {
+  if (texture == nullptr) return put(out, 0.0);
   const std::int64_t width = texture->width;
   const std::int64_t height = texture->height;
   const std::int64_t tx =
@@ -182,9 +225,9 @@ MaterialValue texel(const PlateTexture* texture, const Vec4& uv) {
   // Both below 2^32, so the texel number fits; comparing texels, not bytes, cannot overflow.
   const auto number = static_cast<std::uint64_t>(ty) * static_cast<std::uint64_t>(width) +
                       static_cast<std::uint64_t>(tx);
-  if (number >= texture->rgba.size() / 4) return {};
+  if (number >= texture->rgba.size() / 4) return put(out, 0.0);
   const std::uint8_t* bytes = texture->rgba.data() + number * 4;
-  return {{bytes[0] / 255.0, bytes[1] / 255.0, bytes[2] / 255.0, bytes[3] / 255.0}};
+  put(out, bytes[0] / 255.0, bytes[1] / 255.0, bytes[2] / 255.0, bytes[3] / 255.0);
 }
 
 // The last component that the op's type has: x for a float or a tone reference, w for a vec4.
@@ -192,143 +235,153 @@ std::size_t last_component(const EvalOp& op) {
   return op.components == 0 ? 0 : op.components - 1u;
 }
 
-MaterialValue repeat(EvalContext& context, const EvalOp& op, const PixelInput& pixel) {
+std::span<const std::uint32_t> range_of(const EvalContext& context, const EvalOp& op) {
+  return {context.range_ops.data() + op.range_first, op.range_count};
+}
+
+void put_repeat(MaterialValue& out, EvalContext& context, const EvalOp& op,
+                const PixelInput& pixel) {
   const bool tone = op.value_type == static_cast<std::uint8_t>(ValueType::slot);
-  MaterialValue accumulator;
-  if (tone) accumulator.v[0] = kNoTone;
-  const std::span<const std::uint32_t> range(context.range_ops.data() + op.range_first,
-                                             op.range_count);
+  Vec4 accumulator = {tone ? kNoTone : 0.0, 0.0, 0.0, 0.0};
+  const std::span<const std::uint32_t> range = range_of(context, op);
   const std::int64_t reduce = op.ints[1];
+  const MaterialValue& body_value = context.values[op.inputs[0]];
   for (std::int64_t k = 0; k < op.ints[0]; ++k) {
-    eval_material_node(context, range, {pixel.x, pixel.y, pixel.frame, static_cast<double>(k)});
-    const Vec4& body = context.values[op.inputs[0]].v;
+    run_ops(context, range, {pixel.x, pixel.y, pixel.frame, static_cast<double>(k)});
+    const Vec4& body = body_value.v;
     switch (reduce) {
       case reduce_sum:
-        for (std::size_t i = 0; i < op.components; ++i) accumulator.v[i] += body[i];
+        for (std::size_t i = 0; i < op.components; ++i) accumulator[i] += body[i];
         break;
       case reduce_first: {
         const double last = body[last_component(op)];
-        if (tone ? last >= 0.0 : last > 0.0) return {body};
+        if (tone ? last >= 0.0 : last > 0.0) return put(out, body[0], body[1], body[2], body[3]);
         break;
       }
       default:
         if (k == 0) {
-          accumulator.v = body;
+          accumulator = body;
         } else if (reduce == reduce_min) {
           for (std::size_t i = 0; i < op.components; ++i) {
-            accumulator.v[i] = nan_min(accumulator.v[i], body[i]);
+            accumulator[i] = nan_min(accumulator[i], body[i]);
           }
         } else {
           for (std::size_t i = 0; i < op.components; ++i) {
-            accumulator.v[i] = nan_max(accumulator.v[i], body[i]);
+            accumulator[i] = nan_max(accumulator[i], body[i]);
           }
         }
         break;
     }
   }
-  return accumulator;
+  put(out, accumulator[0], accumulator[1], accumulator[2], accumulator[3]);
 }
 
-MaterialValue sample_at(EvalContext& context, const EvalOp& op, const PixelInput& pixel) {
-  const Vec4 offset = context.values[op.inputs[0]].v;
+void put_sample_at(MaterialValue& out, EvalContext& context, const EvalOp& op,
+                   const PixelInput& pixel) {
+  const double dx = context.values[op.inputs[0]].v[0];
+  const double dy = context.values[op.inputs[0]].v[1];
   const double frame_offset = context.values[op.inputs[1]].v[0];
-  const std::span<const std::uint32_t> range(context.range_ops.data() + op.range_first,
-                                             op.range_count);
-  eval_material_node(
-      context, range,
-      {pixel.x + offset[0], pixel.y + offset[1], pixel.frame + frame_offset, pixel.repeat_index});
-  return context.values[op.inputs[2]];
+  run_ops(context, range_of(context, op),
+          {pixel.x + dx, pixel.y + dy, pixel.frame + frame_offset, pixel.repeat_index});
+  const Vec4& source = context.values[op.inputs[2]].v;
+  put(out, source[0], source[1], source[2], source[3]);
 }
 
-MaterialValue eval_op(EvalContext& context, const EvalOp& op, const PixelInput& pixel) {
+// Every case reads its inputs before it stores, so an op may even name its own slot as input.
+void eval_op(EvalContext& context, const EvalOp& op, const PixelInput& pixel) {
   const MaterialValue* values = context.values.data();
+  MaterialValue& out = context.values[op.out];
   const Vec4& in0 = values[op.inputs[0]].v;
   const Vec4& in1 = values[op.inputs[1]].v;
   const Vec4& in2 = values[op.inputs[2]].v;
   switch (static_cast<NodeKind>(op.kind)) {
     case NodeKind::PixelPos:
-      return {{pixel.x, pixel.y, 0.0, 0.0}};
+      return put(out, pixel.x, pixel.y);
     case NodeKind::PixelCell:
-      return {{std::floor(pixel.x), std::floor(pixel.y), 0.0, 0.0}};
+      return put(out, std::floor(pixel.x), std::floor(pixel.y));
     case NodeKind::TagUV:
     case NodeKind::ScreenPos:
-      return area_uv(context, pixel.x, pixel.y);
+      return put_area_uv(out, context, pixel.x, pixel.y);
     case NodeKind::AreaSize:
-      return {{context.area_size[0], context.area_size[1], 0.0, 0.0}};
+      return put(out, context.area_size[0], context.area_size[1]);
     case NodeKind::BodyRect:
-      return {context.body};
+      return put(out, context.body[0], context.body[1], context.body[2], context.body[3]);
     case NodeKind::Frame:
-      return {{pixel.frame, 0.0, 0.0, 0.0}};
+      return put(out, pixel.frame);
     case NodeKind::SteppedTime: {
       const std::array<std::int32_t, 4>& clock = context.uniforms->clock;
-      if (clock[2] == 0) return {};
-      return {{pixel.frame * static_cast<double>(clock[3]) / static_cast<double>(clock[2]), 0.0,
-               0.0, 0.0}};
+      if (clock[2] == 0) return put(out, 0.0);
+      return put(out, pixel.frame * static_cast<double>(clock[3]) / static_cast<double>(clock[2]));
     }
     case NodeKind::PixelScreenPos:
-      return area_uv(context, std::floor(pixel.x) + 0.5, std::floor(pixel.y) + 0.5);
+      return put_area_uv(out, context, std::floor(pixel.x) + 0.5, std::floor(pixel.y) + 0.5);
     case NodeKind::Slot:
       if (op.value_type == static_cast<std::uint8_t>(ValueType::vec4)) {
-        return resolve_tone(context.uniforms->tone_colors, in0[0]);
+        return put_tone(out, context.uniforms->tone_colors, in0[0]);
       }
-      return {{op.values[0], 0.0, 0.0, 0.0}};
+      return put(out, op.values[0]);
     case NodeKind::Constant: {
-      MaterialValue result;
-      for (std::size_t i = 0; i < op.components; ++i) result.v[i] = op.values[i];
-      return result;
+      const std::array<double, 4>& v = op.values;
+      const std::uint8_t n = op.components;
+      return put(out, n > 0 ? v[0] : 0.0, n > 1 ? v[1] : 0.0, n > 2 ? v[2] : 0.0,
+                 n > 3 ? v[3] : 0.0);
     }
     case NodeKind::Param:
     case NodeKind::Expr:
-      return {{op.number, 0.0, 0.0, 0.0}};
+      return put(out, op.number);
     case NodeKind::BodyEdge:
-      return body_edge(context, op, in0);
+      return put(out, body_edge(context, op, in0));
     case NodeKind::abs:
-      return componentwise(op, values, [](double a, double, double) { return std::fabs(a); });
+      return componentwise(out, op, values, [](double a, double, double) { return std::fabs(a); });
     case NodeKind::floor:
-      return componentwise(op, values, [](double a, double, double) { return std::floor(a); });
+      return componentwise(out, op, values, [](double a, double, double) { return std::floor(a); });
     case NodeKind::frac:
-      return componentwise(op, values, [](double a, double, double) { return a - std::floor(a); });
+      return componentwise(out, op, values,
+                           [](double a, double, double) { return a - std::floor(a); });
     case NodeKind::sin:
-      return componentwise(op, values, [](double a, double, double) { return std::sin(a); });
+      return componentwise(out, op, values, [](double a, double, double) { return std::sin(a); });
     case NodeKind::cos:
-      return componentwise(op, values, [](double a, double, double) { return std::cos(a); });
+      return componentwise(out, op, values, [](double a, double, double) { return std::cos(a); });
     case NodeKind::exp:
-      return componentwise(op, values, [](double a, double, double) { return std::exp(a); });
+      return componentwise(out, op, values, [](double a, double, double) { return std::exp(a); });
     case NodeKind::add:
-      return componentwise(op, values, [](double a, double b, double) { return a + b; });
+      return componentwise(out, op, values, [](double a, double b, double) { return a + b; });
     case NodeKind::sub:
-      return componentwise(op, values, [](double a, double b, double) { return a - b; });
+      return componentwise(out, op, values, [](double a, double b, double) { return a - b; });
     case NodeKind::mul:
-      return componentwise(op, values, [](double a, double b, double) { return a * b; });
+      return componentwise(out, op, values, [](double a, double b, double) { return a * b; });
     case NodeKind::div:
-      return componentwise(op, values,
+      return componentwise(out, op, values,
                            [](double a, double b, double) { return b == 0.0 ? 0.0 : a / b; });
     case NodeKind::mod:
-      return componentwise(op, values, [](double a, double b, double) {
+      return componentwise(out, op, values, [](double a, double b, double) {
         return b == 0.0 ? 0.0 : a - b * std::floor(a / b);
       });
     case NodeKind::min:
-      return componentwise(op, values, [](double a, double b, double) { return nan_min(a, b); });
+      return componentwise(out, op, values,
+                           [](double a, double b, double) { return nan_min(a, b); });
     case NodeKind::max:
-      return componentwise(op, values, [](double a, double b, double) { return nan_max(a, b); });
+      return componentwise(out, op, values,
+                           [](double a, double b, double) { return nan_max(a, b); });
     case NodeKind::step:
-      return componentwise(op, values,
+      return componentwise(out, op, values,
                            [](double a, double b, double) { return b < a ? 0.0 : 1.0; });
     case NodeKind::pow:
-      return componentwise(
-          op, values, [](double a, double b, double) { return a > 0.0 ? std::pow(a, b) : 0.0; });
+      return componentwise(out, op, values, [](double a, double b, double) {
+        return a > 0.0 ? std::pow(a, b) : 0.0;
+      });
     case NodeKind::atan2:
-      return componentwise(op, values, [](double a, double b, double) {
+      return componentwise(out, op, values, [](double a, double b, double) {
         return a == 0.0 && b == 0.0 ? 0.0 : std::atan2(a, b);
       });
     case NodeKind::clamp:
-      return componentwise(op, values,
+      return componentwise(out, op, values,
                            [](double a, double b, double c) { return nan_min(nan_max(a, b), c); });
     case NodeKind::mix:
-      return componentwise(op, values,
+      return componentwise(out, op, values,
                            [](double a, double b, double c) { return a * (1.0 - c) + b * c; });
     case NodeKind::smoothstep:
-      return componentwise(op, values, [](double a, double b, double c) {
+      return componentwise(out, op, values, [](double a, double b, double c) {
         const double span = b - a;
         const double t = clamp_unit(span == 0.0 ? 0.0 : (c - a) / span);
         return t * t * (3.0 - 2.0 * t);
@@ -336,100 +389,111 @@ MaterialValue eval_op(EvalContext& context, const EvalOp& op, const PixelInput& 
     case NodeKind::length: {
       double sum = 0.0;
       for (std::int64_t i = 0; i < op.ints[0]; ++i) sum += in0[i] * in0[i];
-      return {{std::sqrt(sum), 0.0, 0.0, 0.0}};
+      return put(out, std::sqrt(sum));
     }
     case NodeKind::dot: {
       double sum = 0.0;
       for (std::int64_t i = 0; i < op.ints[0]; ++i) sum += in0[i] * in1[i];
-      return {{sum, 0.0, 0.0, 0.0}};
+      return put(out, sum);
     }
-    case NodeKind::polar:
-      if (in0[0] == 0.0 && in0[1] == 0.0) return {};
-      return {{std::sqrt(in0[0] * in0[0] + in0[1] * in0[1]), std::atan2(in0[1], in0[0]), 0.0, 0.0}};
+    case NodeKind::polar: {
+      const double x = in0[0];
+      const double y = in0[1];
+      if (x == 0.0 && y == 0.0) return put(out, 0.0);
+      return put(out, std::sqrt(x * x + y * y), std::atan2(y, x));
+    }
     case NodeKind::Combine: {
-      const Vec4 parts = {in0[0], in1[0], in2[0], values[op.inputs[3]].v[0]};
-      MaterialValue result;
-      for (std::size_t i = 0; i < op.components; ++i) result.v[i] = parts[i];
-      return result;
+      const std::uint8_t n = op.components;
+      const double w = values[op.inputs[3]].v[0];
+      return put(out, n > 0 ? in0[0] : 0.0, n > 1 ? in1[0] : 0.0, n > 2 ? in2[0] : 0.0,
+                 n > 3 ? w : 0.0);
     }
     case NodeKind::Component:
-      return {{in0[static_cast<std::size_t>(op.ints[0])], 0.0, 0.0, 0.0}};
-    case NodeKind::Select:
-      return in0[0] > 0.0 ? MaterialValue{in2} : MaterialValue{in1};
+      return put(out, in0[static_cast<std::size_t>(op.ints[0])]);
+    case NodeKind::Select: {
+      const Vec4& chosen = in0[0] > 0.0 ? in2 : in1;
+      return put(out, chosen[0], chosen[1], chosen[2], chosen[3]);
+    }
     case NodeKind::Noise:
-      return {{value_noise(in0[0], in0[1], static_cast<std::int32_t>(op.ints[1]),
-                           static_cast<std::int32_t>(op.ints[2]),
-                           static_cast<std::int32_t>(op.ints[0])),
-               0.0, 0.0, 0.0}};
+      return put(out, value_noise(in0[0], in0[1], static_cast<std::int32_t>(op.ints[1]),
+                                  static_cast<std::int32_t>(op.ints[2]),
+                                  static_cast<std::int32_t>(op.ints[0])));
     case NodeKind::Fbm:
-      return {{fractal_noise(in0[0], in0[1], static_cast<std::int32_t>(op.ints[1]),
-                             static_cast<std::int32_t>(op.ints[2]),
-                             static_cast<std::int32_t>(op.ints[0]),
-                             static_cast<std::int32_t>(op.ints[3])),
-               0.0, 0.0, 0.0}};
+      return put(out, fractal_noise(in0[0], in0[1], static_cast<std::int32_t>(op.ints[1]),
+                                    static_cast<std::int32_t>(op.ints[2]),
+                                    static_cast<std::int32_t>(op.ints[0]),
+                                    static_cast<std::int32_t>(op.ints[3])));
     case NodeKind::Hash:
-      return {{lattice_hash(eval_int32(std::floor(in0[0])), eval_int32(std::floor(in0[1])),
-                            static_cast<std::int32_t>(op.ints[0])),
-               0.0, 0.0, 0.0}};
+      return put(out, lattice_hash(eval_int32(std::floor(in0[0])), eval_int32(std::floor(in0[1])),
+                                   static_cast<std::int32_t>(op.ints[0])));
     case NodeKind::Bayer:
-      return {{bayer(in0), 0.0, 0.0, 0.0}};
+      return put(out, bayer(in0));
     case NodeKind::Checker:
-      return {{checker(op.values[0], in0), 0.0, 0.0, 0.0}};
+      return put(out, checker(op.values[0], in0));
     case NodeKind::Stripes:
-      return {{stripes(op, in0), 0.0, 0.0, 0.0}};
+      return put(out, stripes(op, in0));
     case NodeKind::Gradient:
-      return {{gradient(in0, in1, in2), 0.0, 0.0, 0.0}};
+      return put(out, gradient(in0, in1, in2));
     case NodeKind::Hsv:
-      return hsv(in0[0], in1[0], in2[0]);
+      return put_hsv(out, in0[0], in1[0], in2[0]);
     case NodeKind::Quantize:
-      return {{quantize(op, in0[0], 0.5), 0.0, 0.0, 0.0}};
+      return put(out, quantize(op, in0[0], 0.5));
     case NodeKind::DitherQuantize:
-      return {{quantize(op, in0[0], bayer(in1)), 0.0, 0.0, 0.0}};
+      return put(out, quantize(op, in0[0], bayer(in1)));
     case NodeKind::Cycle:
-      return {{cycle(op, in0[0], in1[0]), 0.0, 0.0, 0.0}};
+      return put(out, cycle(op, in0[0], in1[0]));
     case NodeKind::Lighten: {
       const double t = in1[0];
-      return {{in0[0] + (1.0 - in0[0]) * t, in0[1] + (1.0 - in0[1]) * t,
-               in0[2] + (1.0 - in0[2]) * t, in0[3]}};
+      return put(out, in0[0] + (1.0 - in0[0]) * t, in0[1] + (1.0 - in0[1]) * t,
+                 in0[2] + (1.0 - in0[2]) * t, in0[3]);
     }
     case NodeKind::Darken: {
       const double t = in1[0];
-      return {{in0[0] * (1.0 - t), in0[1] * (1.0 - t), in0[2] * (1.0 - t), in0[3]}};
+      return put(out, in0[0] * (1.0 - t), in0[1] * (1.0 - t), in0[2] * (1.0 - t), in0[3]);
     }
     case NodeKind::Alpha:
-      return {{in0[0], in0[1], in0[2], in0[3] * in1[0]}};
+      return put(out, in0[0], in0[1], in0[2], in0[3] * in1[0]);
     case NodeKind::SampleAt:
-      return sample_at(context, op, pixel);
+      return put_sample_at(out, context, op, pixel);
     case NodeKind::Repeat:
-      return repeat(context, op, pixel);
+      return put_repeat(out, context, op, pixel);
     case NodeKind::RepeatIndex:
-      return {{pixel.repeat_index, 0.0, 0.0, 0.0}};
+      return put(out, pixel.repeat_index);
     case NodeKind::Sprite:
-      return {{sprite_cell(op, in0, in1), 0.0, 0.0, 0.0}};
+      return put(out, sprite_cell(op, in0, in1));
     case NodeKind::BundleTexture:
     case NodeKind::VanillaTexture:
     case NodeKind::AtlasSprite:
-      return texel(op.texture, in0);
+      return put_texel(out, op.texture, in0);
   }
-  return {};
+  put(out, 0.0);
+}
+
+// The ranges and the region lists hold only indices of the op list, by construction.
+void run_ops(EvalContext& context, std::span<const std::uint32_t> ops, const PixelInput& pixel) {
+  const EvalOp* all = context.ops.data();
+  for (const std::uint32_t index : ops) eval_op(context, all[index], pixel);
 }
 
 }  // namespace
 
 MaterialValue resolve_tone(std::span<const std::uint32_t> tone_colors, double reference) {
-  if (!std::isfinite(reference) || reference < 0.0) return {};
-  const std::uint64_t index = eval_index(reference);
-  return index < tone_colors.size() ? color_value(tone_colors[index]) : MaterialValue{};
+  MaterialValue color;
+  put_tone(color, tone_colors, reference);
+  return color;
 }
 
 void eval_material_node(EvalContext& context, std::span<const std::uint32_t> ops,
                         const PixelInput& pixel) {
   for (const std::uint32_t index : ops) {
     if (index >= context.ops.size()) raise_fault("material op index out of range");
-    const EvalOp& op = context.ops[index];
-    const MaterialValue result = eval_op(context, op, pixel);
-    context.values[op.out] = result;
   }
+  run_ops(context, ops, pixel);
+}
+
+void run_trusted_ops(EvalContext& context, std::span<const std::uint32_t> ops,
+                     const PixelInput& pixel) {
+  run_ops(context, ops, pixel);
 }
 
 }  // namespace brisklume

@@ -19,6 +19,11 @@ namespace brisklume {
 void eval_material_node(EvalContext& context, std::span<const std::uint32_t> ops,
                         const PixelInput& pixel);
 
+// The same for lists that hold only indices of the context's op list, unchecked: the region
+// renderer's own lists.
+void run_trusted_ops(EvalContext& context, std::span<const std::uint32_t> ops,
+                     const PixelInput& pixel);
+
 // The colour of a tone reference: entry r of the tone colours for a whole r below their count
 // (truncated toward zero), else transparent black. -1, NaN and infinities give transparent black.
 MaterialValue resolve_tone(std::span<const std::uint32_t> tone_colors, double reference);

@@ -24,6 +24,8 @@ inline std::uint64_t eval_index(double v) {
 
 // a - n * floor(a / n) for n > 0: a result in 0..n-1 (wrap(-1, 4) is 3).
 inline std::int64_t eval_wrap(std::int64_t a, std::int64_t n) {
+  // For a power of two that is the low bits of a in two's complement, and no division.
+  if ((n & (n - 1)) == 0) return a & (n - 1);
   const std::int64_t r = a % n;
   return r < 0 ? r + n : r;
 }

@@ -91,12 +91,17 @@ void render_rows(MaterialRegion& region, std::int64_t columns, std::int64_t rows
   EvalContext& context = region.context;
   const double frame = static_cast<double>(context.uniforms->clock[0]);
   clear_slot_values(context);
-  eval_material_node(context, region.region_ops, {left, top, frame, 0.0});
+  run_trusted_ops(context, region.region_ops, {left, top, frame, 0.0});
+  if (region.pixel_ops.empty()) {
+    // Nothing depends on the position: every pixel is the first.
+    std::fill(out.begin(), out.end(), pixel_color(region));
+    return;
+  }
   std::size_t next = 0;
   for (std::int64_t r = 0; r < rows; ++r) {
     const double y = top + static_cast<double>(r);
     for (std::int64_t c = 0; c < columns; ++c) {
-      eval_material_node(context, region.pixel_ops, {left + static_cast<double>(c), y, frame, 0.0});
+      run_trusted_ops(context, region.pixel_ops, {left + static_cast<double>(c), y, frame, 0.0});
       out[next++] = pixel_color(region);
     }
   }
@@ -183,9 +188,11 @@ std::vector<std::uint32_t> render_material_region(const MaterialGraph& graph,
 }
 
 std::uint32_t pack_rgba8(const MaterialValue& color) {
+  // floor(q) is above 0 exactly when q >= 1 and at least 255 when q is; in between, truncating
+  // the positive q is its floor. NaN fails the first test.
   const auto byte = [](double channel) -> std::uint32_t {
-    const double q = std::floor(channel * 255.0 + 0.5);
-    if (!(q > 0.0)) return 0;
+    const double q = channel * 255.0 + 0.5;
+    if (!(q >= 1.0)) return 0;
     return q >= 255.0 ? 255u : static_cast<std::uint32_t>(q);
   };
   return byte(color.w()) << 24 | byte(color.x()) << 16 | byte(color.y()) << 8 | byte(color.z());
