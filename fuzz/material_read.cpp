@@ -2,11 +2,13 @@
 // tones, two parameters, one texture, one sprite sheet) through settings, typing, lowering and
 // loop analysis: no crash, only error issues with valid UTF-8 paths and details, nodes whose links
 // stay in the node list and an order with every node after its feeders, and any graph keeping the
-// rules every produced graph keeps. Each stage's
+// rules every produced graph keeps. Every produced graph is then rendered on the CPU over an 8 x 8
+// region at two frames, with lanes, tones and placement drawn from the input's hash. Each stage's
 // checks are a function of their own, so that a later stage adds one call.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +16,11 @@
 #include "../tests/core/nameplate/material_graph_check.hpp"
 #include "../tests/core/nameplate/material_test_bundle.hpp"
 #include "json/json_limited.hpp"
+#include "nameplate/material/cpu/job_textures.hpp"
+#include "nameplate/material/cpu/material_region.hpp"
 #include "nameplate/material/material_reader.hpp"
 #include "nameplate/material/material_typing.hpp"
+#include "util/hash.hpp"
 #include "util/utf8.hpp"
 
 namespace {
@@ -77,6 +82,51 @@ void check_passes(JsonValue root, const MaterialLookup& lookup) {
   check_issues(report);
 }
 
+// Lane values: mostly ordinary, sometimes NaN, an infinity or huge.
+double random_lane(std::uint64_t& state) {
+  const std::uint64_t r = splitmix64_next(state);
+  switch (r % 8) {
+    case 0:
+      return std::numeric_limits<double>::quiet_NaN();
+    case 1:
+      return -std::numeric_limits<double>::infinity();
+    case 2:
+      return static_cast<double>(static_cast<std::int64_t>(r)) * 1e300;
+    default:
+      return static_cast<double>(static_cast<std::int32_t>(r >> 32)) / 65536.0;
+  }
+}
+
+// Renders the graph over an 8 x 8 area at two frames: the right size, and the same pixels when
+// rendered again.
+void check_render(const MaterialGraph& graph, std::string_view text) {
+  std::uint64_t state = fnv1a64(text);
+  std::vector<std::uint32_t> tones(splitmix64_next(state) % 48);
+  for (std::uint32_t& tone : tones) tone = static_cast<std::uint32_t>(splitmix64_next(state));
+  MaterialUniformInput uniforms;
+  uniforms.tone_colors = tones;
+  const auto x0 = static_cast<std::int32_t>(splitmix64_next(state) % 64) - 32;
+  const auto y0 = static_cast<std::int32_t>(splitmix64_next(state) % 64) - 32;
+  uniforms.area = {x0, y0, x0 + 8, y0 + 8};
+  uniforms.body = {0, 0, static_cast<std::int32_t>(splitmix64_next(state) % 40), 16};
+  uniforms.clock = {0, 60, static_cast<std::int32_t>(splitmix64_next(state) % 3), 1};
+  for (double& lane : uniforms.lanes) lane = random_lane(state);
+
+  // The test bundle's one texture, its bytes sometimes cut short, and one game texture.
+  std::vector<PlateTexture> textures(1, PlateTexture{{}, 4, 4});
+  textures[0].rgba.resize(splitmix64_next(state) % 2 == 0 ? 64 : 20, 0x80);
+  JobTextureMap map;
+  map["end_portal"] = PlateTexture{std::vector<std::uint8_t>(16, 0xFF), 2, 2};
+  const JobTextureLookup lookup(map);
+  for (const std::int32_t frame : {static_cast<std::int32_t>(splitmix64_next(state)), 7}) {
+    uniforms.clock[0] = frame;
+    const std::vector<std::uint32_t> pixels =
+        render_material_region(graph, uniforms, textures, lookup);
+    require(pixels.size() == 64);
+    require(pixels == render_material_region(graph, uniforms, textures, lookup));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!graph || !report.has_errors());
     if (graph) {
       require(testing::material_graph_violations(*graph).empty());
+      if (!keep_all) check_render(*graph, text);
       // Every lane of an expression names a program the read compiled.
       for (const MaterialLane& lane : graph->lanes) {
         require(lane.source != static_cast<std::uint8_t>(LaneSource::expression) ||
