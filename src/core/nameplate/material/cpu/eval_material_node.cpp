@@ -1,6 +1,7 @@
 #include "nameplate/material/cpu/eval_material_node.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "nameplate/material/cpu/eval_numbers.hpp"
 #include "nameplate/material/cpu/value_noise.hpp"
@@ -19,22 +20,32 @@ constexpr std::array<std::uint8_t, 16> kBayer = {0, 8,  2, 10, 12, 4, 14, 6,
 
 void run_ops(EvalContext& context, std::span<const std::uint32_t> ops, const PixelInput& pixel);
 
+// b / 255 for every byte b, the same doubles the division gives, without a division per texel.
+constexpr std::array<double, 256> kByteUnit = [] {
+  std::array<double, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) table[b] = static_cast<double>(b) / 255.0;
+  return table;
+}();
+
 enum Reduce : std::int64_t { reduce_sum = 0, reduce_min = 1, reduce_max = 2, reduce_first = 3 };
 
 // Results are stored component by component straight into their slot: a result assembled in a
 // temporary and copied whole would be read back with wider loads than it was written with, which
 // stalls on every op.
+// Two stores of a pair each: the next op's loads, one number or a pair, then always lie within
+// one earlier store, which the processor forwards without waiting.
+using DoublePair = double __attribute__((vector_size(16)));
+
 void put(MaterialValue& out, double x, double y = 0.0, double z = 0.0, double w = 0.0) {
-  out.v[0] = x;
-  out.v[1] = y;
-  out.v[2] = z;
-  out.v[3] = w;
+  const DoublePair low = {x, y};
+  const DoublePair high = {z, w};
+  std::memcpy(out.v.data(), &low, sizeof low);
+  std::memcpy(out.v.data() + 2, &high, sizeof high);
 }
 
 void put_color(MaterialValue& out, std::uint32_t color) {
-  put(out, static_cast<double>((color >> 16) & 0xFFu) / 255.0,
-      static_cast<double>((color >> 8) & 0xFFu) / 255.0, static_cast<double>(color & 0xFFu) / 255.0,
-      static_cast<double>(color >> 24) / 255.0);
+  put(out, kByteUnit[(color >> 16) & 0xFFu], kByteUnit[(color >> 8) & 0xFFu],
+      kByteUnit[color & 0xFFu], kByteUnit[color >> 24]);
 }
 
 void put_tone(MaterialValue& out, std::span<const std::uint32_t> tone_colors, double reference) {
@@ -63,7 +74,8 @@ double lane(const MaterialUniformInput& uniforms, double index) {
 }
 
 // Position relative to the area, in area sizes; an empty axis gives 0.
-void put_area_uv(MaterialValue& out, const EvalContext& context, double x, double y) {
+[[gnu::noinline]] void put_area_uv(MaterialValue& out, const EvalContext& context, double x,
+                                   double y) {
   const auto axis = [](double p, double origin, double size) {
     return size == 0.0 ? 0.0 : (p - origin) / size;
   };
@@ -105,7 +117,7 @@ void componentwise(MaterialValue& out, const EvalOp& op, const MaterialValue* va
   }
 }
 
-double body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
+[[gnu::noinline]] double body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
   const std::array<double, 4>& body = context.body;
   const double size_x = body[2] - body[0];
   const double size_y = body[3] - body[1];
@@ -128,7 +140,7 @@ double body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
   return std::sqrt(ox * ox + oy * oy) + nan_min(nan_max(qx, qy), 0.0) - r;
 }
 
-void put_hsv(MaterialValue& out, double h, double s, double v) {
+[[gnu::noinline]] void put_hsv(MaterialValue& out, double h, double s, double v) {
   const double hue = (h - std::floor(h)) * 6.0;
   const double sector = std::floor(hue);
   const double f = hue - sector;
@@ -156,20 +168,20 @@ double tone_reference(std::int64_t palette_slot, double tone) {
   return 16.0 * static_cast<double>(palette_slot) + tone;
 }
 
-double quantize(const EvalOp& op, double level, double bias) {
+[[gnu::noinline]] double quantize(const EvalOp& op, double level, double bias) {
   const std::int64_t count = op.ints[1];
   const double q = std::floor(level * static_cast<double>(count - 1) + bias);
   if (!std::isfinite(q)) return kNoTone;
   return tone_reference(op.ints[0], clamp_nan(q, 0.0, static_cast<double>(count - 1)));
 }
 
-double cycle(const EvalOp& op, double index, double shift) {
+[[gnu::noinline]] double cycle(const EvalOp& op, double index, double shift) {
   const double sum = std::floor(index) + std::floor(shift);
   if (!std::isfinite(sum)) return kNoTone;
   return tone_reference(op.ints[0], static_cast<double>(eval_wrap(eval_int64(sum), op.ints[1])));
 }
 
-double stripes(const EvalOp& op, const Vec4& p) {
+[[gnu::noinline]] double stripes(const EvalOp& op, const Vec4& p) {
   // Unsigned arithmetic wraps where a huge direction would overflow.
   const std::uint64_t s =
       static_cast<std::uint64_t>(op.ints[2]) *
@@ -186,7 +198,7 @@ double checker(double size, const Vec4& p) {
   return static_cast<double>(eval_int64(sum) & 1);
 }
 
-double gradient(const Vec4& p, const Vec4& from, const Vec4& to) {
+[[gnu::noinline]] double gradient(const Vec4& p, const Vec4& from, const Vec4& to) {
   const double dx = to[0] - from[0];
   const double dy = to[1] - from[1];
   const double dd = dx * dx + dy * dy;
@@ -194,7 +206,7 @@ double gradient(const Vec4& p, const Vec4& from, const Vec4& to) {
   return clamp_unit(((p[0] - from[0]) * dx + (p[1] - from[1]) * dy) / dd);
 }
 
-double sprite_cell(const EvalOp& op, const Vec4& at, const Vec4& frame) {
+[[gnu::noinline]] double sprite_cell(const EvalOp& op, const Vec4& at, const Vec4& frame) {
   const SpriteSheet* sprite = op.sprite;
   if (sprite == nullptr || sprite->frames.empty()) return kNoTone;
   const double cx = std::floor(at[0]);
@@ -214,7 +226,7 @@ double sprite_cell(const EvalOp& op, const Vec4& at, const Vec4& frame) {
   return word > kLargestPaletteColor ? kNoTone : static_cast<double>(word);
 }
 
-void put_texel(MaterialValue& out, const PlateTexture* texture, const Vec4& uv) {
+[[gnu::noinline]] void put_texel(MaterialValue& out, const PlateTexture* texture, const Vec4& uv) {
   if (texture == nullptr) return put(out, 0.0);
   const std::int64_t width = texture->width;
   const std::int64_t height = texture->height;
@@ -227,7 +239,7 @@ void put_texel(MaterialValue& out, const PlateTexture* texture, const Vec4& uv) 
                       static_cast<std::uint64_t>(tx);
   if (number >= texture->rgba.size() / 4) return put(out, 0.0);
   const std::uint8_t* bytes = texture->rgba.data() + number * 4;
-  put(out, bytes[0] / 255.0, bytes[1] / 255.0, bytes[2] / 255.0, bytes[3] / 255.0);
+  put(out, kByteUnit[bytes[0]], kByteUnit[bytes[1]], kByteUnit[bytes[2]], kByteUnit[bytes[3]]);
 }
 
 // The last component that the op's type has: x for a float or a tone reference, w for a vec4.
@@ -239,8 +251,8 @@ std::span<const std::uint32_t> range_of(const EvalContext& context, const EvalOp
   return {context.range_ops.data() + op.range_first, op.range_count};
 }
 
-void put_repeat(MaterialValue& out, EvalContext& context, const EvalOp& op,
-                const PixelInput& pixel) {
+[[gnu::noinline]] void put_repeat(MaterialValue& out, EvalContext& context, const EvalOp& op,
+                                  const PixelInput& pixel) {
   const bool tone = op.value_type == static_cast<std::uint8_t>(ValueType::slot);
   Vec4 accumulator = {tone ? kNoTone : 0.0, 0.0, 0.0, 0.0};
   const std::span<const std::uint32_t> range = range_of(context, op);
@@ -276,8 +288,8 @@ void put_repeat(MaterialValue& out, EvalContext& context, const EvalOp& op,
   put(out, accumulator[0], accumulator[1], accumulator[2], accumulator[3]);
 }
 
-void put_sample_at(MaterialValue& out, EvalContext& context, const EvalOp& op,
-                   const PixelInput& pixel) {
+[[gnu::noinline]] void put_sample_at(MaterialValue& out, EvalContext& context, const EvalOp& op,
+                                     const PixelInput& pixel) {
   const double dx = context.values[op.inputs[0]].v[0];
   const double dy = context.values[op.inputs[0]].v[1];
   const double frame_offset = context.values[op.inputs[1]].v[0];
@@ -288,7 +300,8 @@ void put_sample_at(MaterialValue& out, EvalContext& context, const EvalOp& op,
 }
 
 // Every case reads its inputs before it stores, so an op may even name its own slot as input.
-void eval_op(EvalContext& context, const EvalOp& op, const PixelInput& pixel) {
+[[gnu::always_inline]] inline void eval_op(EvalContext& context, const EvalOp& op,
+                                           const PixelInput& pixel) {
   const MaterialValue* values = context.values.data();
   MaterialValue& out = context.values[op.out];
   const Vec4& in0 = values[op.inputs[0]].v;
