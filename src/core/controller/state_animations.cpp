@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "animation/animation_scripts.hpp"
 #include "controller/pose_blend.hpp"
 #include "util/float_math.hpp"
 
@@ -122,12 +123,6 @@ AnimationEventWindow sampled_window(const StateApplication& application,
   sampled.marker = 1;
   sampled.fresh = application.time_in_state <= kFreshStateSeconds ? 1 : 0;
   return sampled;
-}
-
-void run_pre_animation(MolangEvalState& eval, const Animation& animation) {
-  for (const ScriptEntry& script : animation.pre_animation) {
-    run_program(eval, kEmptyMolangHost, script.program);
-  }
 }
 
 // The clock of the animation at `position` of the applied state: the one the scratch holds for
