@@ -214,6 +214,15 @@ BRISKLUME_API int32_t renderer_load_controllers(BrisklumeRenderer* renderer, uin
                                                 const uint8_t* wanted,
                                                 uint32_t wanted_len) BRISKLUME_NOEXCEPT;
 
+/* ---- How slots animate ----
+ * Each frame animates every slot for every wearer drawn. A slot whose asset has animation
+ * controllers animates only while it has a play (a clip the host plays on it, a pet's role, or
+ * the slot's own start): until then its controllers stand still in their initial pose, and so
+ * does a pet's generated controller until the host plays the pet's slot. At scene motion level 2
+ * a played clip shows its first frame, `query.life_time` reads 0 and no animation events are
+ * stepped or reported; a wearer at motion level 2 in a scene that is not is re-animated ten
+ * times a second and shows its last pose in between. */
+
 #ifdef __cplusplus
 }
 #endif

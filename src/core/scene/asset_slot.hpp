@@ -22,6 +22,7 @@
 #include "scene/affine.hpp"
 #include "scene/owner_query_binding.hpp"
 #include "scene/record_sections.hpp"
+#include "scene/slot_animation_state.hpp"
 
 namespace brisklume {
 
@@ -115,7 +116,8 @@ struct AssetSlot {
 
   // The slot whose emote drives this one; none when the slot plays on its own.
   std::optional<std::uint32_t> driver_slot;
-  // The animation step's per-wearer working state joins here together with that step.
+  // The animation step's per-wearer working state.
+  SlotAnimationState animation;
 
   SlotWearerTable wearer_table;
 

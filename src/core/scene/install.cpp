@@ -114,6 +114,7 @@ std::optional<WearerLayoutError> install_asset(Scene& scene, std::size_t index,
   const std::optional<WearerTableId> old_table = table_of(slot.wearer_table);
   slot.wearer_table = new_table;
   slot.asset = std::move(fields);  // drops the reference to the bundle installed before
+  slot.animation = SlotAnimationState{};
   slot.asset_model = std::move(asset_model);
   slot.play_start.reset();
   if (old_table) release_wearer_table(scene.wearers, *old_table);

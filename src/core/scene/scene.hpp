@@ -113,6 +113,12 @@ struct EffectDrawScratch {
   std::vector<std::size_t> slot_ends;     // per slot: where its wearers end
 };
 
+// One effect event: the wearer's ordinal, the slot, two words naming what produced it, its kind
+// (0 particle, 1 sound, 2 particle at a locator) and its effect index; then its position x, y, z,
+// volume and pitch.
+inline constexpr std::size_t kEffectEventWords = 6;
+inline constexpr std::size_t kEffectEventFloats = 5;
+
 struct Scene {
   // Clock and change tracking.
   double clock = 0.0;
@@ -148,6 +154,10 @@ struct Scene {
   // The part deltas with the emote play value, and the frame's other caches and per-wearer
   // working lists join here together with the steps that fill them.
   bool rings_sampled = false;  // cleared by every clock advance
+  // The effect events of every wearer of the frame: kEffectEventWords words and
+  // kEffectEventFloats floats each.
+  std::vector<std::uint32_t> effect_event_words;
+  std::vector<float> effect_event_floats;
   // Per frame, rebuilt by the scene frame.
   std::vector<EffectWearerRecord> effect_records;
   std::vector<EffectMatrix> effect_matrices;
