@@ -32,8 +32,6 @@ struct PlayWindow {
   float elapsed = 0.0f;    // seconds since it started
   std::uint8_t just_started = 0;
   std::uint8_t jumped = 0;  // the play's start moved by more than kJustStartedSeconds
-
-  friend bool operator==(const PlayWindow&, const PlayWindow&) = default;
 };
 
 }  // namespace brisklume

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/asset/asset_test_support.hpp"
+#include "core/scene/animated_bundle.hpp"
 #include "scene/install.hpp"
 #include "scene/row_areas.hpp"
 #include "scene/wearer_phase.hpp"
@@ -296,6 +297,30 @@ TEST(AnimateWearers, TheWarpedPlayTimeNeverGoesBelowZero) {
   ASSERT_EQ(areas.reactions.size(), kReactionStateFloats + kSpeedWarpFloats);
   areas.reactions[kReactionStateFloats] = -1000.0f;
   EXPECT_EQ(driver.arm_at(0.6, driver.input()), 30.0f);
+}
+
+TEST(AnimateWearers, TheSharedAnimatedBundleLoadsAndMovesUnderItsController) {
+  const SharedCosmeticBundle bundle = testing::animated_bundle();
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->animations.size(), 3u);
+  EXPECT_EQ(bundle->reactions.size(), 6u);
+  ASSERT_EQ(bundle->controllers.controllers.size(), 1u);
+  Driver driver(bundle);
+  driver.slot().play_start = 0.0;
+  FrameInput frame = driver.input();
+  frame.signal_bits = kEquipSignalBit;
+  std::set<float> tails;
+  for (int step = 0; step < 30; ++step) {
+    driver.owner_values[0] = step >= 10 && step < 20 ? 1.0f : 0.0f;  // sneaking
+    driver.clock(step / 20.0);
+    driver.animate(frame);
+    frame.signal_bits = 0;
+    const std::vector<PoseAccumulator>& poses = driver.slot().poses;
+    ASSERT_EQ(poses.size(), 5u);
+    tails.insert(poses[4].position[1]);
+  }
+  EXPECT_EQ(driver.slot().animating, 1);
+  EXPECT_GT(tails.size(), 3u) << "the flutter of the equip, appear and sneak plays moves the tail";
 }
 
 }  // namespace
