@@ -237,6 +237,17 @@ TEST(AnimateWearers, ThrottledWearersReanimateTenTimesASecondAtTheirOwnPhases) {
   EXPECT_EQ(driver.arm_at(1.05, input), 30.0f);
 }
 
+TEST(AnimateWearers, AThrottledWearerReanimatesARowTheClockReset) {
+  Driver driver(load({}));
+  driver.slot().play_start = 0.0;
+  FrameInput input = driver.input(11);
+  input.motion = MotionLevel::still;
+  EXPECT_NEAR(driver.arm_at(5.5, input), 60.0f, 1e-3f);
+  // The clock goes back to 0, where the wearer's tick is 0 again: the reset row's pose is made
+  // afresh, not taken from what the row kept before the reset.
+  EXPECT_EQ(driver.arm_at(0.0, input), 30.0f);
+}
+
 constexpr const char* kTurningController = R"json("controller.animation.wave": {
     "initial_state": "default",
     "states": {"default": {"animations": ["wave"]}}})json";

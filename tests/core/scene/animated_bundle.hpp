@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "asset/cosmetic_parse.hpp"
 #include "../container/zip_builder.hpp"
+#include "asset/cosmetic_parse.hpp"
 
 namespace brisklume::testing {
 
