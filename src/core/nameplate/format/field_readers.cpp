@@ -1,5 +1,6 @@
 #include "nameplate/format/field_readers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -54,6 +55,13 @@ std::optional<std::vector<std::int64_t>> integer_list(JsonValue::Elements values
     list.push_back(*integer);
   }
   return list;
+}
+
+std::optional<std::uint8_t> name_index(std::span<const std::string_view> names,
+                                       std::string_view text) {
+  const auto found = std::find(names.begin(), names.end(), text);
+  if (found == names.end()) return std::nullopt;
+  return static_cast<std::uint8_t>(found - names.begin());
 }
 
 Issue new_error_issue(const IssueLocation& location, IssueCode code) {

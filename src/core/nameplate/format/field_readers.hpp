@@ -10,6 +10,7 @@
 // the result to the width of their field, which their bounds keep it within.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,10 @@ double read_bounded_float(NameplateLoadContext& context, JsonValue object, std::
 // Each value as a signed 64-bit integer (an unsigned one above that range is none), or none when
 // any value is no such integer; no values give an empty list.
 std::optional<std::vector<std::int64_t>> integer_list(JsonValue::Elements values);
+
+// The position of exactly `text` among `names` (at most 256 of them), or none.
+std::optional<std::uint8_t> name_index(std::span<const std::string_view> names,
+                                       std::string_view text);
 
 // An error with `code` at `location` and no details yet, for the caller to fill and push.
 Issue new_error_issue(const IssueLocation& location, IssueCode code);

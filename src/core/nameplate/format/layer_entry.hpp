@@ -38,4 +38,11 @@ struct LayerEntry {
   LayerKind kind = LayerKind::none;
 };
 
+// Layer steps in one loop of the bundle, in unsigned 16-bit arithmetic with a step of 0 counted
+// as 1. It is 0 when the step exceeds the loop, which the entry reader reports; every reader
+// that divides by it takes max(steps, 1).
+constexpr std::uint16_t steps_per_loop(std::uint16_t loop_frames, std::uint16_t step) {
+  return static_cast<std::uint16_t>(loop_frames / (step == 0 ? 1 : step));
+}
+
 }  // namespace brisklume
