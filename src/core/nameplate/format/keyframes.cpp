@@ -183,6 +183,10 @@ std::optional<std::vector<TrackKey>> read_value_keys(NameplateLoadContext& conte
   return keys;
 }
 
+std::int32_t speed_units(double pixels_per_step) {
+  return saturate_cast<std::int32_t>(std::floor(pixels_per_step * kSpeedUnitsPerPixel + 0.5));
+}
+
 std::optional<std::vector<TrackKey>> read_speed_keys(IssueReport& report, JsonValue list,
                                                      const IssueLocation& location,
                                                      std::uint32_t cycle_length, double minimum) {
@@ -195,7 +199,7 @@ std::optional<std::vector<TrackKey>> read_speed_keys(IssueReport& report, JsonVa
         const double speed = *value.number_value();
         keys.push_back(TrackKey{
             .kind = TrackKeyValue::constant,
-            .value = saturate_cast<std::int32_t>(std::floor(speed * kSpeedUnitsPerPixel + 0.5)),
+            .value = speed_units(speed),
             .frame = frame,
             .ease = ease,
         });

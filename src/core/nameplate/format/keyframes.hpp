@@ -26,6 +26,9 @@ inline constexpr double path_speed = 16.0;
 // Speeds are kept in 1/256 pixel per step.
 inline constexpr double kSpeedUnitsPerPixel = 256.0;
 
+// A speed in pixels per step as kept: times 256, halves rounded up, saturated to 32 bits.
+std::int32_t speed_units(double pixels_per_step);
+
 enum class KeyEase : std::uint8_t {
   step = 0,  // the previous key's value holds up to this key's frame
   linear = 1,
