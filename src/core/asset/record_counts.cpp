@@ -160,8 +160,16 @@ std::uint64_t widest_controller_state(const ControllerSet& controllers) {
   return widest;
 }
 
+// The spring area: each counted link's tip and velocity, then the header of the last step. A
+// bundle without links keeps no header either.
+std::uint64_t spring_values(std::size_t links) {
+  if (links == 0) return 0;
+  const std::uint64_t counted = std::min<std::uint64_t>(links, kMaxCountedSpringLinks);
+  return add(mul(kSpringLinkValues, counted), kSpringHeaderValues);
+}
+
 // Value slots: the reactions', the emote's and the pet's (W), the animations' (O), the reaction
-// states' (N), the controller animations' (C) and their clocks (V).
+// states' (N), the controller animations' (C), their clocks (V) and the springs' (S).
 void count_value_slots(const CosmeticBundle& bundle, WearerRecordSizing& sizing) {
   const std::span<const CosmeticReaction> reactions = counted_reactions(bundle);
   const bool any_speed =
@@ -184,9 +192,11 @@ void count_value_slots(const CosmeticBundle& bundle, WearerRecordSizing& sizing)
   sizing.values_v = controllers_keep_clocks(controllers)
                         ? mul(kClocksPerControllerAnimation, controller_animations)
                         : 0;
+  sizing.values_s = spring_values(bundle.spring_bones.size());
   sizing.counts.value_slots =
-      add(add(add(add(sizing.values_w, sizing.values_o), sizing.values_n), sizing.values_c),
-          sizing.values_v);
+      add(add(add(add(add(sizing.values_w, sizing.values_o), sizing.values_n), sizing.values_c),
+              sizing.values_v),
+          sizing.values_s);
 }
 
 std::uint64_t channel_count(std::span<const Animation> animations,

@@ -21,6 +21,12 @@ namespace brisklume {
 inline constexpr std::size_t kMaxCountedReactions = 32;
 // Linked particle clips beyond this many get no time slots.
 inline constexpr std::uint64_t kMaxCountedParticleClips = 32;
+// Spring links beyond this many take no room in a record (and do not swing).
+inline constexpr std::uint64_t kMaxCountedSpringLinks = 16;
+// Floats of one spring link in a record (tip position, then velocity), and of the spring
+// header behind the links (the root matrix of the last step, then its time).
+inline constexpr std::uint64_t kSpringLinkValues = 6;
+inline constexpr std::uint64_t kSpringHeaderValues = 13;
 // Points of one effect ring.
 inline constexpr std::uint16_t kMinRingPoints = 1;
 inline constexpr std::uint16_t kMaxRingPoints = 64;
@@ -48,12 +54,13 @@ struct WearerRecordSizing {
   std::uint64_t values_n = 0;         // reaction state values
   std::uint64_t values_c = 0;         // controller animation values
   std::uint64_t values_v = 0;         // controller animation clocks
+  std::uint64_t values_s = 0;         // spring links and their header; 0 without links
 
   friend bool operator==(const WearerRecordSizing&, const WearerRecordSizing&) = default;
 };
 
 // Reads the bundle's kind, Molang variables, reactions, effect set, animations, controllers,
-// pet settings and model. The effect set keeps no effect timers of its own, so
+// pet settings, model and spring bones. The effect set keeps no effect timers of its own, so
 // counts.effect_timers is 0.
 WearerRecordSizing count_wearer_record(const CosmeticBundle& bundle);
 

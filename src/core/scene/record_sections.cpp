@@ -1,5 +1,7 @@
 #include "scene/record_sections.hpp"
 
+#include "util/saturate.hpp"
+
 namespace brisklume {
 
 RecordSections record_sections_of(const WearerRecordSizing& sizing) {
@@ -21,6 +23,14 @@ RecordSections record_sections_of(const WearerRecordSizing& sizing) {
   sections.values_n = sizing.values_n;
   sections.values_c = sizing.values_c;
   sections.values_v = sizing.values_v;
+  if (sizing.values_s != 0) {
+    const std::uint64_t start = saturating_add(
+        saturating_add(
+            saturating_add(saturating_add(sizing.values_w, sizing.values_o), sizing.values_n),
+            sizing.values_c),
+        sizing.values_v);
+    sections.springs = RecordValueArea{start, sizing.values_s};
+  }
   if (sizing.pet_flag != 0) {
     sections.pet = RecordSectionEntry{sizing.after_emote, sizing.values_w};
   }

@@ -22,6 +22,14 @@ struct RecordSectionEntry {
   friend bool operator==(const RecordSectionEntry&, const RecordSectionEntry&) = default;
 };
 
+// A run of value slots: where it starts and how many slots it holds.
+struct RecordValueArea {
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+
+  friend bool operator==(const RecordValueArea&, const RecordValueArea&) = default;
+};
+
 struct RecordSections {
   // Time slots: the effects' first, then a script slot, the emote or pet slot, the controller
   // slot and the event slot, each present only with its flag.
@@ -34,6 +42,9 @@ struct RecordSections {
   std::uint64_t controller_time_slot = 0;  // meaningful with controller_flag only
   std::uint64_t reaction_values_end = 0;   // the reactions' values with their tail
   std::optional<RecordSectionEntry> emote;
+  // The springs' value slots, behind every other value area: 6 per link (tip position, then
+  // velocity), then a 13-value header. None for a bundle without spring links.
+  std::optional<RecordValueArea> springs;
   // Value slots, one area after another: the reactions', emote's and pet's (ending at
   // values_w), the animations', the reaction states', the controller animations' and their
   // clocks.

@@ -289,6 +289,24 @@ TEST(CountWearerRecord, APetWithEffectsReactionsAndAController) {
   EXPECT_EQ(count_wearer_record(bundle), expected);
 }
 
+TEST(CountWearerRecord, SpringLinksTakeSixValuesEachAndOneHeader) {
+  struct Case {
+    std::size_t links;
+    std::uint64_t values;
+  };
+  // At most 16 links swing; a bundle without links keeps no header either.
+  const std::vector<Case> cases = {{0, 0}, {1, 6 + 13}, {16, 96 + 13}, {20, 96 + 13}};
+  for (const Case& c : cases) {
+    CosmeticBundle bundle = bundle_of(BundleKind::pet);
+    bundle.pet.emplace();
+    bundle.spring_bones.resize(c.links);
+    const WearerRecordSizing sizing = count_wearer_record(bundle);
+    EXPECT_EQ(sizing.values_s, c.values) << c.links;
+    EXPECT_EQ(sizing.counts.value_slots, 17 + c.values) << c.links;  // behind the pet's values
+    EXPECT_EQ(sizing.values_w, 17u) << c.links;
+  }
+}
+
 TEST(CountWearerRecord, ChannelEntriesOfTheModel) {
   CosmeticBundle bundle = bundle_of(BundleKind::pet);
   bundle.animations = {

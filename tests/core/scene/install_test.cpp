@@ -26,6 +26,12 @@ std::string cube_bone(const std::string& name, const std::string& parent = "") {
   return bone + R"("cubes":[{"origin":[0,0,0],"size":[1,1,1],"uv":[0,0]}]})";
 }
 
+// A cube bone that swings on a spring with the default settings.
+std::string spring_bone(const std::string& name, const std::string& parent) {
+  std::string bone = R"({"name":")" + name + R"(","pivot":[0,0,0],"parent":")" + parent + R"(",)";
+  return bone + R"("tallowen:spring":{},"cubes":[{"origin":[0,-4,0],"size":[1,4,1],"uv":[0,0]}]})";
+}
+
 // What a test bundle holds: its kind, the bones of its model (a JSON array body, none without a
 // model) and its one animation "wave" (a JSON object, none without animations).
 struct BundleShape {
@@ -146,6 +152,24 @@ TEST(InstallAsset, FillsTheSlotFromTheBundle) {
   EXPECT_EQ(asset.record_sections, record_sections_of(count_wearer_record(*bundle)));
   EXPECT_EQ(scene.layout_stamp, 1u);
   EXPECT_EQ(scene.rig_stamp, 1u);
+}
+
+TEST(InstallAsset, KeepsRoomForTheSpringsBehindEveryOtherValue) {
+  Scene scene;
+  const SharedCosmeticBundle bundle =
+      load({.kind = "item",
+            .bones = cube_bone("base") + "," + spring_bone("tail", "base") + "," +
+                     spring_bone("tip", "tail"),
+            .animation = turning({"base"})});
+  ASSERT_EQ(bundle->spring_bones.size(), 2u);
+  // The loader's stored counts see the springs too: the animations' 5 values, then 2 links.
+  EXPECT_EQ(bundle->wearer_record.value_slots, 5u + 2 * 6 + 13);
+  ASSERT_FALSE(install_asset(scene, 0, bundle, false));
+  const AssetSlot& slot = scene.slots[0];
+  EXPECT_EQ(slot.asset->record_sections.springs, (RecordValueArea{5, 2 * 6 + 13}));
+  const WearerTable* table = find_wearer_table(scene.wearers, id_of(slot));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->layout.counts.value_slots, 5u + 2 * 6 + 13);
 }
 
 TEST(InstallAsset, OffsetsEachAnimationsFlagsByTheChannelsBeforeIt) {
