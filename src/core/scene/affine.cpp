@@ -26,6 +26,20 @@ Affine compose_affine(const Affine& a, const Affine& b) {
   return out;
 }
 
+ModelVec3 transform_direction(const Affine& m, const ModelVec3& v) {
+  return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[4] * v[0] + m[5] * v[1] + m[6] * v[2],
+          m[8] * v[0] + m[9] * v[1] + m[10] * v[2]};
+}
+
+ModelVec3 transform_point(const Affine& m, const ModelVec3& p) {
+  const ModelVec3 turned = transform_direction(m, p);
+  return {turned[0] + m[3], turned[1] + m[7], turned[2] + m[11]};
+}
+
+Affine rotation_part(const Affine& m) {
+  return {m[0], m[1], m[2], 0, m[4], m[5], m[6], 0, m[8], m[9], m[10], 0};
+}
+
 Affine about_pivot(const ModelVec3& pivot, const Affine& m) {
   const ModelVec3 back{-pivot[0], -pivot[1], -pivot[2]};
   return compose_affine(compose_affine(translation(pivot), m), translation(back));

@@ -34,6 +34,13 @@ Affine uniform_scale(float factor);
 // plus a[r][3] in the translation column.
 Affine compose_affine(const Affine& a, const Affine& b);
 
+// M·p + t, and the 3x3 part alone applied to a direction.
+ModelVec3 transform_point(const Affine& m, const ModelVec3& p);
+ModelVec3 transform_direction(const Affine& m, const ModelVec3& v);
+
+// The 3x3 part of M with a zero translation.
+Affine rotation_part(const Affine& m);
+
 // T(pivot)·M·T(-pivot): M applied about the pivot instead of the origin.
 Affine about_pivot(const ModelVec3& pivot, const Affine& m);
 
