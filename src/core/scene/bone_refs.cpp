@@ -55,7 +55,12 @@ ResolvedBone bone_ref_transform(RigKind rig, std::span<const GamePart> parts,
   if (std::optional<ResolvedBone> bone =
           posed_bone(slots[ref.slot_bone->slot], ref.slot_bone->bone))
     return *bone;
-  for (std::size_t s = limit; s-- > 0;) {
+  return find_posed_slot_bone(slots, limit, name);
+}
+
+ResolvedBone find_posed_slot_bone(std::span<const AssetSlot> slots, std::size_t slot_limit,
+                                  std::string_view name) {
+  for (std::size_t s = std::min(slot_limit, slots.size()); s-- > 0;) {
     if (!slots[s].part_model) continue;
     const std::optional<std::size_t> bone = find_model_bone(*slots[s].part_model, name);
     if (!bone) continue;

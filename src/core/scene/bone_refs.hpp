@@ -71,4 +71,9 @@ ResolvedBone bone_ref_transform(RigKind rig, std::span<const GamePart> parts,
                                 std::span<const AssetSlot> slots, std::size_t slot_limit,
                                 const BoneRef& ref, std::string_view name);
 
+// The first bone named `name` in the highest slot below `slot_limit` that has posed it (a slot
+// whose bone of that name lies past its matrices is passed over); not found otherwise.
+ResolvedBone find_posed_slot_bone(std::span<const AssetSlot> slots, std::size_t slot_limit,
+                                  std::string_view name);
+
 }  // namespace brisklume

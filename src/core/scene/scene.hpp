@@ -151,6 +151,16 @@ struct Scene {
   std::vector<EffectColors> effect_colors;
 
   RigCache rig_cache;  // how bone names resolve; never built at creation
+  // The scene's own elytra, posed for each wearer so that the wing-tip attach points follow its
+  // wings: the model (none until first needed), one world matrix per bone of it, and per attach
+  // point the elytra bone it hangs on (empty until built; kept once built).
+  std::optional<GeometryModel> elytra;
+  std::vector<Affine> elytra_matrices;
+  std::vector<std::optional<std::size_t>> wing_bones;
+  // Per body capsule of the rig in force, the world matrix of its bone as the spring stage last
+  // refreshed it; the first capsule_count entries count.
+  std::array<Affine, kCapsuleBoneCount> capsule_matrices{};
+  std::size_t capsule_count = 0;
   // The part deltas with the emote play value, and the frame's other caches and per-wearer
   // working lists join here together with the steps that fill them.
   bool rings_sampled = false;  // cleared by every clock advance
