@@ -23,6 +23,7 @@
 #include "scene/owner_query_binding.hpp"
 #include "scene/record_sections.hpp"
 #include "scene/slot_animation_state.hpp"
+#include "wearer/record_store.hpp"
 
 namespace brisklume {
 
@@ -72,6 +73,12 @@ struct SlotWearerTable {
   std::uint32_t index = 0;
   std::uint32_t generation = 0;
 };
+
+// The store's id of the slot's table; none without one.
+inline std::optional<WearerTableId> wearer_table_id(const SlotWearerTable& handle) {
+  if ((handle.present & 1u) == 0) return std::nullopt;
+  return WearerTableId{handle.index, handle.generation};
+}
 
 // The first bone of the part model with each of these exact names.
 struct PartBoneIndices {

@@ -71,13 +71,8 @@ GeometryModel placeholder_model(const CosmeticBundle& bundle) {
   return model;
 }
 
-std::optional<WearerTableId> table_of(const SlotWearerTable& handle) {
-  if ((handle.present & 1u) == 0) return std::nullopt;
-  return WearerTableId{handle.index, handle.generation};
-}
-
 void resize_channel_entries(Scene& scene, const AssetSlot& slot, std::size_t entries) {
-  if (const std::optional<WearerTableId> table = table_of(slot.wearer_table)) {
+  if (const std::optional<WearerTableId> table = wearer_table_id(slot.wearer_table)) {
     set_wearer_channel_count(scene.wearers, *table, entries);
   }
 }
@@ -111,7 +106,7 @@ std::optional<WearerLayoutError> install_asset(Scene& scene, std::size_t index,
   }
 
   AssetSlot& slot = slot_at(scene, index);
-  const std::optional<WearerTableId> old_table = table_of(slot.wearer_table);
+  const std::optional<WearerTableId> old_table = wearer_table_id(slot.wearer_table);
   slot.wearer_table = new_table;
   slot.asset = std::move(fields);  // drops the reference to the bundle installed before
   slot.animation = SlotAnimationState{};
