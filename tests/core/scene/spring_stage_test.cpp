@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -293,6 +294,33 @@ TEST(SpringStage, OnlyThePlayerRigHasBodyCapsules) {
   EXPECT_NE(boat.velocity(0), (ModelVec3{0, 0, 0}));  // moves freely
 }
 
+TEST(SpringStage, TipsArePushedOutOfACapsuleTheirTargetIsOutsideOf) {
+  // The link's tip hangs at x 0.5 in front of the body capsule's segment; a game part "body"
+  // moves the body capsule 3.5 pixels to +x, beside the tip. The tip is flung toward it.
+  const auto flung = [](bool collide, float body_x, float speed) {
+    SpringRig rig(1,
+                  collide ? R"({"collide":true,"limit":180})" : R"({"collide":false,"limit":180})");
+    game_part_id(rig.scene, "body");
+    rig.scene.game_parts[0].transform = moved_to({body_x, 0, 0});
+    rig.scene.game_parts[0].present = 1;
+    rig.frame(kStart, moved_to({0, 0, 0}));
+    rig.area().links[3] = speed;
+    rig.frame(kStart + 1.0 / 60.0, moved_to({0, 0, 0}));
+    return rig.tip(0);
+  };
+  const auto off_body = [](const ModelVec3& tip, float body_x) {
+    const float y = std::clamp(tip[1], 14.5f, 21.5f);
+    return length(tip - ModelVec3{body_x, y, 0.0f});
+  };
+  const float pushed = off_body(flung(true, 3.5f, 300.0f), 3.5f);
+  const float free = off_body(flung(false, 3.5f, 300.0f), 3.5f);
+  EXPECT_GT(pushed, free + 0.5f) << "the capsule pushed the tip out";
+  // Resting inside the body capsule, the target itself is inside: that capsule does not push.
+  const ModelVec3 inside_on = flung(true, 0.0f, 60.0f);
+  EXPECT_LT(off_body(inside_on, 0.0f), 2.0f);
+  expect_near(inside_on, flung(false, 0.0f, 60.0f), "target inside");
+}
+
 TEST(SpringStage, AMissingBoneOrAShortAreaLeavesTheSlotAlone) {
   for (const bool short_area : {false, true}) {
     SpringRig rig(1);
@@ -400,7 +428,7 @@ TEST(SpringStage, AgreesWithAnIndependentIntegrationOfTheSameModel) {
   };
   for (const RootPath& path : paths) {
     SpringRig rig(1, R"({"stiffness":)" + std::to_string(path.stiffness) +
-                         R"(,"damping":0.1,"gravity":1,"drag":0.2,"limit":180})");
+                         R"(,"damping":0.1,"gravity":1,"drag":0.2,"limit":180,"collide":false})");
     const SpringBone& link = rig.slot().asset->shared_bundle->spring_bones[0];
     const Affine turn = euler_rotation(0.0f, 0.0f, path.turn_z);
     const auto root_at = [&](const std::array<double, 3>& at) {
