@@ -17,6 +17,7 @@
 #include "scene/pose_scene.hpp"
 #include "scene/scene_registrations.hpp"
 #include "util/fault.hpp"
+#include "wearer/signal_state.hpp"
 
 namespace brisklume {
 namespace {
@@ -319,6 +320,25 @@ TEST(SpringStage, TipsArePushedOutOfACapsuleTheirTargetIsOutsideOf) {
   const ModelVec3 inside_on = flung(true, 0.0f, 60.0f);
   EXPECT_LT(off_body(inside_on, 0.0f), 2.0f);
   expect_near(inside_on, flung(false, 0.0f, 60.0f), "target inside");
+}
+
+TEST(SpringStage, WaterHoldsTheTipsBack) {
+  // How far a flung tip moves in one step, dry or with the wearer's is_in_water signal on.
+  const auto moved = [](float in_water) {
+    SpringRig rig(1, R"({"collide":false,"limit":180,"drag":0.5})");
+    rig.frame(kStart, moved_to({0, 0, 0}));
+    find_wearer_row(rig.scene.wearers, rig.table, kWearer)
+        ->row->signals[kSignalValuesStart + kChannelIsInWater] = in_water;
+    const ModelVec3 before = rig.tip(0);
+    rig.area().links[3] = 120.0f;
+    rig.frame(kStart + 1.0 / 60.0, moved_to({0, 0, 0}));
+    return rig.tip(0)[0] - before[0];
+  };
+  const float dry = moved(0.0f);
+  ASSERT_GT(dry, 0.5f);
+  EXPECT_NEAR(moved(0.49f), dry, 1e-6f);
+  // Three times the drag: exp(-40 * 1.5 / 60) against exp(-40 * 0.5 / 60) of the step.
+  EXPECT_NEAR(moved(1.0f) / dry, std::exp(-40.0f / 60.0f), 0.05f);
 }
 
 TEST(SpringStage, AMissingBoneOrAShortAreaLeavesTheSlotAlone) {
