@@ -60,6 +60,9 @@ void cut_value_slots(std::span<float> values, const RecordSections& sections, Ro
   areas.reaction_delay_cache = next(sections.values_n);
   areas.controller_delay_cache = next(sections.values_c);
   areas.controller_clocks = next(sections.values_v);
+  if (sections.springs) {
+    areas.springs = clipped(values, sections.springs->start, sections.springs->length);
+  }
 }
 
 }  // namespace

@@ -19,9 +19,10 @@
 //
 // Value slots, in this order: the reaction states with the speed-warp floats (n floats), the
 // stored reaction outcome (3), the emote entry (12), the pet's play record (17), the clip's
-// delay cache (5), the reactions' delay cache (5 + 5 per rule), the controllers' delay cache
-// and their animation clocks. The value slots are also the shared float area the effect engine
-// is handed: engine_shared_floats cuts the first n + 3 floats, the reactions' own, off it.
+// delay cache (5), the reactions' delay cache (5 + 5 per rule), the controllers' delay cache,
+// their animation clocks and the springs (6 per link, then a 13-float header). The value slots are
+// also the shared float area the effect engine is handed: engine_shared_floats cuts the first n + 3
+// floats, the reactions' own, off it.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -76,6 +77,7 @@ struct RowAreas {
   std::span<float> reaction_delay_cache;
   std::span<float> controller_delay_cache;
   std::span<float> controller_clocks;
+  std::span<float> springs;  // per link its tip and velocity, then the last step's root and time
 };
 
 // Cuts the row along the sections.

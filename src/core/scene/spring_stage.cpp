@@ -10,6 +10,7 @@
 #include "scene/bone_refs.hpp"
 #include "scene/pose_scene.hpp"
 #include "scene/rig_cache.hpp"
+#include "scene/row_areas.hpp"
 #include "scene/spring_chains.hpp"
 #include "util/float_math.hpp"
 #include "wearer/record_store.hpp"
@@ -230,7 +231,7 @@ void simulate_slot(const Scene& scene, AssetSlot& slot, std::span<const SpringBo
   const std::span<LinkFrame> frames = std::span(frame_store).first(links.size());
   if (!link_frames(slot, links, root, frames)) return;
   const std::optional<SpringArea> found =
-      spring_area(slot.asset->record_sections, row.value_slots, links.size());
+      spring_area(row_areas(row, slot.asset->record_sections).springs, links.size());
   if (!found) return;
   const SpringArea& area = *found;
   const std::span<float> state = area.links.first(links.size() * kSpringLinkFloats);
@@ -277,17 +278,12 @@ void simulate_slot(const Scene& scene, AssetSlot& slot, std::span<const SpringBo
 
 }  // namespace
 
-std::optional<SpringArea> spring_area(const RecordSections& sections, std::span<float> value_slots,
-                                      std::size_t links) {
-  if (!sections.springs) return std::nullopt;
-  const RecordValueArea& area = *sections.springs;
-  const std::uint64_t link_floats = std::uint64_t{kSpringLinkFloats} * links;
-  if (area.start > value_slots.size() || area.length > value_slots.size() - area.start ||
-      area.length < link_floats + kSpringHeaderFloats) {
+std::optional<SpringArea> spring_area(std::span<float> springs, std::size_t links) {
+  const std::size_t link_floats = kSpringLinkFloats * links;
+  if (links > kMostSpringLinks || springs.size() < link_floats + kSpringHeaderFloats) {
     return std::nullopt;
   }
-  const std::span<float> floats = value_slots.subspan(area.start, area.length);
-  return SpringArea{floats.first(link_floats), floats.subspan(link_floats, kSpringHeaderFloats)};
+  return SpringArea{springs.first(link_floats), springs.subspan(link_floats, kSpringHeaderFloats)};
 }
 
 float spring_physics_factor(MotionLevel scene, MotionLevel wearer) {
@@ -321,7 +317,7 @@ std::optional<std::size_t> run_spring_stage(Scene& scene, std::uint64_t wearer, 
       const std::optional<WearerRowView> row = find_wearer_row(scene.wearers, *table, wearer);
       if (!row) continue;
       if (const std::optional<SpringArea> area =
-              spring_area(slot.asset->record_sections, row->value_slots, links.size())) {
+              spring_area(row_areas(*row, slot.asset->record_sections).springs, links.size())) {
         area->header[kSpringHeaderTime] = kMinusInfinity;
       }
     }

@@ -12,7 +12,7 @@
 //   run_spring_stage(scene, input.wearer_id, root, factor, on);
 //
 // The state of a wearer's springs lives in its row of each slot's wearer table (the slot's
-// spring area, record_sections.hpp): per link the tip and its velocity, then the root matrix
+// springs area, row_areas.hpp): per link the tip and its velocity, then the root matrix
 // and time of the last step. It resets, instead of whipping or spreading NaN, on the first frame,
 // after a jump of more than kSpringTeleportDistance, when time goes back, when a value stops
 // being finite, and after a frame without physics. A link whose bone is missing or a spring area
@@ -26,7 +26,6 @@
 #include <span>
 
 #include "scene/affine.hpp"
-#include "scene/record_sections.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {
@@ -47,10 +46,9 @@ struct SpringArea {
   std::span<float> header;  // kSpringHeaderFloats: root matrix, then time of the last step
 };
 
-// The spring area of a row's value slots, or none when the sections keep none or it is shorter
-// than `links` links and the header.
-std::optional<SpringArea> spring_area(const RecordSections& sections, std::span<float> value_slots,
-                                      std::size_t links);
+// A row's springs area (RowAreas::springs, row_areas.hpp) cut for `links` links, or none when
+// it is shorter than the links and the header.
+std::optional<SpringArea> spring_area(std::span<float> springs, std::size_t links);
 
 // min(P[scene], wearer 0 ? 1 : 0) with P = 1, 0.5, 0 for full, reduced and still.
 float spring_physics_factor(MotionLevel scene, MotionLevel wearer);

@@ -103,6 +103,7 @@ TEST(RowAreas, GiveAPetWithSettingsItsPlayRecordAndFadeOut) {
   bundle.kind = BundleKind::pet;
   bundle.pet = PetSettings{};
   bundle.reactions = {reaction()};
+  bundle.spring_bones.resize(2);
   const PlannedRow planned(bundle, 4);
   const RowAreas areas = row_areas(planned.row, planned.sections);
 
@@ -110,7 +111,8 @@ TEST(RowAreas, GiveAPetWithSettingsItsPlayRecordAndFadeOut) {
                 {"outcome", areas.reaction_outcome, 6, 3},
                 {"emote entry", areas.emote_entry, 0, 0},
                 {"play record", areas.play_record, 9, kPlayRecordFloats},
-                {"reaction delays", areas.reaction_delay_cache, 26, 10}},
+                {"reaction delays", areas.reaction_delay_cache, 26, 10},
+                {"springs", areas.springs, 36, 2 * 6 + 13}},
                planned.row.value_slots);
   EXPECT_EQ(slot_of(areas.fade_out, planned.row.time_slots), 0);
   EXPECT_EQ(areas.pose_cache.size(), 4u);
@@ -151,12 +153,14 @@ TEST(RowAreas, ClipEveryAreaToARowShorterThanTheSections) {
   hostile.values_w = kMax - 1;
   hostile.values_o = kMax;
   hostile.values_n = kMax;
+  hostile.springs = RecordValueArea{kMax, kMax};
   const RowAreas wild = row_areas(planned.row, hostile);
   EXPECT_EQ(wild.reactions.size(), planned.row.value_slots.size());
   EXPECT_TRUE(wild.reaction_outcome.empty());
   EXPECT_TRUE(wild.emote_entry.empty());
   EXPECT_TRUE(wild.clip_delay_cache.empty());
   EXPECT_TRUE(wild.reaction_delay_cache.empty());
+  EXPECT_TRUE(wild.springs.empty());
   EXPECT_EQ(wild.play_start, nullptr);
   EXPECT_EQ(wild.controller_time, nullptr);
   EXPECT_EQ(wild.effect_times.size(), planned.row.time_slots.size());

@@ -15,6 +15,7 @@
 #include "scene/install.hpp"
 #include "scene/pose_math.hpp"
 #include "scene/pose_scene.hpp"
+#include "scene/row_areas.hpp"
 #include "scene/scene_registrations.hpp"
 #include "util/fault.hpp"
 #include "wearer/signal_state.hpp"
@@ -92,7 +93,7 @@ struct SpringRig {
     const std::optional<WearerRowView> row = find_wearer_row(scene.wearers, table, kWearer);
     if (!row) throw Fault("no row");
     const std::optional<SpringArea> found =
-        spring_area(slot().asset->record_sections, row->value_slots, links());
+        spring_area(row_areas(*row, slot().asset->record_sections).springs, links());
     if (!found) throw Fault("no spring area");
     return *found;
   }
@@ -120,20 +121,17 @@ struct SpringRig {
 };
 
 TEST(SpringArea, CutsTheLinksAndTheHeaderOrNothingWhenShort) {
-  RecordSections sections;
-  std::vector<float> values(40);
-  EXPECT_FALSE(spring_area(sections, values, 1));
-  sections.springs = RecordValueArea{5, 6 * 2 + 13};
-  const std::optional<SpringArea> two = spring_area(sections, values, 2);
+  std::vector<float> springs(6 * 2 + 13);
+  const std::optional<SpringArea> two = spring_area(springs, 2);
   ASSERT_TRUE(two);
-  EXPECT_EQ(two->links.data(), values.data() + 5);
+  EXPECT_EQ(two->links.data(), springs.data());
   EXPECT_EQ(two->links.size(), 12u);
-  EXPECT_EQ(two->header.data(), values.data() + 17);
+  EXPECT_EQ(two->header.data(), springs.data() + 12);
   EXPECT_EQ(two->header.size(), 13u);
-  EXPECT_FALSE(spring_area(sections, values, 3));                       // three links do not fit
-  EXPECT_FALSE(spring_area(sections, std::span(values).first(29), 2));  // past the values
-  sections.springs = RecordValueArea{UINT64_MAX, 25};
-  EXPECT_FALSE(spring_area(sections, values, 2));
+  EXPECT_FALSE(spring_area(springs, 3));                       // three links do not fit
+  EXPECT_FALSE(spring_area(std::span(springs).first(24), 2));  // nor a short header
+  EXPECT_TRUE(spring_area(std::span(springs).first(13), 0));   // no links, a header
+  EXPECT_FALSE(spring_area({}, 0));
 }
 
 TEST(SpringPhysics, RunsOnlyAtFullWearerMotionUnderAnAllowingMode) {
