@@ -223,25 +223,27 @@ TEST(SpringStage, ResetsInsteadOfWhippingOrSpreadingNaN) {
   struct Case {
     std::string what;
     Affine root;
-    double dt;
+    std::optional<float> last_step;  // written over the header's time before the frame
+    bool spoil_tip;                  // a stored tip that is not finite
     bool reset;
   };
   Affine nan_root = home;
   nan_root[5] = kNan;
   const std::vector<Case> cases = {
-      {"a jump of 5 units", moved_to({5, 0, 0}), 0.05, true},
-      {"a move of 3.9 units", moved_to({0, 3.9f, 0}), 0.05, false},
-      {"time going back", home, -0.05, true},
-      {"a root that is not finite", nan_root, 0.05, true},
+      {"a jump of 5 units", moved_to({5, 0, 0}), std::nullopt, false, true},
+      {"a move of 3.9 units", moved_to({0, 3.9f, 0}), std::nullopt, false, false},
+      // The row's times stay; the header's last step now lies ahead of the frame.
+      {"time going back", home, 1.0f, false, true},
+      {"a last step that is not finite", home, kNan, false, true},
+      {"a root that is not finite", nan_root, std::nullopt, false, true},
+      {"a tip that is not finite", home, std::nullopt, true, true},
   };
   for (const Case& c : cases) {
     SpringRig rig(1);
     rig.frame(kStart, home);
     rig.frame(kStart + 0.05, home);
-    if (c.dt < 0) {
-      // The row's times stay; the header's last step now lies ahead of the frame.
-      rig.area().header[kSpringHeaderTime] = 1.0f;
-    }
+    if (c.last_step) rig.area().header[kSpringHeaderTime] = *c.last_step;
+    if (c.spoil_tip) rig.area().links[1] = kNan;
     rig.frame(kStart + 0.1, c.root);
     if (c.reset) {
       if (std::isfinite(c.root[5])) {  // else the animated tips themselves are not finite
