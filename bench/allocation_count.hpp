@@ -1,34 +1,15 @@
 #pragma once
 // Counts every allocation through the global operator new, for benchmarks and tests that show
 // that a steady per-frame path allocates nothing. Include it in one source file of a program (it
-// replaces the program's operator new and delete).
+// replaces the program's operator new and delete); other files of the program read the count
+// through allocation_counter.hpp.
 //
 // Every unaligned form is replaced, arrays and the non-throwing ones too: under AddressSanitizer
 // a form left alone would come from the sanitizer, whose memory must not reach the free() below.
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
-namespace brisklume::bench {
-
-inline std::uint64_t g_allocations = 0;
-
-// The allocations of the second of two runs of `round`: the first lets the scratch storage it
-// uses grow to its steady size.
-template <class Round>
-std::uint64_t steady_allocations(Round&& round) {
-  round();
-  const std::uint64_t before = g_allocations;
-  round();
-  return g_allocations - before;
-}
-
-inline void* counted_allocation(std::size_t size) noexcept {
-  ++g_allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace brisklume::bench
+#include "allocation_counter.hpp"
 
 // Kept out of line so that the compiler does not pair a caller's new with the free below.
 [[gnu::noinline]] void* operator new(std::size_t size) {

@@ -6,9 +6,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.hpp"
 #include "core/asset/asset_test_support.hpp"
 #include "effects/draw/effect_vectors.hpp"
 #include "pose_test_support.hpp"
@@ -339,6 +341,34 @@ TEST(SpringStage, WaterHoldsTheTipsBack) {
   EXPECT_NEAR(moved(0.49f), dry, 1e-6f);
   // Three times the drag: exp(-40 * 1.5 / 60) against exp(-40 * 0.5 / 60) of the step.
   EXPECT_NEAR(moved(1.0f) / dry, std::exp(-40.0f / 60.0f), 0.05f);
+}
+
+TEST(SpringStage, ASteadyFrameAllocatesNothing) {
+  // scene_effects_test.cpp counts this program's allocations; make sure the count is live.
+  const std::uint64_t start = bench::g_allocations;
+  auto probe = std::make_unique<int>(1);
+  ASSERT_GT(bench::g_allocations, start) << "allocations are not counted in this program";
+
+  SpringRig rig(3, R"({"collide":true})");
+  game_part_id(rig.scene, "body");
+  rig.scene.game_parts[0].present = 1;
+  double t = kStart;
+  float x = 0.0f;
+  const auto stage = [&](bool physics) {
+    t += 0.04;
+    x += 1.0f;
+    advance_wearer_tables(rig.scene.wearers, t);
+    refresh_wearer_row(rig.scene.wearers, rig.table, kWearer);
+    pose_scene(rig.scene, 0);
+    const std::uint64_t before = bench::g_allocations;
+    run_spring_stage(rig.scene, kWearer, moved_to({x, 0, 0}), 1.0f, physics);
+    return bench::g_allocations - before;
+  };
+  for (int warm = 0; warm < 3; ++warm) stage(true);
+  EXPECT_EQ(stage(true), 0u);
+  EXPECT_EQ(stage(false), 0u);
+  EXPECT_EQ(stage(true), 0u);  // the reset after the frame without physics
+  EXPECT_EQ(stage(true), 0u);
 }
 
 TEST(SpringStage, AMissingBoneOrAShortAreaLeavesTheSlotAlone) {
