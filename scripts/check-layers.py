@@ -36,6 +36,7 @@ LAYERS = [
     ["nameplate/material"],
     ["nameplate/format"],
     ["nameplate/fallback"],
+    ["reports"],
 ]
 
 # Includes allowed to break the order, as (including file, included file) below src/core. Keep it

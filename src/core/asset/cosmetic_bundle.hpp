@@ -98,6 +98,10 @@ struct RoleEntry {
 
 enum class EmoteRequirement : std::uint8_t { floor = 0, ledge = 1, wall = 2 };
 
+// The manifest's word for each requirement, in enum order.
+inline constexpr std::array<std::string_view, 3> kEmoteRequirementWords = {"floor", "ledge",
+                                                                           "wall"};
+
 // The movements an emote allows its performer, and whether the head keeps its own direction.
 struct EmoteRules {
   bool allow_walking = false;

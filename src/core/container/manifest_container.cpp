@@ -23,6 +23,13 @@ bool is_id_byte(char c) {
 
 }  // namespace
 
+std::optional<std::string_view> bundle_kind_word(BundleKind kind) {
+  for (const auto& [text, value] : kKindWords) {
+    if (value == kind) return text;
+  }
+  return std::nullopt;
+}
+
 std::optional<BundleKind> bundle_kind_from_word(std::string_view word) {
   for (const auto& [text, kind] : kKindWords) {
     if (text == word) return kind;

@@ -19,6 +19,8 @@ enum class BundleKind : std::uint8_t { item = 0, pet = 1, emote = 2, effect = 3,
 
 // The manifest's "kind" word, or nothing for any other text.
 std::optional<BundleKind> bundle_kind_from_word(std::string_view word);
+// The word of a kind; none for a value outside the enum.
+std::optional<std::string_view> bundle_kind_word(BundleKind kind);
 
 struct ContainerLimits {
   std::optional<std::uint64_t> per_file_limit;  // largest single file; none: no limit
@@ -28,6 +30,10 @@ struct ContainerLimits {
 };
 
 // Published in the constants reports.
+// A cape download: a texture sheet archive, which no bundle kind reads yet.
+inline constexpr std::uint64_t cape_download_bytes = 16777216;
+inline constexpr std::uint64_t cape_unpacked_bytes = 33554432;
+inline constexpr std::uint32_t cape_entries = 16;
 inline constexpr std::uint64_t item_download_bytes = 8388608;
 inline constexpr std::uint64_t item_unpacked_bytes = 16777216;
 inline constexpr std::uint32_t item_entries = 64;

@@ -39,6 +39,8 @@ inline constexpr std::uint32_t bones_per_item = 64;
 inline constexpr std::uint32_t bones_per_pet = 128;
 inline constexpr std::uint32_t wearer_record_bytes = 2560;
 inline constexpr std::uint32_t molang_ast_nodes = 256;
+// The points one trail is counted as in a bundle's cost; trails are not refused for them.
+inline constexpr std::uint32_t trail_points = 64;
 
 // The particles one effect entry can have alive at once.
 struct EmitterParticleLoad {

@@ -35,8 +35,6 @@ constexpr std::array<RuleFlag, 8> kRuleFlags = {{
     {"absolute_head", "absoluteHead", &EmoteRules::absolute_head},
 }};
 
-constexpr std::array<std::string_view, 3> kRequirementNames = {"floor", "ledge", "wall"};
-
 Issue invalid_at(std::string_view pointer) {
   return new_issue(IssueCode::emote_rules_invalid, Severity::error,
                    path_text({std::string(kManifestFileName), std::string(pointer)}));
@@ -78,8 +76,8 @@ EmoteRequirement read_requirement(JsonValue manifest, IssueReport& report) {
   const std::optional<JsonValue> value = manifest.find("requirement");
   if (!value) return EmoteRequirement::floor;
   const std::optional<std::string_view> text = value->string_value();
-  for (std::size_t i = 0; text && i < kRequirementNames.size(); ++i) {
-    if (kRequirementNames[i] == *text) return static_cast<EmoteRequirement>(i);
+  for (std::size_t i = 0; text && i < kEmoteRequirementWords.size(); ++i) {
+    if (kEmoteRequirementWords[i] == *text) return static_cast<EmoteRequirement>(i);
   }
   push_issue(report, invalid_at("requirement"));
   return EmoteRequirement::floor;

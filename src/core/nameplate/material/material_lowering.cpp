@@ -16,7 +16,6 @@ using enum NodeKind;
 constexpr std::uint8_t kFloat = static_cast<std::uint8_t>(ValueType::scalar);
 constexpr std::uint8_t kVec4 = static_cast<std::uint8_t>(ValueType::vec4);
 constexpr std::uint8_t kTone = static_cast<std::uint8_t>(ValueType::slot);
-constexpr std::uint64_t kOutlineFactor = 5;
 constexpr std::uint64_t kSlotColorCost = 6;
 constexpr std::uint32_t kMaxSamples = 4;
 // Op slots are 16-bit and 0xFFFF marks no op.

@@ -20,6 +20,8 @@ namespace brisklume {
 
 // The cost and sample totals of the budget walk stop here.
 inline constexpr std::uint64_t kMaterialCountCap = 1'000'000'000;
+// An outlined material costs this many times its plain cost.
+inline constexpr std::uint64_t kOutlineFactor = 5;
 
 std::optional<MaterialGraph> lower_material_graph(MaterialContext& context, std::uint32_t output,
                                                   const MaterialSettings& settings);

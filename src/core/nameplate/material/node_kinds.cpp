@@ -209,7 +209,7 @@ constexpr std::array<NodeSetting, 1> kComponentSettings = {
     {choice("component", false, kComponentChoices, 0)}};
 constexpr std::array<NodeSetting, 2> kNoiseSettings = {{kSeed, kNoisePeriod}};
 constexpr std::array<NodeSetting, 3> kFbmSettings = {
-    {kSeed, kNoisePeriod, integer("octaves", false, 1, 8, 3)}};
+    {kSeed, kNoisePeriod, integer("octaves", false, 1, kMaterialMaxOctaves, 3)}};
 constexpr std::array<NodeSetting, 1> kHashSettings = {{kSeed}};
 constexpr std::array<NodeSetting, 1> kCheckerSettings = {{integer("size", false, 1, 256, 1)}};
 constexpr std::array<NodeSetting, 3> kStripesSettings = {{integer("period", false, 1, 256, 2),
@@ -217,7 +217,7 @@ constexpr std::array<NodeSetting, 3> kStripesSettings = {{integer("period", fals
                                                           pair("direction", -16, 16, 1, 0)}};
 constexpr std::array<NodeSetting, 1> kSampleAtSettings = {{named("source", SettingType::node)}};
 constexpr std::array<NodeSetting, 3> kRepeatSettings = {
-    {named("source", SettingType::node), integer("count", true, 1, 16, 1),
+    {named("source", SettingType::node), integer("count", true, 1, kMaterialMaxRepeat, 1),
      choice("reduce", false, kReduceChoices, 2)}};
 constexpr std::array<NodeSetting, 1> kSpriteSettings = {{named("sprite", SettingType::sprite)}};
 constexpr std::array<NodeSetting, 1> kBundleTextureSettings = {

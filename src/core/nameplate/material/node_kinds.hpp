@@ -155,6 +155,9 @@ struct NodeSetting {
 
 // Literal numbers (settings and inputs) are finite with at most this magnitude.
 inline constexpr double kNodeLiteralLimit = 1'000'000.0;
+// The largest "octaves" of a fractal noise node and "count" of a Repeat node.
+inline constexpr std::int64_t kMaterialMaxOctaves = 8;
+inline constexpr std::int64_t kMaterialMaxRepeat = 16;
 
 // The game textures a material may sample, by index; 255 is no vanilla texture.
 inline constexpr std::array<std::string_view, 6> kVanillaTextureNames = {
