@@ -132,6 +132,72 @@ BRISKLUME_API int32_t cosmetic_effect_texture(const BrisklumeCosmeticAsset* asse
                                               uint8_t* rgba_out,
                                               uint32_t rgba_capacity) BRISKLUME_NOEXCEPT;
 
+/* ---- Reports of a cosmetic asset ----
+ * Each returns the byte length of a compact JSON text, and the bytes are read through
+ * cosmetic_text before the next text call on the thread. Keys come in a fixed order; 32-bit
+ * values are widened and every number is written in its shortest form, null when not finite. */
+
+/* The description: identity (as a string), kind, attachment, model, textures, palette, clips,
+ * controllers, reactions, effects, pet and emote settings. -1 with "the bundle did not load: it
+ * is {status}" for an asset without a bundle. */
+BRISKLUME_API int32_t cosmetic_asset_meta_json(const BrisklumeCosmeticAsset* asset)
+    BRISKLUME_NOEXCEPT;
+/* What the bundle costs: capabilities used, quads, bones, spring bones, worst-case live
+ * particles, trail points, per-wearer record bytes and texture bytes. -1 without a bundle (as
+ * above), -2 with "the core failed analysing this bundle". */
+BRISKLUME_API int32_t cosmetic_asset_analyze_json(const BrisklumeCosmeticAsset* asset)
+    BRISKLUME_NOEXCEPT;
+/* Why the parse ended as it did: status, skip reason, legacy files and every recorded issue.
+ * Works for every status and never fails. */
+BRISKLUME_API int32_t cosmetic_asset_issues_json(const BrisklumeCosmeticAsset* asset)
+    BRISKLUME_NOEXCEPT;
+/* The library's published limits, {"limits":{"cape_download_bytes":16777216,...}}; the same text
+ * on every call. Never fails. */
+BRISKLUME_API int32_t cosmetic_constants_json(void) BRISKLUME_NOEXCEPT;
+
+/* ---- Painted textures and their keys ----
+ * A palette-indexed texture is painted in `colorway` (-1: none; else below the bundle's number of
+ * colorways) with `custom_count` custom colours: custom_slots[i] (a palette slot 0 to 255) takes
+ * custom_rgb[i] (0xRRGGBB; the top byte is ignored), the last pair of a slot counting. Lists may
+ * be null when the count is 0. A texture without index map is returned as stored.
+ *
+ * The key names the painted result: two requests of one bundle that paint the same pixels (the
+ * same pairs in any order, with or without earlier pairs of a slot) get the same key, so a host
+ * can cache painted textures by it. 0 with the key stored through `key_out`, or -1 with the
+ * message ("key_out is null", "no colorway 3, the bundle has 1", "no palette slot 256", ...). */
+BRISKLUME_API int32_t cosmetic_texture_key(const BrisklumeCosmeticAsset* asset, uint32_t texture,
+                                           int32_t colorway, const uint32_t* custom_slots,
+                                           const uint32_t* custom_rgb, uint32_t custom_count,
+                                           uint64_t* key_out) BRISKLUME_NOEXCEPT;
+/* The painted texture, RGBA rows top to bottom: the byte length 4 x width x height (a null
+ * `rgba_out` gives it without painting), -1 for the checks of cosmetic_texture_key and for an
+ * `rgba_capacity` below the length, -2 with "the core failed resolving this texture". */
+BRISKLUME_API int32_t cosmetic_resolve_texture(const BrisklumeCosmeticAsset* asset,
+                                               uint32_t texture, int32_t colorway,
+                                               const uint32_t* custom_slots,
+                                               const uint32_t* custom_rgb, uint32_t custom_count,
+                                               uint8_t* rgba_out,
+                                               uint32_t rgba_capacity) BRISKLUME_NOEXCEPT;
+
+/* ---- Bundles without an asset ---- */
+
+/* The identity of a bundle's bytes, to pass to cosmetic_parse: FNV-1a 64 of the bytes, XOR the
+ * length, through the SplitMix64 finaliser. 0 with "bundle is null with a length of {}" for a
+ * null pointer with a length. */
+BRISKLUME_API uint64_t cosmetic_bundle_identity(const uint8_t* bundle,
+                                                uint32_t bundle_len) BRISKLUME_NOEXCEPT;
+
+/* A loose bundle's file names, one a line (every line counts, empty ones too; a null or
+ * non-UTF-8 text is no names), classified by name alone. bundle_part gives the line of the
+ * geometry (part 0), the first other JSON file (1), the texture (2) or the texture sheet (any
+ * other part), or -1 for none. bundle_controllers gives the number of controller files and
+ * writes the first min(number, out_capacity) of their lines into `out` when it is not null.
+ * Neither reports anything else. */
+BRISKLUME_API int32_t bundle_part(const uint8_t* names, uint32_t names_len,
+                                  uint32_t part) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t bundle_controllers(const uint8_t* names, uint32_t names_len, int32_t* out,
+                                         uint32_t out_capacity) BRISKLUME_NOEXCEPT;
+
 /* ---- Renderers ----
  * A renderer holds the cosmetic scene of one host view. It is used by one thread at a time. A
  * failing call stores its message in the renderer's error text; a successful call leaves it. */

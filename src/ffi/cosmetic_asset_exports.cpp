@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "asset/texture_resolution.hpp"
 #include "brisklume/brisklume.h"
 #include "copy_bytes_out.hpp"
 #include "cosmetic_asset_handle.hpp"
@@ -47,7 +48,7 @@ jint java_status(JNIEnv* env, const FfiResult<Count>& result) {
 // What an info call returns: the size of the texture resolved to RGBA, and the stored bytes of
 // an effect image.
 std::uint64_t info_bytes(const CosmeticTexture& texture) {
-  return resolved_texture_bytes(texture);
+  return resolved_texture_size(texture);
 }
 std::uint64_t info_bytes(const EffectTexture& texture) {
   return texture.pixels->size();
@@ -72,10 +73,6 @@ jint java_texture_info(JNIEnv* env, const FfiResult<const Texture*>& texture, ji
   const auto written = write_java_ints(env, info, ints.data(), ints.size(), "info");
   if (!written.ok()) return java_failure(env, written.error());
   return saturate_cast<jint>(info_bytes(*texture.value()));
-}
-
-const CosmeticAsset& java_asset(jlong handle) {
-  return *cell_pointer<const CosmeticAsset>(handle);
 }
 
 }  // namespace
@@ -186,7 +183,7 @@ Java_org_corvinel_brisklume_CosmeticAsset_nParse(JNIEnv* env, jclass, jbyteArray
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nStatus(JNIEnv*, jclass,
                                                                          jlong handle) noexcept {
-  return static_cast<jint>(java_asset(handle).status);
+  return static_cast<jint>(asset_of_java(handle).status);
 }
 
 // A handle of 0 does nothing, as cosmetic_asset_free does with null.
@@ -197,23 +194,23 @@ JNIEXPORT void JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nFree(JNIEnv*, 
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nTextureCount(
     JNIEnv* env, jclass, jlong handle) noexcept {
-  return java_status(env, texture_count(java_asset(handle)));
+  return java_status(env, texture_count(asset_of_java(handle)));
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nTextureInfo(
     JNIEnv* env, jclass, jlong handle, jint index, jintArray info) noexcept {
-  return java_texture_info(env, texture_at(java_asset(handle), index), info);
+  return java_texture_info(env, texture_at(asset_of_java(handle), index), info);
 }
 
 JNIEXPORT jint JNICALL
 Java_org_corvinel_brisklume_CosmeticAsset_nSoundCount(JNIEnv* env, jclass, jlong handle) noexcept {
-  return java_status(env, sound_count(java_asset(handle)));
+  return java_status(env, sound_count(asset_of_java(handle)));
 }
 
 JNIEXPORT jbyteArray JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nSound(JNIEnv* env, jclass,
                                                                               jlong handle,
                                                                               jint index) noexcept {
-  const auto sound = sound_at(java_asset(handle), index);
+  const auto sound = sound_at(asset_of_java(handle), index);
   if (!sound.ok()) {
     throw_into_java(env, sound.error());
     return nullptr;
@@ -235,17 +232,17 @@ JNIEXPORT jbyteArray JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nSound(JN
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nEffectTextureCount(
     JNIEnv* env, jclass, jlong handle) noexcept {
-  return java_status(env, effect_texture_count(java_asset(handle)));
+  return java_status(env, effect_texture_count(asset_of_java(handle)));
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nEffectTextureInfo(
     JNIEnv* env, jclass, jlong handle, jint index, jintArray info) noexcept {
-  return java_texture_info(env, effect_texture_at(java_asset(handle), index), info);
+  return java_texture_info(env, effect_texture_at(asset_of_java(handle), index), info);
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nEffectTexture(
     JNIEnv* env, jclass, jlong handle, jint index, jbyteArray rgba) noexcept {
-  const auto texture = effect_texture_at(java_asset(handle), index);
+  const auto texture = effect_texture_at(asset_of_java(handle), index);
   if (!texture.ok()) return java_failure(env, texture.error());
   const std::vector<std::uint8_t>& pixels = *texture.value()->pixels;
   const jint length = saturate_cast<jint>(pixels.size());

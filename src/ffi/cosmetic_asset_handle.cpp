@@ -1,6 +1,5 @@
 #include "cosmetic_asset_handle.hpp"
 
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -103,14 +102,6 @@ std::array<std::uint32_t, 3> texture_info_words(const CosmeticTexture& texture) 
 
 std::array<std::uint32_t, 3> texture_info_words(const EffectTexture& texture) {
   return {texture.width, texture.height, texture.indices ? 1u : 0u};
-}
-
-std::uint64_t resolved_texture_bytes(const CosmeticTexture& texture) {
-  // Two 32-bit sides fit in 64 bits; the factor 4 may not, and then the size saturates.
-  const std::uint64_t pixels = std::uint64_t{texture.width} * texture.height;
-  return pixels > std::numeric_limits<std::uint64_t>::max() / 4
-             ? std::numeric_limits<std::uint64_t>::max()
-             : 4 * pixels;
 }
 
 }  // namespace brisklume::ffi

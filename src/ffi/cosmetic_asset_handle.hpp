@@ -31,6 +31,10 @@ inline const CosmeticAsset* asset_of(const BrisklumeCosmeticAsset* handle) {
 inline BrisklumeCosmeticAsset* handle_of(CosmeticAsset* asset) {
   return reinterpret_cast<BrisklumeCosmeticAsset*>(asset);
 }
+// The asset of a Java handle (a long holding the record's address).
+inline const CosmeticAsset& asset_of_java(std::int64_t handle) {
+  return *reinterpret_cast<const CosmeticAsset*>(static_cast<std::intptr_t>(handle));
+}
 
 // The names in the text, one a line: empty lines are dropped, every other line is kept as it is
 // (a carriage return before the line feed stays in the name), with repeats and order.
@@ -60,8 +64,5 @@ FfiResult<const EffectTexture*> effect_texture_at(const CosmeticAsset& asset, st
 // Width, height and 1 for an indexed texture (0 otherwise), as the info calls write them.
 std::array<std::uint32_t, 3> texture_info_words(const CosmeticTexture& texture);
 std::array<std::uint32_t, 3> texture_info_words(const EffectTexture& texture);
-
-// 4 x width x height: the bytes of the texture once resolved to RGBA.
-std::uint64_t resolved_texture_bytes(const CosmeticTexture& texture);
 
 }  // namespace brisklume::ffi

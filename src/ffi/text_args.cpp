@@ -6,14 +6,9 @@
 
 namespace brisklume::ffi {
 
-FfiResult<std::span<const std::uint8_t>> check_bytes_arg(const std::uint8_t* ptr,
-                                                         std::size_t length, const char* name) {
-  if (length == 0) return std::span<const std::uint8_t>();
-  if (ptr == nullptr) {
-    return FfiError::bad_argument(std::string(name) + " is null with a length of " +
-                                  std::to_string(length));
-  }
-  return std::span<const std::uint8_t>(ptr, length);
+FfiError null_with_length(const char* name, std::size_t length) {
+  return FfiError::bad_argument(std::string(name) + " is null with a length of " +
+                                std::to_string(length));
 }
 
 FfiResult<std::string_view> check_utf8_arg(const std::uint8_t* ptr, std::size_t length,

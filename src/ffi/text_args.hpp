@@ -10,11 +10,24 @@
 
 namespace brisklume::ffi {
 
+// "{name} is null with a length of {length}".
+FfiError null_with_length(const char* name, std::size_t length);
+
 // Length 0 is the empty sequence whatever the pointer (which is then not read); a null pointer
-// with a length is a bad argument "{name} is null with a length of {length}". The bytes are the
-// caller's.
-FfiResult<std::span<const std::uint8_t>> check_bytes_arg(const std::uint8_t* ptr,
-                                                         std::size_t length, const char* name);
+// with a length is a bad argument "{name} is null with a length of {length}", the length counted
+// in elements. The elements are the caller's.
+template <class T>
+FfiResult<std::span<const T>> check_array_arg(const T* ptr, std::size_t length, const char* name) {
+  if (length == 0) return std::span<const T>();
+  if (ptr == nullptr) return null_with_length(name, length);
+  return std::span<const T>(ptr, length);
+}
+
+inline FfiResult<std::span<const std::uint8_t>> check_bytes_arg(const std::uint8_t* ptr,
+                                                                std::size_t length,
+                                                                const char* name) {
+  return check_array_arg(ptr, length, name);
+}
 
 // The bytes as check_bytes_arg takes them, which must also be UTF-8: otherwise a bad argument
 // "{subject} not utf-8", where `subject` ends in "is" or "are". The text borrows the caller's

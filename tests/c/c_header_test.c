@@ -175,11 +175,63 @@ static void cosmetic_assets(void) {
   cosmetic_asset_free(NULL);
 }
 
+static int32_t text_equals(int32_t length, const char* expected) {
+  const size_t size = strlen(expected);
+  return length == (int32_t)size && memcmp(cosmetic_text(), expected, size) == 0;
+}
+
+static void reports_and_textures(void) {
+  uint8_t archive[256];
+  const size_t length = manifest_zip(archive);
+  const uint64_t identity = cosmetic_bundle_identity(archive, (uint32_t)length);
+  expect(identity != 0, "cosmetic_bundle_identity hashes the bytes");
+  expect(cosmetic_bundle_identity(NULL, 0) == cosmetic_bundle_identity(archive, 0),
+         "a null pointer with length 0 is the empty bundle");
+  BrisklumeCosmeticAsset* asset =
+      cosmetic_parse(archive, (uint32_t)length, BRISKLUME_PARSE_KEEP_ALL, NULL, 0, identity);
+  expect(asset != NULL, "cosmetic_parse gives an asset");
+  if (asset != NULL) {
+    expect(text_equals(cosmetic_asset_issues_json(asset),
+                       "{\"status\":\"asset\",\"skip\":null,\"legacy\":null,\"issues\":[]}"),
+           "cosmetic_asset_issues_json writes the issues report");
+    const int32_t meta = cosmetic_asset_meta_json(asset);
+    expect(meta > 0 && memcmp(cosmetic_text(), "{\"id\":\"spark\",", 13) == 0,
+           "cosmetic_asset_meta_json describes the bundle");
+    const int32_t analysis = cosmetic_asset_analyze_json(asset);
+    expect(analysis > 0 && memcmp(cosmetic_text(), "{\"requires\":[],\"quads\":0,", 25) == 0,
+           "cosmetic_asset_analyze_json measures the bundle");
+    uint64_t key = 0;
+    expect(cosmetic_texture_key(asset, 0, -1, NULL, NULL, 0, &key) == BRISKLUME_STATUS_BAD_ARGUMENT,
+           "an effect bundle without textures has no texture key");
+    expect(cosmetic_texture_key(asset, 0, -1, NULL, NULL, 0, NULL) == BRISKLUME_STATUS_BAD_ARGUMENT,
+           "key_out is required");
+    expect(cosmetic_resolve_texture(asset, 0, -1, NULL, NULL, 0, NULL, 0) ==
+               BRISKLUME_STATUS_BAD_ARGUMENT,
+           "no texture to resolve");
+    static const char message[] = "no texture 0, the bundle has 0";
+    expect(cosmetic_error_len() == (int32_t)(sizeof message - 1) &&
+               memcmp(cosmetic_error(), message, sizeof message - 1) == 0,
+           "the resolve failure's message");
+    cosmetic_asset_free(asset);
+  }
+  const int32_t constants = cosmetic_constants_json();
+  expect(constants > 0 && memcmp(cosmetic_text(), "{\"limits\":{\"cape_download_bytes\":", 33) == 0,
+         "cosmetic_constants_json publishes the limits");
+  static const char names[] = "textures/skin.png\nmodel.geo.json";
+  expect(bundle_part((const uint8_t*)names, (uint32_t)(sizeof names - 1), 0) == 1,
+         "bundle_part finds the geometry");
+  int32_t lines[2] = {-1, -1};
+  expect(bundle_controllers((const uint8_t*)names, (uint32_t)(sizeof names - 1), lines, 2) == 0 &&
+             lines[0] == -1,
+         "bundle_controllers finds none");
+}
+
 int main(void) {
   status_words();
   memory_blocks();
   thread_texts();
   renderers();
   cosmetic_assets();
+  reports_and_textures();
   return failures == 0 ? 0 : 1;
 }

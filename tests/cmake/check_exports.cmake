@@ -44,7 +44,17 @@ set(required
   Java_org_corvinel_brisklume_Renderer_nLoadElytra
   Java_org_corvinel_brisklume_Renderer_nLoadCosmetic
   Java_org_corvinel_brisklume_Renderer_nLoadAnimation
-  Java_org_corvinel_brisklume_Renderer_nLoadControllers)
+  Java_org_corvinel_brisklume_Renderer_nLoadControllers
+  cosmetic_asset_meta_json cosmetic_asset_analyze_json cosmetic_asset_issues_json
+  cosmetic_constants_json cosmetic_texture_key cosmetic_resolve_texture cosmetic_bundle_identity
+  bundle_part bundle_controllers
+  Java_org_corvinel_brisklume_CosmeticAsset_nMetaJson
+  Java_org_corvinel_brisklume_CosmeticAsset_nAnalyzeJson
+  Java_org_corvinel_brisklume_CosmeticAsset_nIssuesJson
+  Java_org_corvinel_brisklume_CosmeticAsset_nTextureKey
+  Java_org_corvinel_brisklume_CosmeticAsset_nResolveTexture
+  Java_org_corvinel_brisklume_Renderer_nBundlePart
+  Java_org_corvinel_brisklume_Renderer_nBundleControllers)
 set(missing "")
 foreach(name IN LISTS required)
   if(NOT symbols MATCHES "(^|\n)[0-9a-fA-F]+ T ${name}(\n|$)")
