@@ -25,4 +25,17 @@ final class CosmeticAsset {
   static native int nEffectTextureInfo(long handle, int index, int[] info);
 
   static native int nEffectTexture(long handle, int index, byte[] rgba);
+
+  static native String nMetaJson(long handle);
+
+  static native String nAnalyzeJson(long handle);
+
+  static native String nIssuesJson(long handle);
+
+  static native long nTextureKey(
+      long handle, int texture, int colorway, int[] customSlots, int[] customRgb);
+
+  static native int nResolveTexture(
+      long handle, int texture, int colorway, int[] customSlots, int[] customRgb, int[] size,
+      byte[] rgba);
 }

@@ -38,7 +38,7 @@ class CosmeticAssetTest {
   }
 
   /** The item folder zipped the way a creator's tool would. */
-  private static byte[] itemBundle() {
+  static byte[] itemBundle() {
     ByteArrayOutputStream bytes = new ByteArrayOutputStream();
     try (Stream<Path> walk = Files.walk(ITEM);
         ZipOutputStream zip = new ZipOutputStream(bytes)) {

@@ -8,6 +8,10 @@ final class Renderer {
 
   static native long nCreate();
 
+  static native int nBundlePart(String names, int part);
+
+  static native int[] nBundleControllers(String names);
+
   static native void nFree(long handle);
 
   static native String nError(long handle);
