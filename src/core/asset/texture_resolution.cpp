@@ -1,6 +1,7 @@
 #include "asset/texture_resolution.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -21,6 +22,15 @@ std::uint32_t base_alpha(const ToneTable& base, std::size_t tone) {
   const std::uint32_t alpha = tone < base.size() ? base[tone] >> 24 : 0;
   return alpha == 0 ? 255 : alpha;
 }
+
+// The colour a palette index paints, the alpha it scales the stored alpha by and the base alpha
+// it divides by; index 0 and indices past the table paint nothing.
+struct TonePaint {
+  std::uint32_t tone = 0;
+  std::uint32_t alpha = 0;
+  std::uint32_t divisor = 255;
+  bool paints = false;
+};
 
 bool maps_every_pixel(const CosmeticTexture& texture) {
   if (!texture.indices) return false;
@@ -50,18 +60,27 @@ void resolve_texture(const PaletteSet& palettes, const CosmeticTexture& texture,
   std::fill(rgba.begin() + static_cast<std::ptrdiff_t>(stored), rgba.end(), std::uint8_t{0});
   if (!maps_every_pixel(texture)) return;
 
+  // What each palette index paints, worked out once instead of once a pixel.
+  std::array<TonePaint, 256> paints{};
+  const std::size_t tones = std::min<std::size_t>(recolored.size(), paints.size() - 1);
+  for (std::size_t k = 1; k <= tones; ++k) {
+    const std::uint32_t tone = recolored[k - 1];
+    paints[k] = {
+        .tone = tone, .alpha = tone >> 24, .divisor = base_alpha(base, k - 1), .paints = true};
+  }
   const std::vector<std::uint8_t>& indices = *texture.indices;
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    const std::size_t k = indices[i];
-    if (k == 0 || k > recolored.size()) continue;
-    const std::uint32_t tone = recolored[k - 1];
+    const TonePaint& paint = paints[indices[i]];
+    if (!paint.paints) continue;
     std::uint8_t* pixel = rgba.data() + 4 * i;
-    const std::uint32_t divisor = base_alpha(base, k - 1);
-    const std::uint32_t alpha = (pixel[3] * (tone >> 24) + divisor / 2) / divisor;
-    pixel[0] = static_cast<std::uint8_t>(tone >> 16);
-    pixel[1] = static_cast<std::uint8_t>(tone >> 8);
-    pixel[2] = static_cast<std::uint8_t>(tone);
-    pixel[3] = static_cast<std::uint8_t>(std::min<std::uint32_t>(alpha, 255));
+    pixel[0] = static_cast<std::uint8_t>(paint.tone >> 16);
+    pixel[1] = static_cast<std::uint8_t>(paint.tone >> 8);
+    pixel[2] = static_cast<std::uint8_t>(paint.tone);
+    // Equal alphas leave the stored alpha: (a x v + v / 2) / v is a.
+    if (paint.alpha != paint.divisor) {
+      const std::uint32_t alpha = (pixel[3] * paint.alpha + paint.divisor / 2) / paint.divisor;
+      pixel[3] = static_cast<std::uint8_t>(std::min<std::uint32_t>(alpha, 255));
+    }
   }
 }
 
