@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "brisklume/brisklume.h"
+#include "marked_files.hpp"
 #include "util/hash.hpp"
 
 namespace {
 
-constexpr std::string_view kFileMarker = "\n%%\n";
 constexpr std::string_view kGranted =
     "controllers\nsprings\neffects\nparticles\ntrails\nsounds\nreactions\npalettes\n"
     "custom_colors\nrigs\npets\nroles\nevents";
@@ -182,13 +182,10 @@ std::string stored_zip(std::string_view text) {
   std::string archive;
   std::string directory;
   std::uint16_t count = 0;
-  while (count < 0xFFFF) {
-    const std::size_t end = text.find(kFileMarker);
-    const std::string_view file = text.substr(0, end);
-    const std::size_t newline = file.find('\n');
-    const std::string_view name = file.substr(0, newline);
-    const std::string_view data =
-        newline == std::string_view::npos ? std::string_view() : file.substr(newline + 1);
+  for (const brisklume::fuzzing::MarkedFile& file : brisklume::fuzzing::split_marked_files(text)) {
+    if (count == 0xFFFF) break;
+    const std::string_view name = file.name;
+    const std::string_view data = file.contents;
     const auto crc = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     const auto offset = static_cast<std::uint32_t>(archive.size());
@@ -218,8 +215,6 @@ std::string stored_zip(std::string_view text) {
     put(directory, offset, 4);
     directory += name;
     ++count;
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + kFileMarker.size());
   }
   const auto at = static_cast<std::uint32_t>(archive.size());
   archive += directory;
@@ -284,7 +279,7 @@ void check_asset(BrisklumeCosmeticAsset* asset, std::uint64_t seed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const bool named = text.find(kFileMarker) != std::string_view::npos;
+  const bool named = brisklume::fuzzing::holds_marked_files(text);
   const std::string archive = named ? stored_zip(text) : std::string(text);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(archive.data());
   const auto length = static_cast<std::uint32_t>(archive.size());

@@ -22,13 +22,12 @@
 #include "asset/cosmetic_parse.hpp"
 #include "asset/effect_load/effect_engine_tables.hpp"
 #include "asset/sections/spring_chains.hpp"
+#include "marked_files.hpp"
 #include "util/utf8.hpp"
 
 namespace {
 
 using namespace brisklume;
-
-constexpr std::string_view kFileMarker = "\n%%\n";
 
 const std::vector<std::string> kGranted = {
     "controllers", "springs",       "effects", "particles", "trails", "sounds", "reactions",
@@ -156,16 +155,8 @@ void check_result(const BundleParseResult& result, bool keep_all) {
 
 std::vector<NamedFile> split_files(std::string_view text) {
   std::vector<NamedFile> files;
-  while (!text.empty()) {
-    const std::size_t end = text.find(kFileMarker);
-    const std::string_view file = text.substr(0, end);
-    const std::size_t newline = file.find('\n');
-    const std::string_view name = file.substr(0, newline);
-    const std::string_view contents =
-        newline == std::string_view::npos ? std::string_view() : file.substr(newline + 1);
-    files.push_back({std::string(name), {contents.begin(), contents.end()}});
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + kFileMarker.size());
+  for (const fuzzing::MarkedFile& file : fuzzing::split_marked_files(text)) {
+    files.push_back({std::string(file.name), {file.contents.begin(), file.contents.end()}});
   }
   return files;
 }
@@ -175,7 +166,7 @@ std::vector<NamedFile> split_files(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const bool named = text.find(kFileMarker) != std::string_view::npos;
+  const bool named = fuzzing::holds_marked_files(text);
   const std::vector<NamedFile> files = named ? split_files(text) : std::vector<NamedFile>{};
   for (const bool keep_all : {false, true}) {
     const CosmeticParseOptions options{

@@ -54,7 +54,7 @@ class CosmeticAssetTest {
     return bytes.toByteArray();
   }
 
-  private static void assertRefused(
+  static void assertRefused(
       Class<? extends Throwable> type, String message, Executable call) {
     assertEquals(message, assertThrows(type, call).getMessage());
   }

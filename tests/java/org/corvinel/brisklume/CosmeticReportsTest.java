@@ -4,7 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayOutputStream;
@@ -16,7 +15,6 @@ import java.util.zip.ZipEntry;
 import java.util.zip.ZipOutputStream;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.function.Executable;
 
 /** The reports, texture keys, painted textures and bundle parts through the Java natives. */
 class CosmeticReportsTest {
@@ -41,11 +39,6 @@ class CosmeticReportsTest {
       throw new UncheckedIOException(e);
     }
     return bytes.toByteArray();
-  }
-
-  private static void assertRefused(
-      Class<? extends Throwable> type, String message, Executable call) {
-    assertEquals(message, assertThrows(type, call).getMessage());
   }
 
   private long parseItem() {
@@ -77,9 +70,9 @@ class CosmeticReportsTest {
     handle = CosmeticAsset.nParse(
         manifestBundle("{\"format\":2,\"kind\":\"effect\",\"id\":\"spark\"}"), 0, 0L, null);
     assertEquals(2, CosmeticAsset.nStatus(handle));
-    assertRefused(IllegalArgumentException.class, "the bundle did not load: it is skipped",
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "the bundle did not load: it is skipped",
         () -> CosmeticAsset.nMetaJson(handle));
-    assertRefused(IllegalArgumentException.class, "the bundle did not load: it is skipped",
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "the bundle did not load: it is skipped",
         () -> CosmeticAsset.nAnalyzeJson(handle));
     assertEquals("{\"status\":\"skipped\",\"skip\":{\"format\":2},\"legacy\":null,\"issues\":[]}",
         CosmeticAsset.nIssuesJson(handle));
@@ -101,18 +94,18 @@ class CosmeticReportsTest {
   @Test
   void badTextureRequestsThrowWithTheirMessages() {
     parseItem();
-    assertRefused(IllegalArgumentException.class, "no colorway 1, the bundle has 1",
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "no colorway 1, the bundle has 1",
         () -> CosmeticAsset.nTextureKey(handle, 0, 1, null, null));
-    assertRefused(IllegalArgumentException.class, "no colorway -2, the bundle has 1",
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "no colorway -2, the bundle has 1",
         () -> CosmeticAsset.nResolveTexture(handle, 0, -2, null, null, null, null));
-    assertRefused(IllegalArgumentException.class, "2 custom slots for 1 colors",
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "2 custom slots for 1 colors",
         () -> CosmeticAsset.nTextureKey(handle, 0, 0, new int[] {0, 1}, new int[] {1}));
-    assertRefused(IllegalArgumentException.class, "no palette slot 256",
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "no palette slot 256",
         () -> CosmeticAsset.nTextureKey(handle, 0, 0, new int[] {256}, new int[] {1}));
-    assertRefused(IllegalArgumentException.class, "no texture -1, the bundle has 1",
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "no texture -1, the bundle has 1",
         () -> CosmeticAsset.nTextureKey(handle, -1, 0, null, null));
     int[] size = {-5, -5};
-    assertRefused(IllegalArgumentException.class, "rgba holds 10 bytes, the texture needs 2048",
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "rgba holds 10 bytes, the texture needs 2048",
         () -> CosmeticAsset.nResolveTexture(handle, 0, 0, null, null, size, new byte[10]));
     assertArrayEquals(new int[] {-5, -5}, size);
   }
