@@ -45,6 +45,18 @@ Affine about_pivot(const ModelVec3& pivot, const Affine& m) {
   return compose_affine(compose_affine(translation(pivot), m), translation(back));
 }
 
+float affine_determinant(const Affine& m) {
+  const float c00 = m[5] * m[10] - m[6] * m[9];
+  const float c01 = m[6] * m[8] - m[4] * m[10];
+  const float c02 = m[4] * m[9] - m[5] * m[8];
+  return m[0] * c00 + m[1] * c01 + m[2] * c02;
+}
+
+UniformScale uniform_scale_of(const Affine& m) {
+  const float scale = std::cbrt(affine_determinant(m));
+  return {std::isfinite(scale) && scale > kSmallestUniformScale, scale};
+}
+
 std::optional<Affine> invert_affine(const Affine& m) {
   const float m00 = m[0], m01 = m[1], m02 = m[2];
   const float m10 = m[4], m11 = m[5], m12 = m[6];
@@ -53,7 +65,7 @@ std::optional<Affine> invert_affine(const Affine& m) {
   const float c00 = m11 * m22 - m12 * m21;
   const float c01 = m12 * m20 - m10 * m22;
   const float c02 = m10 * m21 - m11 * m20;
-  const float det = m00 * c00 + m01 * c01 + m02 * c02;
+  const float det = affine_determinant(m);
   if (!std::isfinite(det) || std::fabs(det) < kSmallestInvertibleDeterminant) return std::nullopt;
 
   Affine inv;

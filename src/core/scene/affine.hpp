@@ -44,6 +44,21 @@ Affine rotation_part(const Affine& m);
 // T(pivot)·M·T(-pivot): M applied about the pivot instead of the origin.
 Affine about_pivot(const ModelVec3& pivot, const Affine& m);
 
+// The determinant of M's 3x3 part, expanded along its first row.
+float affine_determinant(const Affine& m);
+
+// The smallest uniform scale uniform_scale_of counts as valid.
+inline constexpr float kSmallestUniformScale = 1e-6f;
+
+struct UniformScale {
+  bool valid = false;
+  float scale = 0.0f;
+};
+
+// The uniform scale of M: the cube root of its determinant, valid when finite and above
+// kSmallestUniformScale (a mirrored or flattened M has none).
+UniformScale uniform_scale_of(const Affine& m);
+
 // The inverse of M, or none when the determinant of its 3x3 part is not finite or smaller in
 // magnitude than kSmallestInvertibleDeterminant (a flattened axis would give infinities). The
 // inverse's 3x3 part is the adjugate divided by the determinant, its translation -(inverse)·t.

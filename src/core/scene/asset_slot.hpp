@@ -20,6 +20,7 @@
 #include "molang/names.hpp"
 #include "molang/program.hpp"
 #include "scene/affine.hpp"
+#include "scene/emote_state.hpp"
 #include "scene/owner_query_binding.hpp"
 #include "scene/record_sections.hpp"
 #include "scene/slot_animation_state.hpp"
@@ -123,8 +124,9 @@ struct AssetSlot {
 
   // The slot whose emote drives this one; none when the slot plays on its own.
   std::optional<std::uint32_t> driver_slot;
-  // The animation step's per-wearer working state.
+  // The animation step's per-wearer working state, rewritten for every wearer.
   SlotAnimationState animation;
+  EmoteState emote;
 
   SlotWearerTable wearer_table;
 

@@ -94,6 +94,40 @@ TEST(Affine, InverseUndoesTheMatrixOnBothSides) {
   EXPECT_EQ(invert_affine(translation({1, 2, 3})), translation({-1, -2, -3}));
 }
 
+TEST(Affine, UniformScaleIsTheCubeRootOfTheDeterminant) {
+  struct Case {
+    const char* what;
+    Affine m;
+    bool valid;
+    float scale;
+  };
+  const Affine turned = compose_affine(translation({3, -7, 11}), euler_rotation(30, -45, 120));
+  const Case cases[] = {
+      {"identity", kIdentityAffine, true, 1.0f},
+      {"turned and moved", turned, true, 1.0f},
+      {"scaled by 2 and turned", compose_affine(turned, uniform_scale(2.0f)), true, 2.0f},
+      {"uneven scales 1, 2, 4", pose_matrix({}, {}, {1, 2, 4}), true, 2.0f},
+      {"scale 1e-3", uniform_scale(1e-3f), true, 1e-3f},
+      {"mirrored", pose_matrix({}, {}, {1, 1, -1}), false, -1.0f},
+      {"flattened", pose_matrix({}, {}, {1, 0, 1}), false, 0.0f},
+      {"scale 1e-7", uniform_scale(1e-7f), false, 1e-7f},
+      {"NaN entry", {1, 0, 0, 0, 0, kNaN, 0, 0, 0, 0, 1, 0}, false, kNaN},
+      {"infinite entry", {kInf, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, false, kInf},
+  };
+  for (const Case& c : cases) {
+    const UniformScale scale = uniform_scale_of(c.m);
+    EXPECT_EQ(scale.valid, c.valid) << c.what;
+    if (!std::isfinite(c.scale)) {
+      EXPECT_EQ(std::isnan(scale.scale), std::isnan(c.scale)) << c.what;
+      if (!std::isnan(c.scale)) {
+        EXPECT_EQ(scale.scale, c.scale) << c.what;
+      }
+    } else {
+      EXPECT_NEAR(scale.scale, c.scale, 1e-6f * std::fabs(c.scale) + 1e-9f) << c.what;
+    }
+  }
+}
+
 // Degrees (x, y, z) give Rz(-z)·Ry(-y)·Rx(x): x turns the right-handed way, y and z the other.
 TEST(PoseMath, EulerRotationTurnsXOneWayAndYAndZTheOther) {
   struct Case {
