@@ -22,6 +22,7 @@
 #include "scene/affine.hpp"
 #include "scene/emote_state.hpp"
 #include "scene/owner_query_binding.hpp"
+#include "scene/pet_hold.hpp"
 #include "scene/record_sections.hpp"
 #include "scene/slot_animation_state.hpp"
 #include "wearer/record_store.hpp"
@@ -127,6 +128,7 @@ struct AssetSlot {
   // The animation step's per-wearer working state, rewritten for every wearer.
   SlotAnimationState animation;
   EmoteState emote;
+  HoldRecord hold;  // what the slot asks of the wearer's root
 
   SlotWearerTable wearer_table;
 

@@ -22,12 +22,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
 
-void expect_near(const Affine& actual, const Affine& expected, const std::string& what) {
-  for (std::size_t i = 0; i < 12; ++i) {
-    EXPECT_NEAR(actual[i], expected[i], kNear) << what << ", entry " << i;
-  }
-}
-
 ModelBone bone_at(ModelVec3 pivot, ModelVec3 rotation = {}) {
   ModelBone bone;
   bone.pivot = pivot;

@@ -30,6 +30,13 @@ inline void expect_near(const ModelVec3& actual, const ModelVec3& expected,
   }
 }
 
+inline void expect_near(const Affine& actual, const Affine& expected, const std::string& what,
+                        float tolerance = kNear) {
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    EXPECT_NEAR(actual[i], expected[i], tolerance) << what << ", entry " << i;
+  }
+}
+
 // A bone by name, pivot, parent in the model, parent name outside it and rotation.
 struct BoneSpec {
   BoneSpec(std::string name, const ModelVec3& pivot = {},
