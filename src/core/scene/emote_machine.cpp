@@ -79,6 +79,13 @@ EmoteStateInput fade_out_input(const EmoteFrame& frame, std::span<float> entry, 
 
 }  // namespace
 
+EmoteRules slot_emote_rules(const AssetSlot& slot) {
+  if (!slot.asset || !slot.asset->shared_bundle || !slot.asset->record_sections.emote) return {};
+  const CosmeticBundle& bundle = *slot.asset->shared_bundle;
+  if (bundle.kind != BundleKind::emote || !bundle.rules) return {};
+  return *bundle.rules;
+}
+
 std::uint32_t emote_interruption_flags(std::span<const float> signals, const EmoteRules& rules,
                                        std::uint32_t signal_bits) {
   const bool moving = signal_on(signals, kChannelIsMoving);
@@ -104,9 +111,9 @@ std::uint32_t emote_interruption_flags(std::span<const float> signals, const Emo
 }
 
 EmoteStateInput emote_state_input(const EmoteFrame& frame, std::span<float> entry,
-                                  std::span<float> fade_out) {
-  if (entry.size() < kEmoteEntryFloats || fade_out.empty()) return {};
-  float& fade_out_start = fade_out[0];
+                                  float* fade_out) {
+  if (entry.size() < kEmoteEntryFloats || fade_out == nullptr) return {};
+  float& fade_out_start = *fade_out;
   if (!frame.play) return fade_out_input(frame, entry, fade_out_start, false);
 
   const EmotePlay& play = *frame.play;

@@ -4,18 +4,18 @@
 // it, and why the host should stop it (the interruption flags). The result is the slot's
 // EmoteStateInput for write_emote_state (emote_state.hpp):
 //
-//   const std::uint32_t stops = emote_interruption_flags(row.signals, bundle.rules, signal_bits);
-//   EmoteStateInput input = emote_state_input({.play = play, .hold = frame.hold, ...,
-//                                              .interruptions = stops, .now = row.relative_time},
-//                                             entry, fade_out);
+//   const RowAreas areas = row_areas(row, slot.asset->record_sections);
+//   emote.interruptions = emote_interruption_flags(areas.signals, bundle.rules, signal_bits);
+//   EmoteStateInput input = emote_state_input(emote, areas.emote_entry, areas.fade_out);
 //
-// An entry shorter than kEmoteEntryFloats, or no fade-out float, has no emote: the input is
+// An entry shorter than kEmoteEntryFloats, or no fade-out float (null), has no emote: the input is
 // EmoteInputKind::nothing and nothing is written. Times are the row's relative seconds.
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include "asset/cosmetic_bundle.hpp"
+#include "scene/asset_slot.hpp"
 #include "scene/emote_state.hpp"
 
 namespace brisklume {
@@ -36,6 +36,10 @@ inline constexpr std::uint32_t kEmoteStopHitEvent = 1u << 1;
 
 // An age that falls back by more than this restarts the play.
 inline constexpr float kEmoteRestartSeconds = 0.001f;
+
+// The rules of the slot's emote: the bundle's for an emote whose row keeps an emote entry, the
+// defaults for every other slot.
+EmoteRules slot_emote_rules(const AssetSlot& slot);
 
 // The flags raised by the wearer's signal block (`signals`, where a signal counts when its value
 // is at least 0.5; a block too short for a signal leaves it off) against the emote's rules.
@@ -58,9 +62,8 @@ struct EmoteFrame {
   float now = 0.0f;
 };
 
-// Advances the entry and the fade-out start (fade_out[0]) by one frame and says what to show.
-EmoteStateInput emote_state_input(const EmoteFrame& frame, std::span<float> entry,
-                                  std::span<float> fade_out);
+// Advances the entry and the fade-out start by one frame and says what to show.
+EmoteStateInput emote_state_input(const EmoteFrame& frame, std::span<float> entry, float* fade_out);
 
 // Records in the entry that a held emote's pose was stored at `now`: later held frames restore it.
 void freeze_held_emote(std::span<float> entry, float now);

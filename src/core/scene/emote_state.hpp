@@ -22,6 +22,7 @@
 #include "animation/animation.hpp"
 #include "animation/animation_events.hpp"
 #include "asset/cosmetic_bundle.hpp"
+#include "scene/row_areas.hpp"
 
 namespace brisklume {
 
@@ -37,7 +38,7 @@ inline constexpr std::size_t kEmoteEntryPlacement = 4;   // valid (1.0), then x,
 inline constexpr std::size_t kEmoteEntryMissingVariable = 9;
 inline constexpr std::size_t kEmoteEntryHoldLevel = 10;  // at least 0.5 held, 2 once frozen
 inline constexpr std::size_t kEmoteEntryFrozenTime = 11;
-inline constexpr std::size_t kEmoteEntryFloats = 12;
+static_assert(kEmoteEntryFrozenTime < kEmoteEntryFloats);
 
 // Hold levels of the entry.
 inline constexpr float kEmoteHeldLevel = 1.0f;

@@ -30,10 +30,9 @@ void move_by_root(Affine& transform, const Affine& root, float sign) {
 
 }  // namespace
 
-HoldRecord pet_placement_hold(const PetHoldFrame& frame, std::span<float> record,
-                              std::span<float> fade_out) {
-  if (record.size() < kPetRecordFloats || fade_out.empty()) return {};
-  float& fade_out_start = fade_out[0];
+HoldRecord pet_placement_hold(const PetHoldFrame& frame, std::span<float> record, float* fade_out) {
+  if (record.size() < kPlayRecordFloats || fade_out == nullptr) return {};
+  float& fade_out_start = *fade_out;
   const std::optional<Affine> inverse_root = invert_affine(frame.root);
   const UniformScale scale = uniform_scale_of(frame.root);
 
@@ -66,7 +65,7 @@ HoldRecord pet_placement_hold(const PetHoldFrame& frame, std::span<float> record
 
 void store_pet_play(std::span<float> record, float start_delay, std::uint64_t clip,
                     double play_start) {
-  if (record.size() < kPetRecordFloats) return;
+  if (record.size() < kPlayRecordFloats) return;
   record[kPetRecordStartDelay] = start_delay;
   record[kPetRecordClip] = static_cast<float>(clip) + 1.0f;
   const float high = narrow_to_float(play_start);
@@ -75,7 +74,7 @@ void store_pet_play(std::span<float> record, float start_delay, std::uint64_t cl
 }
 
 std::optional<double> pet_play_start(std::span<const float> record) {
-  if (record.size() < kPetRecordFloats) return std::nullopt;
+  if (record.size() < kPlayRecordFloats) return std::nullopt;
   return static_cast<double>(record[kPetRecordStart]) +
          static_cast<double>(record[kPetRecordStart + 1]);
 }

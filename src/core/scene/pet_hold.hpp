@@ -5,11 +5,10 @@
 // play record in the wearer's row remembers the placement between frames (relative to the
 // root's translation, so that a wearer who moves on keeps it) and the clip that was sampled:
 //
-//   store_pet_play(record, start_delay, clip, play_start);      // when the pet's clip is sampled
-//   slot.hold = pet_placement_hold({.placement = role_place, .root = frame.root, ...},
-//                                  record, fade_out);
+//   store_pet_play(areas.play_record, start_delay, clip, play_start);  // the clip was sampled
+//   slot.hold = pet_placement_hold(pet_frame, areas.play_record, areas.fade_out);
 //
-// A record shorter than kPetRecordFloats, or no fade-out float, holds nothing.
+// A record shorter than kPlayRecordFloats, or no fade-out float (null), holds nothing.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +16,7 @@
 
 #include "scene/affine.hpp"
 #include "scene/emote_state.hpp"
+#include "scene/row_areas.hpp"
 
 namespace brisklume {
 
@@ -26,7 +26,7 @@ inline constexpr std::size_t kPetRecordWeight = 12;
 inline constexpr std::size_t kPetRecordStartDelay = 13;
 inline constexpr std::size_t kPetRecordClip = 14;   // the clip + 1
 inline constexpr std::size_t kPetRecordStart = 15;  // the play start, then what a float lost of it
-inline constexpr std::size_t kPetRecordFloats = 17;
+static_assert(kPetRecordStart + 2 == kPlayRecordFloats);
 
 // What a slot asks of its wearer's root in this frame.
 struct HoldRecord {
@@ -45,9 +45,8 @@ struct PetHoldFrame {
   float now = 0.0f;  // the row's relative time
 };
 
-// Updates the record and the fade-out start (fade_out[0]) and returns the slot's hold.
-HoldRecord pet_placement_hold(const PetHoldFrame& frame, std::span<float> record,
-                              std::span<float> fade_out);
+// Updates the record and the fade-out start and returns the slot's hold.
+HoldRecord pet_placement_hold(const PetHoldFrame& frame, std::span<float> record, float* fade_out);
 
 // Remembers the sampled clip and its start (row time) in the record.
 void store_pet_play(std::span<float> record, float start_delay, std::uint64_t clip,

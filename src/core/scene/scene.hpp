@@ -26,6 +26,7 @@
 #include "palette/recolor.hpp"
 #include "scene/asset_slot.hpp"
 #include "scene/host_registrations.hpp"
+#include "scene/part_deltas.hpp"
 #include "scene/rig_cache.hpp"
 #include "scene/scene_settings.hpp"
 #include "wearer/record_store.hpp"
@@ -161,8 +162,12 @@ struct Scene {
   // refreshed it; the first capsule_count entries count.
   std::array<Affine, kCapsuleBoneCount> capsule_matrices{};
   std::size_t capsule_count = 0;
-  // The part deltas with the emote play value, and the frame's other caches and per-wearer
-  // working lists join here together with the steps that fill them.
+  // Per game part, what the emote on the player slot moved (empty without one), and that
+  // emote's flags; rewritten for every wearer.
+  std::vector<PartDelta> part_deltas;
+  std::uint32_t emote_play = 0;
+  // The frame's other caches and per-wearer working lists join here together with the steps
+  // that fill them.
   bool rings_sampled = false;  // cleared by every clock advance
   // The effect events of every wearer of the frame: kEffectEventWords words and
   // kEffectEventFloats floats each.

@@ -154,7 +154,7 @@ TEST(EmoteMachine, AStoppedPlayFadesOutFromItsLastWeight) {
       EXPECT_EQ(state.flags, kEmoteFadingOut | kEmoteVisible) << c.what << " +" << after;
       EXPECT_EQ(state.fade, 1.0f) << c.what;
     }
-    EXPECT_EQ(run.fade_out[0], stop) << c.what;
+    EXPECT_EQ(run.fade_out, stop) << c.what;
     // Faded out (a millisecond spares the float rounding of the time since the stop): nothing
     // is shown and the entry forgets the clip.
     const EmoteState& gone = run.stopped(clips(), stop + kEmoteFadeSeconds + 0.001f);
@@ -174,7 +174,7 @@ TEST(EmoteMachine, APlayThatComesBackDuringItsFadeOutStartsAnew) {
   const EmoteState& state = run.play(clips(), kOnce, 0.62f);
   EXPECT_EQ(run.input.kind, EmoteInputKind::playing);
   EXPECT_EQ(state.weight, 1.0f);
-  EXPECT_EQ(run.fade_out[0], -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(run.fade_out, -std::numeric_limits<float>::infinity());
 }
 
 TEST(EmoteMachine, AHeldEmoteShowsUnfadedFreezesAndFadesOutWhenReleased) {
@@ -239,12 +239,12 @@ TEST(EmoteMachine, InterruptionsAndPlacementGoWithThePlayNotWithTheFadeOut) {
 TEST(EmoteMachine, WithoutAFullEntryOrAFadeOutFloatThereIsNoEmote) {
   std::array<float, kEmoteEntryFloats - 1> short_entry{};
   std::array<float, kEmoteEntryFloats> entry{};
-  std::array<float, 1> fade_out{-std::numeric_limits<float>::infinity()};
+  float fade_out = -std::numeric_limits<float>::infinity();
   EmoteFrame frame;
   frame.play = EmotePlay{kOnce, 0.5f, true};
   frame.now = 0.5f;
-  EXPECT_EQ(emote_state_input(frame, short_entry, fade_out).kind, EmoteInputKind::nothing);
-  EXPECT_EQ(emote_state_input(frame, entry, {}).kind, EmoteInputKind::nothing);
+  EXPECT_EQ(emote_state_input(frame, short_entry, &fade_out).kind, EmoteInputKind::nothing);
+  EXPECT_EQ(emote_state_input(frame, entry, nullptr).kind, EmoteInputKind::nothing);
   EXPECT_EQ(short_entry, (std::array<float, kEmoteEntryFloats - 1>{}));
   EXPECT_EQ(entry, (std::array<float, kEmoteEntryFloats>{}));
   freeze_held_emote(short_entry, 1.0f);

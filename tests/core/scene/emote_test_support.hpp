@@ -11,8 +11,11 @@
 #include <variant>
 
 #include "core/asset/asset_test_support.hpp"
+#include "model/builtin_models.hpp"
 #include "scene/emote_machine.hpp"
 #include "scene/emote_state.hpp"
+#include "scene/install.hpp"
+#include "scene/scene.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume::test {
@@ -54,11 +57,33 @@ inline SharedCosmeticBundle bundle_with(const std::string& kind, const std::stri
   return parsed_bundle(files);
 }
 
+// The emote of the scene tests: a halo hung on the head, "wave" (animation 0) turning the right
+// arm and the halo, and "bow" (animation 1) turning the body.
+inline SharedCosmeticBundle waving_emote(const std::string& members = "") {
+  return bundle_with(
+      "emote", members,
+      R"({"name":"halo","parent":"head","pivot":[0,32,0],)"
+      R"("cubes":[{"origin":[-3,33,-3],"size":[6,1,6],"uv":[0,0]}]})",
+      R"("wave":{"loop":true,"bones":{"rightArm":{"rotation":[0,0,90]},"halo":{"rotation":[0,45,0]}}},)"
+      R"("bow":{"loop":true,"bones":{"body":{"rotation":[30,0,0]}}})");
+}
+inline constexpr std::uint64_t kWave = 0;
+inline constexpr std::uint64_t kBow = 1;
+
+// A scene whose player slot (1) holds the built-in player driven by an emote.
+inline Scene player_emote_scene(SharedCosmeticBundle emote) {
+  Scene scene;
+  install_part(scene, 1, baked_player_model(false), 1, 1, 0.2f);
+  scene.player_slot = 1;
+  if (install_asset(scene, 1, std::move(emote), true)) ADD_FAILURE() << "the emote did not install";
+  return scene;
+}
+
 // One slot's emote from frame to frame: the row's entry and fade-out start, and the state that
 // the animation step clears before each wearer.
 struct EmoteRun {
   std::array<float, kEmoteEntryFloats> entry{};
-  std::array<float, 1> fade_out{-std::numeric_limits<float>::infinity()};
+  float fade_out = -std::numeric_limits<float>::infinity();
   EmoteState state;
   EmoteStateInput input;
 
@@ -69,7 +94,7 @@ struct EmoteRun {
     state.present = 0;
     state.weight = 0.0f;
     state.flags = 0;
-    input = emote_state_input(emote, entry, fade_out);
+    input = emote_state_input(emote, entry, &fade_out);
     write_emote_state(input, input.kind == EmoteInputKind::playing, delay, clips, entry, state,
                       EmotePlayDescription::played_clip(input.animation));
     return state;

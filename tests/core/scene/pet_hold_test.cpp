@@ -30,8 +30,8 @@ const Affine kRoot = compose_affine(
     compose_affine(translation({10, 64, -3}), euler_rotation(0, 30, 0)), uniform_scale(2.0f));
 
 struct PetRow {
-  std::array<float, kPetRecordFloats> record{};
-  std::array<float, 1> fade_out{kNever};
+  std::array<float, kPlayRecordFloats> record{};
+  float fade_out = kNever;
 
   HoldRecord frame(const std::optional<EmotePlacement>& placement, float age, float now,
                    const Affine& root = kRoot, std::optional<float> delay = std::nullopt) {
@@ -41,7 +41,7 @@ struct PetRow {
     frame.age = age;
     frame.start_delay = delay;
     frame.now = now;
-    return pet_placement_hold(frame, record, fade_out);
+    return pet_placement_hold(frame, record, &fade_out);
   }
 };
 
@@ -70,10 +70,10 @@ TEST(PetPlacementHold, FadesInAfterTheStartDelayAndOutAfterThePlayStops) {
     EXPECT_EQ(hold.valid, step.weight > 0.0f || step.playing ? 1u : 0u) << "at " << step.time;
   }
   EXPECT_EQ(row.record[kPetRecordWeight], 0.0f);
-  EXPECT_EQ(row.fade_out[0], 2.1f);
+  EXPECT_EQ(row.fade_out, 2.1f);
   // Played again: the fade-out start is forgotten.
   row.frame(kPlace, 0.5f, 3.0f);
-  EXPECT_EQ(row.fade_out[0], kNever);
+  EXPECT_EQ(row.fade_out, kNever);
 }
 
 TEST(PetPlacementHold, AtFullWeightTheRootMatrixIsThePlacement) {
@@ -126,25 +126,25 @@ TEST(PetPlacementHold, ARootWithoutScaleOrInverseHoldsNothing) {
   // Placed under a good root, then fading under a flat one: no hold, the fade goes on.
   row.frame(kPlace, 1.0f, 1.0f, kRoot, 0.0f);
   EXPECT_EQ(row.frame(std::nullopt, 1.0f, 1.1f, flat).valid, 0u);
-  EXPECT_EQ(row.fade_out[0], 1.1f);
+  EXPECT_EQ(row.fade_out, 1.1f);
   EXPECT_NEAR(row.frame(std::nullopt, 1.0f, 1.17f, kRoot).weight, 0.5f, kFadeTolerance);
 }
 
 TEST(PetPlacementHold, AShortRecordHoldsNothingAndKeepsNoPlay) {
-  std::array<float, kPetRecordFloats - 1> record{};
-  std::array<float, 1> fade_out{kNever};
+  std::array<float, kPlayRecordFloats - 1> record{};
+  float fade_out = kNever;
   PetHoldFrame frame;
   frame.placement = kPlace;
   frame.root = kRoot;
   frame.age = 1.0f;
-  EXPECT_EQ(pet_placement_hold(frame, record, fade_out).valid, 0u);
+  EXPECT_EQ(pet_placement_hold(frame, record, &fade_out).valid, 0u);
   store_pet_play(record, 0.5f, 3, 10.0);
-  EXPECT_EQ(record, (std::array<float, kPetRecordFloats - 1>{}));
+  EXPECT_EQ(record, (std::array<float, kPlayRecordFloats - 1>{}));
   EXPECT_FALSE(pet_play_start(record));
 }
 
 TEST(PetPlacementHold, ThePlayRecordKeepsTheStartBeyondFloatPrecision) {
-  std::array<float, kPetRecordFloats> record{};
+  std::array<float, kPlayRecordFloats> record{};
   const double start = 123456.789012345;
   store_pet_play(record, 0.25f, 6, start);
   EXPECT_EQ(record[kPetRecordStartDelay], 0.25f);
