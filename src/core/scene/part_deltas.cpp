@@ -1,5 +1,6 @@
 #include "scene/part_deltas.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 

@@ -17,16 +17,9 @@ using test::EmoteRun;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kFadeTolerance = 1e-5f;
 
-// Two clips of one second: "once" plays once, "loop" loops.
-const std::vector<Animation>& clips() {
-  static const SharedCosmeticBundle bundle = test::bundle_with(
-      "emote", "", "",
-      R"("once":{"animation_length":1.0,"bones":{"body":{"rotation":[0,10,0]}}},)"
-      R"("loop":{"loop":true,"animation_length":1.0,"bones":{"body":{"rotation":[0,10,0]}}})");
-  return bundle->animations;
-}
-constexpr std::uint64_t kOnce = 0;
-constexpr std::uint64_t kLoop = 1;
+using test::clips;
+using test::kLoop;
+using test::kOnce;
 
 SignalBlock signals_with(std::initializer_list<std::pair<std::size_t, float>> values) {
   SignalBlock block{};

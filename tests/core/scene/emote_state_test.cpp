@@ -15,13 +15,7 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kFadeTolerance = 1e-5f;
 
-const std::vector<Animation>& clips() {
-  static const SharedCosmeticBundle bundle = test::bundle_with(
-      "emote", "", "",
-      R"("once":{"animation_length":1.0,"bones":{"body":{"rotation":[0,10,0]}}},)"
-      R"("loop":{"loop":true,"animation_length":1.0,"bones":{"body":{"rotation":[0,10,0]}}})");
-  return bundle->animations;
-}
+using test::clips;
 
 EmoteStateInput playing(float age, std::uint8_t mode = kEmoteModeFaded) {
   EmoteStateInput input;

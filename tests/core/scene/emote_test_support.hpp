@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/asset/asset_test_support.hpp"
 #include "model/builtin_models.hpp"
@@ -56,6 +57,17 @@ inline SharedCosmeticBundle bundle_with(const std::string& kind, const std::stri
   files.push_back({"manifest.json", testing::manifest(kind, more)});
   return parsed_bundle(files);
 }
+
+// Two clips of one second, of one emote: "once" plays once, "loop" loops.
+inline const std::vector<Animation>& clips() {
+  static const SharedCosmeticBundle bundle = bundle_with(
+      "emote", "", "",
+      R"("once":{"animation_length":1.0,"bones":{"body":{"rotation":[0,10,0]}}},)"
+      R"("loop":{"loop":true,"animation_length":1.0,"bones":{"body":{"rotation":[0,10,0]}}})");
+  return bundle->animations;
+}
+inline constexpr std::uint64_t kOnce = 0;
+inline constexpr std::uint64_t kLoop = 1;
 
 // The emote of the scene tests: a halo hung on the head, "wave" (animation 0) turning the right
 // arm and the halo, and "bow" (animation 1) turning the body.
