@@ -47,20 +47,20 @@ std::optional<SlotPlay> slot_play(const Scene& scene, const PlayTargets& targets
   const AssetSlot& slot = scene.slots[index];
   const CosmeticBundle* bundle = bundle_of(slot);
   const bool clip_listed = has_clip_list(slot);
-  if (frame.play) {
-    const FramePlay& play = *frame.play;
-    SlotPlay out{play.clip_id, scene.clock - play.age, play.age, true, false};
-    const bool pet = bundle != nullptr && bundle->kind == BundleKind::pet;
-    const std::optional<std::uint16_t> role =
-        pet ? valid_role(frame.role, bundle->roles) : std::nullopt;
-    if (is_target(targets, slot, index) || role) {
-      if (clip_listed && play.age > listed_length(*bundle, play.clip_id)) return std::nullopt;
-      if (role) {
-        out.clip = bundle->roles[*role].animation;
-        out.pet_role = true;
-      }
-      return out;
+  const bool pet = bundle != nullptr && bundle->kind == BundleKind::pet;
+  const std::optional<std::uint16_t> role =
+      pet ? valid_role(frame.role, bundle->roles) : std::nullopt;
+  const bool target = is_target(targets, slot, index);
+  if ((frame.play && target) || role) {
+    // A pet's role applies without a play too; it then starts in this frame.
+    const double age = frame.play ? frame.play->age : 0.0;
+    SlotPlay out{frame.play ? frame.play->clip_id : 0, scene.clock - age, age, true, false};
+    if (role) {
+      out.clip = bundle->roles[*role].animation;
+      out.pet_role = true;
     }
+    if (target && clip_listed && !(age <= listed_length(*bundle, out.clip))) return std::nullopt;
+    return out;
   }
   if (slot.play_start && !clip_listed) {
     return SlotPlay{0, *slot.play_start, scene.clock - *slot.play_start, false, false};

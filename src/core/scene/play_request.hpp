@@ -2,7 +2,8 @@
 // Which clip each slot plays for a wearer. The wearer's play request goes to the play targets:
 // every effect bundle with a clip list when the scene has one, else the player slot. A pet that
 // takes a valid role in the play plays its role's clip instead; a slot the request does not
-// reach plays its first clip from its own play start, if it has one.
+// reach plays its first clip from its own play start, if it has one. A pet's role applies with
+// or without a play request (without one, from the current frame).
 //
 //   const PlayTargets targets = play_targets(scene);            // once per wearer
 //   if (std::optional<SlotPlay> play = slot_play(scene, targets, index, frame)) ...

@@ -70,7 +70,8 @@ TEST(PlayRequest, ThePlayerSlotPlaysTheRequestAndAPetItsRole) {
       {"pet without a role", frame_with(wave), 2, std::nullopt},
       {"pet in role 2", frame_with(wave, FrameRole{{}, 2}), 2, Expected{sit, 9.5, true, true}},
       {"pet in a role it lacks", frame_with(wave, FrameRole{{}, 3}), 2, std::nullopt},
-      {"pet in role 2 without a play", frame_with(std::nullopt, FrameRole{{}, 2}), 2, std::nullopt},
+      {"pet in role 2 without a play", frame_with(std::nullopt, FrameRole{{}, 2}), 2,
+       Expected{sit, 10.0, true, true}},
       {"item with its own start", frame_with(wave), 3, Expected{0, 8.0, false, false}},
       {"beyond the slots", frame_with(wave), 9, std::nullopt},
   };
