@@ -7,12 +7,15 @@
 // their readers arrive.
 #include <vector>
 
+#include "nameplate/format/nameplate_layer.hpp"
 #include "nameplate/material/material_graph.hpp"
 #include "nameplate/plate_texture.hpp"
 
 namespace brisklume {
 
 struct NameplateBundle {
+  // One per manifest layer entry, in manifest order.
+  std::vector<NameplateLayer> layers{};
   // One lowered graph per distinct material name, in first-use order; a material layer holds an
   // index into this list.
   std::vector<MaterialGraph> materials{};

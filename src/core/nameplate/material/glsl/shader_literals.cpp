@@ -1,0 +1,175 @@
+#include "nameplate/material/glsl/shader_literals.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "nameplate/material/cpu/eval_numbers.hpp"
+#include "nameplate/material/glsl/shader_text.hpp"
+#include "nameplate/material/material_graph.hpp"
+#include "util/fault.hpp"
+
+namespace brisklume {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kTypeNames = {"float", "vec2", "vec3", "vec4", "int"};
+constexpr std::array<std::string_view, 4> kComponents = {"x", "y", "z", "w"};
+constexpr std::uint8_t kToneType = static_cast<std::uint8_t>(ValueType::slot);
+constexpr std::uint32_t kLastLane = 15;
+
+// Room for the longest shortest form of a float ("-1.17549435e-38" and the like).
+constexpr std::size_t kFloatTextRoom = 64;
+
+std::size_t components_of(std::uint8_t type) {
+  return type == kToneType ? 1 : std::size_t{type} + 1;
+}
+
+// The shortest digits of `text` ("-1.5e+16": sign "-", digits "15", point after 1 + 16).
+struct Digits {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;  // the value is 0.d1d2.. x 10^(exponent + 1)
+};
+
+Digits split_scientific(std::string_view text) {
+  Digits out;
+  std::size_t i = 0;
+  if (text[i] == '-') {
+    out.negative = true;
+    ++i;
+  }
+  const std::size_t e = text.find('e');
+  for (; i < e; ++i) {
+    if (text[i] != '.') out.digits += text[i];
+  }
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  out.exponent);
+  return out;
+}
+
+// 1.5e16 and 1e-5: no "+" and no zero padding.
+std::string exponent_form(const Digits& d) {
+  std::string out = d.negative ? "-" : "";
+  out += d.digits[0];
+  if (d.digits.size() > 1) {
+    out += '.';
+    out += d.digits.substr(1);
+  }
+  out += 'e';
+  out += std::to_string(d.exponent);
+  return out;
+}
+
+// The same digits with the point placed, and at least one digit after it.
+std::string positional_form(const Digits& d) {
+  std::string out = d.negative ? "-" : "";
+  const int point = d.exponent + 1;  // digits before the point
+  const auto count = static_cast<int>(d.digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += d.digits;
+    return out;
+  }
+  if (point >= count) {
+    out += d.digits;
+    out.append(static_cast<std::size_t>(point - count), '0');
+    out += ".0";
+    return out;
+  }
+  out += d.digits.substr(0, static_cast<std::size_t>(point));
+  out += '.';
+  out += d.digits.substr(static_cast<std::size_t>(point));
+  return out;
+}
+
+}  // namespace
+
+std::string_view glsl_type_name(std::uint8_t value_type) {
+  check(value_type < kTypeNames.size(), "no value type");
+  return kTypeNames[value_type];
+}
+
+std::string zero_literal(std::uint8_t value_type) {
+  switch (value_type) {
+    case 0:
+      return "0.0";
+    case kToneType:
+      return "-1";
+    default:
+      return filled("{}(0.0)", {glsl_type_name(value_type)});
+  }
+}
+
+std::string float_literal(double value) {
+  const auto single = static_cast<float>(value);
+  if (!std::isfinite(single)) return "0.0";
+  // The shortest digits that read back as the same float, placed by hand: the fixed form of
+  // to_chars would print every digit of a large float's exact value.
+  std::array<char, kFloatTextRoom> buffer{};
+  const std::to_chars_result written = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                                     single, std::chars_format::scientific);
+  check(written.ec == std::errc(), "float text does not fit");
+  const Digits digits = split_scientific(
+      std::string_view(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data())));
+  const double magnitude = std::fabs(static_cast<double>(single));
+  const bool exponent = magnitude != 0.0 && (magnitude >= 1e16 || magnitude < 1e-4);
+  return exponent ? exponent_form(digits) : positional_form(digits);
+}
+
+std::string int_literal(std::int32_t value) {
+  return decimal(value);
+}
+
+std::string lane_text(ShaderDialect dialect, std::uint32_t lane) {
+  const std::string group = decimal(lane / 4);
+  const std::string_view component = kComponents[lane % 4];
+  if (dialect == ShaderDialect::legacy_150) {
+    return filled("{}{}.{}", {"NameplateLanes", group, component});
+  }
+  return filled("{}[{}].{}", {"NameplateLanes", group, component});
+}
+
+std::string lane_expression(ShaderDialect dialect, double lane) {
+  const std::int32_t whole = eval_int32(lane);
+  const std::uint32_t l = std::isfinite(lane) && whole >= 1
+                              ? std::min(static_cast<std::uint32_t>(whole), kLastLane)
+                              : 0;
+  return lane_text(dialect, l);
+}
+
+std::string convert_expression(std::string_view text, std::uint8_t from, std::uint8_t to) {
+  if (from == to) return std::string(text);
+  if (from == kToneType) {
+    return convert_expression(filled("nTone({})", {text}),
+                              static_cast<std::uint8_t>(ValueType::vec4), to);
+  }
+  if (to == kToneType) return filled(from == 0 ? "int({})" : "int({}.x)", {text});
+  const std::size_t have = components_of(from);
+  const std::size_t want = components_of(to);
+  if (from == 0) return filled("{}({})", {glsl_type_name(to), text});
+  if (want < have) {
+    std::string letters;
+    for (std::size_t c = 0; c < want; ++c) letters += kComponents[c];
+    return filled("{}.{}", {text, letters});
+  }
+  std::string out = filled("{}({}", {glsl_type_name(to), text});
+  for (std::size_t c = have; c < want; ++c) out += ", 0.0";
+  out += ')';
+  return out;
+}
+
+std::int32_t tone_reference_number(double reference, std::span<const std::uint8_t> tone_groups) {
+  const std::int64_t whole = eval_int64(reference);
+  if (whole < 0) return -1;
+  const std::int64_t slot = whole / 16;
+  const std::int64_t tone = whole % 16;
+  const auto found = std::find_if(tone_groups.begin(), tone_groups.end(),
+                                  [&](std::uint8_t group) { return group == slot; });
+  if (found == tone_groups.end()) return -1;
+  return static_cast<std::int32_t>(16 * (found - tone_groups.begin()) + tone);
+}
+
+}  // namespace brisklume
