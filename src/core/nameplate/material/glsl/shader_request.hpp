@@ -45,6 +45,8 @@ struct ShaderRequest {
 };
 
 ShaderRequest build_shader_request(const MaterialGraph& graph, ShaderDialect dialect);
+// The request points at the graph: a temporary would be gone before the generation.
+ShaderRequest build_shader_request(const MaterialGraph&& graph, ShaderDialect dialect) = delete;
 
 // The body range an op of kind SampleAt or Repeat names, clamped to `op_count`; it is kept only
 // when start < end.

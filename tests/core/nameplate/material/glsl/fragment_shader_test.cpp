@@ -266,3 +266,41 @@ TEST(FragmentShader, GenerationIsRepeatableAndRefusesUnknownDialects) {
 
 }  // namespace
 }  // namespace brisklume
+
+namespace brisklume {
+namespace {
+
+std::size_t count_of(const std::string& text, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// GL 3.x promises a fragment shader 1024 uniform components, 256 vec4s. The loose uniforms of
+// legacy_150 (11 + 16 per tone group) pass that bound from 16 tone groups on, and so does the
+// tone array of compat_130 with the other 13 vec4s: such a material may not link on a driver
+// at the minimum. Materials keep their tone groups; the bound is documented here.
+TEST(FragmentShader, LooseUniformCountsPerToneGroups) {
+  for (const std::size_t groups : {std::size_t{0}, std::size_t{15}, std::size_t{16}}) {
+    MaterialGraph graph;
+    for (std::size_t k = 0; k < groups; ++k)
+      graph.tone_groups.push_back(static_cast<std::uint8_t>(k));
+    const std::string legacy =
+        generate_fragment_shader(build_shader_request(graph, ShaderDialect::legacy_150));
+    const std::size_t loose =
+        count_of(legacy, "\nuniform vec4 ") + count_of(legacy, "\nuniform ivec4 ");
+    // The material's 11 + 16 G, plus ColorModulator and FogColor of the header.
+    EXPECT_EQ(loose, 11 + 16 * groups + 2);
+    EXPECT_EQ(loose > 256, groups >= 16) << groups;
+    const std::string compat =
+        generate_fragment_shader(build_shader_request(graph, ShaderDialect::compat_130));
+    EXPECT_EQ(compat.find("uniform vec4 NameplateTones[" + std::to_string(16 * groups) + "];") !=
+                  std::string::npos,
+              groups > 0);
+  }
+}
+
+}  // namespace
+}  // namespace brisklume
