@@ -13,6 +13,7 @@ packages=(
   zip unzip
   ccache  # reuses objects across builds and clones
   python3  # the module layering check
+  glslang-tools  # compiles and links the generated material shaders
 )
 
 missing=()
