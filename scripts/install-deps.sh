@@ -14,6 +14,7 @@ packages=(
   ccache  # reuses objects across builds and clones
   python3  # the module layering check
   glslang-tools  # compiles and links the generated material shaders
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri  # renders them with Mesa, no window system
 )
 
 missing=()

@@ -2,6 +2,10 @@
 // The materials every dialect's shaders are compiled, linked and rendered with: together they use
 // all 60 node kinds, an outline, a coverage, the additive blend, emission, smooth positions, loop
 // kinds 0 to 2, 0 to 4 textures, sprites and tones. Free of GoogleTest.
+//
+// Like a lowered graph, every socket with an implicit source or a constant default is fed by an
+// op (the CPU evaluator reads a missing input as zero); the shader's own defaults are covered by
+// the expected-text tests.
 #include <string>
 #include <vector>
 
@@ -23,6 +27,9 @@ inline std::vector<ShaderMaterial> shader_materials() {
   constexpr ValueType v4 = ValueType::vec4;
   constexpr ValueType tone = ValueType::slot;
   std::vector<ShaderMaterial> out;
+  // The implicit sources a lowered graph gives unconnected sockets.
+  const auto cell = [](OpGraph& g) { return g.add(PixelCell, v2); };
+  const auto tag = [](OpGraph& g) { return g.add(TagUV, v2); };
   const auto colour = [](OpGraph& g, std::uint16_t r, std::uint16_t gr, std::uint16_t b,
                          std::uint16_t a) {
     return g.add(Combine, v4, {r, gr, b, a});
@@ -127,10 +134,10 @@ inline std::vector<ShaderMaterial> shader_materials() {
   }
   {  // Dither, checker, stripes and a gradient, with their implicit inputs.
     OpGraph g;
-    const std::uint16_t a = g.add(Bayer, f);
-    const std::uint16_t b = g.add(Checker, f, kNoInputs, {3, 0, 0, 0});
-    const std::uint16_t c = g.add(Stripes, f, kNoInputs, {5, 2, 1, 2});
-    const std::uint16_t d = g.add(Gradient, f, {n, g.vec2(0.1, 0.1), g.vec2(0.9, 0.5), n});
+    const std::uint16_t a = g.add(Bayer, f, {cell(g), n, n, n});
+    const std::uint16_t b = g.add(Checker, f, {cell(g), n, n, n}, {3, 0, 0, 0});
+    const std::uint16_t c = g.add(Stripes, f, {cell(g), n, n, n}, {5, 2, 1, 2});
+    const std::uint16_t d = g.add(Gradient, f, {tag(g), g.vec2(0.1, 0.1), g.vec2(0.9, 0.5), n});
     g.output(colour(g, a, g.add(mix, f, {b, c, d, n}), d, g.number(1)));
     out.push_back({"patterns", g.graph});
   }
@@ -138,19 +145,20 @@ inline std::vector<ShaderMaterial> shader_materials() {
     OpGraph g;
     g.graph.tone_groups = {1, 4};
     const std::uint16_t fixed = g.add(Slot, tone, kNoInputs, {0x43, 0, 0, 0});
-    const std::uint16_t level = g.add(Gradient, f);
+    const std::uint16_t level = g.add(Gradient, f, {tag(g), g.vec2(0, 0), g.vec2(1, 0), n});
     const std::uint16_t q = g.add(Quantize, tone, {level, n, n, n}, {1, 6, 0, 0});
-    const std::uint16_t dq = g.add(DitherQuantize, tone, {level, n, n, n}, {4, 4, 0, 0});
-    const std::uint16_t cy = g.add(Cycle, tone, {level, n, n, n}, {1, 5, 0, 0});
-    const std::uint16_t pick = g.add(Select, tone, {g.add(Bayer, f), q, dq, n});
+    const std::uint16_t dq = g.add(DitherQuantize, tone, {level, cell(g), n, n}, {4, 4, 0, 0});
+    const std::uint16_t cy = g.add(Cycle, tone, {level, g.add(Frame, f), n, n}, {1, 5, 0, 0});
+    const std::uint16_t pick = g.add(Select, tone, {g.add(Bayer, f, {cell(g), n, n, n}), q, dq, n});
     const std::uint16_t as_colour = g.add(Slot, v4, {cy, n, n, n});
-    const std::uint16_t light = g.add(Lighten, v4, {pick, g.number(0.25), n, n});
+    const std::uint16_t light =
+        g.add(Lighten, v4, {g.add(Slot, v4, {pick, n, n, n}), g.number(0.25), n, n});
     const std::uint16_t dark = g.add(Darken, v4, {as_colour, g.number(0.5), n, n});
-    const std::uint16_t hsv = g.add(Hsv, v4, {level, g.number(0.5), n, n});
+    const std::uint16_t hsv = g.add(Hsv, v4, {level, g.number(0.5), g.number(1), n});
     const std::uint16_t both =
         g.add(mix, v4, {light, dark, g.constant(v4, {0.5, 0.5, 0.5, 0.5}), n});
     const std::uint16_t shaded =
-        g.add(Select, v4, {g.add(Checker, f, kNoInputs, {4, 0, 0, 0}), both, hsv, n});
+        g.add(Select, v4, {g.add(Checker, f, {cell(g), n, n, n}, {4, 0, 0, 0}), both, hsv, n});
     const std::uint16_t alpha =
         g.add(Alpha, v4, {shaded, g.add(step, f, {g.number(0.3), level, n, n}), n, n});
     g.output(g.add(max, v4, {alpha, g.add(Slot, v4, {fixed, n, n, n}), n, n}));
@@ -160,7 +168,7 @@ inline std::vector<ShaderMaterial> shader_materials() {
   {  // A rounded body edge, filled and outer.
     OpGraph g;
     g.graph.lanes.resize(10);
-    const std::uint16_t fill = g.add(BodyEdge, f, kNoInputs, {0, 0, 0, 0});
+    const std::uint16_t fill = g.add(BodyEdge, f, {g.add(PixelPos, v2), n, n, n}, {0, 0, 0, 0});
     const std::uint16_t outer = g.add(BodyEdge, f, {g.add(PixelPos, v2), n, n, n}, {5, 1, 0, 0});
     g.output(colour(g, g.add(step, f, {fill, g.number(0), n, n}),
                     g.add(step, f, {outer, g.number(0), n, n}), g.number(0.5), g.number(1)));
@@ -219,7 +227,7 @@ inline std::vector<ShaderMaterial> shader_materials() {
     g.graph.sprites = {sprite, sprite};
     const std::uint16_t at = g.add(mul, v2, {g.add(PixelPos, v2), g.vec2(0.5, 0.5), n, n});
     const std::uint16_t a = g.add(Sprite, tone, {at, g.add(Frame, f), n, n}, {1, 0, 0, 0});
-    const std::uint16_t b = g.add(Sprite, tone, kNoInputs, {0, 0, 0, 0});
+    const std::uint16_t b = g.add(Sprite, tone, {cell(g), g.number(0), n, n}, {0, 0, 0, 0});
     g.output(g.add(max, v4, {g.add(Slot, v4, {a, n, n, n}), g.add(Slot, v4, {b, n, n, n}), n, n}));
     g.graph.loop_kind = 1;
     g.graph.loop_period = 2;
@@ -232,7 +240,7 @@ inline std::vector<ShaderMaterial> shader_materials() {
                                               {AtlasSpriteName{"minecraft:block/stone"}},
                                               {BundleTextureIndex{1}}};
     g.graph.textures.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
-    std::uint16_t sum = g.add(BundleTexture, v4, kNoInputs, {0, 0, 0, 0});
+    std::uint16_t sum = g.add(BundleTexture, v4, {tag(g), n, n, n}, {0, 0, 0, 0});
     const NodeKind kinds[] = {BundleTexture, VanillaTexture, AtlasSprite, BundleTexture};
     for (std::size_t e = 1; e < count; ++e) {
       const std::uint16_t uv = g.add(mul, v2, {g.add(TagUV, v2), g.vec2(2, 2), n, n});
@@ -245,7 +253,7 @@ inline std::vector<ShaderMaterial> shader_materials() {
     OpGraph g;
     const std::uint16_t c = g.constant(v4, {1, 0.5, 0.25, 0.75});
     g.output(c);
-    g.graph.coverage = g.add(Checker, f, kNoInputs, {2, 0, 0, 0});
+    g.graph.coverage = g.add(Checker, f, {cell(g), n, n, n}, {2, 0, 0, 0});
     g.graph.emissive = 1;
     g.graph.blend = 1;
     out.push_back({"coverage_additive", g.graph});
@@ -256,12 +264,12 @@ inline std::vector<ShaderMaterial> shader_materials() {
     const std::uint16_t a = g.constant(v3, {1, 0, 0, 0});
     const std::uint16_t b = g.constant(v3, {0, 0, 1, 0});
     const std::uint16_t s =
-        g.add(Select, v3, {g.add(Checker, f, kNoInputs, {2, 0, 0, 0}), a, b, n});
+        g.add(Select, v3, {g.add(Checker, f, {cell(g), n, n, n}, {2, 0, 0, 0}), a, b, n});
     g.output(g.add(Combine, v4,
                    {g.add(Component, f, {s, n, n, n}, {0, 0, 0, 0}),
                     g.add(Component, f, {s, n, n, n}, {1, 0, 0, 0}),
                     g.add(Component, f, {s, n, n, n}, {2, 0, 0, 0}),
-                    g.add(Stripes, f, kNoInputs, {4, 1, 1, 0})}));
+                    g.add(Stripes, f, {cell(g), n, n, n}, {4, 1, 1, 0})}));
     g.graph.emissive = 1;
     g.graph.outline = 0x05;
     out.push_back({"emissive_outline", g.graph});
