@@ -3,8 +3,10 @@
 // loop analysis: no crash, only error issues with valid UTF-8 paths and details, nodes whose links
 // stay in the node list and an order with every node after its feeders, and any graph keeping the
 // rules every produced graph keeps. Every produced graph is then rendered on the CPU over an 8 x 8
-// region at two frames, with lanes, tones and placement drawn from the input's hash. Each stage's
-// checks are a function of their own, so that a later stage adds one call.
+// region at two frames, with lanes, tones and placement drawn from the input's hash, and its
+// fragment shader generated in all six dialects; where the opacity test calls the output opaque,
+// no rendered pixel may be transparent. Each stage's checks are a function of their own, so that
+// a later stage adds one call.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include "json/json_limited.hpp"
 #include "nameplate/material/cpu/job_textures.hpp"
 #include "nameplate/material/cpu/material_region.hpp"
+#include "nameplate/material/glsl/fragment_shader.hpp"
+#include "nameplate/material/glsl/op_value_class.hpp"
 #include "nameplate/material/material_reader.hpp"
 #include "nameplate/material/material_typing.hpp"
 #include "util/hash.hpp"
@@ -97,9 +101,28 @@ double random_lane(std::uint64_t& state) {
   }
 }
 
-// Renders the graph over an 8 x 8 area at two frames: the right size, and the same pixels when
-// rendered again.
+// Every dialect's fragment shader, the same text when generated again.
+void check_shaders(const MaterialGraph& graph) {
+  for (std::uint8_t d = 0; d < kShaderDialectCount; ++d) {
+    const auto dialect = static_cast<ShaderDialect>(d);
+    const std::string text = generate_fragment_shader(build_shader_request(graph, dialect));
+    require(!text.empty());
+    require(text == generate_fragment_shader(build_shader_request(graph, dialect)));
+  }
+}
+
+// The depth pre-pass flag as the shaders report asks it: not for an additive blend, a coverage
+// or a missing output (sksl, also skipped there, asks nothing else).
+bool claimed_opaque(const MaterialGraph& graph) {
+  if (graph.blend == 1 || graph.coverage || graph.output == kNoOpSlot) return false;
+  std::vector<std::uint8_t> memo(graph.ops.size(), kOpClassUndecided);
+  return op_value_class(graph, memo, graph.output, 0);
+}
+
+// Renders the graph over an 8 x 8 area at two frames: the right size, the same pixels when
+// rendered again, and every pixel opaque when the opacity test says so.
 void check_render(const MaterialGraph& graph, std::string_view text) {
+  const bool opaque = claimed_opaque(graph);
   std::uint64_t state = fnv1a64(text);
   std::vector<std::uint32_t> tones(splitmix64_next(state) % 48);
   for (std::uint32_t& tone : tones) tone = static_cast<std::uint32_t>(splitmix64_next(state));
@@ -124,6 +147,9 @@ void check_render(const MaterialGraph& graph, std::string_view text) {
         render_material_region(graph, uniforms, textures, lookup);
     require(pixels.size() == 64);
     require(pixels == render_material_region(graph, uniforms, textures, lookup));
+    if (opaque) {
+      for (const std::uint32_t pixel : pixels) require(pixel >> 24 == 255);
+    }
   }
 }
 
@@ -147,7 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!graph || !report.has_errors());
     if (graph) {
       require(testing::material_graph_violations(*graph).empty());
-      if (!keep_all) check_render(*graph, text);
+      if (!keep_all) {
+        check_render(*graph, text);
+        check_shaders(*graph);
+      }
       // Every lane of an expression names a program the read compiled.
       for (const MaterialLane& lane : graph->lanes) {
         require(lane.source != static_cast<std::uint8_t>(LaneSource::expression) ||

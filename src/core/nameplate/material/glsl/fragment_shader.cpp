@@ -17,6 +17,7 @@ namespace brisklume {
 namespace {
 
 constexpr std::size_t kShaderTextures = 4;
+constexpr std::size_t kShaderTextReserve = 16384;
 // The single-precision value nearest 0.5 / 255: below it a pixel counts as uncovered.
 constexpr std::string_view kMinAlpha = "0.0019607844";
 
@@ -188,6 +189,8 @@ std::string generate_fragment_shader(ShaderRequest request) {
 
   // Phase 2: the text, top to bottom.
   std::string out;
+  // Every shader of the benchmark materials fits; larger ones grow as usual.
+  out.reserve(kShaderTextReserve);
   append_fragment_header(out, dialect, request.screen);
   append_uniforms(out, request, tones);
   append_samplers(out, request);

@@ -74,6 +74,11 @@ std::string function_call(ShaderRequest& request, const MaterialOp& op, std::str
   return call(name, {args[0], args[1], args[2]});
 }
 
+// r<slot>, the variable of an op's result.
+std::string slot_name(std::uint16_t slot) {
+  return filled("r{}", {std::to_string(slot)});
+}
+
 std::string with_prelude(ShaderRequest& request, std::uint8_t id, std::string text) {
   require_prelude(request, id);
   return text;
@@ -171,10 +176,11 @@ std::string sample_at(ShaderRequest& request, const MaterialOp& op) {
   // Every node of an empty body was hoisted before the op: the source holds the value already.
   if (!range) return slot_expression(request, op.inputs[2], expression_type(request, op));
   std::string pos = "pos";
-  if (op.inputs[0] != kNoOpSlot) pos = "pos + " + slot_expression(request, op.inputs[0], kVec2);
+  if (op.inputs[0] != kNoOpSlot)
+    pos = filled("pos + {}", {slot_expression(request, op.inputs[0], kVec2)});
   std::string frame = "frame";
   if (op.inputs[1] != kNoOpSlot) {
-    frame = "frame + " + slot_expression(request, op.inputs[1], kFloat);
+    frame = filled("frame + {}", {slot_expression(request, op.inputs[1], kFloat)});
   }
   return filled("nBody{}({}, {}, index)", {std::to_string(*range), pos, frame});
 }
@@ -202,8 +208,9 @@ std::string texture(ShaderRequest& request, const MaterialOp& op) {
                         request.dialect == ShaderDialect::legacy_150;
   // Sampler2 is the light map of the numbered dialects.
   const std::string sampler =
-      numbered ? "Sampler" + decimal(static_cast<std::int64_t>(entry < 2 ? entry : entry + 1))
-               : "NameplateSampler" + e;
+      numbered
+          ? filled("Sampler{}", {decimal(static_cast<std::int64_t>(entry < 2 ? entry : entry + 1))})
+          : filled("NameplateSampler{}", {e});
   const bool atlas =
       op.kind == AtlasSprite || std::holds_alternative<AtlasSpriteName>(textures[entry].source);
   if (!atlas) {
@@ -326,7 +333,7 @@ std::string slot_expression(ShaderRequest& request, std::uint16_t slot, std::uin
   if (!usable_slot(request, slot)) return zero_literal(wanted);
   const std::uint8_t type = request.slot_types[slot];
   if (type == kTone && wanted != kTone) require_prelude(request, prelude_tone);
-  return convert_expression("r" + std::to_string(slot), type, wanted);
+  return convert_expression(slot_name(slot), type, wanted);
 }
 
 std::string input_expression(ShaderRequest& request, const MaterialOp& op, std::size_t input,
@@ -548,7 +555,7 @@ std::vector<std::string> emit_shader_statement(ShaderRequest& request, std::uint
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const MaterialOp& op = ops[i];
     if (op.slot == kNoOpSlot || request.op_regions[i] != region) continue;
-    const std::string name = "r" + std::to_string(op.slot);
+    const std::string name = slot_name(op.slot);
     if (op.kind == Repeat) {
       append_repeat(request, op, name, out);
       continue;

@@ -9,26 +9,32 @@ void append_filled(std::string& out, std::string_view pattern,
   std::size_t next = 0;
   std::size_t i = 0;
   while (i < pattern.size()) {
-    if (pattern[i] == '{' && i + 1 < pattern.size()) {
-      std::size_t number = next;
-      std::size_t width = 0;
-      if (pattern[i + 1] == '}') {
-        ++next;
-        width = 2;
-      } else if (pattern[i + 1] >= '0' && pattern[i + 1] <= '9' && i + 2 < pattern.size() &&
-                 pattern[i + 2] == '}') {
-        number = static_cast<std::size_t>(pattern[i + 1] - '0');
-        width = 3;
-      }
-      if (width != 0) {
-        check(number < args.size(), "shader text pattern wants more arguments");
-        out += *(args.begin() + number);
-        i += width;
-        continue;
-      }
+    // Whole runs without a brace at once: the fixed texts are long and have few places.
+    const std::size_t brace = pattern.find('{', i);
+    if (brace == std::string_view::npos) {
+      out.append(pattern.substr(i));
+      return;
     }
-    out += pattern[i];
-    ++i;
+    out.append(pattern.substr(i, brace - i));
+    i = brace;
+    std::size_t number = next;
+    std::size_t width = 0;
+    if (i + 1 < pattern.size() && pattern[i + 1] == '}') {
+      ++next;
+      width = 2;
+    } else if (i + 2 < pattern.size() && pattern[i + 1] >= '0' && pattern[i + 1] <= '9' &&
+               pattern[i + 2] == '}') {
+      number = static_cast<std::size_t>(pattern[i + 1] - '0');
+      width = 3;
+    }
+    if (width == 0) {
+      out += '{';
+      ++i;
+      continue;
+    }
+    check(number < args.size(), "shader text pattern wants more arguments");
+    out.append(*(args.begin() + number));
+    i += width;
   }
 }
 
