@@ -16,7 +16,6 @@ namespace brisklume {
 
 namespace {
 
-constexpr std::size_t kShaderTextures = 4;
 constexpr std::size_t kShaderTextReserve = 16384;
 // The single-precision value nearest 0.5 / 255: below it a pixel counts as uncovered.
 constexpr std::string_view kMinAlpha = "0.0019607844";
@@ -66,28 +65,11 @@ void append_uniforms(std::string& out, const ShaderRequest& request, std::uint64
   out += '\n';
 }
 
-std::string_view sampler_name_pattern(ShaderDialect dialect) {
-  switch (dialect) {
-    case ShaderDialect::core_330_ubo:
-    case ShaderDialect::legacy_150:
-      return "Sampler{}";
-    case ShaderDialect::sksl:
-      return "NameplateTexture{}";
-    default:
-      return "NameplateSampler{}";
-  }
-}
-
 void append_samplers(std::string& out, const ShaderRequest& request) {
   const std::size_t textures = request.graph->textures.size();
-  const bool numbered = request.dialect == ShaderDialect::core_330_ubo ||
-                        request.dialect == ShaderDialect::legacy_150;
   const std::string_view type = request.dialect == ShaderDialect::sksl ? "shader" : "sampler2D";
   for (std::size_t e = 0; e < std::min(kShaderTextures, textures); ++e) {
-    // Sampler2 is the light map of the numbered dialects.
-    const std::size_t number = numbered && e >= 2 ? e + 1 : e;
-    append_filled(out, "uniform {} {};\n",
-                  {type, filled(sampler_name_pattern(request.dialect), {std::to_string(number)})});
+    append_filled(out, "uniform {} {};\n", {type, sampler_name(request.dialect, e)});
   }
   if (textures != 0) out += '\n';
 }

@@ -24,7 +24,6 @@ constexpr std::uint8_t kTone = static_cast<std::uint8_t>(ValueType::slot);
 constexpr std::array<std::string_view, 4> kComponents = {"x", "y", "z", "w"};
 // The first lane of a body edge's run of five: the run ends at lane 15.
 constexpr std::int32_t kLastBodyEdgeBase = 11;
-constexpr std::size_t kShaderTextures = 4;
 
 enum Reduce : std::uint64_t { reduce_sum = 0, reduce_min = 1, reduce_max = 2, reduce_first = 3 };
 
@@ -151,12 +150,11 @@ std::string noise_periods(const MaterialOp& op) {
 std::string tone_call(ShaderRequest& request, const MaterialOp& op, std::uint8_t id,
                       std::string_view name) {
   const std::int32_t slot = std::max(whole(op.values[0]), 0);
-  const std::vector<std::uint8_t>& groups = request.graph->tone_groups;
-  const auto found =
-      std::find_if(groups.begin(), groups.end(), [&](std::uint8_t group) { return group == slot; });
-  if (found == groups.end()) return "-1";
+  const std::optional<std::size_t> position =
+      tone_group_position(request.graph->tone_groups, static_cast<std::uint64_t>(slot));
+  if (!position) return "-1";
   require_prelude(request, id);
-  const std::string base = int_literal(static_cast<std::int32_t>(16 * (found - groups.begin())));
+  const std::string base = int_literal(static_cast<std::int32_t>(16 * *position));
   const std::string count = int_literal(at_least(op.values[1], 2, 1));
   const std::string first = input_expression(request, op, 0, kFloat);
   if (op.kind == Quantize) return call(name, {first, base, count});
@@ -204,13 +202,7 @@ std::string texture(ShaderRequest& request, const MaterialOp& op) {
     require_prelude(request, prelude_wrap);
     return filled("nTexture{}({})", {e, uv});
   }
-  const bool numbered = request.dialect == ShaderDialect::core_330_ubo ||
-                        request.dialect == ShaderDialect::legacy_150;
-  // Sampler2 is the light map of the numbered dialects.
-  const std::string sampler =
-      numbered
-          ? filled("Sampler{}", {decimal(static_cast<std::int64_t>(entry < 2 ? entry : entry + 1))})
-          : filled("NameplateSampler{}", {e});
+  const std::string sampler = sampler_name(request.dialect, entry);
   const bool atlas =
       op.kind == AtlasSprite || std::holds_alternative<AtlasSpriteName>(textures[entry].source);
   if (!atlas) {

@@ -164,12 +164,31 @@ std::string convert_expression(std::string_view text, std::uint8_t from, std::ui
 std::int32_t tone_reference_number(double reference, std::span<const std::uint8_t> tone_groups) {
   const std::int64_t whole = eval_int64(reference);
   if (whole < 0) return -1;
-  const std::int64_t slot = whole / 16;
   const std::int64_t tone = whole % 16;
+  const std::optional<std::size_t> position =
+      tone_group_position(tone_groups, static_cast<std::uint64_t>(whole / 16));
+  if (!position) return -1;
+  return static_cast<std::int32_t>(16 * *position + static_cast<std::size_t>(tone));
+}
+
+std::optional<std::size_t> tone_group_position(std::span<const std::uint8_t> tone_groups,
+                                               std::uint64_t slot) {
   const auto found = std::find_if(tone_groups.begin(), tone_groups.end(),
                                   [&](std::uint8_t group) { return group == slot; });
-  if (found == tone_groups.end()) return -1;
-  return static_cast<std::int32_t>(16 * (found - tone_groups.begin()) + tone);
+  if (found == tone_groups.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - tone_groups.begin());
+}
+
+std::string sampler_name(ShaderDialect dialect, std::size_t entry) {
+  switch (dialect) {
+    case ShaderDialect::core_330_ubo:
+    case ShaderDialect::legacy_150:
+      return filled("Sampler{}", {std::to_string(entry < 2 ? entry : entry + 1)});
+    case ShaderDialect::sksl:
+      return filled("NameplateTexture{}", {std::to_string(entry)});
+    default:
+      return filled("NameplateSampler{}", {std::to_string(entry)});
+  }
 }
 
 }  // namespace brisklume

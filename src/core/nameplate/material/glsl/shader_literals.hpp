@@ -1,7 +1,9 @@
 #pragma once
 // The small texts of shader expressions: number literals, zero values, GLSL type names, lane
 // reads and the conversions between value types (a tone number becomes a colour through nTone).
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +31,17 @@ std::string lane_expression(ShaderDialect dialect, double lane);
 
 // `text` of type `from` read as type `to`.
 std::string convert_expression(std::string_view text, std::uint8_t from, std::uint8_t to);
+
+// The first position of a palette slot in the graph's tone groups.
+std::optional<std::size_t> tone_group_position(std::span<const std::uint8_t> tone_groups,
+                                               std::uint64_t slot);
+
+// Texture entries past this many get no sampler.
+inline constexpr std::size_t kShaderTextures = 4;
+
+// The sampler of texture entry e: Sampler0, 1, 3, 4 in core_330_ubo and legacy_150 (Sampler2 is
+// their light map), NameplateTexture<e> in sksl, NameplateSampler<e> otherwise.
+std::string sampler_name(ShaderDialect dialect, std::size_t entry);
 
 // The shader tone number of a CPU tone reference (palette slot * 16 + tone), -1 for none.
 std::int32_t tone_reference_number(double reference, std::span<const std::uint8_t> tone_groups);

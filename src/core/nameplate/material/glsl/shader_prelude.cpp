@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "nameplate/material/glsl/shader_literals.hpp"
 #include "nameplate/material/glsl/shader_text.hpp"
 
 namespace brisklume {
@@ -94,14 +95,6 @@ constexpr std::string_view kTextureFunction =
     "vec4 nTexture{}(vec2 uv) {\n    vec4 rect = {};\n    vec2 size = max(rect.zw, "
     "vec2(1.0));\n    vec2 t = floor(uv * rect.zw);\n    t -= size * floor(t / size);\n    "
     "return vec4(unpremul({}.eval(rect.xy + t + 0.5)));\n}\n";
-
-std::optional<std::size_t> tone_group_position(std::span<const std::uint8_t> tone_groups,
-                                               std::uint64_t slot) {
-  const auto found = std::find_if(tone_groups.begin(), tone_groups.end(),
-                                  [&](std::uint8_t group) { return group == slot; });
-  if (found == tone_groups.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - tone_groups.begin());
-}
 
 }  // namespace
 
