@@ -143,7 +143,9 @@ void build_ranges(EvalContext& context) {
     if (owner != kNoOwner) ++context.ops[owner].range_count;
   }
   std::uint32_t first = 0;
+  std::uint32_t scratch = 0;
   for (EvalOp& op : context.ops) {
+    if (owns_range(static_cast<NodeKind>(op.kind))) op.scratch = scratch++;
     op.range_first = first;
     first += op.range_count;
     op.range_count = 0;
@@ -155,6 +157,7 @@ void build_ranges(EvalContext& context) {
     EvalOp& range = context.ops[owner];
     context.range_ops[range.range_first + range.range_count++] = i;
   }
+  context.scratch_count = scratch;
 }
 
 double coordinate_difference(std::int32_t a, std::int32_t b) {
@@ -192,6 +195,7 @@ EvalContext make_eval_context(const MaterialGraph& graph, const MaterialUniformI
     decode_arguments(op, graph, textures, uniforms);
   }
   build_ranges(context);
+  reserve_range_lanes(context, 1);
 
   const PlateRect& area = uniforms.area;
   const PlateRect& body = uniforms.body;
@@ -208,8 +212,18 @@ const MaterialValue& slot_value(const EvalContext& context, std::uint32_t slot) 
   return context.values[std::min(slot, context.slot_count)];
 }
 
+void reserve_range_lanes(EvalContext& context, std::uint32_t lanes) {
+  const std::size_t size = std::size_t{context.scratch_count} * lanes;
+  context.lane_capacity = lanes;
+  context.range_pixels.assign(size, PixelInput{});
+  context.range_values.assign(size, MaterialValue{});
+  context.range_done.assign(size, 0);
+}
+
 void clear_slot_values(EvalContext& context) {
-  std::fill(context.values.begin(), context.values.end(), MaterialValue{});
+  const std::size_t slots =
+      std::min<std::size_t>(context.values.size(), std::size_t{context.slot_count} + 2);
+  std::fill_n(context.values.begin(), slots, MaterialValue{});
 }
 
 }  // namespace brisklume

@@ -37,6 +37,8 @@ struct EvalOp {
   std::uint8_t kind = 0;        // the NodeKind byte; above 59 stores zeros
   std::uint8_t value_type = 0;  // a ValueType
   std::uint8_t components = 0;  // of the value type, 0 for no type
+  // Bit k set: input k holds one value per lane (a lane block), else one value for every lane.
+  std::uint8_t lane_inputs = 0;
   // Converted arguments by kind: Noise and Fbm seed, periods and octaves; Hash seed; Checker,
   // Stripes, Quantize, Cycle and Repeat whole-number arguments.
   std::array<std::int64_t, 4> ints{};
@@ -46,15 +48,25 @@ struct EvalOp {
   // SampleAt and Repeat: the owned ops, range_ops[range_first .. range_first + range_count).
   std::uint32_t range_first = 0;
   std::uint32_t range_count = 0;
+  // SampleAt and Repeat: which of the context's range scratch blocks is theirs.
+  std::uint32_t scratch = 0;
 };
 
 struct EvalContext {
   const MaterialGraph* graph = nullptr;
   const MaterialUniformInput* uniforms = nullptr;
   std::span<const PlateTexture> bundle_textures{};
-  // One per slot, then the zero slot and the spill slot.
+  // One per slot, then the zero slot and the spill slot; a region that renders blocks of pixels
+  // appends its lane blocks.
   std::vector<MaterialValue> values{};
   std::uint32_t slot_count = 0;
+  // The most lanes one evaluation runs over, and per SampleAt or Repeat op that many moved
+  // pixels, reduced values and finished flags, so that ranges allocate nothing.
+  std::uint32_t lane_capacity = 1;
+  std::uint32_t scratch_count = 0;  // SampleAt and Repeat ops
+  std::vector<PixelInput> range_pixels{};
+  std::vector<MaterialValue> range_values{};
+  std::vector<std::uint8_t> range_done{};
   std::vector<EvalOp> ops{};               // parallel to graph->ops
   std::vector<std::uint32_t> owner{};      // per op: its SampleAt or Repeat, or kNoOwner
   std::vector<std::uint32_t> range_ops{};  // the range lists back to back
@@ -74,7 +86,10 @@ EvalContext make_eval_context(const MaterialGraph& graph, const MaterialUniformI
 // The value of a slot, zeros for 0xFFFF or a slot beyond the slot count.
 const MaterialValue& slot_value(const EvalContext& context, std::uint32_t slot);
 
-// Clears every slot to zero, as a fresh context has it.
+// Makes room for `lanes` lanes in the range scratch blocks.
+void reserve_range_lanes(EvalContext& context, std::uint32_t lanes);
+
+// Clears every slot to zero, as a fresh context has it (lane blocks are not slots).
 void clear_slot_values(EvalContext& context);
 
 }  // namespace brisklume

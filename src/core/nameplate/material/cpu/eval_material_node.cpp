@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "nameplate/material/cpu/eval_numbers.hpp"
 #include "nameplate/material/cpu/value_noise.hpp"
@@ -18,7 +19,16 @@ constexpr std::uint32_t kLargestPaletteColor = 0x0FFFFFFFu;
 constexpr std::array<std::uint8_t, 16> kBayer = {0, 8,  2, 10, 12, 4, 14, 6,
                                                  3, 11, 1, 9,  15, 7, 13, 5};
 
-void run_ops(EvalContext& context, std::span<const std::uint32_t> ops, const PixelInput& pixel);
+// The pixels one evaluation runs over, each with its own lane of every lane block; `values` is
+// the context's, `ops` the op list whose positions address it.
+struct Lanes {
+  MaterialValue* values;
+  const EvalOp* ops;
+  const PixelInput* pixels;
+  std::size_t count;
+};
+
+void run_ops(EvalContext& context, std::span<const std::uint32_t> list, const Lanes& lanes);
 
 // b / 255 for every byte b, the same doubles the division gives, without a division per texel.
 constexpr std::array<double, 256> kByteUnit = [] {
@@ -86,11 +96,8 @@ double lane(const MaterialUniformInput& uniforms, double index) {
 // The kinds 14..32, over the op's components; the rest are 0. Spelled out per count so that the
 // components stay in registers.
 template <class Formula>
-void componentwise(MaterialValue& out, const EvalOp& op, const MaterialValue* values,
-                   Formula formula) {
-  const Vec4& a = values[op.inputs[0]].v;
-  const Vec4& b = values[op.inputs[1]].v;
-  const Vec4& c = values[op.inputs[2]].v;
+void componentwise(MaterialValue& out, const EvalOp& op, const Vec4& a, const Vec4& b,
+                   const Vec4& c, Formula formula) {
   switch (op.components) {
     case 1:
       return put(out, formula(a[0], b[0], c[0]));
@@ -251,63 +258,109 @@ std::span<const std::uint32_t> range_of(const EvalContext& context, const EvalOp
   return {context.range_ops.data() + op.range_first, op.range_count};
 }
 
-[[gnu::noinline]] void put_repeat(MaterialValue& out, EvalContext& context, const EvalOp& op,
-                                  const PixelInput& pixel) {
+// Where the range scratch of a SampleAt or Repeat op begins.
+std::size_t scratch_of(const EvalContext& context, const EvalOp& op) {
+  return std::size_t{op.scratch} * context.lane_capacity;
+}
+
+// Lane l of input k: lane blocks step one value per lane, shared values none.
+const MaterialValue* input_of(const Lanes& lanes, const EvalOp& op, std::size_t k) {
+  return lanes.values + op.inputs[k];
+}
+std::size_t input_step(const EvalOp& op, std::size_t k) {
+  return (op.lane_inputs >> k) & 1u;
+}
+
+// Runs the range once per repeat index over all lanes and reduces the body per lane. A lane
+// that found its first value keeps it; the range stops once every lane has.
+[[gnu::noinline]] void put_repeat(EvalContext& context, const EvalOp& op, const Lanes& lanes) {
   const bool tone = op.value_type == static_cast<std::uint8_t>(ValueType::slot);
-  Vec4 accumulator = {tone ? kNoTone : 0.0, 0.0, 0.0, 0.0};
+  const std::size_t n = lanes.count;
+  const std::size_t at = scratch_of(context, op);
+  PixelInput* moved = context.range_pixels.data() + at;
+  MaterialValue* accumulator = context.range_values.data() + at;
+  std::uint8_t* done = context.range_done.data() + at;
+  for (std::size_t l = 0; l < n; ++l) {
+    const PixelInput& pixel = lanes.pixels[l];
+    moved[l] = {pixel.x, pixel.y, pixel.frame, 0.0};
+    put(accumulator[l], tone ? kNoTone : 0.0);
+    done[l] = 0;
+  }
   const std::span<const std::uint32_t> range = range_of(context, op);
   const std::int64_t reduce = op.ints[1];
-  const MaterialValue& body_value = context.values[op.inputs[0]];
-  for (std::int64_t k = 0; k < op.ints[0]; ++k) {
-    run_ops(context, range, {pixel.x, pixel.y, pixel.frame, static_cast<double>(k)});
-    const Vec4& body = body_value.v;
-    switch (reduce) {
-      case reduce_sum:
-        for (std::size_t i = 0; i < op.components; ++i) accumulator[i] += body[i];
-        break;
-      case reduce_first: {
-        const double last = body[last_component(op)];
-        if (tone ? last >= 0.0 : last > 0.0) return put(out, body[0], body[1], body[2], body[3]);
-        break;
-      }
-      default:
-        if (k == 0) {
-          accumulator = body;
-        } else if (reduce == reduce_min) {
-          for (std::size_t i = 0; i < op.components; ++i) {
-            accumulator[i] = nan_min(accumulator[i], body[i]);
+  const MaterialValue* body_values = input_of(lanes, op, 0);
+  const std::size_t body_step = input_step(op, 0);
+  const Lanes inner{lanes.values, lanes.ops, moved, n};
+  std::size_t open = n;
+  for (std::int64_t k = 0; k < op.ints[0] && open > 0; ++k) {
+    for (std::size_t l = 0; l < n; ++l) moved[l].repeat_index = static_cast<double>(k);
+    run_ops(context, range, inner);
+    for (std::size_t l = 0; l < n; ++l) {
+      const Vec4& body = body_values[l * body_step].v;
+      Vec4& sum = accumulator[l].v;
+      switch (reduce) {
+        case reduce_sum:
+          for (std::size_t i = 0; i < op.components; ++i) sum[i] += body[i];
+          break;
+        case reduce_first: {
+          if (done[l] != 0) break;
+          const double last = body[last_component(op)];
+          if (tone ? last >= 0.0 : last > 0.0) {
+            sum = body;
+            done[l] = 1;
+            --open;
           }
-        } else {
-          for (std::size_t i = 0; i < op.components; ++i) {
-            accumulator[i] = nan_max(accumulator[i], body[i]);
-          }
+          break;
         }
-        break;
+        default:
+          if (k == 0) {
+            sum = body;
+          } else if (reduce == reduce_min) {
+            for (std::size_t i = 0; i < op.components; ++i) sum[i] = nan_min(sum[i], body[i]);
+          } else {
+            for (std::size_t i = 0; i < op.components; ++i) sum[i] = nan_max(sum[i], body[i]);
+          }
+          break;
+      }
     }
   }
-  put(out, accumulator[0], accumulator[1], accumulator[2], accumulator[3]);
+  MaterialValue* out = lanes.values + op.out;
+  for (std::size_t l = 0; l < n; ++l) {
+    const Vec4& sum = accumulator[l].v;
+    put(out[l], sum[0], sum[1], sum[2], sum[3]);
+  }
 }
 
-[[gnu::noinline]] void put_sample_at(MaterialValue& out, EvalContext& context, const EvalOp& op,
-                                     const PixelInput& pixel) {
-  const double dx = context.values[op.inputs[0]].v[0];
-  const double dy = context.values[op.inputs[0]].v[1];
-  const double frame_offset = context.values[op.inputs[1]].v[0];
-  run_ops(context, range_of(context, op),
-          {pixel.x + dx, pixel.y + dy, pixel.frame + frame_offset, pixel.repeat_index});
-  const Vec4& source = context.values[op.inputs[2]].v;
-  put(out, source[0], source[1], source[2], source[3]);
+[[gnu::noinline]] void put_sample_at(EvalContext& context, const EvalOp& op, const Lanes& lanes) {
+  const std::size_t n = lanes.count;
+  PixelInput* moved = context.range_pixels.data() + scratch_of(context, op);
+  const MaterialValue* offset = input_of(lanes, op, 0);
+  const MaterialValue* frame_offset = input_of(lanes, op, 1);
+  const std::size_t offset_step = input_step(op, 0);
+  const std::size_t frame_step = input_step(op, 1);
+  for (std::size_t l = 0; l < n; ++l) {
+    const PixelInput& pixel = lanes.pixels[l];
+    const Vec4& d = offset[l * offset_step].v;
+    moved[l] = {pixel.x + d[0], pixel.y + d[1], pixel.frame + frame_offset[l * frame_step].v[0],
+                pixel.repeat_index};
+  }
+  run_ops(context, range_of(context, op), {lanes.values, lanes.ops, moved, n});
+  const MaterialValue* source = input_of(lanes, op, 2);
+  const std::size_t source_step = input_step(op, 2);
+  MaterialValue* out = lanes.values + op.out;
+  for (std::size_t l = 0; l < n; ++l) {
+    const Vec4& v = source[l * source_step].v;
+    put(out[l], v[0], v[1], v[2], v[3]);
+  }
 }
 
-// Every case reads its inputs before it stores, so an op may even name its own slot as input.
-[[gnu::always_inline]] inline void eval_op(EvalContext& context, const EvalOp& op,
-                                           const PixelInput& pixel) {
-  const MaterialValue* values = context.values.data();
-  MaterialValue& out = context.values[op.out];
-  const Vec4& in0 = values[op.inputs[0]].v;
-  const Vec4& in1 = values[op.inputs[1]].v;
-  const Vec4& in2 = values[op.inputs[2]].v;
-  switch (static_cast<NodeKind>(op.kind)) {
+// One lane of every kind but SampleAt and Repeat. Every case reads its inputs before it stores,
+// so an op may even name its own slot as input.
+[[gnu::always_inline]] inline void eval_lane(const EvalContext& context, const EvalOp& op,
+                                             NodeKind kind, MaterialValue& out, const Vec4& in0,
+                                             const Vec4& in1, const Vec4& in2, const Vec4& in3,
+                                             const PixelInput& pixel) {
+  switch (kind) {
     case NodeKind::PixelPos:
       return put(out, pixel.x, pixel.y);
     case NodeKind::PixelCell:
@@ -345,56 +398,64 @@ std::span<const std::uint32_t> range_of(const EvalContext& context, const EvalOp
     case NodeKind::BodyEdge:
       return put(out, body_edge(context, op, in0));
     case NodeKind::abs:
-      return componentwise(out, op, values, [](double a, double, double) { return std::fabs(a); });
+      return componentwise(out, op, in0, in1, in2,
+                           [](double a, double, double) { return std::fabs(a); });
     case NodeKind::floor:
-      return componentwise(out, op, values, [](double a, double, double) { return std::floor(a); });
+      return componentwise(out, op, in0, in1, in2,
+                           [](double a, double, double) { return std::floor(a); });
     case NodeKind::frac:
-      return componentwise(out, op, values,
+      return componentwise(out, op, in0, in1, in2,
                            [](double a, double, double) { return a - std::floor(a); });
     case NodeKind::sin:
-      return componentwise(out, op, values, [](double a, double, double) { return std::sin(a); });
+      return componentwise(out, op, in0, in1, in2,
+                           [](double a, double, double) { return std::sin(a); });
     case NodeKind::cos:
-      return componentwise(out, op, values, [](double a, double, double) { return std::cos(a); });
+      return componentwise(out, op, in0, in1, in2,
+                           [](double a, double, double) { return std::cos(a); });
     case NodeKind::exp:
-      return componentwise(out, op, values, [](double a, double, double) { return std::exp(a); });
+      return componentwise(out, op, in0, in1, in2,
+                           [](double a, double, double) { return std::exp(a); });
     case NodeKind::add:
-      return componentwise(out, op, values, [](double a, double b, double) { return a + b; });
+      return componentwise(out, op, in0, in1, in2,
+                           [](double a, double b, double) { return a + b; });
     case NodeKind::sub:
-      return componentwise(out, op, values, [](double a, double b, double) { return a - b; });
+      return componentwise(out, op, in0, in1, in2,
+                           [](double a, double b, double) { return a - b; });
     case NodeKind::mul:
-      return componentwise(out, op, values, [](double a, double b, double) { return a * b; });
+      return componentwise(out, op, in0, in1, in2,
+                           [](double a, double b, double) { return a * b; });
     case NodeKind::div:
-      return componentwise(out, op, values,
+      return componentwise(out, op, in0, in1, in2,
                            [](double a, double b, double) { return b == 0.0 ? 0.0 : a / b; });
     case NodeKind::mod:
-      return componentwise(out, op, values, [](double a, double b, double) {
+      return componentwise(out, op, in0, in1, in2, [](double a, double b, double) {
         return b == 0.0 ? 0.0 : a - b * std::floor(a / b);
       });
     case NodeKind::min:
-      return componentwise(out, op, values,
+      return componentwise(out, op, in0, in1, in2,
                            [](double a, double b, double) { return nan_min(a, b); });
     case NodeKind::max:
-      return componentwise(out, op, values,
+      return componentwise(out, op, in0, in1, in2,
                            [](double a, double b, double) { return nan_max(a, b); });
     case NodeKind::step:
-      return componentwise(out, op, values,
+      return componentwise(out, op, in0, in1, in2,
                            [](double a, double b, double) { return b < a ? 0.0 : 1.0; });
     case NodeKind::pow:
-      return componentwise(out, op, values, [](double a, double b, double) {
+      return componentwise(out, op, in0, in1, in2, [](double a, double b, double) {
         return a > 0.0 ? std::pow(a, b) : 0.0;
       });
     case NodeKind::atan2:
-      return componentwise(out, op, values, [](double a, double b, double) {
+      return componentwise(out, op, in0, in1, in2, [](double a, double b, double) {
         return a == 0.0 && b == 0.0 ? 0.0 : std::atan2(a, b);
       });
     case NodeKind::clamp:
-      return componentwise(out, op, values,
+      return componentwise(out, op, in0, in1, in2,
                            [](double a, double b, double c) { return nan_min(nan_max(a, b), c); });
     case NodeKind::mix:
-      return componentwise(out, op, values,
+      return componentwise(out, op, in0, in1, in2,
                            [](double a, double b, double c) { return a * (1.0 - c) + b * c; });
     case NodeKind::smoothstep:
-      return componentwise(out, op, values, [](double a, double b, double c) {
+      return componentwise(out, op, in0, in1, in2, [](double a, double b, double c) {
         const double span = b - a;
         const double t = clamp_unit(span == 0.0 ? 0.0 : (c - a) / span);
         return t * t * (3.0 - 2.0 * t);
@@ -417,7 +478,7 @@ std::span<const std::uint32_t> range_of(const EvalContext& context, const EvalOp
     }
     case NodeKind::Combine: {
       const std::uint8_t n = op.components;
-      const double w = values[op.inputs[3]].v[0];
+      const double w = in3[0];
       return put(out, n > 0 ? in0[0] : 0.0, n > 1 ? in1[0] : 0.0, n > 2 ? in2[0] : 0.0,
                  n > 3 ? w : 0.0);
     }
@@ -467,9 +528,8 @@ std::span<const std::uint32_t> range_of(const EvalContext& context, const EvalOp
     case NodeKind::Alpha:
       return put(out, in0[0], in0[1], in0[2], in0[3] * in1[0]);
     case NodeKind::SampleAt:
-      return put_sample_at(out, context, op, pixel);
     case NodeKind::Repeat:
-      return put_repeat(out, context, op, pixel);
+      break;  // over all lanes at once, in eval_op
     case NodeKind::RepeatIndex:
       return put(out, pixel.repeat_index);
     case NodeKind::Sprite:
@@ -482,10 +542,52 @@ std::span<const std::uint32_t> range_of(const EvalContext& context, const EvalOp
   put(out, 0.0);
 }
 
+// One kind over every lane: the switch above folds to that kind's case, so the loop holds no
+// dispatch.
+template <NodeKind Kind>
+void run_kind(const EvalContext& context, const EvalOp& op, const Lanes& lanes) {
+  const MaterialValue* a = input_of(lanes, op, 0);
+  const MaterialValue* b = input_of(lanes, op, 1);
+  const MaterialValue* c = input_of(lanes, op, 2);
+  const MaterialValue* d = input_of(lanes, op, 3);
+  const std::size_t sa = input_step(op, 0);
+  const std::size_t sb = input_step(op, 1);
+  const std::size_t sc = input_step(op, 2);
+  const std::size_t sd = input_step(op, 3);
+  MaterialValue* out = lanes.values + op.out;
+  for (std::size_t l = 0; l < lanes.count; ++l) {
+    eval_lane(context, op, Kind, out[l], a[l * sa].v, b[l * sb].v, c[l * sc].v, d[l * sd].v,
+              lanes.pixels[l]);
+  }
+}
+
+using RunKind = void (*)(const EvalContext&, const EvalOp&, const Lanes&);
+
+template <std::size_t... Kinds>
+constexpr std::array<RunKind, sizeof...(Kinds)> kind_table(std::index_sequence<Kinds...>) {
+  return {&run_kind<static_cast<NodeKind>(Kinds)>...};
+}
+
+constexpr std::array<RunKind, kNodeKindCount> kRunKind =
+    kind_table(std::make_index_sequence<kNodeKindCount>{});
+
+void eval_op(EvalContext& context, const EvalOp& op, const Lanes& lanes) {
+  switch (static_cast<NodeKind>(op.kind)) {
+    case NodeKind::SampleAt:
+      return put_sample_at(context, op, lanes);
+    case NodeKind::Repeat:
+      return put_repeat(context, op, lanes);
+    default:
+      break;
+  }
+  if (op.kind < kRunKind.size()) return kRunKind[op.kind](context, op, lanes);
+  MaterialValue* out = lanes.values + op.out;
+  for (std::size_t l = 0; l < lanes.count; ++l) put(out[l], 0.0);
+}
+
 // The ranges and the region lists hold only indices of the op list, by construction.
-void run_ops(EvalContext& context, std::span<const std::uint32_t> ops, const PixelInput& pixel) {
-  const EvalOp* all = context.ops.data();
-  for (const std::uint32_t index : ops) eval_op(context, all[index], pixel);
+void run_ops(EvalContext& context, std::span<const std::uint32_t> list, const Lanes& lanes) {
+  for (const std::uint32_t index : list) eval_op(context, lanes.ops[index], lanes);
 }
 
 }  // namespace
@@ -501,12 +603,17 @@ void eval_material_node(EvalContext& context, std::span<const std::uint32_t> ops
   for (const std::uint32_t index : ops) {
     if (index >= context.ops.size()) raise_fault("material op index out of range");
   }
-  run_ops(context, ops, pixel);
+  run_trusted_ops(context, ops, pixel);
 }
 
 void run_trusted_ops(EvalContext& context, std::span<const std::uint32_t> ops,
                      const PixelInput& pixel) {
-  run_ops(context, ops, pixel);
+  run_ops(context, ops, {context.values.data(), context.ops.data(), &pixel, 1});
+}
+
+void run_trusted_lanes(EvalContext& context, std::span<const EvalOp> lane_ops,
+                       std::span<const std::uint32_t> ops, std::span<const PixelInput> pixels) {
+  run_ops(context, ops, {context.values.data(), lane_ops.data(), pixels.data(), pixels.size()});
 }
 
 }  // namespace brisklume

@@ -24,6 +24,12 @@ void eval_material_node(EvalContext& context, std::span<const std::uint32_t> ops
 void run_trusted_ops(EvalContext& context, std::span<const std::uint32_t> ops,
                      const PixelInput& pixel);
 
+// The same over many pixels at once, op by op: lane l of every lane block belongs to pixels[l].
+// `lane_ops` runs parallel to the context's op list and addresses lane blocks the context holds
+// (see plan_lane_blocks); the SampleAt and Repeat ranges need room for pixels.size() lanes.
+void run_trusted_lanes(EvalContext& context, std::span<const EvalOp> lane_ops,
+                       std::span<const std::uint32_t> ops, std::span<const PixelInput> pixels);
+
 // The colour of a tone reference: entry r of the tone colours for a whole r below their count
 // (truncated toward zero), else transparent black. -1, NaN and infinities give transparent black.
 MaterialValue resolve_tone(std::span<const std::uint32_t> tone_colors, double reference);

@@ -75,14 +75,44 @@ bool writes_tone(const MaterialGraph& graph) {
   return false;
 }
 
-std::uint32_t pixel_color(MaterialRegion& region) {
-  const EvalContext& context = region.context;
-  const MaterialGraph& graph = *context.graph;
-  if (graph.coverage && !(slot_value(context, *graph.coverage).x() > 0.0)) return 0;
-  MaterialValue color = slot_value(context, graph.output);
-  if (region.output_is_tone) color = resolve_tone(context.uniforms->tone_colors, color.x());
+// The colour of one pixel from its coverage (null without one) and output values.
+std::uint32_t pixel_color(const MaterialRegion& region, const MaterialValue* coverage,
+                          const MaterialValue& output) {
+  if (coverage != nullptr && !(coverage->x() > 0.0)) return 0;
+  MaterialValue color = output;
+  if (region.output_is_tone) color = resolve_tone(region.context.uniforms->tone_colors, color.x());
   if (!(color.w() >= kLeastAlpha)) return 0;
   return pack_rgba8(color);
+}
+
+std::uint32_t pixel_color(const MaterialRegion& region) {
+  const EvalContext& context = region.context;
+  const MaterialGraph& graph = *context.graph;
+  const MaterialValue* coverage = graph.coverage ? &slot_value(context, *graph.coverage) : nullptr;
+  return pixel_color(region, coverage, slot_value(context, graph.output));
+}
+
+// One row, a block of pixels at a time.
+void render_row_blocks(MaterialRegion& region, const PixelInput& first, std::int64_t columns,
+                       std::uint32_t* out) {
+  EvalContext& context = region.context;
+  LaneBlocks& blocks = region.blocks;
+  const bool covered = context.graph->coverage.has_value();
+  const MaterialValue* values = context.values.data();
+  const MaterialValue* output = values + blocks.output.position;
+  const MaterialValue* coverage = values + blocks.coverage.position;
+  for (std::int64_t c = 0; c < columns; c += blocks.lanes) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(blocks.lanes, columns - c));
+    for (std::size_t l = 0; l < n; ++l) {
+      blocks.pixels[l] = {first.x + static_cast<double>(c + static_cast<std::int64_t>(l)), first.y,
+                          first.frame, 0.0};
+    }
+    run_trusted_lanes(context, blocks.ops, region.pixel_ops, {blocks.pixels.data(), n});
+    for (std::size_t l = 0; l < n; ++l) {
+      *out++ = pixel_color(region, covered ? coverage + l * blocks.coverage.step : nullptr,
+                           output[l * blocks.output.step]);
+    }
+  }
 }
 
 // Renders `columns` x `rows` pixels whose first centre lies at `left`, `top`.
@@ -100,6 +130,11 @@ void render_rows(MaterialRegion& region, std::int64_t columns, std::int64_t rows
   std::size_t next = 0;
   for (std::int64_t r = 0; r < rows; ++r) {
     const double y = top + static_cast<double>(r);
+    if (region.blocks.lanes != 0) {
+      render_row_blocks(region, {left, y, frame, 0.0}, columns, out.data() + next);
+      next += static_cast<std::size_t>(columns);
+      continue;
+    }
     for (std::int64_t c = 0; c < columns; ++c) {
       run_trusted_ops(context, region.pixel_ops, {left + static_cast<double>(c), y, frame, 0.0});
       out[next++] = pixel_color(region);
@@ -134,6 +169,13 @@ MaterialRegion plan_material_region(const MaterialGraph& graph,
   region.height = height;
   list_ops(region);
   region.output_is_tone = writes_tone(graph);
+  const auto position = [&](std::uint32_t slot) {
+    return std::min(slot, region.context.slot_count);
+  };
+  if (!region.pixel_ops.empty()) {
+    region.blocks = plan_lane_blocks(region.context, region.pixel_ops, position(graph.output),
+                                     position(graph.coverage.value_or(kNoOpSlot)));
+  }
   if (graph.outline) {
     region.margin = 1;
     if (*graph.outline < kFirstLiteralColor) {

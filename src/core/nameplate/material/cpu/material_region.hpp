@@ -12,13 +12,15 @@
 //   render_region_pixels(region, pixels);
 //
 // Ops that do not depend on the pixel position run once per region (a region has one frame);
-// the others once per pixel. An outlined material evaluates a one-pixel margin around the area.
+// the others once per pixel, a block of pixels along a row at a time where the graph allows. An
+// outlined material evaluates a one-pixel margin around the area.
 // An empty area, or one of more than kMaxMaterialRegionPixels pixels, renders nothing.
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "nameplate/material/cpu/eval_context.hpp"
+#include "nameplate/material/cpu/lane_blocks.hpp"
 
 namespace brisklume {
 
@@ -41,10 +43,13 @@ struct MaterialRegion {
   bool output_is_tone = false;          // the output slot holds a tone reference
   std::uint32_t outline_color = 0;      // packed
   std::vector<std::uint32_t> buffer{};  // the margin-wide render of an outlined region
+  // The per-pixel ops over blocks of pixels; lanes 0 renders pixel by pixel, which gives the
+  // same pixels (setting it to 0 compares the two).
+  LaneBlocks blocks{};
 };
 
-// The per-region setup: slot values, decoded ops, ranges, the region and pixel lists and the
-// outline buffer.
+// The per-region setup: slot values, decoded ops, ranges, the region and pixel lists, the lane
+// blocks and the outline buffer.
 MaterialRegion plan_material_region(const MaterialGraph& graph,
                                     const MaterialUniformInput& uniforms,
                                     std::span<const PlateTexture> bundle_textures,
