@@ -84,8 +84,7 @@ double lane(const MaterialUniformInput& uniforms, double index) {
 }
 
 // Position relative to the area, in area sizes; an empty axis gives 0.
-[[gnu::noinline]] void put_area_uv(MaterialValue& out, const EvalContext& context, double x,
-                                   double y) {
+void put_area_uv(MaterialValue& out, const EvalContext& context, double x, double y) {
   const auto axis = [](double p, double origin, double size) {
     return size == 0.0 ? 0.0 : (p - origin) / size;
   };
@@ -124,7 +123,7 @@ void componentwise(MaterialValue& out, const EvalOp& op, const Vec4& a, const Ve
   }
 }
 
-[[gnu::noinline]] double body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
+double body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
   const std::array<double, 4>& body = context.body;
   const double size_x = body[2] - body[0];
   const double size_y = body[3] - body[1];
@@ -147,7 +146,7 @@ void componentwise(MaterialValue& out, const EvalOp& op, const Vec4& a, const Ve
   return std::sqrt(ox * ox + oy * oy) + nan_min(nan_max(qx, qy), 0.0) - r;
 }
 
-[[gnu::noinline]] void put_hsv(MaterialValue& out, double h, double s, double v) {
+void put_hsv(MaterialValue& out, double h, double s, double v) {
   const double hue = (h - std::floor(h)) * 6.0;
   const double sector = std::floor(hue);
   const double f = hue - sector;
@@ -175,20 +174,20 @@ double tone_reference(std::int64_t palette_slot, double tone) {
   return 16.0 * static_cast<double>(palette_slot) + tone;
 }
 
-[[gnu::noinline]] double quantize(const EvalOp& op, double level, double bias) {
+double quantize(const EvalOp& op, double level, double bias) {
   const std::int64_t count = op.ints[1];
   const double q = std::floor(level * static_cast<double>(count - 1) + bias);
   if (!std::isfinite(q)) return kNoTone;
   return tone_reference(op.ints[0], clamp_nan(q, 0.0, static_cast<double>(count - 1)));
 }
 
-[[gnu::noinline]] double cycle(const EvalOp& op, double index, double shift) {
+double cycle(const EvalOp& op, double index, double shift) {
   const double sum = std::floor(index) + std::floor(shift);
   if (!std::isfinite(sum)) return kNoTone;
   return tone_reference(op.ints[0], static_cast<double>(eval_wrap(eval_int64(sum), op.ints[1])));
 }
 
-[[gnu::noinline]] double stripes(const EvalOp& op, const Vec4& p) {
+double stripes(const EvalOp& op, const Vec4& p) {
   // Unsigned arithmetic wraps where a huge direction would overflow.
   const std::uint64_t s =
       static_cast<std::uint64_t>(op.ints[2]) *
@@ -205,7 +204,7 @@ double checker(double size, const Vec4& p) {
   return static_cast<double>(eval_int64(sum) & 1);
 }
 
-[[gnu::noinline]] double gradient(const Vec4& p, const Vec4& from, const Vec4& to) {
+double gradient(const Vec4& p, const Vec4& from, const Vec4& to) {
   const double dx = to[0] - from[0];
   const double dy = to[1] - from[1];
   const double dd = dx * dx + dy * dy;
@@ -213,7 +212,7 @@ double checker(double size, const Vec4& p) {
   return clamp_unit(((p[0] - from[0]) * dx + (p[1] - from[1]) * dy) / dd);
 }
 
-[[gnu::noinline]] double sprite_cell(const EvalOp& op, const Vec4& at, const Vec4& frame) {
+double sprite_cell(const EvalOp& op, const Vec4& at, const Vec4& frame) {
   const SpriteSheet* sprite = op.sprite;
   if (sprite == nullptr || sprite->frames.empty()) return kNoTone;
   const double cx = std::floor(at[0]);
@@ -233,7 +232,7 @@ double checker(double size, const Vec4& p) {
   return word > kLargestPaletteColor ? kNoTone : static_cast<double>(word);
 }
 
-[[gnu::noinline]] void put_texel(MaterialValue& out, const PlateTexture* texture, const Vec4& uv) {
+void put_texel(MaterialValue& out, const PlateTexture* texture, const Vec4& uv) {
   if (texture == nullptr) return put(out, 0.0);
   const std::int64_t width = texture->width;
   const std::int64_t height = texture->height;

@@ -1,6 +1,8 @@
 #include "nameplate/material/cpu/material_region.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -162,6 +164,142 @@ TEST(MaterialRegion, InnermostRangeOwnsItsOps) {
                                                        sample, kNoOwner}));
   // At x 0.5 moved by 10: (0 + 10.5) + (1 + 10.5) + (2 + 10.5).
   EXPECT_EQ(testing::evaluate_slot(g.graph, sample, {}, {0.5, 0.5, 0, 0}).x(), 34.5);
+}
+
+constexpr std::uint16_t kNo = kNoOpSlot;
+
+// Scalars r, g, b as an opaque colour.
+std::uint16_t opaque(OpGraph& g, std::uint16_t r, std::uint16_t gr, std::uint16_t b) {
+  const std::uint16_t one = g.number(1);
+  return g.add(NodeKind::Combine, ValueType::vec4, {r, gr, b, one});
+}
+
+// The column of the pixel cell, a per-pixel scalar.
+std::uint16_t column(OpGraph& g) {
+  const std::uint16_t cell = g.add(NodeKind::PixelCell, ValueType::vec2);
+  return g.add(NodeKind::Component, ValueType::scalar, {cell, kNo, kNo, kNo});
+}
+
+// A Repeat whose first hit comes at another index in every column (index - column > 0), beside a
+// noise sampled one row down and shown where the column is 3 or more.
+MaterialGraph ranges_per_pixel() {
+  OpGraph g;
+  const std::uint16_t tenth = g.number(0.1);
+  const std::uint16_t three = g.number(3);
+  const std::uint16_t down = g.vec2(0, 1);
+  const std::uint16_t scale = g.vec2(0.3, 0.3);
+  const std::uint16_t x = column(g);
+  const std::uint16_t k = g.add(NodeKind::RepeatIndex, ValueType::scalar);
+  const std::uint16_t over = g.add(NodeKind::sub, ValueType::scalar, {k, x, kNo, kNo});
+  const std::uint16_t first = g.add(NodeKind::Repeat, ValueType::scalar, {over, kNo, kNo, kNo},
+                                    {static_cast<double>(k), over + 1.0, 8, 3});
+  const std::uint16_t position = g.add(NodeKind::PixelPos, ValueType::vec2);
+  const std::uint16_t p = g.add(NodeKind::mul, ValueType::vec2, {position, scale, kNo, kNo});
+  const std::uint16_t noise =
+      g.add(NodeKind::Noise, ValueType::scalar, {p, kNo, kNo, kNo}, {3, 0, 0, 1});
+  const std::uint16_t sample = g.add(NodeKind::SampleAt, ValueType::scalar, {down, kNo, noise, kNo},
+                                     {static_cast<double>(position), noise + 1.0, 0, 0});
+  const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {first, tenth, kNo, kNo});
+  const std::uint16_t blue = g.add(NodeKind::mul, ValueType::scalar, {x, tenth, kNo, kNo});
+  g.output(opaque(g, red, sample, blue));
+  g.graph.coverage = g.add(NodeKind::sub, ValueType::scalar, {x, three, kNo, kNo});
+  return g.graph;
+}
+
+// Evaluated pixel by pixel, these read what an earlier pixel or iteration left in a slot, which
+// blocks cannot give.
+MaterialGraph reads_a_later_slot() {
+  OpGraph g;
+  const std::uint16_t tenth = g.number(0.1);
+  const std::uint16_t x = column(g);
+  const std::uint16_t early = g.add(NodeKind::add, ValueType::scalar, {x, kNo, kNo, kNo});
+  // Plus the tenth of the column before.
+  g.graph.ops[early].inputs[1] = g.add(NodeKind::mul, ValueType::scalar, {x, tenth, kNo, kNo});
+  const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {early, tenth, kNo, kNo});
+  g.output(opaque(g, red, red, red));
+  return g.graph;
+}
+
+MaterialGraph reads_its_own_slot() {
+  OpGraph g;
+  const std::uint16_t x = column(g);
+  const std::uint16_t sum = g.add(NodeKind::add, ValueType::scalar, {x, x, kNo, kNo});
+  g.graph.ops[sum].inputs[1] = sum;  // the columns so far
+  const std::uint16_t small = g.number(0.01);
+  const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {sum, small, kNo, kNo});
+  g.output(opaque(g, red, red, red));
+  return g.graph;
+}
+
+MaterialGraph reads_a_finished_range() {
+  OpGraph g;
+  const std::uint16_t tenth = g.number(0.1);
+  const std::uint16_t x = column(g);
+  const std::uint16_t k = g.add(NodeKind::RepeatIndex, ValueType::scalar);
+  const std::uint16_t over = g.add(NodeKind::sub, ValueType::scalar, {k, x, kNo, kNo});
+  g.add(NodeKind::Repeat, ValueType::scalar, {over, kNo, kNo, kNo},
+        {static_cast<double>(k), over + 1.0, 8, 3});
+  // `over` as the iteration that stopped left it.
+  const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {over, tenth, kNo, kNo});
+  g.output(opaque(g, red, red, red));
+  return g.graph;
+}
+
+MaterialGraph two_writers() {
+  OpGraph g;
+  const std::uint16_t tenth = g.number(0.1);
+  const std::uint16_t x = column(g);
+  const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {x, tenth, kNo, kNo});
+  const std::uint16_t again = g.add(NodeKind::mul, ValueType::scalar, {red, tenth, kNo, kNo});
+  g.graph.ops[again].slot = x;
+  g.output(opaque(g, red, x, red));
+  return g.graph;
+}
+
+MaterialGraph spills_per_pixel() {
+  MaterialGraph graph = ranges_per_pixel();
+  graph.ops[graph.ops.size() - 1].slot = kNo;  // the coverage computes nothing visible
+  graph.coverage.reset();
+  return graph;
+}
+
+MaterialGraph outlined() {
+  MaterialGraph graph = ranges_per_pixel();
+  graph.outline = 2;
+  return graph;
+}
+
+TEST(MaterialRegion, BlocksRenderThePixelsOfPixelByPixel) {
+  const std::vector<std::uint32_t> tones = {0xFF112233u, 0x80FFFFFFu, 0xFF00FF00u};
+  const struct {
+    const char* what;
+    MaterialGraph graph;
+    bool blocks;
+  } cases[] = {
+      {"ranges, coverage", ranges_per_pixel(), true},
+      {"outlined", outlined(), true},
+      {"spill slot", spills_per_pixel(), true},
+      {"a later slot", reads_a_later_slot(), false},
+      {"its own slot", reads_its_own_slot(), false},
+      {"a finished range", reads_a_finished_range(), false},
+      {"two writers", two_writers(), false},
+  };
+  for (const auto& c : cases) {
+    MaterialUniformInput uniforms;
+    uniforms.tone_colors = tones;
+    // Past one block of lanes, and from a negative origin.
+    uniforms.area = {-3, 1, 67 + static_cast<std::int32_t>(kMaxBlockLanes), 4};
+    MaterialRegion region = plan_material_region(c.graph, uniforms, {}, NoTextures{});
+    EXPECT_EQ(region.blocks.lanes != 0, c.blocks) << c.what;
+    Pixels blocks(region_pixel_count(region));
+    render_region_pixels(region, blocks);
+    region.blocks.lanes = 0;
+    Pixels pixel_by_pixel(blocks.size());
+    render_region_pixels(region, pixel_by_pixel);
+    EXPECT_EQ(blocks, pixel_by_pixel) << c.what;
+    EXPECT_NE(std::adjacent_find(blocks.begin(), blocks.end(), std::not_equal_to<>{}), blocks.end())
+        << c.what << ": all pixels alike";
+  }
 }
 
 TEST(MaterialRegion, PackRgba8) {
