@@ -3,10 +3,10 @@
 // loop analysis: no crash, only error issues with valid UTF-8 paths and details, nodes whose links
 // stay in the node list and an order with every node after its feeders, and any graph keeping the
 // rules every produced graph keeps. Every produced graph is then rendered on the CPU over an 8 x 8
-// region at two frames, with lanes, tones and placement drawn from the input's hash, and its
-// fragment shader generated in all six dialects; where the opacity test calls the output opaque,
-// no rendered pixel may be transparent. Each stage's checks are a function of their own, so that
-// a later stage adds one call.
+// region at two frames, with lanes, tones and placement drawn from the input's hash, the same in
+// blocks of pixels and pixel by pixel, and its fragment shader generated in all six dialects;
+// where the opacity test calls the output opaque, no rendered pixel may be transparent. Each
+// stage's checks are a function of their own, so that a later stage adds one call.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -120,7 +120,7 @@ bool claimed_opaque(const MaterialGraph& graph) {
 }
 
 // Renders the graph over an 8 x 8 area at two frames: the right size, the same pixels when
-// rendered again, and every pixel opaque when the opacity test says so.
+// rendered again and pixel by pixel, and every pixel opaque when the opacity test says so.
 void check_render(const MaterialGraph& graph, std::string_view text) {
   const bool opaque = claimed_opaque(graph);
   std::uint64_t state = fnv1a64(text);
@@ -147,6 +147,12 @@ void check_render(const MaterialGraph& graph, std::string_view text) {
         render_material_region(graph, uniforms, textures, lookup);
     require(pixels.size() == 64);
     require(pixels == render_material_region(graph, uniforms, textures, lookup));
+    // Pixel by pixel gives the same pixels as blocks of pixels.
+    MaterialRegion region = plan_material_region(graph, uniforms, textures, lookup);
+    region.blocks.lanes = 0;
+    std::vector<std::uint32_t> one_by_one(pixels.size());
+    render_region_pixels(region, one_by_one);
+    require(pixels == one_by_one);
     if (opaque) {
       for (const std::uint32_t pixel : pixels) require(pixel >> 24 == 255);
     }
