@@ -180,8 +180,17 @@ std::uint16_t column(OpGraph& g) {
   return g.add(NodeKind::Component, ValueType::scalar, {cell, kNo, kNo, kNo});
 }
 
-// A Repeat whose first hit comes at another index in every column (index - column > 0), beside a
-// noise sampled one row down and shown where the column is 3 or more.
+// The first of 8 repeat indices k with k - x > 0: another index in every column x. Gives the
+// Repeat; its body k - x is the slot before it.
+std::uint16_t first_past(OpGraph& g, std::uint16_t x) {
+  const std::uint16_t k = g.add(NodeKind::RepeatIndex, ValueType::scalar);
+  const std::uint16_t over = g.add(NodeKind::sub, ValueType::scalar, {k, x, kNo, kNo});
+  return g.add(NodeKind::Repeat, ValueType::scalar, {over, kNo, kNo, kNo},
+               {static_cast<double>(k), over + 1.0, 8, 3});
+}
+
+// A Repeat whose first hit comes at another index in every column, beside a noise sampled one
+// row down and shown where the column is 3 or more.
 MaterialGraph ranges_per_pixel() {
   OpGraph g;
   const std::uint16_t tenth = g.number(0.1);
@@ -189,10 +198,7 @@ MaterialGraph ranges_per_pixel() {
   const std::uint16_t down = g.vec2(0, 1);
   const std::uint16_t scale = g.vec2(0.3, 0.3);
   const std::uint16_t x = column(g);
-  const std::uint16_t k = g.add(NodeKind::RepeatIndex, ValueType::scalar);
-  const std::uint16_t over = g.add(NodeKind::sub, ValueType::scalar, {k, x, kNo, kNo});
-  const std::uint16_t first = g.add(NodeKind::Repeat, ValueType::scalar, {over, kNo, kNo, kNo},
-                                    {static_cast<double>(k), over + 1.0, 8, 3});
+  const std::uint16_t first = first_past(g, x);
   const std::uint16_t position = g.add(NodeKind::PixelPos, ValueType::vec2);
   const std::uint16_t p = g.add(NodeKind::mul, ValueType::vec2, {position, scale, kNo, kNo});
   const std::uint16_t noise =
@@ -234,12 +240,8 @@ MaterialGraph reads_its_own_slot() {
 MaterialGraph reads_a_finished_range() {
   OpGraph g;
   const std::uint16_t tenth = g.number(0.1);
-  const std::uint16_t x = column(g);
-  const std::uint16_t k = g.add(NodeKind::RepeatIndex, ValueType::scalar);
-  const std::uint16_t over = g.add(NodeKind::sub, ValueType::scalar, {k, x, kNo, kNo});
-  g.add(NodeKind::Repeat, ValueType::scalar, {over, kNo, kNo, kNo},
-        {static_cast<double>(k), over + 1.0, 8, 3});
-  // `over` as the iteration that stopped left it.
+  const std::uint16_t over = static_cast<std::uint16_t>(first_past(g, column(g)) - 1);
+  // The body as the iteration that stopped left it.
   const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {over, tenth, kNo, kNo});
   g.output(opaque(g, red, red, red));
   return g.graph;
