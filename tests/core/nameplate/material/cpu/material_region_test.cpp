@@ -212,6 +212,13 @@ MaterialGraph ranges_per_pixel() {
   return g.graph;
 }
 
+// The graph with `value` times `scale` as an opaque grey for its output.
+MaterialGraph shown_grey(OpGraph& g, std::uint16_t value, std::uint16_t scale) {
+  const std::uint16_t grey = g.add(NodeKind::mul, ValueType::scalar, {value, scale, kNo, kNo});
+  g.output(opaque(g, grey, grey, grey));
+  return g.graph;
+}
+
 // Evaluated pixel by pixel, these read what an earlier pixel or iteration left in a slot, which
 // blocks cannot give.
 MaterialGraph reads_a_later_slot() {
@@ -221,9 +228,7 @@ MaterialGraph reads_a_later_slot() {
   const std::uint16_t early = g.add(NodeKind::add, ValueType::scalar, {x, kNo, kNo, kNo});
   // Plus the tenth of the column before.
   g.graph.ops[early].inputs[1] = g.add(NodeKind::mul, ValueType::scalar, {x, tenth, kNo, kNo});
-  const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {early, tenth, kNo, kNo});
-  g.output(opaque(g, red, red, red));
-  return g.graph;
+  return shown_grey(g, early, tenth);
 }
 
 MaterialGraph reads_its_own_slot() {
@@ -231,20 +236,14 @@ MaterialGraph reads_its_own_slot() {
   const std::uint16_t x = column(g);
   const std::uint16_t sum = g.add(NodeKind::add, ValueType::scalar, {x, x, kNo, kNo});
   g.graph.ops[sum].inputs[1] = sum;  // the columns so far
-  const std::uint16_t small = g.number(0.01);
-  const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {sum, small, kNo, kNo});
-  g.output(opaque(g, red, red, red));
-  return g.graph;
+  return shown_grey(g, sum, g.number(0.01));
 }
 
 MaterialGraph reads_a_finished_range() {
   OpGraph g;
   const std::uint16_t tenth = g.number(0.1);
   const std::uint16_t over = static_cast<std::uint16_t>(first_past(g, column(g)) - 1);
-  // The body as the iteration that stopped left it.
-  const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {over, tenth, kNo, kNo});
-  g.output(opaque(g, red, red, red));
-  return g.graph;
+  return shown_grey(g, over, tenth);  // the body as the iteration that stopped left it
 }
 
 MaterialGraph two_writers() {
