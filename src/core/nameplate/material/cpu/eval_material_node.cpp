@@ -612,6 +612,9 @@ void run_trusted_ops(EvalContext& context, std::span<const std::uint32_t> ops,
 
 void run_trusted_lanes(EvalContext& context, std::span<const EvalOp> lane_ops,
                        std::span<const std::uint32_t> ops, std::span<const PixelInput> pixels) {
+  // Once per block: the range scratch holds lane_capacity lanes per op.
+  check(pixels.size() <= context.lane_capacity && lane_ops.size() == context.ops.size(),
+        "material lanes beyond the planned blocks");
   run_ops(context, ops, {context.values.data(), lane_ops.data(), pixels.data(), pixels.size()});
 }
 

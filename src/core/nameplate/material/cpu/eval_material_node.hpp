@@ -26,7 +26,8 @@ void run_trusted_ops(EvalContext& context, std::span<const std::uint32_t> ops,
 
 // The same over many pixels at once, op by op: lane l of every lane block belongs to pixels[l].
 // `lane_ops` runs parallel to the context's op list and addresses lane blocks the context holds
-// (see plan_lane_blocks); the SampleAt and Repeat ranges need room for pixels.size() lanes.
+// (see plan_lane_blocks). More pixels than the context's lane capacity, or an op list of another
+// length, is a fault.
 void run_trusted_lanes(EvalContext& context, std::span<const EvalOp> lane_ops,
                        std::span<const std::uint32_t> ops, std::span<const PixelInput> pixels);
 
