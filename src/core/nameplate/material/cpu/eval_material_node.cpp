@@ -270,6 +270,56 @@ std::size_t input_step(const EvalOp& op, std::size_t k) {
   return (op.lane_inputs >> k) & 1u;
 }
 
+// Lane l of a value: values[l * step].
+struct LaneValues {
+  const MaterialValue* values;
+  std::size_t step;
+};
+
+// Folds the body of repeat index k into each lane's accumulator, one loop per reduction; gives
+// how many lanes found their first value now.
+std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
+                        std::span<MaterialValue> accumulator, std::uint8_t* done) {
+  const std::size_t components = op.components;
+  const std::int64_t reduce = op.ints[1];
+  const std::size_t n = accumulator.size();
+  std::size_t found = 0;
+  if (reduce == reduce_sum) {
+    for (std::size_t l = 0; l < n; ++l) {
+      const Vec4& b = body.values[l * body.step].v;
+      for (std::size_t i = 0; i < components; ++i) accumulator[l].v[i] += b[i];
+    }
+  } else if (reduce == reduce_first) {
+    const bool tone = op.value_type == static_cast<std::uint8_t>(ValueType::slot);
+    const std::size_t last = last_component(op);
+    for (std::size_t l = 0; l < n; ++l) {
+      const Vec4& b = body.values[l * body.step].v;
+      if (done[l] == 0 && (tone ? b[last] >= 0.0 : b[last] > 0.0)) {
+        accumulator[l].v = b;
+        done[l] = 1;
+        ++found;
+      }
+    }
+  } else if (k == 0) {
+    for (std::size_t l = 0; l < n; ++l) accumulator[l].v = body.values[l * body.step].v;
+  } else if (reduce == reduce_min) {
+    for (std::size_t l = 0; l < n; ++l) {
+      const Vec4& b = body.values[l * body.step].v;
+      for (std::size_t i = 0; i < components; ++i) {
+        accumulator[l].v[i] = nan_min(accumulator[l].v[i], b[i]);
+      }
+    }
+  } else {
+    for (std::size_t l = 0; l < n; ++l) {
+      const Vec4& b = body.values[l * body.step].v;
+      for (std::size_t i = 0; i < components; ++i) {
+        accumulator[l].v[i] = nan_max(accumulator[l].v[i], b[i]);
+      }
+    }
+  }
+  return found;
+}
+
 // Runs the range once per repeat index over all lanes and reduces the body per lane. A lane
 // that found its first value keeps it; the range stops once every lane has.
 [[gnu::noinline]] void put_repeat(EvalContext& context, const EvalOp& op, const Lanes& lanes) {
@@ -286,7 +336,6 @@ std::size_t input_step(const EvalOp& op, std::size_t k) {
     done[l] = 0;
   }
   const std::span<const std::uint32_t> range = range_of(context, op);
-  const std::int64_t reduce = op.ints[1];
   const MaterialValue* body_values = input_of(lanes, op, 0);
   const std::size_t body_step = input_step(op, 0);
   const Lanes inner{lanes.values, lanes.ops, moved, n};
@@ -294,34 +343,7 @@ std::size_t input_step(const EvalOp& op, std::size_t k) {
   for (std::int64_t k = 0; k < op.ints[0] && open > 0; ++k) {
     for (std::size_t l = 0; l < n; ++l) moved[l].repeat_index = static_cast<double>(k);
     run_ops(context, range, inner);
-    for (std::size_t l = 0; l < n; ++l) {
-      const Vec4& body = body_values[l * body_step].v;
-      Vec4& sum = accumulator[l].v;
-      switch (reduce) {
-        case reduce_sum:
-          for (std::size_t i = 0; i < op.components; ++i) sum[i] += body[i];
-          break;
-        case reduce_first: {
-          if (done[l] != 0) break;
-          const double last = body[last_component(op)];
-          if (tone ? last >= 0.0 : last > 0.0) {
-            sum = body;
-            done[l] = 1;
-            --open;
-          }
-          break;
-        }
-        default:
-          if (k == 0) {
-            sum = body;
-          } else if (reduce == reduce_min) {
-            for (std::size_t i = 0; i < op.components; ++i) sum[i] = nan_min(sum[i], body[i]);
-          } else {
-            for (std::size_t i = 0; i < op.components; ++i) sum[i] = nan_max(sum[i], body[i]);
-          }
-          break;
-      }
-    }
+    open -= fold_repeat(op, k, {body_values, body_step}, {accumulator, n}, done);
   }
   MaterialValue* out = lanes.values + op.out;
   for (std::size_t l = 0; l < n; ++l) {
