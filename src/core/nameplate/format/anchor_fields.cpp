@@ -1,5 +1,8 @@
 #include "nameplate/format/anchor_fields.hpp"
 
+#include "nameplate/format/load_context.hpp"
+
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +16,8 @@ namespace {
 
 // The name anchors follow the eight edge and corner ones.
 constexpr std::uint8_t kEdgeAnchorCount = static_cast<std::uint8_t>(Anchor::name_left);
+
+constexpr std::array<std::string_view, 4> kEdgeNames = {"top", "bottom", "left", "right"};
 
 }  // namespace
 
@@ -49,6 +54,22 @@ AnchorOffset read_offset_field(NameplateLoadContext& context, JsonValue object,
              with_value_detail(new_error_issue(child_location(location, "offset"), code), "limit",
                                static_cast<double>(kMaxAnchorOffset)));
   return {};
+}
+
+PlateEdge read_edge_field(NameplateLoadContext& context, JsonValue object,
+                          const IssueLocation& location, IssueCode code) {
+  const std::optional<JsonValue> member = object.find("edge");
+  if (!member) return PlateEdge::top;
+  const std::optional<std::string_view> text = member->string_value();
+  if (text) {
+    if (const std::optional<std::uint8_t> edge = name_index(kEdgeNames, *text)) {
+      return static_cast<PlateEdge>(*edge);
+    }
+  }
+  Issue issue = new_error_issue(child_location(location, "edge"), code);
+  if (text) issue = with_name_detail(std::move(issue), "value", *text);
+  push_issue(context.report(), std::move(issue));
+  return PlateEdge::top;
 }
 
 }  // namespace brisklume

@@ -1,6 +1,6 @@
 #pragma once
-// The two members that place something on the plate, shared by sprite layers, path points and
-// emitters: an anchor named by text and a small pixel offset from it.
+// The members that place something on the plate, shared by sprite layers, path points and
+// emitters: an anchor named by text, a small pixel offset from it, and an edge of the plate.
 //
 //   const std::uint8_t anchor = read_anchor_field(context, point, "anchor", at, IssueCode::path,
 //                                                 static_cast<std::uint8_t>(Anchor::top_left));
@@ -13,9 +13,11 @@
 #include "issues/issue_code.hpp"
 #include "issues/issue_location.hpp"
 #include "json/json_value.hpp"
-#include "nameplate/format/load_context.hpp"
+#include "nameplate/format/load_context_fwd.hpp"
 
 namespace brisklume {
+
+enum class PlateEdge : std::uint8_t { top = 0, bottom = 1, left = 2, right = 3 };
 
 // Offsets reach this many pixels either way.
 inline constexpr std::int64_t kMaxAnchorOffset = 64;
@@ -37,5 +39,10 @@ std::uint8_t read_anchor_field(NameplateLoadContext& context, JsonValue object,
 // -64..64 each, as (x, y); (0, 0) when absent, or after an error with "limit" 64.
 AnchorOffset read_offset_field(NameplateLoadContext& context, JsonValue object,
                                const IssueLocation& location, IssueCode code);
+
+// "edge" by its exact name; top when absent, or after an error with "value" (the text, when it
+// is text) for anything else.
+PlateEdge read_edge_field(NameplateLoadContext& context, JsonValue object,
+                          const IssueLocation& location, IssueCode code);
 
 }  // namespace brisklume

@@ -1,5 +1,7 @@
 #include "nameplate/format/art_span.hpp"
 
+#include "nameplate/format/load_context.hpp"
+
 #include "nameplate/format/field_readers.hpp"
 
 namespace brisklume {

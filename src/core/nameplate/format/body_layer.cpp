@@ -1,5 +1,7 @@
 #include "nameplate/format/body_layer.hpp"
 
+#include "nameplate/format/load_context.hpp"
+
 #include <array>
 #include <string>
 #include <string_view>

@@ -21,7 +21,7 @@
 #include "nameplate/format/art_span.hpp"
 #include "nameplate/format/fill_ref.hpp"
 #include "nameplate/format/layer_target.hpp"
-#include "nameplate/format/load_context.hpp"
+#include "nameplate/format/load_context_fwd.hpp"
 
 namespace brisklume {
 

@@ -1,5 +1,7 @@
 #include "nameplate/format/fill_ref.hpp"
 
+#include "nameplate/format/load_context.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "nameplate/format/keyframes.hpp"
 
+#include "nameplate/format/load_context.hpp"
+
 #include <cmath>
 #include <limits>
 #include <string_view>

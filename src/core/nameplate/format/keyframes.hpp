@@ -17,7 +17,7 @@
 #include "issues/issue_location.hpp"
 #include "issues/issue_report.hpp"
 #include "json/json_value.hpp"
-#include "nameplate/format/load_context.hpp"
+#include "nameplate/format/load_context_fwd.hpp"
 
 namespace brisklume {
 

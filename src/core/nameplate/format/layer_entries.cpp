@@ -44,11 +44,6 @@ LayerDepth read_depth(NameplateLoadContext& context, JsonValue element,
   return LayerDepth::background;
 }
 
-bool has_id(const std::vector<LayerEntry>& entries, std::string_view id) {
-  return std::any_of(entries.begin(), entries.end(),
-                     [id](const LayerEntry& entry) { return entry.id == id; });
-}
-
 // The entry of element `index`, or none after its issue.
 std::optional<LayerEntry> read_entry(NameplateLoadContext& context, JsonValue element,
                                      const IssueLocation& layers, std::size_t index) {
@@ -70,7 +65,7 @@ std::optional<LayerEntry> read_entry(NameplateLoadContext& context, JsonValue el
                                          id.value_or("")));
     return std::nullopt;
   }
-  if (has_id(context.layer_entries, *id)) {
+  if (find_layer_entry(context.layer_entries, *id)) {
     push_error(context,
                with_name_detail(new_error_issue(id_location, IssueCode::layers), "id", *id));
     return std::nullopt;
@@ -154,6 +149,14 @@ void read_layer_entries(NameplateLoadContext& context, JsonValue manifest) {
     context.layers.emplace_back();
     context.layer_track_frames.push_back(0);
   }
+}
+
+std::optional<std::size_t> find_layer_entry(std::span<const LayerEntry> entries,
+                                            std::string_view id) {
+  const auto found = std::find_if(entries.begin(), entries.end(),
+                                  [id](const LayerEntry& entry) { return entry.id == id; });
+  if (found == entries.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - entries.begin());
 }
 
 void load_layer_files(NameplateLoadContext& context) {

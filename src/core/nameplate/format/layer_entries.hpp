@@ -14,6 +14,9 @@
 // which leaves its layer slot empty and refuses the bundle later.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context.hpp"
@@ -24,6 +27,9 @@ namespace brisklume {
 inline constexpr std::size_t kMaxLayers = 32;
 // A layer advances at most once every this many frames.
 inline constexpr std::int64_t kMaxLayerStep = 600;
+
+// A layer's "of" may name a layer at this entry position at most.
+inline constexpr std::size_t kMaxTargetLayer = 255;
 
 // The manifest's "layers" into the context's entries, layer slots and track bytes. The step
 // check uses context.loop_frames, which must be set first.
@@ -37,5 +43,9 @@ void load_layer_files(NameplateLoadContext& context);
 // sprite layer that draws it, each (sheet, cycle) pair once. Layers whose frames a timeline, a
 // path's facing frames or a track choose are not checked.
 void check_sprite_frames(NameplateLoadContext& context);
+
+// The position of the first entry whose id is exactly `id`, or none.
+std::optional<std::size_t> find_layer_entry(std::span<const LayerEntry> entries,
+                                            std::string_view id);
 
 }  // namespace brisklume

@@ -1,5 +1,7 @@
 #include "nameplate/format/path_layer.hpp"
 
+#include "nameplate/format/load_context.hpp"
+
 #include <algorithm>
 #include <array>
 #include <span>

@@ -20,7 +20,7 @@
 #include "issues/issue_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/keyframes.hpp"
-#include "nameplate/format/load_context.hpp"
+#include "nameplate/format/load_context_fwd.hpp"
 
 namespace brisklume {
 
