@@ -55,9 +55,9 @@ struct NameplateLoadContext {
   std::vector<std::string> sprite_names{};  // in reading order, parallel to sprites
   std::vector<SpriteSheet> sprites{};
   std::vector<NameplateFlag> flags{};
-  std::vector<std::string> material_names{};  // parallel to materials
-  std::vector<MaterialGraph> materials{};
-  std::vector<std::string> texture_names{};  // parallel to textures
+  std::vector<std::string> material_names{};              // parallel to materials
+  std::vector<std::optional<MaterialGraph>> materials{};  // none: failed
+  std::vector<std::string> texture_names{};               // parallel to textures
   std::vector<DecodedTexture> textures{};
   std::vector<std::uint32_t> literal_colors{};  // ARGB, first use first, no repeats
   std::vector<std::int32_t> width_thresholds{};

@@ -1,10 +1,23 @@
 #pragma once
 // A layer of a nameplate as the bundle keeps it, one per manifest layer entry and at the same
-// position. Here what every layer takes from its entry, and its content as the layer readers give
-// it (body, sprite, emitter or material; only the material content has its record yet).
+// position: what it draws (a body, a sprite, an emitter or a material), what it is bound to, its
+// width breakpoints, its mirrored twin, its mask and what it takes from its entry.
+//
+// The runtime asks what a layer draws through the content's alternative: is an emitter, is a
+// sprite (with or without `at`), is a body, is a material. No content number is stored.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "nameplate/format/body_layer.hpp"
+#include "nameplate/format/layer_mirror.hpp"
+#include "nameplate/format/layer_target.hpp"
+#include "nameplate/format/material_layer.hpp"
+#include "nameplate/format/particle_layer.hpp"
+#include "nameplate/format/sprite_layer.hpp"
+#include "nameplate/format/width_breakpoints.hpp"
 
 namespace brisklume {
 
@@ -16,19 +29,24 @@ enum class LayerDepth : std::uint8_t {
   over_text = 3,
 };
 
-// A layer drawn by one of the bundle's materials.
-struct MaterialLayer {
-  std::uint16_t material = 0;  // index into the bundle's materials
-  bool drift = false;
-  bool operator==(const MaterialLayer&) const = default;
+inline constexpr std::uint8_t kNoMask = 255;
+
+// The layer that masks or clips this one; the manifest reader sets it from the entry.
+struct LayerMask {
+  std::uint8_t mode = kNoMask;
+  std::uint8_t index = 0;  // the mask layer's entry position
+  bool operator==(const LayerMask&) const = default;
 };
 
-// What a layer draws; std::monostate stands for the contents whose records are still to come.
-using LayerContent = std::variant<std::monostate, MaterialLayer>;
+using LayerContent = std::variant<BodyLayer, SpriteLayer, EmitterLayer, MaterialLayer>;
 
 struct NameplateLayer {
   LayerContent content{};
   std::string id{};
+  std::vector<WidthBreakpoint> breakpoints{};  // sprite and emitter layers only
+  LayerMirror mirror{};
+  LayerTarget of{};
+  LayerMask mask{};
   std::uint16_t step = 1;  // frames per layer step
   LayerDepth depth = LayerDepth::background;
 };
