@@ -58,18 +58,9 @@ AnchorOffset read_offset_field(NameplateLoadContext& context, JsonValue object,
 
 PlateEdge read_edge_field(NameplateLoadContext& context, JsonValue object,
                           const IssueLocation& location, IssueCode code) {
-  const std::optional<JsonValue> member = object.find("edge");
-  if (!member) return PlateEdge::top;
-  const std::optional<std::string_view> text = member->string_value();
-  if (text) {
-    if (const std::optional<std::uint8_t> edge = name_index(kEdgeNames, *text)) {
-      return static_cast<PlateEdge>(*edge);
-    }
-  }
-  Issue issue = new_error_issue(child_location(location, "edge"), code);
-  if (text) issue = with_name_detail(std::move(issue), "value", *text);
-  push_issue(context.report(), std::move(issue));
-  return PlateEdge::top;
+  const std::optional<std::uint8_t> edge =
+      read_choice_member(context, object, "edge", location, code, kEdgeNames);
+  return edge ? static_cast<PlateEdge>(*edge) : PlateEdge::top;
 }
 
 }  // namespace brisklume

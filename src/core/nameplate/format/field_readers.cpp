@@ -64,6 +64,22 @@ std::optional<std::uint8_t> name_index(std::span<const std::string_view> names,
   return static_cast<std::uint8_t>(found - names.begin());
 }
 
+std::optional<std::uint8_t> read_choice_member(NameplateLoadContext& context, JsonValue object,
+                                               std::string_view key, const IssueLocation& location,
+                                               IssueCode code,
+                                               std::span<const std::string_view> names) {
+  const std::optional<JsonValue> member = object.find(key);
+  if (!member) return std::nullopt;
+  const std::optional<std::string_view> text = member->string_value();
+  if (text) {
+    if (const std::optional<std::uint8_t> index = name_index(names, *text)) return index;
+  }
+  Issue issue = new_error_issue(child_location(location, key), code);
+  if (text) issue = with_name_detail(std::move(issue), "value", *text);
+  push_issue(context.report(), std::move(issue));
+  return std::nullopt;
+}
+
 Issue new_error_issue(const IssueLocation& location, IssueCode code) {
   return new_issue(code, Severity::error, path_text(location));
 }

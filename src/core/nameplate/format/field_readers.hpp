@@ -42,6 +42,14 @@ std::optional<std::vector<std::int64_t>> integer_list(JsonValue::Elements values
 std::optional<std::uint8_t> name_index(std::span<const std::string_view> names,
                                        std::string_view text);
 
+// The position among `names` of the text of member `key`: none, silently, when the member is
+// absent; none after an error with `code` at the member, with "value" = the text when it is
+// text, for anything but one of the names.
+std::optional<std::uint8_t> read_choice_member(NameplateLoadContext& context, JsonValue object,
+                                               std::string_view key, const IssueLocation& location,
+                                               IssueCode code,
+                                               std::span<const std::string_view> names);
+
 // An error with `code` at `location` and no details yet, for the caller to fill and push.
 Issue new_error_issue(const IssueLocation& location, IssueCode code);
 

@@ -159,6 +159,13 @@ std::optional<std::size_t> find_layer_entry(std::span<const LayerEntry> entries,
   return static_cast<std::size_t>(found - entries.begin());
 }
 
+std::optional<std::uint8_t> find_target_layer(std::span<const LayerEntry> entries,
+                                              std::string_view id) {
+  const std::optional<std::size_t> position = find_layer_entry(entries, id);
+  if (!position || *position > kMaxTargetLayer) return std::nullopt;
+  return static_cast<std::uint8_t>(*position);
+}
+
 void load_layer_files(NameplateLoadContext& context) {
   for (LayerEntry& entry : context.layer_entries) load_layer_file(context, entry);
 }

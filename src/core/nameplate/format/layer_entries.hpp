@@ -48,4 +48,9 @@ void check_sprite_frames(NameplateLoadContext& context);
 std::optional<std::size_t> find_layer_entry(std::span<const LayerEntry> entries,
                                             std::string_view id);
 
+// The position of the first entry with id `id` when a layer's "of" may bind to it (at most
+// kMaxTargetLayer), else none. Which kinds a binding accepts is the caller's rule.
+std::optional<std::uint8_t> find_target_layer(std::span<const LayerEntry> entries,
+                                              std::string_view id);
+
 }  // namespace brisklume

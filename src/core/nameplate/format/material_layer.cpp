@@ -32,10 +32,9 @@ LayerTarget read_material_of(NameplateLoadContext& context, JsonValue object,
   const std::optional<std::string_view> text = of->string_value();
   if (text == std::optional<std::string_view>("$name")) return {.kind = LayerTargetKind::name};
   if (text) {
-    const std::optional<std::size_t> position = find_layer_entry(context.layer_entries, *text);
-    if (position && *position <= kMaxTargetLayer &&
-        context.layer_entries[*position].kind == LayerKind::body) {
-      return {.kind = LayerTargetKind::body, .index = static_cast<std::uint8_t>(*position)};
+    const std::optional<std::uint8_t> position = find_target_layer(context.layer_entries, *text);
+    if (position && context.layer_entries[*position].kind == LayerKind::body) {
+      return {.kind = LayerTargetKind::body, .index = *position};
     }
   }
   push_issue(context.report(),

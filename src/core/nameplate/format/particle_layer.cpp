@@ -39,8 +39,6 @@ class ParticleLayerReader {
   // The member `key` when it is an object; none when absent. Anything else is an emitter error
   // and ends the layer (*refused).
   std::optional<JsonValue> sub_object(std::string_view key, bool* refused);
-  // An error at `location` with "value" for text, for a member that names none of the choices.
-  void push_choice_issue(const IssueLocation& location, std::optional<std::string_view> text);
 
   void read_sprites();
   void read_of();
@@ -63,13 +61,6 @@ std::optional<JsonValue> ParticleLayerReader::sub_object(std::string_view key, b
   push(at(key));
   *refused = true;
   return std::nullopt;
-}
-
-void ParticleLayerReader::push_choice_issue(const IssueLocation& location,
-                                            std::optional<std::string_view> text) {
-  Issue issue = new_error_issue(location, IssueCode::emitter);
-  if (text) issue = with_name_detail(std::move(issue), "value", *text);
-  push(std::move(issue));
 }
 
 void ParticleLayerReader::read_sprites() {
@@ -107,12 +98,12 @@ void ParticleLayerReader::read_of() {
   const std::optional<JsonValue> of = object_.find("of");
   if (!of) return;
   const std::optional<std::string_view> text = of->string_value();
-  const std::optional<std::size_t> position =
-      text ? find_layer_entry(context_.layer_entries, *text) : std::optional<std::size_t>{};
-  if (position && *position <= kMaxTargetLayer) {
+  const std::optional<std::uint8_t> position =
+      text ? find_target_layer(context_.layer_entries, *text) : std::optional<std::uint8_t>{};
+  if (position) {
     const LayerEntry& entry = context_.layer_entries[*position];
     if (entry.kind == LayerKind::body || entry.kind == LayerKind::sprite) {
-      read_.target = {.kind = LayerTargetKind::body, .index = static_cast<std::uint8_t>(*position)};
+      read_.target = {.kind = LayerTargetKind::body, .index = *position};
       if (entry.kind == LayerKind::sprite && (entry.has_path || entry.has_repeat)) push(at("of"));
       return;
     }
@@ -125,15 +116,9 @@ void ParticleLayerReader::read_spawn(JsonValue spawn) {
   check_unknown_keys(context_.report(), location.file_name, location.pointer, spawn,
                      {"shape", "anchor", "edge", "offset", "follow"});
   EmitterLayer& emitter = read_.emitter;
-  if (const std::optional<JsonValue> shape = spawn.find("shape")) {
-    const std::optional<std::string_view> text = shape->string_value();
-    const std::optional<std::uint8_t> index =
-        text ? name_index(kShapeNames, *text) : std::optional<std::uint8_t>{};
-    if (index) {
-      emitter.shape = static_cast<SpawnShape>(*index);
-    } else {
-      push_choice_issue(child_location(location, "shape"), text);
-    }
+  if (const std::optional<std::uint8_t> shape =
+          read_choice_member(context_, spawn, "shape", location, IssueCode::emitter, kShapeNames)) {
+    emitter.shape = static_cast<SpawnShape>(*shape);
   }
   emitter.anchor = read_anchor_field(context_, spawn, "anchor", location, IssueCode::emitter, 4);
   emitter.edge = read_edge_field(context_, spawn, location, IssueCode::emitter);
@@ -196,15 +181,9 @@ void ParticleLayerReader::read_wobble(JsonValue wobble) {
 }
 
 void ParticleLayerReader::read_frames() {
-  const std::optional<JsonValue> frames = object_.find("frames");
-  if (!frames) return;
-  const std::optional<std::string_view> text = frames->string_value();
-  const std::optional<std::uint8_t> index =
-      text ? name_index(kFramesNames, *text) : std::optional<std::uint8_t>{};
-  if (index) {
-    read_.emitter.frames = static_cast<ParticleFrames>(*index);
-  } else {
-    push_choice_issue(at("frames"), text);
+  if (const std::optional<std::uint8_t> frames = read_choice_member(
+          context_, object_, "frames", location_, IssueCode::emitter, kFramesNames)) {
+    read_.emitter.frames = static_cast<ParticleFrames>(*frames);
   }
 }
 

@@ -91,10 +91,9 @@ void SpriteLayerReader::read_of() {
     return;
   }
   if (text) {
-    const std::optional<std::size_t> position = find_layer_entry(context_.layer_entries, *text);
-    if (position && *position <= kMaxTargetLayer &&
-        context_.layer_entries[*position].kind == LayerKind::body) {
-      read_.target = {.kind = LayerTargetKind::body, .index = static_cast<std::uint8_t>(*position)};
+    const std::optional<std::uint8_t> position = find_target_layer(context_.layer_entries, *text);
+    if (position && context_.layer_entries[*position].kind == LayerKind::body) {
+      read_.target = {.kind = LayerTargetKind::body, .index = *position};
       return;
     }
   }
