@@ -12,10 +12,19 @@
 #include "animation/animation_timeline.hpp"
 #include "controller/controller_tick.hpp"
 #include "scene/apply_reactions.hpp"
+#include "scene/driven_slots.hpp"
+#include "scene/emote_machine.hpp"
+#include "scene/emote_poses.hpp"
+#include "scene/part_deltas.hpp"
+#include "scene/pet_hold.hpp"
+#include "scene/play_request.hpp"
 #include "scene/reaction_plays.hpp"
 #include "scene/reactions.hpp"
+#include "scene/rig_cache.hpp"
 #include "scene/row_areas.hpp"
+#include "scene/slot_emote.hpp"
 #include "scene/wearer_phase.hpp"
+#include "scene/wearer_root.hpp"
 #include "util/float_math.hpp"
 #include "util/saturate.hpp"
 #include "wearer/seed_aliases.hpp"
@@ -26,8 +35,6 @@ namespace brisklume {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-// A clip-listed effect bundle plays a clip it lists no length for this long.
-constexpr double kUnlistedClipSeconds = 3.0;
 // A played clip whose start moved by no more than this is the same play.
 constexpr float kSamePlaySeconds = 0.002f;
 // The speed warp goes on from its stored time while the play's elapsed time has not gone back
@@ -37,10 +44,6 @@ constexpr float kWarpSlackSeconds = 0.001f;
 constexpr float kFirstEventSeconds = 0.05f;
 // The pet's play record holds the same play when its start is this close.
 constexpr double kRecordStartSlack = 0.001;
-// Floats of a pet's play record: the start delay, the clip + 1 and the start in two parts.
-constexpr std::size_t kRecordClip = 14;
-constexpr std::size_t kRecordStart = 15;
-constexpr std::size_t kRecordStartRest = 16;
 
 // What the step knows of the wearer before the slots.
 struct WearerStep {
@@ -53,26 +56,13 @@ struct WearerStep {
   bool still = false;        // the scene's motion level is 2
   bool sounds_only = false;  // the scene or the wearer is at motion level 1
   bool events_out = false;   // neither is at motion level 2
-  bool effect_targets = false;
+  PlayTargets targets{};
   std::array<float, kOwnerQueryCount> owner_values{};
   std::uint32_t budget = kMolangStepsPerCall;
 };
 
-// The play a slot makes for the wearer in this frame.
-struct SlotPlay {
-  std::uint64_t clip = 0;
-  double start = 0.0;      // on the scene's clock
-  bool requested = false;  // the frame's play request applies to the slot
-  bool role = false;       // a pet plays its role's clip
-};
-
 const CosmeticBundle* bundle_of(const AssetSlot& slot) {
   return slot.asset ? slot.asset->shared_bundle.get() : nullptr;
-}
-
-bool has_clip_list(const CosmeticBundle* bundle) {
-  return bundle != nullptr && bundle->kind == BundleKind::effect &&
-         !bundle->effects.moments.empty();
 }
 
 bool has_effect_lists(const CosmeticBundle* bundle) {
@@ -90,37 +80,6 @@ std::span<const CosmeticReaction> slot_rules(const AssetSlot& slot) {
   const CosmeticBundle* bundle = bundle_of(slot);
   return bundle != nullptr ? std::span<const CosmeticReaction>(bundle->reactions)
                            : std::span<const CosmeticReaction>{};
-}
-
-// The longest listed length of the clip, or kUnlistedClipSeconds.
-double clip_list_length(const CosmeticBundle& bundle, std::uint64_t clip) {
-  double longest = -1.0;
-  for (const EffectMoment& moment : bundle.effects.moments) {
-    if (moment.has_clip != 0 && moment.clip == clip)
-      longest = std::max<double>(longest, moment.seconds);
-  }
-  return longest < 0.0 ? kUnlistedClipSeconds : longest;
-}
-
-std::optional<SlotPlay> decide_play(const Scene& scene, const WearerStep& wearer, std::size_t index,
-                                    const AssetSlot& slot) {
-  const CosmeticBundle* bundle = bundle_of(slot);
-  const FrameInput& input = wearer.input;
-  const bool clip_listed = has_clip_list(bundle);
-  const bool target = wearer.effect_targets ? clip_listed : scene.player_slot == index;
-  const bool role = bundle != nullptr && bundle->kind == BundleKind::pet && input.role &&
-                    input.role->index < bundle->roles.size();
-  if ((input.play && target) || role) {
-    const double age = input.play ? input.play->age : 0.0;
-    SlotPlay play{input.play ? input.play->clip_id : 0, scene.clock - age, true, role};
-    if (role) play.clip = bundle->roles[input.role->index].animation;
-    if (target && clip_listed && !(age <= clip_list_length(*bundle, play.clip))) {
-      return std::nullopt;
-    }
-    return play;
-  }
-  if (slot.play_start && !clip_listed) return SlotPlay{0, *slot.play_start, false, false};
-  return std::nullopt;
 }
 
 void reset_poses(std::span<PoseAccumulator> poses) {
@@ -179,11 +138,11 @@ void restore_pose_cache(AssetSlot& slot, const RowAreas& areas) {
 
 // The pet's play record holds the play: the same clip, started within kRecordStartSlack.
 bool record_holds(const RowAreas& areas, const SlotPlay& play, double time_base) {
-  const std::span<const float> record = areas.play_record;
-  if (record.size() <= kRecordStartRest) return false;
-  if (record[kRecordClip] != static_cast<float>(play.clip) + 1.0f) return false;
-  const double start = static_cast<double>(record[kRecordStart]) + record[kRecordStartRest];
-  return std::fabs(start - (play.start - time_base)) <= kRecordStartSlack;
+  const std::optional<double> start = pet_play_start(areas.play_record);
+  if (!start || areas.play_record[kPetRecordClip] != static_cast<float>(play.clip) + 1.0f) {
+    return false;
+  }
+  return std::fabs(*start - (play.start - time_base)) <= kRecordStartSlack;
 }
 
 // The reaction outcome the row keeps: palette (-1: none), active mask low and high halves.
@@ -308,6 +267,8 @@ struct SlotStep {
   MolangEvalState& eval;
   ReactionContext reactions;
   std::span<const CosmeticReaction> rules;
+  // A held emote not frozen yet: its clip shows its final pose and its events are dropped.
+  bool held_unfrozen = false;
 };
 
 struct SpeedWarp {
@@ -373,15 +334,16 @@ float clip_weight(const Animation& animation, MolangEvalState& eval) {
   return run.aborted ? 0.0f : narrow_to_float(run.value);
 }
 
-// The clip path. Whether it sampled a pose.
-bool play_clip(const SlotStep& step, const SlotPlay& play, const ReactionFrame& frame) {
+// The clip path. The clip's start delay when it sampled a pose.
+std::optional<float> play_clip(const SlotStep& step, const SlotPlay& play,
+                               const ReactionFrame& frame) {
   AssetSlot& slot = step.slot;
   const std::vector<Animation>& animations = slot.asset->animation_list;
   if (play.clip >= animations.size()) {
     reset_poses(slot.poses);
     slot.animating = 0;
     clear_pose_cache_header(*step.row.row);
-    return false;
+    return std::nullopt;
   }
   const auto clip = static_cast<std::size_t>(play.clip);
   const Animation& animation = animations[clip];
@@ -397,9 +359,10 @@ bool play_clip(const SlotStep& step, const SlotPlay& play, const ReactionFrame& 
     reset_poses(slot.poses);
     clear_pose_cache_header(*step.row.row);
     slot.animating = 1;
-    return false;
+    return std::nullopt;
   }
-  const float animation_time = step.wearer.still ? 0.0f : *time;
+  float animation_time = step.wearer.still ? 0.0f : *time;
+  if (step.held_unfrozen) animation_time = animation.animation_length;
   const bool ended = animation.loop != LoopMode::kLoop &&
                      !(warp.warped - delays.start_delay < animation.animation_length);
   slot.animating = step.wearer.still || ended ? 0 : 1;
@@ -415,7 +378,7 @@ bool play_clip(const SlotStep& step, const SlotPlay& play, const ReactionFrame& 
         {animation.bones, map_at(slot.animation.asset_bone_maps, clip), animation_time, weight},
         step.eval, failed, slot.asset_model->poses);
   }
-  return true;
+  return delays.start_delay;
 }
 
 void tick_slot_controllers(const SlotStep& step, const SlotPlay& play, const ReactionFrame& frame) {
@@ -556,14 +519,127 @@ void restore_slot(const SlotStep& step, bool clip_listed) {
   restore_outcome(step.areas, slot);
 }
 
+// A held emote's first frames and a frozen slot step no events: what the frame collected goes.
+void drop_animation_events(AssetSlot& slot) {
+  SlotAnimationState& state = slot.animation;
+  state.play_windows.clear();
+  state.effect_requests.clear();
+  state.controller_output.event_windows.clear();
+}
+
+// A held emote before the freeze keeps the final pose in the row's pose cache, so that its later
+// held frames restore it instead of animating; a cache that does not fit leaves it unfrozen.
+void store_held_pose(const SlotStep& step) {
+  clear_pose_cache_header(*step.row.row);
+  if (!cache_fits(step.slot, step.areas)) return;
+  store_pose_cache(step.slot, step.areas);
+  freeze_held_emote(step.areas.emote_entry, step.reactions.now);
+}
+
+// The distinct animations of the states the row records for each controller: the current state
+// and, when one is recorded, the previous one.
+void recorded_state_animations(const ControllerSet& set, std::span<const std::uint32_t> words,
+                               std::vector<std::uint64_t>& out) {
+  out.clear();
+  const auto add_state = [&](const ControllerDef& controller, std::uint32_t state) {
+    if (state >= controller.states.size()) return;
+    for (const StateAnimation& animation : controller.states[state].animations) {
+      if (!animation.animation_index) continue;
+      const std::uint64_t index = *animation.animation_index;
+      if (std::find(out.begin(), out.end(), index) == out.end()) out.push_back(index);
+    }
+  };
+  for (std::size_t c = 0; c < set.controllers.size() && 2 * c < words.size(); ++c) {
+    const std::uint32_t word = words[2 * c];
+    add_state(set.controllers[c], word & 0xFFu);
+    const std::uint32_t previous = (word >> 8) & 0xFFu;
+    if (previous != 0) add_state(set.controllers[c], previous - 1);
+  }
+}
+
+// A frozen emote stands still: its controllers' clocks move on by the frozen time, so that they
+// resume where they stopped, and no events are stepped for the frozen time.
+void freeze_slot(const SlotStep& step, const EmoteStateInput& emote, bool ticks,
+                 const std::optional<SlotPlay>& play) {
+  const RowAreas& areas = step.areas;
+  const float now = step.reactions.now;
+  std::span<float> entry = areas.emote_entry;
+  if (entry.size() > kEmoteEntryFrozenTime) {
+    const float since = now - entry[kEmoteEntryFrozenTime];
+    if (ticks && std::isfinite(since)) {
+      for (float& time : areas.controller_times) time += since;
+    }
+  }
+  freeze_held_emote(entry, now);
+  if (entry.size() > kEmoteEntryHoldLevel) entry[kEmoteEntryHoldLevel] = kEmoteFrozenLevel;
+  clear_pose_cache_header(*step.row.row);
+  if (areas.event_time != nullptr && !step.wearer.still) *areas.event_time = now;
+  if (areas.controller_time != nullptr) *areas.controller_time = now;
+  if (ticks) {
+    recorded_state_animations(*step.slot.asset->controller_set, areas.controller_words,
+                              step.slot.emote.active_animations);
+    write_emote_state(emote, false, 0.0f, step.slot.asset->animation_list, entry, step.slot.emote,
+                      EmotePlayDescription{});
+  } else if (play) {
+    write_emote_state(emote, false, 0.0f, step.slot.asset->animation_list, entry, step.slot.emote,
+                      EmotePlayDescription::played_clip(play->clip));
+  }
+}
+
+// The emote state of an animated slot, from what it played.
+void write_slot_emote(const SlotStep& step, const EmoteStateInput& emote,
+                      const std::optional<SlotPlay>& play, std::optional<float> sampled) {
+  const SlotAnimationState& state = step.slot.animation;
+  const std::span<const Animation> animations = step.slot.asset->animation_list;
+  std::span<float> entry = step.areas.emote_entry;
+  if (state.ticked_controllers) {
+    const ControllerTickOutput& output = state.controller_output;
+    EmotePlayDescription description{.kind = output.settled != 0 ? EmotePlayKind::controllers_ending
+                                                                 : EmotePlayKind::controllers,
+                                     .windows = output.sampled_animations,
+                                     .remaining = output.remaining};
+    write_emote_state(emote, false, 0.0f, animations, entry, step.slot.emote, description);
+  } else if (play) {
+    write_emote_state(emote, sampled.has_value(), sampled.value_or(0.0f), animations, entry,
+                      step.slot.emote, EmotePlayDescription::played_clip(play->clip));
+  }
+}
+
+// After the slot's pose: the emote's weighting and a pet's hold of its wearer.
+void finish_emote(const SlotStep& step, const std::optional<SlotPlay>& play,
+                  std::optional<float> start_delay) {
+  AssetSlot& slot = step.slot;
+  apply_emote_poses(slot, step.scene.player_slot == step.index);
+  slot.hold =
+      slot_pet_hold(slot, step.wearer.input, play, step.areas, start_delay, step.reactions.now);
+}
+
+// A pet slot without a row of its own in this frame still fades its hold out from the row it
+// keeps.
+void hold_without_play(Scene& scene, const WearerStep& wearer, AssetSlot& slot,
+                       const std::optional<SlotPlay>& play) {
+  const CosmeticBundle* bundle = bundle_of(slot);
+  if (bundle == nullptr || bundle->kind != BundleKind::pet || slot.wearer_table.present == 0) {
+    return;
+  }
+  const WearerTableId table{slot.wearer_table.index, slot.wearer_table.generation};
+  const std::optional<WearerRowView> row =
+      find_wearer_row(scene.wearers, table, wearer.input.wearer_id);
+  if (!row) return;
+  const RowAreas areas = row_areas(*row, slot.asset->record_sections);
+  slot.hold = slot_pet_hold(slot, wearer.input, play, areas, std::nullopt, row->relative_time);
+}
+
 void animate_slot(Scene& scene, WearerStep& wearer, std::size_t index) {
   AssetSlot& slot = scene.slots[index];
   SlotAnimationState& state = slot.animation;
+  slot.hold = {};
   if (!slot.part_model) {
     clear_reaction_outputs(slot);
     slot.pose_ready = 0;
     return;
   }
+  reset_emote_state(slot);
   state.play_windows.clear();
   state.ticked_controllers = false;
   state.effect_requests.clear();
@@ -571,8 +647,8 @@ void animate_slot(Scene& scene, WearerStep& wearer, std::size_t index) {
   slot.molang_budget = wearer.budget;
   reset_poses(asset_poses(slot));
   const CosmeticBundle* bundle = bundle_of(slot);
-  const bool clip_listed = has_clip_list(bundle);
-  const std::optional<SlotPlay> play = decide_play(scene, wearer, index, slot);
+  const bool clip_listed = has_clip_list(slot);
+  const std::optional<SlotPlay> play = slot_play(scene, wearer.targets, index, wearer.input);
 
   std::optional<WearerRowView> row;
   const bool emote_entry = bundle != nullptr && bundle->kind == BundleKind::emote &&
@@ -587,6 +663,7 @@ void animate_slot(Scene& scene, WearerStep& wearer, std::size_t index) {
     reset_poses(slot.poses);
     slot.animating = 0;
     clear_reaction_outputs(slot);
+    hold_without_play(scene, wearer, slot, play);
     return;
   }
   if (row->fresh) clear_pose_cache_header(*row->row);
@@ -618,15 +695,41 @@ void animate_slot(Scene& scene, WearerStep& wearer, std::size_t index) {
                                 .equip = (wearer.input.signal_bits & kEquipSignalBit) != 0,
                                 .fresh = row->fresh},
                 slot_rules(slot)};
-  const bool ticks = asset.controller_set && play && !play->role && !clip_listed;
+  const EmoteStateInput emote = slot_emote_input(slot, wearer.input, play, areas, now);
+  const bool missing_variable = areas.emote_entry.size() > kEmoteEntryMissingVariable &&
+                                areas.emote_entry[kEmoteEntryMissingVariable] != 0.0f;
+  const bool ticks =
+      asset.controller_set && play && !play->pet_role && !clip_listed && !missing_variable;
+  const bool emote_shown = emote.kind != EmoteInputKind::nothing;
+  const bool frozen =
+      emote_shown && cache_fits(slot, areas) &&
+      (emote.mode == kEmoteModeFrozen || (emote.mode == kEmoteModeHeldFirst && ticks));
+  step.held_unfrozen =
+      emote_shown && !frozen && emote.mode != kEmoteModeFaded && emote.mode != kEmoteModeFrozen;
+  if (frozen) {
+    restore_slot(step, clip_listed);
+    freeze_slot(step, emote, ticks, play);
+    finish_emote(step, play, std::nullopt);
+    wearer.budget = eval.shared_steps_left;
+    return;
+  }
 
   const bool restorable =
-      wearer.throttled && !ticks &&
+      wearer.throttled && !ticks && (!emote_shown || emote.mode == kEmoteModeFaded) &&
       (!asset.animation_list.empty() || (slot.poses.empty() && asset_poses(slot).empty())) &&
       pose_cache_holds(*row->row, wearer.tick) && cache_fits(slot, areas) &&
       (!play || !play->requested || record_holds(areas, *play, row->base_time));
   if (restorable) {
     restore_slot(step, clip_listed);
+    const float remembered = areas.play_record.size() > kPetRecordStartDelay
+                                 ? areas.play_record[kPetRecordStartDelay]
+                                 : 0.0f;
+    if (play) {
+      write_emote_state(emote, false, 0.0f, asset.animation_list, areas.emote_entry, slot.emote,
+                        EmotePlayDescription::played_clip(play->clip));
+    }
+    finish_emote(step, play,
+                 areas.play_record.empty() ? std::nullopt : std::optional<float>(remembered));
     wearer.budget = eval.shared_steps_left;
     return;
   }
@@ -648,11 +751,14 @@ void animate_slot(Scene& scene, WearerStep& wearer, std::size_t index) {
     evaluate_reactions(frame, step.rules, step.reactions);
   }
 
-  bool sampled = false;
+  std::optional<float> sampled;
   if (ticks) {
     tick_slot_controllers(step, *play, frame);
   } else if (play) {
     sampled = play_clip(step, *play, frame);
+    if (sampled && play->pet_role) {
+      store_pet_play(areas.play_record, *sampled, play->clip, play->start - row->base_time);
+    }
   } else {
     reset_poses(slot.poses);
     slot.animating = 0;
@@ -667,7 +773,12 @@ void animate_slot(Scene& scene, WearerStep& wearer, std::size_t index) {
   const float previous_event = areas.event_time != nullptr && std::isfinite(*areas.event_time)
                                    ? nan_min(*areas.event_time, now)
                                    : now - kFirstEventSeconds;
-  if (!wearer.still) step_scripts(step);
+  if (step.held_unfrozen) {
+    drop_animation_events(slot);
+  } else if (!wearer.still) {
+    step_scripts(step);
+  }
+  write_slot_emote(step, emote, play, sampled);
 
   // The pose cache: a slot that sampled a clip or keeps one-shot plays.
   const bool plays_left = std::any_of(areas.one_shot_rules.begin(), areas.one_shot_rules.end(),
@@ -677,6 +788,8 @@ void animate_slot(Scene& scene, WearerStep& wearer, std::size_t index) {
     write_pose_cache_header(*row->row, wearer.throttled, wearer.tick);
     if (wearer.throttled) store_pose_cache(slot, areas);
   }
+  if (step.held_unfrozen) store_held_pose(step);
+  finish_emote(step, play, play && play->pet_role ? sampled : std::nullopt);
 
   slot.palette_override = outcome.palette;
   slot.reactions_active = outcome.active;
@@ -697,9 +810,7 @@ WearerStep wearer_step(const Scene& scene, const FrameInput& input) {
   wearer.still = scene.motion == MotionLevel::still;
   wearer.events_out = scene.motion != MotionLevel::still && input.motion != MotionLevel::still;
   wearer.sounds_only = scene.motion == MotionLevel::reduced || input.motion == MotionLevel::reduced;
-  for (const AssetSlot& slot : scene.slots) {
-    wearer.effect_targets = wearer.effect_targets || has_clip_list(bundle_of(slot));
-  }
+  wearer.targets = play_targets(scene);
   wearer.owner_values.fill(kNaN);
   const std::size_t given = std::min(input.fixed_block.size(), kOwnerQueryCount);
   std::copy_n(input.fixed_block.begin(), given, wearer.owner_values.begin());
@@ -714,7 +825,10 @@ void animate_wearers(Affine& root, Scene& scene, const FrameInput& input) {
     animate_slot(scene, wearer, index);
   }
   scene.molang_budget = wearer.budget;
-  root = input.root;
+  drive_slots(scene.slots);
+  refresh_rig_cache(scene);
+  write_part_deltas(scene);
+  root = wearer_root_matrix(scene.slots, input.root);
 }
 
 }  // namespace brisklume
