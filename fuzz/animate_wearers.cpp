@@ -46,13 +46,7 @@ SharedCosmeticBundle parsed(const std::string& manifest, const std::string& geom
   spec.entries.push_back({.name = "manifest.json", .data = manifest});
   spec.entries.push_back({.name = "models/model.geo.json", .data = geometry});
   spec.entries.push_back({.name = "animations/clips.animation.json", .data = animations});
-  const std::vector<std::uint8_t> archive = testing::build_zip(spec);
-  const BundleParseResult result =
-      parse_cosmetic_asset(std::span<const std::uint8_t>(archive),
-                           CosmeticParseOptions{.capabilities = kCapabilities, .keep_all = true});
-  if (const auto* asset = std::get_if<ParsedAsset>(&result)) return asset->bundle;
-  if (const auto* draft = std::get_if<ParsedDraft>(&result)) return draft->bundle;
-  return nullptr;
+  return testing::kept_bundle(testing::build_zip(spec), kCapabilities);
 }
 
 // An emote with two roles, whose clips move the player's arm and its own halo.

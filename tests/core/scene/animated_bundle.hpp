@@ -68,17 +68,22 @@ inline std::vector<std::uint8_t> animated_bundle_zip() {
   return build_zip(spec);
 }
 
-// The bundle, kept even when the loader has remarks on it (its events name effects the bundle
-// does not define); none when it does not load.
-inline SharedCosmeticBundle animated_bundle() {
-  static const std::vector<std::string> kCapabilities = {"controllers", "reactions"};
-  const std::vector<std::uint8_t> archive = animated_bundle_zip();
-  const BundleParseResult result =
-      parse_cosmetic_asset(std::span<const std::uint8_t>(archive),
-                           CosmeticParseOptions{.capabilities = kCapabilities, .keep_all = true});
+// The bundle of an archive, kept even when the loader has remarks on it; none when it does not
+// load.
+inline SharedCosmeticBundle kept_bundle(std::span<const std::uint8_t> archive,
+                                        std::span<const std::string> capabilities) {
+  const BundleParseResult result = parse_cosmetic_asset(
+      archive, CosmeticParseOptions{.capabilities = capabilities, .keep_all = true});
   if (const auto* asset = std::get_if<ParsedAsset>(&result)) return asset->bundle;
   if (const auto* draft = std::get_if<ParsedDraft>(&result)) return draft->bundle;
   return nullptr;
+}
+
+// The bundle (its events name effects the bundle does not define, which the loader remarks on).
+inline SharedCosmeticBundle animated_bundle() {
+  static const std::vector<std::string> kCapabilities = {"controllers", "reactions"};
+  const std::vector<std::uint8_t> archive = animated_bundle_zip();
+  return kept_bundle(archive, kCapabilities);
 }
 
 }  // namespace brisklume::testing
