@@ -7,8 +7,8 @@
 
 #include "emote_test_support.hpp"
 #include "scene/animate_wearers.hpp"
+#include "scene/emote_machine.hpp"
 #include "scene/emote_roles.hpp"
-#include "scene/part_deltas.hpp"
 
 namespace brisklume {
 namespace {
@@ -16,10 +16,13 @@ namespace {
 constexpr std::uint64_t kWearer = 7;
 constexpr std::size_t kPlayer = 1;
 
+// The owner value of the wearer's movement.
+constexpr std::size_t kIsMoving = 16;
+
 // An emote whose one-second clip turns the right arm from 0 to 90 degrees about z, and a little
 // further as the scene runs.
-SharedCosmeticBundle turning_emote() {
-  return test::bundle_with("emote", "", "",
+SharedCosmeticBundle turning_emote(const std::string& members = "") {
+  return test::bundle_with("emote", members, "",
                            R"("turn":{"animation_length":1.0,"bones":{"rightArm":)"
                            R"({"rotation":{"0":[0,0,0],"1":[0,0,"90 + q.life_time"]}}}})");
 }
@@ -39,6 +42,7 @@ struct EmoteDriver {
     input.hold = hold;
     input.role = role;
     input.root = root;
+    input.fixed_block = owner_values;
     if (start) input.play = FramePlay{0, t - *start};
     Affine out{};
     animate_wearers(out, scene, input);
@@ -46,6 +50,8 @@ struct EmoteDriver {
   }
 
   const AssetSlot& slot(std::size_t index) const { return scene.slots.at(index); }
+
+  std::array<float, kOwnerQueryCount> owner_values{};
 };
 
 // The right arm's accumulator of the player slot, found through the bone the emote animates.
@@ -88,6 +94,17 @@ TEST(AnimateWearersEmote, AnEmoteFadesInAfterItsStartAndOutWithinTheFadeAfterIts
   driver.frame(1.66 + kEmoteFadeSeconds, 0.6);
   EXPECT_EQ(slot.emote.weight, 0.0f);
   EXPECT_EQ(slot.emote.flags & kEmoteVisible, 0u);
+}
+
+TEST(AnimateWearersEmote, MovingWhereTheEmoteForbidsItAsksTheHostToStopIt) {
+  EmoteDriver driver(test::player_emote_scene(turning_emote(R"("rules":{"allow_walking":false})")));
+  const AssetSlot& slot = driver.slot(kPlayer);
+  driver.frame(0.1, 0.0);
+  EXPECT_EQ(slot.emote.flags & (kEmoteInterrupted | kEmoteStopMoving), 0u);
+  driver.owner_values[kIsMoving] = 1.0f;
+  driver.frame(0.2, 0.0);
+  EXPECT_EQ(slot.emote.flags & (kEmoteInterrupted | kEmoteStopMoving),
+            kEmoteInterrupted | kEmoteStopMoving);
 }
 
 TEST(AnimateWearersEmote, AHeldEmoteShowsItsFinalPoseAndStaysFrozen) {
