@@ -166,6 +166,11 @@ struct Scene {
   // emote's flags; rewritten for every wearer.
   std::vector<PartDelta> part_deltas;
   std::uint32_t emote_play = 0;
+  // The effect stage's per-wearer lists: the ten attach matrices, the locator matrices of the
+  // slot being run and the events its engine run staged.
+  std::vector<EffectMatrix> attach_matrices;
+  std::vector<EffectMatrix> slot_locator_matrices;
+  std::vector<StagedEffectEvent> staged_events;
   // The frame's other caches and per-wearer working lists join here together with the steps
   // that fill them.
   bool rings_sampled = false;  // cleared by every clock advance

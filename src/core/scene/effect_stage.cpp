@@ -1,0 +1,347 @@
+#include "scene/effect_stage.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "effects/draw/effect_rings.hpp"
+#include "effects/engine/effect_reference.hpp"
+#include "model/attach_points.hpp"
+#include "scene/attach_transforms.hpp"
+#include "scene/pose_math.hpp"
+#include "scene/wearer_phase.hpp"
+#include "util/hash.hpp"
+#include "wearer/seed_aliases.hpp"
+
+namespace brisklume {
+namespace {
+
+constexpr std::uint64_t kSlotSeedSalt = 2 * kSplitMix64Gamma;  // wrapping
+constexpr std::uint64_t kSlotSeedFinish = 0xd1db0bf139baedafULL;
+// Emitters of a bundle whose limit list does not match its emitters take this many instances.
+constexpr std::uint64_t kDefaultInstanceLimit = 2;
+// Reserved slots of controller-state effects are keyed by the controller index plus this.
+constexpr std::uint32_t kControllerGuardBase = 64;
+
+// The engine's working lists live as long as the thread; every run empties them itself.
+thread_local EffectEngineScratch engine_scratch;
+// The live state effects of one slot; beyond kMostFreeStateEffects they grow once.
+thread_local std::vector<LiveStateEffect> live_scratch;
+thread_local std::vector<StateEffectRequest> request_scratch;
+
+bool has_effects(const EffectSet& set) {
+  return !set.particles.empty() || !set.sounds.empty() || !set.emitters.empty() ||
+         !set.trails.empty();
+}
+
+const CosmeticBundle* slot_bundle(const AssetSlot& slot) {
+  if (!slot.asset || !slot.asset->shared_bundle) return nullptr;
+  return slot.asset->shared_bundle.get();
+}
+
+std::uint64_t instance_limit(const EffectSet& set, std::size_t entry) {
+  if (set.instance_caps.size() != set.emitters.size()) return kDefaultInstanceLimit;
+  return set.instance_caps[entry];
+}
+
+std::size_t reserved_slots(const EffectSet& set) {
+  return static_cast<std::size_t>(std::count_if(
+      set.trigger_guards.begin(), set.trigger_guards.end(), [](const TriggerGuard& g) {
+        return g.key >= kControllerGuardBase && g.key != std::numeric_limits<std::uint32_t>::max();
+      }));
+}
+
+std::optional<WearerRowView> slot_row(Scene& scene, const AssetSlot& slot, std::uint64_t wearer) {
+  const std::optional<WearerTableId> table = wearer_table_id(slot.wearer_table);
+  if (!table) return std::nullopt;
+  return find_wearer_row(scene.wearers, *table, wearer);
+}
+
+const StateEffect* resolve_state_effect(const ControllerSet& set, const EffectRequest& request) {
+  if (request.controller >= set.controllers.size()) return nullptr;
+  const ControllerDef& controller = set.controllers[request.controller];
+  if (request.state >= controller.states.size()) return nullptr;
+  const ControllerState& state = controller.states[request.state];
+  if (request.effect >= state.effects.size()) return nullptr;
+  return &state.effects[request.effect];
+}
+
+// The controller-state effects of the slot that may still show: just started, forced, or younger
+// than what they fire can live (or than their repeat guard).
+void collect_live_state_effects(const AssetSlot& slot, const EffectSet& effects,
+                                std::vector<LiveStateEffect>& live) {
+  live.clear();
+  const SlotAnimationState& animation = slot.animation;
+  if (!animation.ticked_controllers || !slot.asset->controller_set) return;
+  for (const EffectRequest& request : animation.effect_requests) {
+    const StateEffect* reference = resolve_state_effect(*slot.asset->controller_set, request);
+    if (reference == nullptr) continue;
+    const bool forced = request.fresh != 0;
+    if (!(request.age <= 0.0f) && !forced) {
+      const EffectReach reach = measure_effect_reference(effects, *reference);
+      if (!(request.age <= reach.reach || request.age < reach.guard)) continue;
+    }
+    live.push_back({reference, static_cast<std::uint32_t>(request.controller),
+                    static_cast<std::int32_t>(request.state), request.age, forced});
+  }
+}
+
+// The seed wearer, the wearer's hash and whether the wearer borrows another's seed.
+struct SeedIdentity {
+  std::uint64_t hash = 0;
+  bool aliased = false;
+};
+
+SeedIdentity seed_identity(const Scene& scene, std::uint64_t wearer) {
+  const std::uint64_t seed_wearer = seed_wearer_of(scene.wearers.seed_aliases, wearer);
+  return {wearer_hash(seed_wearer), seed_wearer != wearer};
+}
+
+void write_attach_matrices(Scene& scene) {
+  scene.attach_matrices.clear();
+  for (std::size_t point = 0; point < kAttachSlotCount; ++point) {
+    scene.attach_matrices.push_back(attach_point_transform(scene, static_cast<AttachSlot>(point)));
+  }
+}
+
+// The bone matrix a locator of the slot's models stands on: the posed bone at its index, the
+// identity past the slot's matrices.
+Affine posed_bone(std::span<const Affine> matrices, std::size_t bone) {
+  return bone < matrices.size() ? matrices[bone] : kIdentityAffine;
+}
+
+void write_locator_matrices(Scene& scene, const AssetSlot& slot) {
+  scene.slot_locator_matrices.clear();
+  const bool on_asset_model = slot.asset_model.has_value();
+  const GeometryModel* model =
+      on_asset_model ? &slot.asset_model->bones : (slot.part_model ? &*slot.part_model : nullptr);
+  if (model == nullptr) return;
+  const std::span<const Affine> matrices =
+      on_asset_model ? std::span<const Affine>(slot.asset_model->bone_matrices)
+                     : std::span<const Affine>(slot.bone_matrices);
+  for (std::size_t b = 0; b < model->bones.size(); ++b) {
+    const Affine bone = posed_bone(matrices, b);
+    for (const Locator& locator : model->bones[b].locators) {
+      scene.slot_locator_matrices.push_back(locator_transform(bone, locator));
+    }
+  }
+}
+
+void collect_fired(const Scene& scene, std::uint64_t wearer, std::size_t slot,
+                   std::array<std::uint16_t, kMostFiredPerSlot>& fired, std::size_t& count) {
+  count = 0;
+  for (const FiredEffect& entry : scene.fired_effects) {
+    if (count == fired.size()) break;
+    if (entry.wearer_id == wearer && entry.slot == slot) fired[count++] = entry.effect;
+  }
+}
+
+// A reduced frame shows no particles: their rings start over every frame.
+void reset_ring_headers(const EffectSet& set, const WearerRowView& row) {
+  for (std::size_t s = 0; s < set.anchor_keys.size(); ++s) {
+    const std::optional<EffectSlotView> view = effect_output_view(set, row.effect_area, s);
+    if (view && view->header.size() >= kRingHeaderFloats) clear_ring_header(view->header);
+  }
+  if (row.row != nullptr) row.row->owner_time = -std::numeric_limits<float>::infinity();
+}
+
+void append_events(Scene& scene, std::uint64_t ordinal, std::size_t slot, bool full) {
+  for (const StagedEffectEvent& event : scene.staged_events) {
+    if (!full && event.kind != StagedEffectKind::sound) continue;
+    scene.effect_event_words.insert(
+        scene.effect_event_words.end(),
+        {static_cast<std::uint32_t>(ordinal), static_cast<std::uint32_t>(slot),
+         static_cast<std::uint32_t>(event.a), static_cast<std::uint32_t>(event.b),
+         static_cast<std::uint32_t>(event.kind), static_cast<std::uint32_t>(event.index)});
+    scene.effect_event_floats.insert(scene.effect_event_floats.end(),
+                                     {event.x, event.y, event.z, event.volume, event.pitch});
+  }
+}
+
+std::optional<std::size_t> find_effect_colors(const Scene& scene, std::uint64_t wearer) {
+  for (std::size_t i = 0; i < scene.effect_colors.size(); ++i) {
+    if (scene.effect_colors[i].wearer_id == wearer) return i;
+  }
+  return std::nullopt;
+}
+
+// What one slot's engine run is handed besides the sources.
+struct SlotRun {
+  std::size_t slot = 0;
+  const CosmeticBundle* bundle = nullptr;
+  WearerRowView row;
+  std::uint64_t seed = 0;
+  double time_base = 0.0;
+};
+
+void append_draw_record(Scene& scene, const SlotRun& run, const FrameInput& input,
+                        const Affine& root, EffectMotion motion,
+                        std::optional<std::size_t> colors) {
+  const auto first = static_cast<std::uint32_t>(scene.effect_matrices.size());
+  for (const EffectMatrix& m : scene.attach_matrices) {
+    scene.effect_matrices.push_back(compose_affine(root, m));
+  }
+  for (const EffectMatrix& m : scene.slot_locator_matrices) {
+    scene.effect_matrices.push_back(compose_affine(root, m));
+  }
+  const AssetSlot& slot = scene.slots[run.slot];
+  std::optional<std::int64_t> palette;
+  if (slot.palette_override) {
+    palette = *slot.palette_override;
+  } else if (colors && scene.effect_colors[*colors].has_colorway != 0) {
+    palette = scene.effect_colors[*colors].colorway;
+  }
+  const std::size_t colorways = run.bundle->palette.colorways.size();
+  EffectWearerRecord record;
+  record.slot = static_cast<std::uint32_t>(run.slot);
+  record.wearer_id = input.wearer_id;
+  record.table_index = slot.wearer_table.index;
+  record.table_generation = slot.wearer_table.generation;
+  record.custom_colors = colors ? 1 : 0;
+  record.colors_index = colors ? static_cast<std::uint32_t>(*colors) : 0;
+  record.colorway_key =
+      palette && *palette >= 0 && static_cast<std::uint64_t>(*palette) < colorways ? *palette : -1;
+  record.seed = run.seed;
+  record.time_offset = run.time_base;
+  record.root = root;
+  record.first_matrix = first;
+  record.locator_count =
+      static_cast<std::uint32_t>(scene.attach_matrices.size() + scene.slot_locator_matrices.size());
+  record.particles_on = motion.full ? 1 : 0;
+  record.trails_on = motion.emit ? 1 : 0;
+  scene.effect_records.push_back(record);
+  // The draw reads no earlier moment of the wearer's particles than the row's restart mark.
+  scene.effect_record_times.push_back(
+      run.row.row != nullptr ? run.row.row->owner_time : -std::numeric_limits<float>::infinity());
+}
+
+std::span<const StateEffectRequest> state_requests(const CosmeticBundle& bundle) {
+  std::span<LiveStateEffect> live(live_scratch);
+  if (live.size() > kMostFreeStateEffects && live.size() > state_effect_room(bundle.effects)) {
+    live = live.first(admit_state_effects(bundle.effects, live));
+  }
+  request_scratch.clear();
+  for (const LiveStateEffect& effect : live) {
+    request_scratch.push_back({effect.reference, 0, 0, effect.controller, effect.state, effect.age,
+                               static_cast<std::uint8_t>(effect.forced ? 1 : 0)});
+  }
+  return request_scratch;
+}
+
+}  // namespace
+
+EffectMotion effect_motion(MotionLevel scene, MotionLevel wearer) {
+  return {wearer != MotionLevel::still && scene != MotionLevel::still,
+          wearer == MotionLevel::full && scene == MotionLevel::full};
+}
+
+bool scene_has_effect_slots(const Scene& scene) {
+  return std::any_of(scene.slots.begin(), scene.slots.end(), [](const AssetSlot& slot) {
+    const CosmeticBundle* bundle = slot_bundle(slot);
+    return bundle != nullptr && has_effects(bundle->effects);
+  });
+}
+
+std::uint64_t effect_slot_seed(std::uint64_t asset_seed, std::uint64_t wearer_hash) {
+  return splitmix64_mix(splitmix64_mix((asset_seed + kSlotSeedSalt) ^ wearer_hash) ^
+                        kSlotSeedFinish);
+}
+
+std::size_t state_effect_room(const EffectSet& set) {
+  std::uint64_t limits = 0;
+  for (std::size_t e = 0; e < set.emitters.size(); ++e) {
+    limits = std::min<std::uint64_t>(
+        limits + std::min<std::uint64_t>(instance_limit(set, e), UINT32_MAX), UINT32_MAX);
+  }
+  const std::uint64_t room = limits + reserved_slots(set);
+  return static_cast<std::size_t>(std::max<std::uint64_t>(kMostFreeStateEffects, room));
+}
+
+std::size_t admit_state_effects(const EffectSet& set, std::span<LiveStateEffect> live) {
+  const auto clamped_age = [](const LiveStateEffect& e) { return e.age > 0.0f ? e.age : 0.0f; };
+  std::stable_sort(live.begin(), live.end(),
+                   [&](const LiveStateEffect& a, const LiveStateEffect& b) {
+                     return clamped_age(a) < clamped_age(b);
+                   });
+  // Admitted instances per emitter; only emitters of the named effects that are reached count.
+  thread_local std::vector<std::uint64_t> admitted;
+  admitted.assign(set.emitters.size(), 0);
+  std::size_t kept = 0;
+  for (LiveStateEffect& effect : live) {
+    bool keep = effect.forced || !(effect.age > 0.0f);
+    const EffectTarget& target = effect.reference->target;
+    if (!keep && target.sound == kNoEffectTarget && target.named < set.named.size()) {
+      const NamedEffect& named = set.named[target.named];
+      const std::size_t end = std::min<std::size_t>(named.end, set.emitters.size());
+      for (std::size_t x = named.first; x < end; ++x) {
+        const EffectEntry& entry = set.emitters[x];
+        if (entry.has_particle == 0 || entry.locator.kind() == AnchorKind::model_locator) continue;
+        if (admitted[x] >= instance_limit(set, x)) continue;
+        ++admitted[x];
+        keep = true;
+      }
+    }
+    if (keep) live[kept++] = effect;
+  }
+  return kept;
+}
+
+void run_effect_stage(Scene& scene, const FrameInput& input, const Affine& root) {
+  const EffectMotion motion = effect_motion(scene.motion, input.motion);
+  const SeedIdentity identity = seed_identity(scene, input.wearer_id);
+  write_attach_matrices(scene);
+  auto budget = static_cast<std::int32_t>(
+      std::min<std::uint32_t>(scene.molang_budget, std::numeric_limits<std::int32_t>::max()));
+  std::optional<std::size_t> colors;
+  bool colors_found = false;
+  for (std::size_t s = 0; s < scene.slots.size(); ++s) {
+    const AssetSlot& slot = scene.slots[s];
+    const CosmeticBundle* bundle = slot_bundle(slot);
+    if (bundle == nullptr || !has_effects(bundle->effects) || !slot.part_model) continue;
+    const std::optional<WearerRowView> row = slot_row(scene, slot, input.wearer_id);
+    if (!row) continue;
+    SlotRun run{s, bundle, *row, effect_slot_seed(slot.asset->seed, identity.hash),
+                identity.aliased ? row->base_time - row->first_seen : row->base_time};
+    if (!std::isfinite(run.time_base)) run.time_base = 0.0;
+
+    write_locator_matrices(scene, slot);
+    std::array<std::uint16_t, kMostFiredPerSlot> fired{};
+    std::size_t fired_count = 0;
+    collect_fired(scene, input.wearer_id, s, fired, fired_count);
+    collect_live_state_effects(slot, bundle->effects, live_scratch);
+    EffectTriggers triggers;
+    triggers.fire_requests = std::span(fired).first(fired_count);
+    triggers.state_requests = state_requests(*bundle);
+
+    EffectFrameInput frame;
+    frame.locator_matrices = scene.slot_locator_matrices;
+    frame.attach_matrices = scene.attach_matrices;
+    frame.seed = run.seed;
+    frame.seed_time = run.time_base;
+    frame.root = root;
+    frame.reaction_bits = {slot.reactions_active, slot.reactions_fired};
+    frame.molang_budget = budget;
+    frame.events = motion.emit ? 1 : 0;
+    frame.particles = motion.full ? 1 : 0;
+    scene.staged_events.clear();
+    budget = emit_effect_events(bundle->effects,
+                                {row->effect_timers, row->base_time, row->relative_time}, frame,
+                                triggers, scene.staged_events, engine_scratch);
+
+    if (!motion.full) reset_ring_headers(bundle->effects, *row);
+    if (!motion.emit) continue;
+    append_events(scene, input.wearer_ordinal, s, motion.full);
+    if (!colors_found) {
+      colors = find_effect_colors(scene, input.wearer_id);
+      colors_found = true;
+    }
+    append_draw_record(scene, run, input, root, motion, colors);
+  }
+  std::erase_if(scene.fired_effects,
+                [&](const FiredEffect& fired) { return fired.wearer_id == input.wearer_id; });
+}
+
+}  // namespace brisklume
