@@ -12,6 +12,7 @@
 #include "model/attach_points.hpp"
 #include "scene/attach_transforms.hpp"
 #include "scene/pose_math.hpp"
+#include "scene/row_areas.hpp"
 #include "scene/wearer_phase.hpp"
 #include "util/hash.hpp"
 #include "wearer/seed_aliases.hpp"
@@ -327,8 +328,10 @@ void run_effect_stage(Scene& scene, const FrameInput& input, const Affine& root)
     frame.events = motion.emit ? 1 : 0;
     frame.particles = motion.full ? 1 : 0;
     scene.staged_events.clear();
-    budget = emit_effect_events(bundle->effects,
-                                {row->effect_timers, row->base_time, row->relative_time}, frame,
+    // The engine keeps its instances and timers in the effect time slots the loader counted for
+    // the set (the row's effect timers are not sized for it).
+    const std::span<float> state = row_areas(*row, slot.asset->record_sections).effect_times;
+    budget = emit_effect_events(bundle->effects, {state, row->base_time, row->relative_time}, frame,
                                 triggers, scene.staged_events, engine_scratch);
 
     if (!motion.full) reset_ring_headers(bundle->effects, *row);

@@ -1,0 +1,289 @@
+#include "scene/frame_core.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/asset/asset_test_support.hpp"
+#include "scene/effect_stage.hpp"
+#include "scene/install.hpp"
+#include "scene/row_areas.hpp"
+#include "scene/scene_slots.hpp"
+#include "scene/spring_stage.hpp"
+#include "scene/wearer_phase.hpp"
+#include "util/fault.hpp"
+
+namespace brisklume {
+namespace {
+
+constexpr std::uint64_t kWearer = 42;
+constexpr std::uint64_t kOther = 7;
+constexpr double kStart = 100.0;
+
+// An item with a base bone carrying the locator "tip", one spring link below it, a sound "bell"
+// and the named effects "chime" (the bell), "flame" (a vanilla burst) and "both" (the two),
+// loaded through the bundle parse like any bundle the host hands over.
+SharedCosmeticBundle effect_bundle() {
+  const std::string bones =
+      R"({"name":"base","pivot":[0,24,0],"locators":{"tip":[0,20,0]}},)"
+      R"({"name":"link","parent":"base","pivot":[0,24,0],"tallowen:spring":{},)"
+      R"("cubes":[{"origin":[0,16,0],"size":[1,8,1],"uv":[0,0]}]})";
+  const std::string members = R"("requires":["effects","sounds","springs"],"geometry":"model",
+      "sounds":{"bell":{"vanilla":"block.note_block.bell"}},
+      "effects":{"chime":{"sound":"bell"},"flame":{"vanilla":"flame"},
+                 "both":[{"sound":"bell"},{"vanilla":"flame"}]})";
+  const testing::BundleFiles files = {
+      {"manifest.json", testing::manifest("item", members)},
+      {"models/model.geo.json", testing::geometry(bones, "geometry.model")}};
+  const BundleParseResult result = testing::parse_bundle(files, false);
+  const CosmeticBundle* bundle = testing::bundle_of(result);
+  if (bundle == nullptr) throw Fault("the effect bundle did not load");
+  return std::get<ParsedAsset>(result).bundle;
+}
+
+std::uint16_t named_index(const CosmeticBundle& bundle, const std::string& name) {
+  for (std::size_t i = 0; i < bundle.effects.named.size(); ++i) {
+    if (bundle.effects.named[i].name == name) return static_cast<std::uint16_t>(i);
+  }
+  throw Fault("no named effect " + name);
+}
+
+struct FrameRig {
+  Scene scene;
+  SharedCosmeticBundle bundle = effect_bundle();
+  std::array<float, 23> owner_values{};
+  double now = kStart;
+
+  explicit FrameRig(std::size_t slot = 0) {
+    if (install_asset(scene, slot, bundle, false)) throw Fault("the bundle did not install");
+  }
+
+  void fire(std::uint64_t wearer, std::uint64_t slot, const std::string& effect) {
+    scene.fired_effects.push_back({wearer, slot, now, named_index(*bundle, effect)});
+  }
+
+  // A new frame: the clock moves on and the frame's lists start empty.
+  void clock(double t) {
+    now = t;
+    scene.clock = t;
+    advance_wearer_tables(scene.wearers, t);
+    scene.effect_event_words.clear();
+    scene.effect_event_floats.clear();
+    scene.effect_records.clear();
+    scene.effect_matrices.clear();
+    scene.effect_record_times.clear();
+  }
+
+  void wearer(std::uint64_t id, std::uint64_t ordinal = 0, MotionLevel motion = MotionLevel::full,
+              const Affine& root_in = kIdentityAffine) {
+    FrameInput input;
+    input.fixed_block = owner_values;
+    input.wearer_id = id;
+    input.wearer_ordinal = ordinal;
+    input.motion = motion;
+    input.root = root_in;
+    Affine root = kIdentityAffine;
+    frame_core(root, scene, input);
+  }
+
+  WearerRowView row(std::size_t slot = 0, std::uint64_t id = kWearer) {
+    const std::optional<WearerRowView> found =
+        find_wearer_row(scene.wearers, *wearer_table_id(scene.slots[slot].wearer_table), id);
+    if (!found) throw Fault("no row");
+    return *found;
+  }
+
+  float spring_time() {
+    const WearerRowView r = row();
+    const std::optional<SpringArea> area =
+        spring_area(row_areas(r, scene.slots[0].asset->record_sections).springs, 1);
+    if (!area) throw Fault("no spring area");
+    return area->header[kSpringHeaderTime];
+  }
+
+  float engine_time() {
+    const WearerRowView r = row();
+    return row_areas(r, scene.slots[0].asset->record_sections)
+        .effect_times[effect_state_layout(bundle->effects).last_frame];
+  }
+
+  std::size_t events() const { return scene.effect_event_words.size() / kEffectEventWords; }
+  std::uint32_t word(std::size_t event, std::size_t w) const {
+    return scene.effect_event_words.at(event * kEffectEventWords + w);
+  }
+  std::multiset<std::uint32_t> kinds() const {
+    std::multiset<std::uint32_t> all;
+    for (std::size_t e = 0; e < events(); ++e) all.insert(word(e, 4));
+    return all;
+  }
+};
+
+TEST(FrameCore, GatesSpringsEffectsAndEventsByMotionAndPhysics) {
+  struct Case {
+    MotionLevel wm;
+    MotionLevel sm;
+    PhysicsKind physics;
+    std::uint64_t physics_wearer;
+    bool springs;
+    std::multiset<std::uint32_t> kinds;  // of the events "both" gives
+    std::size_t records;
+  };
+  using M = MotionLevel;
+  using P = PhysicsKind;
+  const std::multiset<std::uint32_t> all = {1, 2};
+  const std::multiset<std::uint32_t> sounds = {1};
+  const Case cases[] = {
+      {M::full, M::full, P::all_wearers, 0, true, all, 1},
+      {M::full, M::reduced, P::all_wearers, 0, true, sounds, 1},
+      {M::reduced, M::full, P::all_wearers, 0, false, sounds, 1},
+      {M::reduced, M::reduced, P::all_wearers, 0, false, sounds, 1},
+      {M::still, M::full, P::all_wearers, 0, false, {}, 0},
+      {M::full, M::still, P::all_wearers, 0, false, {}, 0},
+      {M::reduced, M::still, P::all_wearers, 0, false, {}, 0},
+      {M::full, M::full, P::none, 0, false, all, 1},
+      {M::full, M::full, P::one_wearer, kWearer, true, all, 1},
+      {M::full, M::full, P::one_wearer, kOther, false, all, 1},
+      {M::full, M::reduced, P::one_wearer, kOther, false, sounds, 1},
+      {M::full, M::still, P::none, 0, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "wm " << int(c.wm) << " sm " << int(c.sm) << " physics "
+                                      << int(c.physics) << " for " << c.physics_wearer);
+    FrameRig rig;
+    rig.scene.motion = c.sm;
+    rig.scene.physics = {c.physics, c.physics_wearer};
+    rig.clock(kStart);
+    rig.wearer(kWearer, 0, c.wm);
+    rig.clock(kStart + 0.05);
+    rig.fire(kWearer, 0, "both");
+    rig.wearer(kWearer, 0, c.wm);
+    // A spring stage that ran keeps the time of its last step; one that did not marks a reset.
+    EXPECT_EQ(std::isfinite(rig.spring_time()), c.springs);
+    EXPECT_EQ(rig.kinds(), c.kinds);
+    EXPECT_EQ(rig.scene.effect_records.size(), c.records);
+    // The elytra and the engine run whatever the motion: the timers keep up with the clock.
+    EXPECT_FALSE(rig.scene.elytra_matrices.empty());
+    EXPECT_EQ(rig.scene.attach_matrices.size(), kAttachSlotCount);
+    EXPECT_FLOAT_EQ(rig.engine_time(), rig.row().relative_time);
+    EXPECT_TRUE(rig.scene.fired_effects.empty());
+  }
+}
+
+TEST(FrameCore, RigKindsWithoutCapsulesStillSwingSprings) {
+  FrameRig rig;
+  rig.scene.rig = RigKind::boat;
+  rig.clock(kStart);
+  rig.wearer(kWearer);
+  rig.clock(kStart + 0.05);
+  rig.wearer(kWearer);
+  EXPECT_TRUE(std::isfinite(rig.spring_time()));
+  EXPECT_EQ(rig.scene.capsule_count, 0u);
+}
+
+TEST(FrameCore, WithoutEffectSlotsPosesTheElytraOnlyForRegisteredLocators) {
+  Scene scene;
+  FrameInput input;
+  Affine root = kIdentityAffine;
+  frame_core(root, scene, input);
+  EXPECT_TRUE(scene.elytra_matrices.empty());
+  scene.fired_effects.push_back({0, 0, kStart, 0});
+  scene.locators.push_back(LocatorEntry{});
+  frame_core(root, scene, input);
+  EXPECT_FALSE(scene.elytra_matrices.empty());
+  EXPECT_TRUE(scene.attach_matrices.empty());
+  EXPECT_EQ(scene.fired_effects.size(), 1u);  // only the effect stage consumes them
+  EXPECT_TRUE(scene.effect_event_words.empty());
+}
+
+TEST(EffectStage, FiredEffectsArriveInOrderAndAreConsumedOnlyForTheirWearer) {
+  FrameRig rig;
+  rig.clock(kStart);
+  rig.wearer(kWearer);
+  rig.clock(kStart + 0.05);
+  rig.fire(kWearer, 0, "chime");
+  rig.fire(kOther, 0, "chime");
+  rig.fire(kWearer, 0, "flame");
+  rig.wearer(kWearer, 3);
+  ASSERT_EQ(rig.events(), 2u);
+  EXPECT_EQ(rig.word(0, 4), 1u);  // the chime's sound first
+  EXPECT_EQ(rig.word(1, 4), 2u);  // then the flame's burst
+  for (std::size_t e = 0; e < 2; ++e) {
+    EXPECT_EQ(rig.word(e, 0), 3u);  // the ordinal
+    EXPECT_EQ(rig.word(e, 1), 0u);  // the slot
+  }
+  ASSERT_EQ(rig.scene.fired_effects.size(), 1u);
+  EXPECT_EQ(rig.scene.fired_effects[0].wearer_id, kOther);
+}
+
+TEST(EffectStage, EachWearerWritesItsOrdinalAndSlot) {
+  FrameRig rig(2);
+  rig.clock(kStart);
+  rig.wearer(kWearer, 0);
+  rig.wearer(kOther, 1);
+  rig.clock(kStart + 0.05);
+  rig.fire(kWearer, 2, "chime");
+  rig.fire(kOther, 2, "chime");
+  rig.wearer(kWearer, 0);
+  rig.wearer(kOther, 1);
+  ASSERT_EQ(rig.events(), 2u);
+  EXPECT_EQ(rig.word(0, 0), 0u);
+  EXPECT_EQ(rig.word(1, 0), 1u);
+  EXPECT_EQ(rig.word(0, 1), 2u);
+  EXPECT_EQ(rig.word(1, 1), 2u);
+  ASSERT_EQ(rig.scene.effect_records.size(), 2u);
+  EXPECT_EQ(rig.scene.effect_records[1].wearer_id, kOther);
+  // Each record draws the ten attach points and the slot's one locator.
+  EXPECT_EQ(rig.scene.effect_records[1].first_matrix, 11u);
+  EXPECT_EQ(rig.scene.effect_records[1].locator_count, 11u);
+  EXPECT_EQ(rig.scene.effect_matrices.size(), 22u);
+}
+
+TEST(EffectStage, AnAliasedWearerTakesTheSeedWearersHashAndItsOwnFirstSeenTime) {
+  FrameRig rig;
+  rig.clock(kStart);
+  rig.wearer(kWearer);
+  rig.clock(kStart + 2.0);
+  rig.wearer(kWearer);
+  rig.wearer(kOther);
+  set_seed_alias(rig.scene.wearers.seed_aliases, kOther, kWearer);
+  rig.clock(kStart + 3.0);
+  rig.wearer(kWearer);
+  rig.wearer(kOther);
+  ASSERT_EQ(rig.scene.effect_records.size(), 2u);
+  const EffectWearerRecord& own = rig.scene.effect_records[0];
+  const EffectWearerRecord& aliased = rig.scene.effect_records[1];
+  const std::uint64_t asset_seed = rig.scene.slots[0].asset->seed;
+  EXPECT_EQ(own.seed, effect_slot_seed(asset_seed, wearer_hash(kWearer)));
+  EXPECT_EQ(aliased.seed, own.seed);
+  const WearerRowView own_row = rig.row(0, kWearer);
+  const WearerRowView other_row = rig.row(0, kOther);
+  EXPECT_EQ(own.time_offset, own_row.base_time);
+  EXPECT_EQ(aliased.time_offset, other_row.base_time - other_row.first_seen);
+  EXPECT_NE(other_row.first_seen, 0.0);
+}
+
+TEST(EffectStage, RecordsKeepTheColoursOfTheirOwnWearerAfterAnotherIsForgotten) {
+  FrameRig rig;
+  rig.scene.effect_colors.push_back({0, 0, {}, kOther});
+  rig.scene.effect_colors.push_back({0, 0, {}, kWearer});
+  rig.clock(kStart);
+  rig.wearer(kOther);
+  rig.wearer(kWearer);
+  ASSERT_EQ(rig.scene.effect_records.size(), 2u);
+  EXPECT_EQ(rig.scene.effect_records[1].colors_index, 1u);
+  const std::uint32_t stamp = rig.scene.palette_stamp;
+  forget_wearer(rig.scene, kOther);
+  EXPECT_NE(rig.scene.palette_stamp, stamp);
+  const EffectWearerRecord& kept = rig.scene.effect_records[1];
+  ASSERT_EQ(kept.custom_colors, 1);
+  EXPECT_EQ(rig.scene.effect_colors.at(kept.colors_index).wearer_id, kWearer);
+  EXPECT_EQ(rig.scene.effect_records[0].custom_colors, 0);
+}
+
+}  // namespace
+}  // namespace brisklume
