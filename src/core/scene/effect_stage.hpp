@@ -57,9 +57,9 @@ struct LiveStateEffect {
 // max(64, the emitters' instance limits plus the controller-bound reserved slots).
 std::size_t state_effect_room(const EffectSet& set);
 
-// Keeps at most state_effect_room(set) of `live` in place (order kept among the kept ones):
-// youngest first, those just started or forced always, the others while their named effect's
-// emitters have instance room left. Returns how many are kept.
+// Orders `live` youngest first (stable) and moves the kept ones to its front: those just started
+// or forced always, the others while an emitter of their named effect that stands at no locator
+// of its own has instance room left. Returns how many are kept.
 std::size_t admit_state_effects(const EffectSet& set, std::span<LiveStateEffect> live);
 
 void run_effect_stage(Scene& scene, const FrameInput& input, const Affine& root);

@@ -174,6 +174,20 @@ TEST(FrameCore, GatesSpringsEffectsAndEventsByMotionAndPhysics) {
   }
 }
 
+TEST(EffectStage, AReducedFrameRestartsTheWearersParticles) {
+  for (const MotionLevel scene_motion : {MotionLevel::full, MotionLevel::reduced}) {
+    FrameRig rig;
+    rig.scene.motion = scene_motion;
+    rig.clock(kStart);
+    rig.wearer(kWearer);
+    rig.row().row->owner_time = 5.0f;
+    rig.clock(kStart + 0.05);
+    rig.wearer(kWearer);
+    EXPECT_EQ(rig.row().row->owner_time,
+              scene_motion == MotionLevel::full ? 5.0f : -std::numeric_limits<float>::infinity());
+  }
+}
+
 TEST(FrameCore, RigKindsWithoutCapsulesStillSwingSprings) {
   FrameRig rig;
   rig.scene.rig = RigKind::boat;

@@ -1,0 +1,76 @@
+#include "scene/effect_stage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/effects/effect_set_builder.hpp"
+
+namespace brisklume {
+namespace {
+
+using testing::add_named;
+using testing::particle_entry;
+using testing::particle_with_bound;
+using testing::state_effect;
+
+TEST(EffectMotion, FollowsTheLowerOfTheTwoLevels) {
+  using M = MotionLevel;
+  const struct {
+    M scene, wearer;
+    bool emit, full;
+  } cases[] = {{M::full, M::full, true, true},      {M::full, M::reduced, true, false},
+               {M::reduced, M::full, true, false},  {M::reduced, M::reduced, true, false},
+               {M::still, M::full, false, false},   {M::full, M::still, false, false},
+               {M::reduced, M::still, false, false}};
+  for (const auto& c : cases) {
+    const EffectMotion motion = effect_motion(c.scene, c.wearer);
+    EXPECT_EQ(motion.emit, c.emit);
+    EXPECT_EQ(motion.full, c.full);
+  }
+}
+
+TEST(StateEffectRoom, AddsTheEmittersLimitsToTheControllersReservedSlots) {
+  EffectSet set;
+  set.particles.push_back(particle_with_bound(1.0f));
+  for (int i = 0; i < 3; ++i) set.emitters.push_back(particle_entry(0, EmitterLifetimeOnce{1.0f}));
+  // Without a limit per emitter each takes two: far below the least room.
+  EXPECT_EQ(state_effect_room(set), 64u);
+  set.instance_caps = {10, 20, 40};
+  // Keys 64 and 65 reserve slots for controllers 0 and 1; the others are not controllers'.
+  set.trigger_guards = {{3, 0, 0}, {64, 0, 1}, {65, 1, 0}, {0xFFFFFFFFu, 2, 0}};
+  EXPECT_EQ(state_effect_room(set), 72u);
+}
+
+TEST(AdmitStateEffects, KeepsTheNewAndForcedThenFillsTheEmittersLimitsYoungestFirst) {
+  EffectSet set;
+  set.particles.push_back(particle_with_bound(1.0f));
+  set.sounds.push_back(testing::sound("bell"));
+  add_named(set, "puff", {particle_entry(0, EmitterLifetimeOnce{1.0f})});
+  add_named(set, "ring", {testing::sound_entry(0)});
+  EffectEntry placed = particle_entry(0, EmitterLifetimeOnce{1.0f});
+  placed.locator = AnchorKey::model_locator(0);
+  add_named(set, "placed", {placed});
+  set.instance_caps = {2, 2, 2};
+  const StateEffect puff = state_effect(set, "puff");
+  const StateEffect bell = state_effect(set, "bell", StateEffectKind::kSound);
+  const StateEffect on_locator = state_effect(set, "placed");
+  const StateEffect nothing = state_effect(set, "missing");
+
+  std::vector<LiveStateEffect> live;
+  live.push_back({&puff, 0, 0, 0.5f, false});   // third youngest puff: no room left
+  live.push_back({&puff, 0, 1, 0.2f, false});   // admitted
+  live.push_back({&puff, 0, 2, 9.0f, true});    // forced
+  live.push_back({&bell, 0, 3, 0.1f, false});   // a sound is never admitted by room
+  live.push_back({&puff, 0, 4, -1.0f, false});  // just started: kept, takes no room
+  live.push_back({&on_locator, 0, 5, 0.1f, false});
+  live.push_back({&nothing, 0, 6, 0.1f, false});
+  live.push_back({&puff, 0, 7, 0.3f, false});  // admitted
+  const std::size_t kept = admit_state_effects(set, live);
+  std::vector<std::int32_t> states;
+  for (std::size_t i = 0; i < kept; ++i) states.push_back(live[i].state);
+  EXPECT_EQ(states, (std::vector<std::int32_t>{4, 1, 7, 2}));
+}
+
+}  // namespace
+}  // namespace brisklume
