@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/asset/asset_test_support.hpp"
+#include "effect_spring_bundle.hpp"
 #include "scene/effect_stage.hpp"
 #include "scene/install.hpp"
 #include "scene/row_areas.hpp"
@@ -25,25 +25,10 @@ constexpr std::uint64_t kWearer = 42;
 constexpr std::uint64_t kOther = 7;
 constexpr double kStart = 100.0;
 
-// An item with a base bone carrying the locator "tip", one spring link below it, a sound "bell"
-// and the named effects "chime" (the bell), "flame" (a vanilla burst) and "both" (the two),
-// loaded through the bundle parse like any bundle the host hands over.
 SharedCosmeticBundle effect_bundle() {
-  const std::string bones =
-      R"({"name":"base","pivot":[0,24,0],"locators":{"tip":[0,20,0]}},)"
-      R"({"name":"link","parent":"base","pivot":[0,24,0],"tallowen:spring":{},)"
-      R"("cubes":[{"origin":[0,16,0],"size":[1,8,1],"uv":[0,0]}]})";
-  const std::string members = R"("requires":["effects","sounds","springs"],"geometry":"model",
-      "sounds":{"bell":{"vanilla":"block.note_block.bell"}},
-      "effects":{"chime":{"sound":"bell"},"flame":{"vanilla":"flame"},
-                 "both":[{"sound":"bell"},{"vanilla":"flame"}]})";
-  const testing::BundleFiles files = {
-      {"manifest.json", testing::manifest("item", members)},
-      {"models/model.geo.json", testing::geometry(bones, "geometry.model")}};
-  const BundleParseResult result = testing::parse_bundle(files, false);
-  const CosmeticBundle* bundle = testing::bundle_of(result);
-  if (bundle == nullptr) throw Fault("the effect bundle did not load");
-  return std::get<ParsedAsset>(result).bundle;
+  SharedCosmeticBundle bundle = testing::effect_spring_bundle();
+  if (!bundle) throw Fault("the effect bundle did not load");
+  return bundle;
 }
 
 std::uint16_t named_index(const CosmeticBundle& bundle, const std::string& name) {

@@ -1,0 +1,146 @@
+// The whole frame update of a wearer: the springs-and-effects item
+// (tests/core/scene/effect_spring_bundle.hpp) and the animated item
+// (tests/core/scene/animated_bundle.hpp) installed in a scene, then up to 64 frames of random
+// times (the clock may stall, go back or be no number), scene and wearer motion levels, physics
+// modes, rig kinds, registered locators, seed aliases, fired effects and random roots (jumps and
+// values that are no number), for one to three wearers each. No crash, no unbounded time; after
+// every wearer the event lists hold whole events, every draw record's matrices lie within the
+// frame's matrix list and the fired effects of the wearer are gone.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "../tests/core/scene/animated_bundle.hpp"
+#include "../tests/core/scene/effect_spring_bundle.hpp"
+#include "fuzz_bytes.hpp"
+#include "scene/effect_stage.hpp"
+#include "scene/frame_core.hpp"
+#include "scene/install.hpp"
+
+namespace {
+
+using namespace brisklume;
+
+constexpr std::size_t kSlots = 4;  // the effect item twice, the animated item, an empty slot
+constexpr int kMostFrames = 64;
+constexpr std::size_t kBlockFloats = 25;
+constexpr std::uint8_t kRigKinds = 6;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+const SharedCosmeticBundle& effect_bundle() {
+  static const SharedCosmeticBundle kBundle = testing::effect_spring_bundle();
+  return kBundle;
+}
+
+const SharedCosmeticBundle& animated_bundle() {
+  static const SharedCosmeticBundle kBundle = testing::animated_bundle();
+  return kBundle;
+}
+
+MotionLevel motion_of(std::uint8_t byte) {
+  return static_cast<MotionLevel>(byte % 3);
+}
+
+Affine random_root(fuzzing::FuzzBytes& in) {
+  Affine root = kIdentityAffine;
+  const std::uint8_t kind = in.byte();
+  if (kind < 128) return root;
+  for (std::size_t i : {3u, 7u, 11u})
+    root[i] = kind < 240 ? in.small_float() * 8.0f : in.any_float();
+  if (kind >= 200) {
+    for (std::size_t i : {0u, 5u, 10u}) root[i] = in.small_float();
+  }
+  return root;
+}
+
+void run_wearer(Scene& scene, fuzzing::FuzzBytes& in, std::uint64_t ordinal) {
+  std::array<float, kBlockFloats> block{};
+  for (float& value : block)
+    value = in.byte() < 64 ? in.small_float() : static_cast<float>(in.byte() & 1);
+  std::array<float, 2> variables{in.small_float(), in.small_float()};
+  FrameInput input;
+  input.fixed_block = block;
+  input.variables = variables;
+  input.wearer_id = in.byte() % 5;
+  input.wearer_ordinal = ordinal;
+  input.signal_bits = in.word();
+  input.motion = motion_of(in.byte());
+  input.root = random_root(in);
+  for (std::uint8_t fired = in.byte() % 4; fired > 0; --fired) {
+    if (scene.fired_effects.size() < kMostFiredEffects) {
+      scene.fired_effects.push_back({in.byte() % 5u, in.byte() % kSlots, scene.clock,
+                                     static_cast<std::uint16_t>(in.byte() % 4)});
+    }
+  }
+  Affine root{};
+  frame_core(root, scene, input);
+  require(scene.effect_event_words.size() % kEffectEventWords == 0);
+  require(scene.effect_event_words.size() / kEffectEventWords ==
+          scene.effect_event_floats.size() / kEffectEventFloats);
+  require(scene.effect_records.size() == scene.effect_record_times.size());
+  for (const EffectWearerRecord& record : scene.effect_records) {
+    require(std::uint64_t{record.first_matrix} + record.locator_count <=
+            scene.effect_matrices.size());
+  }
+  if (scene_has_effect_slots(scene)) {
+    require(std::none_of(scene.fired_effects.begin(), scene.fired_effects.end(),
+                         [&](const FiredEffect& f) { return f.wearer_id == input.wearer_id; }));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (!effect_bundle() || !animated_bundle()) std::abort();
+  fuzzing::FuzzBytes in(std::span<const std::uint8_t>(data, size));
+  Scene scene;
+  require(!install_asset(scene, 0, effect_bundle(), false));
+  require(!install_asset(scene, 1, animated_bundle(), false));
+  require(!install_asset(scene, 2, effect_bundle(), false));
+  scene.slots.resize(kSlots);
+  scene.motion = motion_of(in.byte());
+  scene.rig = static_cast<RigKind>(in.byte() % kRigKinds);
+  scene.physics = {static_cast<PhysicsKind>(in.byte() % 3), in.byte() % 5u};
+  if ((in.byte() & 1) != 0) scene.locators.push_back(LocatorEntry{});
+  scene.host_variables = {"waves", "speed"};
+  for (std::uint8_t aliases = in.byte() % 3; aliases > 0; --aliases) {
+    scene.wearers.seed_aliases.push_back(SeedAlias{in.byte() % 5u, in.byte() % 5u});
+  }
+  double clock = 0.0;
+  for (int frame = 0; frame < kMostFrames && !in.empty(); ++frame) {
+    const std::uint8_t kind = in.byte();
+    if (kind < 8) {
+      scene.slots[kind % kSlots].play_start = static_cast<double>(in.small_float());
+    } else if (kind < 12) {
+      scene.motion = motion_of(in.byte());
+    } else if (kind < 16) {
+      scene.physics = {static_cast<PhysicsKind>(in.byte() % 3), in.byte() % 5u};
+    }
+    const float step = in.small_float();
+    clock += kind >= 250 ? static_cast<double>(in.any_float()) : std::fabs(step) / 4.0;
+    if (kind == 249) clock -= 5.0;  // the clock goes back
+    if (std::isfinite(clock)) {
+      scene.clock = clock;
+      advance_wearer_tables(scene.wearers, clock);
+      if (!scene.start_time) scene.start_time = clock;
+    } else {
+      clock = scene.clock;
+    }
+    scene.effect_event_words.clear();
+    scene.effect_event_floats.clear();
+    scene.effect_records.clear();
+    scene.effect_record_times.clear();
+    scene.effect_matrices.clear();
+    std::erase_if(scene.fired_effects, [&](const FiredEffect& f) { return f.time + 1.0 < clock; });
+    const std::uint8_t wearers = 1 + in.byte() % 3;
+    for (std::uint8_t w = 0; w < wearers; ++w) run_wearer(scene, in, w);
+  }
+  return 0;
+}
