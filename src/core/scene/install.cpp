@@ -109,6 +109,7 @@ std::optional<WearerLayoutError> install_asset(Scene& scene, std::size_t index,
   const std::optional<WearerTableId> old_table = wearer_table_id(slot.wearer_table);
   slot.wearer_table = new_table;
   slot.asset = std::move(fields);  // drops the reference to the bundle installed before
+  ++scene.palette_stamp;           // cached tone lists of the slot name the old palette
   slot.animation = SlotAnimationState{};
   slot.asset_model = std::move(asset_model);
   slot.play_start.reset();

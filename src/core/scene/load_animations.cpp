@@ -58,6 +58,7 @@ std::optional<AnimationLoadError> load_animations(Scene& scene, std::size_t slot
   slot.wearer_table =
       table ? SlotWearerTable{1, table->index, table->generation} : SlotWearerTable{};
   slot.asset = installed_fields(plan, slot);  // drops the reference to a bundle installed before
+  ++scene.palette_stamp;                      // cached tone lists of the slot name the old palette
   slot.animation = SlotAnimationState{};
   slot.asset_model.reset();
   slot.driver_slot.reset();

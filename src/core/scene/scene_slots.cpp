@@ -32,6 +32,7 @@ AssetSlot& slot_at(Scene& scene, std::size_t index) {
 
 void reset_slot(Scene& scene, std::size_t index) {
   ++scene.layout_stamp;
+  ++scene.palette_stamp;
   ++scene.rig_stamp;
   if (scene.player_slot && *scene.player_slot == index) scene.player_slot.reset();
   if (index >= scene.slots.size()) return;

@@ -284,5 +284,16 @@ TEST(EffectStage, RecordsKeepTheColoursOfTheirOwnWearerAfterAnotherIsForgotten) 
   EXPECT_EQ(rig.scene.effect_records[0].custom_colors, 0);
 }
 
+TEST(EffectStage, ChangingASlotsBundleInvalidatesCachedTones) {
+  // Cached tone lists are keyed by slot, not by bundle: a new bundle must move the stamp.
+  FrameRig rig;
+  std::uint32_t stamp = rig.scene.palette_stamp;
+  ASSERT_FALSE(install_asset(rig.scene, 0, rig.bundle, false));
+  EXPECT_NE(rig.scene.palette_stamp, stamp);
+  stamp = rig.scene.palette_stamp;
+  reset_slot(rig.scene, 0);
+  EXPECT_NE(rig.scene.palette_stamp, stamp);
+}
+
 }  // namespace
 }  // namespace brisklume
