@@ -11,6 +11,7 @@
 #include "effects/engine/effect_reference.hpp"
 #include "model/attach_points.hpp"
 #include "scene/attach_transforms.hpp"
+#include "scene/effect_colors_index.hpp"
 #include "scene/pose_math.hpp"
 #include "scene/row_areas.hpp"
 #include "scene/wearer_phase.hpp"
@@ -160,13 +161,6 @@ void append_events(Scene& scene, std::uint64_t ordinal, std::size_t slot, bool f
     scene.effect_event_floats.insert(scene.effect_event_floats.end(),
                                      {event.x, event.y, event.z, event.volume, event.pitch});
   }
-}
-
-std::optional<std::size_t> find_effect_colors(const Scene& scene, std::uint64_t wearer) {
-  for (std::size_t i = 0; i < scene.effect_colors.size(); ++i) {
-    if (scene.effect_colors[i].wearer_id == wearer) return i;
-  }
-  return std::nullopt;
 }
 
 // What one slot's engine run is handed besides the sources.

@@ -30,6 +30,7 @@
 #include "scene/rig_cache.hpp"
 #include "scene/scene_settings.hpp"
 #include "wearer/record_store.hpp"
+#include "wearer/wearer_index.hpp"
 
 namespace brisklume {
 
@@ -150,6 +151,7 @@ struct Scene {
   // At most one entry per wearer, in the order they were set. Effect records hold positions in
   // this list: removing an entry moves the later ones, so it must bump palette_stamp.
   std::vector<EffectColors> effect_colors;
+  WearerIndex effect_colors_index;  // by wearer id; effect_colors_index.hpp keeps it
 
   RigCache rig_cache;  // how bone names resolve; never built at creation
   // The scene's own elytra, posed for each wearer so that the wing-tip attach points follow its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scene/effect_colors_index.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {
@@ -20,6 +21,7 @@ void erase_effect_colors(Scene& scene, std::size_t position) {
     }
   }
   ++scene.palette_stamp;
+  reindex_effect_colors(scene);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/effects/effect_set_builder.hpp"
+#include "scene/effect_colors_index.hpp"
+#include "scene/scene_slots.hpp"
 
 namespace brisklume {
 namespace {
@@ -70,6 +72,23 @@ TEST(AdmitStateEffects, KeepsTheNewAndForcedThenFillsTheEmittersLimitsYoungestFi
   std::vector<std::int32_t> states;
   for (std::size_t i = 0; i < kept; ++i) states.push_back(live[i].state);
   EXPECT_EQ(states, (std::vector<std::int32_t>{4, 1, 7, 2}));
+}
+
+TEST(EffectColorsIndex, FollowsAppendsErasuresAndMovedEntries) {
+  Scene scene;
+  for (std::uint64_t w = 0; w < 100; ++w) scene.effect_colors.push_back({0, 0, {}, 1000 + w});
+  EXPECT_EQ(find_effect_colors(scene, 1042), 42u);
+  EXPECT_EQ(find_effect_colors(scene, 42), std::nullopt);
+  scene.effect_colors.push_back({0, 0, {}, 7});  // appended after the index was built
+  EXPECT_EQ(find_effect_colors(scene, 7), 100u);
+  forget_wearer(scene, 1010);  // every later entry moves down by one
+  EXPECT_EQ(find_effect_colors(scene, 1010), std::nullopt);
+  EXPECT_EQ(find_effect_colors(scene, 1042), 41u);
+  EXPECT_EQ(find_effect_colors(scene, 7), 99u);
+  // An entry handed to another wearer in place is not found under its old one.
+  scene.effect_colors[0].wearer_id = 5;
+  EXPECT_EQ(find_effect_colors(scene, 1000), std::nullopt);
+  EXPECT_EQ(find_effect_colors(scene, 5), 0u);
 }
 
 }  // namespace
