@@ -17,6 +17,7 @@
 #include "../tests/core/scene/animated_bundle.hpp"
 #include "../tests/core/scene/effect_spring_bundle.hpp"
 #include "fuzz_bytes.hpp"
+#include "fuzz_clock.hpp"
 #include "scene/effect_stage.hpp"
 #include "scene/frame_core.hpp"
 #include "scene/install.hpp"
@@ -123,16 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (kind < 16) {
       scene.physics = {static_cast<PhysicsKind>(in.byte() % 3), in.byte() % 5u};
     }
-    const float step = in.small_float();
-    clock += kind >= 250 ? static_cast<double>(in.any_float()) : std::fabs(step) / 4.0;
-    if (kind == 249) clock -= 5.0;  // the clock goes back
-    if (std::isfinite(clock)) {
-      scene.clock = clock;
-      advance_wearer_tables(scene.wearers, clock);
-      if (!scene.start_time) scene.start_time = clock;
-    } else {
-      clock = scene.clock;
-    }
+    fuzzing::step_fuzz_clock(scene, in, kind, clock);
     scene.effect_event_words.clear();
     scene.effect_event_floats.clear();
     scene.effect_records.clear();

@@ -289,6 +289,19 @@ BRISKLUME_API int32_t renderer_load_controllers(BrisklumeRenderer* renderer, uin
  * stepped or reported; a wearer at motion level 2 in a scene that is not is re-animated ten
  * times a second and shows its last pose in between. */
 
+/* ---- Physics, effects and their events ----
+ * A wearer's springs swing only when the wearer is at motion level 0 and the scene below 2 (at
+ * half strength at scene level 1), the physics mode is not 2 and, with physics mode 1, the mode's
+ * wearer id is the wearer's; otherwise they start again from the animated pose when physics
+ * returns. The wearer's root matrix is in model pixels: a root that moves more than 4.0 of them
+ * between two spring steps restarts the springs instead of whipping them. Effects run for every
+ * wearer; with both motion levels 0 every event passes, when either is 1 only sounds, when
+ * either is 2 none (and nothing of the wearer's effects is drawn), though effect timers go on.
+ * An effect event is 6 words (the wearer's position in the frame call, the slot, the two words
+ * naming what started it, the kind, the index) and 5 floats (x, y, z, volume, pitch). Kind 0 is
+ * one of the cosmetic's own particle effects, 1 a sound (the index names it), 2 a vanilla
+ * particle burst; the index of a particle names its emitter entry. */
+
 #ifdef __cplusplus
 }
 #endif

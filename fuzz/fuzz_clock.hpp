@@ -1,0 +1,29 @@
+#pragma once
+// The frame clock of the scene fuzz targets: each frame moves it on by a fuzzed step, sometimes
+// by any float (no number, infinities), sometimes back by five seconds. A step that leaves it
+// not finite is dropped; a finite one is the scene's new clock and ages the wearer tables.
+//
+//   double clock = 0.0;
+//   step_fuzz_clock(scene, in, kind, clock);   // kind: the frame's first byte
+#include <cmath>
+#include <cstdint>
+
+#include "fuzz_bytes.hpp"
+#include "scene/scene.hpp"
+
+namespace brisklume::fuzzing {
+
+inline void step_fuzz_clock(Scene& scene, FuzzBytes& in, std::uint8_t kind, double& clock) {
+  const float step = in.small_float();
+  clock += kind >= 250 ? static_cast<double>(in.any_float()) : std::fabs(step) / 4.0;
+  if (kind == 249) clock -= 5.0;  // the clock goes back
+  if (std::isfinite(clock)) {
+    scene.clock = clock;
+    advance_wearer_tables(scene.wearers, clock);
+    if (!scene.start_time) scene.start_time = clock;
+  } else {
+    clock = scene.clock;
+  }
+}
+
+}  // namespace brisklume::fuzzing
