@@ -4,11 +4,14 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "emote_test_support.hpp"
 #include "scene/animate_wearers.hpp"
 #include "scene/emote_machine.hpp"
 #include "scene/emote_roles.hpp"
+#include "scene/row_areas.hpp"
+#include "wearer/record_store.hpp"
 
 namespace brisklume {
 namespace {
@@ -134,6 +137,64 @@ TEST(AnimateWearersEmote, AHeldEmoteShowsItsFinalPoseAndStaysFrozen) {
   EXPECT_NEAR(slot.emote.weight, 0.5f, 0.05f);
   driver.frame(2.61 + kEmoteFadeSeconds, 0.0);
   EXPECT_EQ(slot.emote.weight, 0.0f);
+}
+
+// The controller entry times of the slot's row.
+std::vector<float> controller_times(EmoteDriver& driver, std::size_t index) {
+  const AssetSlot& slot = driver.slot(index);
+  const WearerTableId table{slot.wearer_table.index, slot.wearer_table.generation};
+  const std::optional<WearerRowView> row = find_wearer_row(driver.scene.wearers, table, kWearer);
+  if (!row) return {};
+  const RowAreas areas = row_areas(*row, slot.asset->record_sections);
+  return {areas.controller_times.begin(), areas.controller_times.end()};
+}
+
+TEST(AnimateWearersEmote, AHeldEmoteOfControllersStandsStillAndTicksAgainOnceReleased) {
+  EmoteDriver driver(test::player_emote_scene(test::full_bundle("emote")));
+  const AssetSlot& slot = driver.slot(kPlayer);
+  ASSERT_TRUE(slot.asset->controller_set);
+  driver.frame(0.0, 0.0);
+  driver.frame(0.3, 0.0);
+  EXPECT_TRUE(slot.animation.ticked_controllers);
+  const std::vector<float> before = controller_times(driver, kPlayer);
+  ASSERT_FALSE(before.empty());
+
+  // The first held frame of a slot that ticks controllers freezes at once, on the pose the row's
+  // cache holds.
+  driver.frame(0.4, 0.0, true);
+  EXPECT_FALSE(slot.animation.ticked_controllers);
+  EXPECT_EQ(slot.pose_ready, 1);
+  ASSERT_NE(animated_pose(slot), nullptr);
+  const PoseAccumulator held = *animated_pose(slot);
+  const std::vector<float> frozen = controller_times(driver, kPlayer);
+  ASSERT_EQ(frozen.size(), before.size());
+
+  // Held, the pose stays while the controllers' clocks move on by the frozen time.
+  const double release = 1.4;
+  for (const double t : {0.6, 1.0, release}) {
+    driver.frame(t, 0.0, true);
+    EXPECT_FALSE(slot.animation.ticked_controllers) << t;
+    ASSERT_NE(animated_pose(slot), nullptr) << t;
+    EXPECT_EQ(*animated_pose(slot), held) << t;
+    EXPECT_FLOAT_EQ(slot.emote.weight, 1.0f) << t;
+  }
+  const std::vector<float> moved = controller_times(driver, kPlayer);
+  ASSERT_EQ(moved.size(), frozen.size());
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_NEAR(moved[i], frozen[i] + (release - 0.4), 1e-4) << i;
+  }
+
+  // Released, the frozen pose fades out, and then the controllers tick the play again.
+  const double let_go = release + 0.1;
+  driver.frame(let_go, 0.0);
+  driver.frame(let_go + kEmoteFadeSeconds / 2, 0.0);
+  EXPECT_FALSE(slot.animation.ticked_controllers);
+  EXPECT_NEAR(slot.emote.weight, 0.5f, 0.05f);
+  driver.frame(let_go + kEmoteFadeSeconds + 0.01, 0.0);
+  EXPECT_EQ(slot.emote.weight, 0.0f);
+  driver.frame(let_go + kEmoteFadeSeconds + 0.02, 0.0);
+  EXPECT_TRUE(slot.animation.ticked_controllers);
+  EXPECT_EQ(slot.animating, 1);
 }
 
 TEST(AnimateWearersEmote, APetInARoleHoldsItsWearerAtThePlacementAndLetsGo) {
