@@ -34,6 +34,11 @@ enum class ValueType : std::uint8_t {
   vec4 = 3,    // "vec4"; as a colour red, green, blue, alpha, each 0..1
   slot = 4,    // "slot": a tone reference, palette slot * 16 + tone; never read as a colour
 };
+// The types as the bytes ops and inputs store.
+inline constexpr std::uint8_t kFloatType = static_cast<std::uint8_t>(ValueType::scalar);
+inline constexpr std::uint8_t kVec2Type = static_cast<std::uint8_t>(ValueType::vec2);
+inline constexpr std::uint8_t kVec4Type = static_cast<std::uint8_t>(ValueType::vec4);
+inline constexpr std::uint8_t kToneType = static_cast<std::uint8_t>(ValueType::slot);
 // An input that has no type yet, named "none".
 inline constexpr std::uint8_t kNoValueType = 255;
 

@@ -13,9 +13,6 @@ namespace {
 
 using enum NodeKind;
 
-constexpr std::uint8_t kFloat = static_cast<std::uint8_t>(ValueType::scalar);
-constexpr std::uint8_t kVec4 = static_cast<std::uint8_t>(ValueType::vec4);
-constexpr std::uint8_t kTone = static_cast<std::uint8_t>(ValueType::slot);
 constexpr std::uint64_t kSlotColorCost = 6;
 constexpr std::uint32_t kMaxSamples = 4;
 // Op slots are 16-bit and 0xFFFF marks no op.
@@ -159,7 +156,8 @@ CostWalk::Totals CostWalk::measure(std::uint32_t root, bool nested) {
       node_cost = material_node_cost(op);
     }
     for (const NodeInput& input : node.inputs) {
-      if (input.linked && nodes[input.node].value_type == kTone && input.target_type == kVec4) {
+      if (input.linked && nodes[input.node].value_type == kToneType &&
+          input.target_type == kVec4Type) {
         node_cost = saturating_add(node_cost, kSlotColorCost);
       }
     }
@@ -252,13 +250,13 @@ std::uint16_t Lowering::emit_value_conversion(std::uint16_t slot, std::uint8_t f
     if (entry.to == to && entry.scope_id == scope_id) return entry.result;
   }
   std::uint16_t result = slot;
-  if (from == kTone && to == kVec4) {
+  if (from == kToneType && to == kVec4Type) {
     MaterialOp op;
     op.inputs[0] = slot;
     op.kind = Slot;
-    op.value_type = kVec4;
+    op.value_type = kVec4Type;
     result = append(op);
-  } else if (from == kFloat) {
+  } else if (from == kFloatType) {
     MaterialOp op;
     const std::size_t width = value_type_components(to);
     for (std::size_t k = 0; k < width && k < op.inputs.size(); ++k) op.inputs[k] = slot;
@@ -595,8 +593,8 @@ std::optional<MaterialGraph> lower_material_graph(MaterialContext& context, std:
   const MaterialNode& out = nodes[output];
   const Scope top;
   graph.output = out.inputs.empty() ? kNoOpSlot : lowering.emit_material_op(out.inputs[0], top);
-  if (graph.output != kNoOpSlot && lowering.ops[graph.output].value_type == kTone) {
-    graph.output = lowering.emit_value_conversion(graph.output, kTone, kVec4, 0);
+  if (graph.output != kNoOpSlot && lowering.ops[graph.output].value_type == kToneType) {
+    graph.output = lowering.emit_value_conversion(graph.output, kToneType, kVec4Type, 0);
   }
   if (out.inputs.size() > 1 && out.inputs[1].given) {
     graph.coverage = lowering.emit_material_op(out.inputs[1], top);

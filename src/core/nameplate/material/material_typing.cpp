@@ -11,10 +11,6 @@ namespace {
 
 using enum NodeKind;
 
-constexpr std::uint8_t kFloat = static_cast<std::uint8_t>(ValueType::scalar);
-constexpr std::uint8_t kVec2 = static_cast<std::uint8_t>(ValueType::vec2);
-constexpr std::uint8_t kVec4 = static_cast<std::uint8_t>(ValueType::vec4);
-constexpr std::uint8_t kTone = static_cast<std::uint8_t>(ValueType::slot);
 constexpr std::size_t kMaxInputs = 4;
 constexpr std::string_view kComponentLetters[] = {"x", "y", "z", "w"};
 
@@ -22,7 +18,7 @@ using Types = std::array<std::uint8_t, kMaxInputs>;
 
 // The width of a value in arithmetic: its components, except that a tone counts as its colour.
 std::uint8_t arithmetic_width(std::uint8_t type) {
-  return type == kTone ? 4 : value_type_components(type);
+  return type == kToneType ? 4 : value_type_components(type);
 }
 
 // The vector type of `width` components (1 float .. 4 vec4).
@@ -87,23 +83,23 @@ std::optional<Typed> NodeTyping::socket_rule(std::uint8_t result) {
     std::uint8_t target = t;
     switch (sockets_[i].accepts) {
       case SocketAccept::scalar:
-        accepted = t == kFloat;
+        accepted = t == kFloatType;
         break;
       case SocketAccept::vec2:
-        accepted = t == kFloat || t == kVec2;
-        target = kVec2;
+        accepted = t == kFloatType || t == kVec2Type;
+        target = kVec2Type;
         break;
       case SocketAccept::color:
-        accepted = t == kVec4 || t == kTone;
-        target = kVec4;
+        accepted = t == kVec4Type || t == kToneType;
+        target = kVec4Type;
         break;
       case SocketAccept::surface:
-        accepted = t == kVec4 || t == kTone;
+        accepted = t == kVec4Type || t == kToneType;
         break;
       case SocketAccept::any:
         break;
       case SocketAccept::number:
-        if (t == kTone) target = kVec4;
+        if (t == kToneType) target = kVec4Type;
         break;
     }
     if (!accepted) {
@@ -122,7 +118,7 @@ std::optional<Typed> NodeTyping::arithmetic_rule(bool widest_result) {
     if (types_[i] != kNoValueType) width = std::max(width, arithmetic_width(types_[i]));
   }
   const std::uint8_t widest = type_of_width(width);
-  Typed typed{widest_result ? widest : kFloat};
+  Typed typed{widest_result ? widest : kFloatType};
   for (std::size_t i = 0; i < count_ && i < kMaxInputs; ++i) {
     if (types_[i] == kNoValueType) continue;
     const std::uint8_t own = arithmetic_width(types_[i]);
@@ -168,23 +164,23 @@ std::optional<Typed> NodeTyping::select_rule() {
   std::optional<std::uint8_t> unified;
   if (a == b) {
     unified = a;
-  } else if (a == kFloat && b != kTone) {
+  } else if (a == kFloatType && b != kToneType) {
     unified = b;
-  } else if (b == kFloat && a != kTone) {
+  } else if (b == kFloatType && a != kToneType) {
     unified = a;
-  } else if ((a == kVec4 && b == kTone) || (a == kTone && b == kVec4)) {
-    unified = kVec4;
+  } else if ((a == kVec4Type && b == kToneType) || (a == kToneType && b == kVec4Type)) {
+    unified = kVec4Type;
   }
   // Two empty inputs unify to nothing; a read never gets here, as both sockets are required.
   if (!unified || *unified == kNoValueType) {
     fail({{"a", value_type_name(a)}, {"b", value_type_name(b)}});
     return std::nullopt;
   }
-  if (c != kFloat) {
+  if (c != kFloatType) {
     fail({{"socket", "condition"}, {"type", value_type_name(c)}});
     return std::nullopt;
   }
-  return Typed{*unified, {kFloat, *unified, *unified, kNoValueType}};
+  return Typed{*unified, {kFloatType, *unified, *unified, kNoValueType}};
 }
 
 std::optional<Typed> NodeTyping::source_rule() {
@@ -195,7 +191,7 @@ std::optional<Typed> NodeTyping::source_rule() {
   const std::uint8_t source = context_.nodes.at(*node_.source).value_type;
   if (node_.kind == static_cast<std::uint8_t>(Repeat)) {
     // Only the first of several tones is a tone; a sum or extreme of references is no colour.
-    if (source == kTone && node_.reduce != 3) {
+    if (source == kToneType && node_.reduce != 3) {
       fail({{"reason", "slots only reduce with first"}});
       return std::nullopt;
     }
@@ -204,7 +200,7 @@ std::optional<Typed> NodeTyping::source_rule() {
 }
 
 std::optional<Typed> NodeTyping::type() {
-  if (node_.kind == kOutputNodeKind) return socket_rule(kFloat);
+  if (node_.kind == kOutputNodeKind) return socket_rule(kFloatType);
   switch (static_cast<NodeKind>(node_.kind)) {
     case PixelPos:
     case PixelCell:
@@ -212,19 +208,19 @@ std::optional<Typed> NodeTyping::type() {
     case AreaSize:
     case ScreenPos:
     case PixelScreenPos:
-      return Typed{kVec2};
+      return Typed{kVec2Type};
     case BodyRect:
-      return Typed{kVec4};
+      return Typed{kVec4Type};
     case Frame:
     case SteppedTime:
     case Param:
     case Expr:
     case RepeatIndex:
-      return Typed{kFloat};
+      return Typed{kFloatType};
     case Slot:
-      return Typed{kTone};
+      return Typed{kToneType};
     case Constant:
-      return Typed{node_.literal ? type_of_width(node_.literal->components) : kFloat};
+      return Typed{node_.literal ? type_of_width(node_.literal->components) : kFloatType};
     case BodyEdge:
     case Noise:
     case Fbm:
@@ -233,9 +229,9 @@ std::optional<Typed> NodeTyping::type() {
     case Checker:
     case Stripes:
     case Gradient:
-      return socket_rule(kFloat);
+      return socket_rule(kFloatType);
     case polar:
-      return socket_rule(kVec2);
+      return socket_rule(kVec2Type);
     case Hsv:
     case Lighten:
     case Darken:
@@ -243,12 +239,12 @@ std::optional<Typed> NodeTyping::type() {
     case BundleTexture:
     case VanillaTexture:
     case AtlasSprite:
-      return socket_rule(kVec4);
+      return socket_rule(kVec4Type);
     case Quantize:
     case DitherQuantize:
     case Cycle:
     case Sprite:
-      return socket_rule(kTone);
+      return socket_rule(kToneType);
     case length:
     case dot:
       return arithmetic_rule(false);

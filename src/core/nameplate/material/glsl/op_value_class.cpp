@@ -13,7 +13,6 @@ namespace {
 
 using enum NodeKind;
 
-constexpr std::uint8_t kVec4 = static_cast<std::uint8_t>(ValueType::vec4);
 constexpr std::uint64_t kReduceFirst = 3;
 
 std::optional<std::size_t> last_writer(const MaterialGraph& graph, std::uint16_t slot) {
@@ -29,7 +28,7 @@ class Classifier {
       : graph_(graph), memo_(memo), depth_(depth) {}
 
   bool decide(const MaterialOp& op) const {
-    const bool vec4 = op.value_type == kVec4;
+    const bool vec4 = op.value_type == kVec4Type;
     switch (op.kind) {
       case Constant:
         return vec4 && op.values[3] >= 1.0;
@@ -68,7 +67,7 @@ class Classifier {
     const std::uint16_t slot = op.inputs[input];
     if (slot == kNoOpSlot) return false;
     const std::optional<std::size_t> writer = last_writer(graph_, slot);
-    if (!writer || graph_.ops[*writer].value_type != kVec4) return false;
+    if (!writer || graph_.ops[*writer].value_type != kVec4Type) return false;
     return op_value_class(graph_, memo_, slot, depth_ + 1);
   }
 
@@ -84,7 +83,7 @@ class Classifier {
   bool unit_constant(std::uint16_t slot, std::size_t component) const {
     // Only a vec4 t has its own alpha; anything else would be spread or padded first.
     const std::optional<std::size_t> writer = last_writer(graph_, slot);
-    if (!writer || graph_.ops[*writer].value_type != kVec4) return false;
+    if (!writer || graph_.ops[*writer].value_type != kVec4Type) return false;
     const std::optional<double> value = constant_component(graph_.ops, slot, component);
     return value && *value >= 0.0 && *value <= 1.0;
   }

@@ -17,10 +17,6 @@ namespace {
 
 using enum NodeKind;
 
-constexpr std::uint8_t kFloat = static_cast<std::uint8_t>(ValueType::scalar);
-constexpr std::uint8_t kVec2 = static_cast<std::uint8_t>(ValueType::vec2);
-constexpr std::uint8_t kVec4 = static_cast<std::uint8_t>(ValueType::vec4);
-constexpr std::uint8_t kTone = static_cast<std::uint8_t>(ValueType::slot);
 constexpr std::array<std::string_view, 4> kComponents = {"x", "y", "z", "w"};
 // The first lane of a body edge's run of five: the run ends at lane 15.
 constexpr std::int32_t kLastBodyEdgeBase = 11;
@@ -29,11 +25,11 @@ enum Reduce : std::uint64_t { reduce_sum = 0, reduce_min = 1, reduce_max = 2, re
 
 // A tone number counts as a colour where a function wants numbers.
 std::uint8_t numeric_type(std::uint8_t type) {
-  return type == kTone ? kVec4 : type;
+  return type == kToneType ? kVec4Type : type;
 }
 
 std::size_t components_of(std::uint8_t type) {
-  return type == kTone ? 4 : std::size_t{type} + 1;
+  return type == kToneType ? 4 : std::size_t{type} + 1;
 }
 
 // The whole-number settings an op keeps in its values.
@@ -60,7 +56,7 @@ std::string call(std::string_view name, std::initializer_list<std::string_view> 
 
 // The type a slot has of its own, a tone number as its colour; float when nothing writes it.
 std::uint8_t own_type(const ShaderRequest& request, std::uint16_t slot) {
-  return usable_slot(request, slot) ? numeric_type(request.slot_types[slot]) : kFloat;
+  return usable_slot(request, slot) ? numeric_type(request.slot_types[slot]) : kFloatType;
 }
 
 std::string function_call(ShaderRequest& request, const MaterialOp& op, std::string_view name,
@@ -86,7 +82,7 @@ std::string with_prelude(ShaderRequest& request, std::uint8_t id, std::string te
 std::string body_edge(ShaderRequest& request, const MaterialOp& op) {
   require_prelude(request, prelude_body_edge);
   const std::int32_t base = std::min(at_least(op.values[0], 1, 0), kLastBodyEdgeBase);
-  const std::string p = input_expression(request, op, 0, kVec2);
+  const std::string p = input_expression(request, op, 0, kVec2Type);
   const std::string size = "(NameplateBody.zw - NameplateBody.xy)";
   std::array<std::string, 5> lanes;
   for (std::size_t i = 0; i < lanes.size(); ++i) {
@@ -101,10 +97,10 @@ std::string body_edge(ShaderRequest& request, const MaterialOp& op) {
 }
 
 std::string constant(const ShaderRequest& request, const MaterialOp& op) {
-  if (op.value_type == kTone) {
+  if (op.value_type == kToneType) {
     return int_literal(tone_reference_number(op.values[0], request.graph->tone_groups));
   }
-  if (op.value_type == kFloat) return float_literal(op.values[0]);
+  if (op.value_type == kFloatType) return float_literal(op.values[0]);
   std::string list;
   for (std::size_t i = 0; i < components_of(op.value_type); ++i) {
     if (i != 0) list += ", ";
@@ -114,12 +110,12 @@ std::string constant(const ShaderRequest& request, const MaterialOp& op) {
 }
 
 std::string combine(ShaderRequest& request, const MaterialOp& op) {
-  if (op.value_type == kFloat) return input_expression(request, op, 0, kFloat);
+  if (op.value_type == kFloatType) return input_expression(request, op, 0, kFloatType);
   const std::uint8_t type = numeric_type(op.value_type);
   std::string list;
   for (std::size_t i = 0; i < components_of(type); ++i) {
     if (i != 0) list += ", ";
-    list += input_expression(request, op, i, kFloat);
+    list += input_expression(request, op, i, kFloatType);
   }
   return filled("{}({})", {glsl_type_name(type), list});
 }
@@ -127,7 +123,7 @@ std::string combine(ShaderRequest& request, const MaterialOp& op) {
 std::string component(ShaderRequest& request, const MaterialOp& op) {
   const std::uint8_t type = own_type(request, op.inputs[0]);
   const std::string v = input_expression(request, op, 0, type);
-  if (type == kFloat) return v;
+  if (type == kFloatType) return v;
   const auto index = static_cast<std::size_t>(std::max(whole(op.values[0]), 0));
   return filled("{}.{}", {v, kComponents[std::min(index, components_of(type) - 1)]});
 }
@@ -156,17 +152,18 @@ std::string tone_call(ShaderRequest& request, const MaterialOp& op, std::uint8_t
   require_prelude(request, id);
   const std::string base = int_literal(static_cast<std::int32_t>(16 * *position));
   const std::string count = int_literal(at_least(op.values[1], 2, 1));
-  const std::string first = input_expression(request, op, 0, kFloat);
+  const std::string first = input_expression(request, op, 0, kFloatType);
   if (op.kind == Quantize) return call(name, {first, base, count});
-  const std::string second = input_expression(request, op, 1, op.kind == Cycle ? kFloat : kVec2);
+  const std::string second =
+      input_expression(request, op, 1, op.kind == Cycle ? kFloatType : kVec2Type);
   return call(name, {first, second, base, count});
 }
 
 std::string shade(ShaderRequest& request, const MaterialOp& op, std::uint8_t id,
                   std::string_view name) {
   require_prelude(request, id);
-  return call(name,
-              {input_expression(request, op, 0, kVec4), input_expression(request, op, 1, kFloat)});
+  return call(name, {input_expression(request, op, 0, kVec4Type),
+                     input_expression(request, op, 1, kFloatType)});
 }
 
 std::string sample_at(ShaderRequest& request, const MaterialOp& op) {
@@ -175,10 +172,10 @@ std::string sample_at(ShaderRequest& request, const MaterialOp& op) {
   if (!range) return slot_expression(request, op.inputs[2], expression_type(request, op));
   std::string pos = "pos";
   if (op.inputs[0] != kNoOpSlot)
-    pos = filled("pos + {}", {slot_expression(request, op.inputs[0], kVec2)});
+    pos = filled("pos + {}", {slot_expression(request, op.inputs[0], kVec2Type)});
   std::string frame = "frame";
   if (op.inputs[1] != kNoOpSlot) {
-    frame = filled("frame + {}", {slot_expression(request, op.inputs[1], kFloat)});
+    frame = filled("frame + {}", {slot_expression(request, op.inputs[1], kFloatType)});
   }
   return filled("nBody{}({}, {}, index)", {std::to_string(*range), pos, frame});
 }
@@ -188,15 +185,15 @@ std::string sprite(ShaderRequest& request, const MaterialOp& op) {
   if (static_cast<std::size_t>(index) >= request.graph->sprites.size()) return "-1";
   request.sprites.insert(static_cast<std::uint64_t>(index));
   require_prelude(request, prelude_wrap);
-  return filled("nSprite{}({}, {})", {decimal(index), input_expression(request, op, 0, kVec2),
-                                      input_expression(request, op, 1, kFloat)});
+  return filled("nSprite{}({}, {})", {decimal(index), input_expression(request, op, 0, kVec2Type),
+                                      input_expression(request, op, 1, kFloatType)});
 }
 
 std::string texture(ShaderRequest& request, const MaterialOp& op) {
   const auto entry = static_cast<std::size_t>(at_least(op.values[0], 1, 0));
   const std::vector<MaterialTexture>& textures = request.graph->textures;
   if (entry >= std::min(textures.size(), kShaderTextures)) return "vec4(0.0)";
-  const std::string uv = input_expression(request, op, 0, kVec2);
+  const std::string uv = input_expression(request, op, 0, kVec2Type);
   const std::string e = decimal(static_cast<std::int64_t>(entry));
   if (request.dialect == ShaderDialect::sksl) {
     require_prelude(request, prelude_wrap);
@@ -230,7 +227,7 @@ void append_repeat(ShaderRequest& request, const MaterialOp& op, std::string_vie
   std::string body;
   if (range) {
     const std::uint8_t from = expression_type(request, op);
-    if (from == kTone && type != kTone) require_prelude(request, prelude_tone);
+    if (from == kToneType && type != kToneType) require_prelude(request, prelude_tone);
     body = convert_expression(filled("nBody{}(pos, frame, float(i))", {std::to_string(*range)}),
                               from, type);
   } else {
@@ -256,9 +253,9 @@ void append_repeat(ShaderRequest& request, const MaterialOp& op, std::string_vie
       break;
     default: {
       std::string condition;
-      if (type == kFloat) {
+      if (type == kFloatType) {
         condition = filled("{}r > 0.0", {name});
-      } else if (type == kTone) {
+      } else if (type == kToneType) {
         condition = filled("{}r >= 0", {name});
       } else {
         condition = filled("{}r.{} > 0.0", {name, kComponents[components_of(type) - 1]});
@@ -284,9 +281,9 @@ std::uint8_t expression_type(const ShaderRequest& request, const MaterialOp& op)
     case ScreenPos:
     case PixelScreenPos:
     case polar:
-      return kVec2;
+      return kVec2Type;
     case Slot:
-      return op.inputs[0] != kNoOpSlot ? kVec4 : kTone;
+      return op.inputs[0] != kNoOpSlot ? kVec4Type : kToneType;
     case BodyRect:
     case Hsv:
     case Lighten:
@@ -295,12 +292,12 @@ std::uint8_t expression_type(const ShaderRequest& request, const MaterialOp& op)
     case BundleTexture:
     case VanillaTexture:
     case AtlasSprite:
-      return kVec4;
+      return kVec4Type;
     case Quantize:
     case DitherQuantize:
     case Cycle:
     case Sprite:
-      return kTone;
+      return kToneType;
     case SampleAt:
     case Repeat: {
       const std::uint16_t source = op.inputs[body_result_input(op.kind)];
@@ -318,13 +315,13 @@ std::uint8_t expression_type(const ShaderRequest& request, const MaterialOp& op)
       op.kind == Combine || op.kind == Select) {
     return op.value_type;
   }
-  return kFloat;
+  return kFloatType;
 }
 
 std::string slot_expression(ShaderRequest& request, std::uint16_t slot, std::uint8_t wanted) {
   if (!usable_slot(request, slot)) return zero_literal(wanted);
   const std::uint8_t type = request.slot_types[slot];
-  if (type == kTone && wanted != kTone) require_prelude(request, prelude_tone);
+  if (type == kToneType && wanted != kToneType) require_prelude(request, prelude_tone);
   return convert_expression(slot_name(slot), type, wanted);
 }
 
@@ -334,7 +331,7 @@ std::string input_expression(ShaderRequest& request, const MaterialOp& op, std::
     return slot_expression(request, op.inputs[input], wanted);
   }
   std::string_view text;
-  std::uint8_t type = kVec2;
+  std::uint8_t type = kVec2Type;
   switch (op.kind) {
     case BodyEdge:
       if (input == 0) text = "pos";
@@ -362,20 +359,20 @@ std::string input_expression(ShaderRequest& request, const MaterialOp& op, std::
     case Hsv:
       if (input == 1 || input == 2) {
         text = "1.0";
-        type = kFloat;
+        type = kFloatType;
       }
       break;
     case Cycle:
       if (input == 1) {
         text = "frame";
-        type = kFloat;
+        type = kFloatType;
       }
       break;
     default:
       break;
   }
   if (text.empty()) return zero_literal(wanted);
-  if (type == kTone && wanted != kTone) require_prelude(request, prelude_tone);
+  if (type == kToneType && wanted != kToneType) require_prelude(request, prelude_tone);
   return convert_expression(text, type, wanted);
 }
 
@@ -405,7 +402,7 @@ std::string emit_node_expression(ShaderRequest& request, const MaterialOp& op) {
     case Slot:
       if (usable_slot(request, op.inputs[0])) {
         require_prelude(request, prelude_tone);
-        return call("nTone", {input_expression(request, op, 0, kTone)});
+        return call("nTone", {input_expression(request, op, 0, kToneType)});
       }
       return int_literal(tone_reference_number(op.values[0], request.graph->tone_groups));
     case Constant:
@@ -467,52 +464,52 @@ std::string emit_node_expression(ShaderRequest& request, const MaterialOp& op) {
       return dot_product(request, op);
     case polar:
       require_prelude(request, prelude_polar);
-      return call("nPolar", {input_expression(request, op, 0, kVec2)});
+      return call("nPolar", {input_expression(request, op, 0, kVec2Type)});
     case Combine:
       return combine(request, op);
     case Component:
       return component(request, op);
     case Select:
-      return filled("({} > 0.0 ? {} : {})", {input_expression(request, op, 0, kFloat),
+      return filled("({} > 0.0 ? {} : {})", {input_expression(request, op, 0, kFloatType),
                                              input_expression(request, op, 2, op.value_type),
                                              input_expression(request, op, 1, op.value_type)});
     case Noise:
       require_prelude(request, prelude_noise);
-      return call("nNoise", {input_expression(request, op, 0, kVec2), noise_periods(op),
+      return call("nNoise", {input_expression(request, op, 0, kVec2Type), noise_periods(op),
                              int_literal(whole(op.values[0]))});
     case Fbm:
       require_prelude(request, prelude_fbm);
-      return call("nFbm", {input_expression(request, op, 0, kVec2),
+      return call("nFbm", {input_expression(request, op, 0, kVec2Type),
                            int_literal(at_least(op.values[3], 2, 1)), noise_periods(op),
                            int_literal(whole(op.values[0]))});
     case Hash:
       require_prelude(request, prelude_hash);
       return call("nHashAt",
-                  {input_expression(request, op, 0, kVec2), int_literal(whole(op.values[0]))});
+                  {input_expression(request, op, 0, kVec2Type), int_literal(whole(op.values[0]))});
     case Bayer:
       require_prelude(request, prelude_bayer);
-      return call("nBayer", {input_expression(request, op, 0, kVec2)});
+      return call("nBayer", {input_expression(request, op, 0, kVec2Type)});
     case Checker:
       require_prelude(request, prelude_checker);
-      return call("nChecker", {input_expression(request, op, 0, kVec2),
+      return call("nChecker", {input_expression(request, op, 0, kVec2Type),
                                int_literal(at_least(op.values[0], 2, 1))});
     case Stripes:
       require_prelude(request, prelude_stripes);
       return call("nStripes",
-                  {input_expression(request, op, 0, kVec2),
+                  {input_expression(request, op, 0, kVec2Type),
                    int_literal(at_least(op.values[0], 2, 1)), int_literal(whole(op.values[1])),
                    filled("ivec2({}, {})",
                           {int_literal(whole(op.values[2])), int_literal(whole(op.values[3]))})});
     case Gradient:
       require_prelude(request, prelude_gradient);
-      return call("nGradient",
-                  {input_expression(request, op, 0, kVec2), input_expression(request, op, 1, kVec2),
-                   input_expression(request, op, 2, kVec2)});
+      return call("nGradient", {input_expression(request, op, 0, kVec2Type),
+                                input_expression(request, op, 1, kVec2Type),
+                                input_expression(request, op, 2, kVec2Type)});
     case Hsv:
       require_prelude(request, prelude_hsv);
-      return call("nHsv", {input_expression(request, op, 0, kFloat),
-                           input_expression(request, op, 1, kFloat),
-                           input_expression(request, op, 2, kFloat)});
+      return call("nHsv", {input_expression(request, op, 0, kFloatType),
+                           input_expression(request, op, 1, kFloatType),
+                           input_expression(request, op, 2, kFloatType)});
     case Quantize:
       return tone_call(request, op, prelude_quantize, "nQuantize");
     case DitherQuantize:
@@ -553,7 +550,7 @@ std::vector<std::string> emit_shader_statement(ShaderRequest& request, std::uint
       continue;
     }
     const std::uint8_t from = expression_type(request, op);
-    if (from == kTone && op.value_type != kTone) require_prelude(request, prelude_tone);
+    if (from == kToneType && op.value_type != kToneType) require_prelude(request, prelude_tone);
     out.push_back(filled(
         "{} = {};", {declaration(request, op, name),
                      convert_expression(emit_node_expression(request, op), from, op.value_type)}));

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kTypeNames = {"float", "vec2", "vec3", "vec4", "int"};
 constexpr std::array<std::string_view, 4> kComponents = {"x", "y", "z", "w"};
-constexpr std::uint8_t kToneType = static_cast<std::uint8_t>(ValueType::slot);
 constexpr std::uint32_t kLastLane = 15;
 
 // Room for the longest shortest form of a float ("-1.17549435e-38" and the like).
