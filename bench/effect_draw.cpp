@@ -2,8 +2,9 @@
 // particle emitters each (10 particles a second living 1 s, with drag), walking in circles. One
 // run is one frame: the clock advance and row refresh a scene frame does, then the ring sampling
 // and every quad drawn into the host's buffer. The arguments are the number of wearers and of
-// distinct tone keys among them: 1 when nobody picked colours, else wearers with their own
-// custom colours, up to one key each, some more than the tone cache keeps from frame to frame.
+// distinct tone keys among them: 1 when nobody picked colours, else one key less of wearers with
+// custom colours of their own and one key shared by the rest, some more than the tone cache keeps
+// from frame to frame.
 // The counters give quads per millisecond and nanoseconds per quad in the steady state, the
 // allocations of a steady frame (which must be 0) and, timed in turns in the same run, the
 // reference: the same number of quads of constant data written into the same buffer, with the
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "allocation_count.hpp"
@@ -20,6 +22,7 @@
 #include "in_turns.hpp"
 #include "molang/eval.hpp"
 #include "palette/tone_table.hpp"
+#include "scene/row_areas.hpp"
 #include "scene/scene_effects.hpp"
 
 namespace {
@@ -99,18 +102,23 @@ class Crowd {
       points += effect_slot_points(*set, s);
       if (set->anchor_flags[s] == kAnchorServesParticles) rotations += effect_slot_points(*set, s);
     }
-    const WearerRecordCounts counts{.effect_timers = set->emitters.size(),
+    // Two instances of three floats for each emitter, in the effect time slots.
+    const std::uint64_t instance_floats = kWearerFloatsPerEffectTimer * set->emitters.size();
+    const WearerRecordCounts counts{.time_slots = instance_floats,
                                     .effect_slots = set->anchor_keys.size(),
                                     .ring_points = points,
                                     .effect_block_a = rotations};
     table_ = std::get<WearerTableId>(register_wearer_table(scene_.wearers, counts));
     scene_.slots.resize(1);
     scene_.slots[0].asset = InstalledAsset{std::move(bundle)};
+    scene_.slots[0].asset->record_sections.effect_time_slots = instance_floats;
     scene_.slots[0].wearer_table = {1, table_.index, table_.generation};
     scene_.effect_records.resize(wearers_);
     scene_.effect_record_times.assign(wearers_, -std::numeric_limits<float>::infinity());
     scene_.effect_matrices.resize(wearers_ * kAttachSlotCount);
-    for (std::size_t k = 0; k < tone_keys_; ++k) {
+    // The first tone_keys - 1 wearers pick colours of their own; the rest share the key of
+    // no colours.
+    for (std::size_t k = 0; k + 1 < tone_keys_; ++k) {
       const auto rgb = static_cast<std::uint32_t>(0x103050u + 0x010203u * k);
       scene_.effect_colors.push_back({.pairs = {{0, rgb}}, .wearer_id = k + 1});
     }
@@ -126,11 +134,13 @@ class Crowd {
     for (std::size_t w = 0; w < wearers_; ++w) {
       const std::optional<WearerRowView> row = refresh_wearer_row(scene_.wearers, table_, w + 1);
       if (row->created) {
+        const std::span<float> instances =
+            row_areas(*row, scene_.slots[0].asset->record_sections).effect_times;
         for (std::size_t e = 0; e < 2; ++e) {
-          row->effect_timers[6 * e] = 0.0f;
-          row->effect_timers[6 * e + 1] = std::numeric_limits<float>::infinity();
-          row->effect_timers[6 * e + 2] = -std::numeric_limits<float>::infinity();
-          row->effect_timers[6 * e + 3] = std::numeric_limits<float>::quiet_NaN();
+          instances[6 * e] = 0.0f;
+          instances[6 * e + 1] = std::numeric_limits<float>::infinity();
+          instances[6 * e + 2] = -std::numeric_limits<float>::infinity();
+          instances[6 * e + 3] = std::numeric_limits<float>::quiet_NaN();
         }
       }
       const float angle = static_cast<float>(t) * 0.8f + static_cast<float>(w);
@@ -141,8 +151,8 @@ class Crowd {
       record.table_index = table_.index;
       record.table_generation = table_.generation;
       record.seed = w * 7919;
-      record.custom_colors = tone_keys_ > 1 ? 1 : 0;
-      record.colors_index = static_cast<std::uint32_t>(w % tone_keys_);
+      record.custom_colors = w + 1 < tone_keys_ ? 1 : 0;
+      record.colors_index = static_cast<std::uint32_t>(w);
       record.first_matrix = static_cast<std::uint32_t>(w * kAttachSlotCount);
       record.locator_count = kAttachSlotCount;
       for (std::size_t a = 0; a < kAttachSlotCount; ++a) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "effects/draw/effect_colors.hpp"
 #include "effects/draw/particle_quads.hpp"
 #include "model/attach_points.hpp"
+#include "scene/row_areas.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {
@@ -47,7 +49,9 @@ EffectWearer effect_wearer(const Scene& scene, std::size_t record_index, const W
   const EffectWearerRecord& record = scene.effect_records[record_index];
   EffectWearer wearer;
   wearer.slot_area = row.effect_area;
-  wearer.effect_state = row.effect_timers;
+  // The engine keeps its instances in the slot's effect time slots; read them where it wrote.
+  wearer.effect_state =
+      row_areas(row, scene.slots[record.slot].asset->record_sections).effect_times;
   wearer.signals = &row.row->signals;
   wearer.restart_mark = &row.row->owner_time;
   wearer.origin = row.base_time;
@@ -68,8 +72,19 @@ EffectWearer effect_wearer(const Scene& scene, std::size_t record_index, const W
   return wearer;
 }
 
-ToneCacheKey tone_key(const EffectWearerRecord& record) {
-  return {record.slot, record.custom_colors, record.colorway_key, record.colors_index};
+// The record's entry in the scene's effect colours, when it still belongs to the record's
+// wearer: an entry list changed after the frame must not colour one wearer with another's.
+std::optional<std::size_t> record_colors(const Scene& scene, const EffectWearerRecord& record) {
+  if (record.custom_colors == 0 || record.colors_index >= scene.effect_colors.size() ||
+      scene.effect_colors[record.colors_index].wearer_id != record.wearer_id) {
+    return std::nullopt;
+  }
+  return record.colors_index;
+}
+
+ToneCacheKey tone_key(const EffectWearerRecord& record, std::optional<std::size_t> colors) {
+  if (!colors) return {record.slot, 0, record.colorway_key, 0};
+  return {record.slot, 1, record.colorway_key, static_cast<std::uint32_t>(*colors)};
 }
 
 void refresh_tone_cache(Scene& scene) {
@@ -84,7 +99,8 @@ void refresh_tone_cache(Scene& scene) {
 
 std::span<const std::uint32_t> record_tones(Scene& scene, const EffectWearerRecord& record) {
   ToneCache& cache = scene.tone_cache;
-  const ToneCacheKey key = tone_key(record);
+  const std::optional<std::size_t> colors = record_colors(scene, record);
+  const ToneCacheKey key = tone_key(record, colors);
   for (std::size_t i = 0; i < cache.used; ++i) {
     if (cache.entries[i].key == key) return cache.entries[i].tones;
   }
@@ -94,9 +110,7 @@ std::span<const std::uint32_t> record_tones(Scene& scene, const EffectWearerReco
     choice = {true, static_cast<std::uint16_t>(record.colorway_key)};
   }
   std::span<const CustomColor> custom;
-  if (record.custom_colors != 0 && record.colors_index < scene.effect_colors.size()) {
-    custom = scene.effect_colors[record.colors_index].pairs;
-  }
+  if (colors) custom = scene.effect_colors[*colors].pairs;
   if (cache.used == cache.entries.size()) cache.entries.emplace_back();
   ToneCacheEntry& entry = cache.entries[cache.used];
   entry.key = key;

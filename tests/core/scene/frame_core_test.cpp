@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "effect_spring_bundle.hpp"
+#include "particle_bundle.hpp"
 #include "scene/effect_stage.hpp"
 #include "scene/install.hpp"
 #include "scene/row_areas.hpp"
+#include "scene/scene_effects.hpp"
 #include "scene/scene_slots.hpp"
 #include "scene/spring_stage.hpp"
 #include "scene/wearer_phase.hpp"
@@ -44,8 +46,15 @@ struct FrameRig {
   std::array<float, 23> owner_values{};
   double now = kStart;
 
-  explicit FrameRig(std::size_t slot = 0) {
-    if (install_asset(scene, slot, bundle, false)) throw Fault("the bundle did not install");
+  explicit FrameRig(std::size_t slot = 0) { install(slot); }
+  FrameRig(SharedCosmeticBundle other, std::size_t slot) : bundle(std::move(other)) {
+    install(slot);
+  }
+
+  void install(std::size_t slot) {
+    if (!bundle || install_asset(scene, slot, bundle, false)) {
+      throw Fault("the bundle did not install");
+    }
   }
 
   void fire(std::uint64_t wearer, std::uint64_t slot, const std::string& effect) {
@@ -62,6 +71,7 @@ struct FrameRig {
     scene.effect_records.clear();
     scene.effect_matrices.clear();
     scene.effect_record_times.clear();
+    scene.rings_sampled = false;
   }
 
   void wearer(std::uint64_t id, std::uint64_t ordinal = 0, MotionLevel motion = MotionLevel::full,
@@ -293,6 +303,19 @@ TEST(EffectStage, ChangingASlotsBundleInvalidatesCachedTones) {
   stamp = rig.scene.palette_stamp;
   reset_slot(rig.scene, 0);
   EXPECT_NE(rig.scene.palette_stamp, stamp);
+}
+
+// The installed particle bundle drawn after its wearer's frames: the sparks its emitter keeps
+// starting show as quads, as many as the particles alive.
+TEST(EffectDraw, AnInstalledParticleBundleDrawsItsParticles) {
+  FrameRig rig(testing::particle_bundle(), 0);
+  for (int step = 0; step <= 4; ++step) {
+    rig.clock(kStart + 0.05 * step);
+    rig.wearer(kWearer);
+  }
+  const EffectDrawResult drawn = draw_effect_geometry(rig.scene, {.camera = {0, 5, 0}}, {}, true);
+  EXPECT_FALSE(drawn.error);
+  EXPECT_EQ(drawn.quads, 4u);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ struct SceneFixture {
     return row(slot).effect_area.subspan(0, kRingHeaderFloats);
   }
   EffectSlotView ring(std::uint32_t slot = 0) {
-    return *effect_output_view(scene.slots[slot].asset->shared_bundle->effects, row(slot).effect_area, 0);
+    return *effect_output_view(scene.slots[slot].asset->shared_bundle->effects,
+                               row(slot).effect_area, 0);
   }
   std::vector<float> area(std::uint32_t slot = 0) {
     const std::span<float> floats = row(slot).effect_area;
@@ -415,7 +416,8 @@ TEST(DrawEffectGeometry, ASteadyFrameAllocatesNothingWhateverTheNumberOfToneKeys
     bundle->palette.slots.push_back(
         {.id = "main", .tones = ramp, .ramp = ramp, .customizable = true});
     for (std::size_t k = 0; k < keys; ++k) {
-      f.scene.effect_colors.push_back({.pairs = {{0, static_cast<std::uint32_t>(k)}}});
+      f.scene.effect_colors.push_back(
+          {.pairs = {{0, static_cast<std::uint32_t>(k)}}, .wearer_id = kWearer});
     }
     std::vector<float> out(keys * 20 * kEffectQuadFloats);
     // A frame of the wearer listed once per key, each listing with its own colours.
@@ -444,6 +446,48 @@ TEST(DrawEffectGeometry, ASteadyFrameAllocatesNothingWhateverTheNumberOfToneKeys
       EXPECT_EQ(std::round(out[q * kEffectQuadFloats + 4] * 255.0f), q / per_key)
           << keys << " keys, quad " << q;
     }
+  }
+}
+
+// A record names its wearer's colour entry by position. When the list changed after the frame
+// (an entry removed, another wearer's in its place), the position names what is no longer the
+// wearer's, and the wearer is drawn without custom colours rather than in another's.
+TEST(DrawEffectGeometry, ColoursOnlyWithAnEntryOfTheRecordsOwnWearer) {
+  constexpr std::uint64_t kOther = 7;
+  constexpr float kBase = 0x60;  // the blue of the palette slot's own base colour
+  struct Case {
+    const char* name;
+    std::uint32_t colors_index;
+    std::uint64_t handed_to;  // after a first draw, entry 0 belongs to this wearer
+    float blue;
+  };
+  const Case cases[] = {
+      {"its own entry", 1, kOther, 0x09},
+      {"another wearer's entry", 0, kOther, kBase},
+      {"past the list", 2, kOther, kBase},
+      {"its own entry, then another's", 0, kWearer, kBase},
+  };
+  for (const Case& c : cases) {
+    EffectSet set = trail_set({}, 0, 0.98f);
+    set.trails[0].tint = TintPalette{0, std::nullopt};
+    SceneFixture f = walked_trail(std::move(set));
+    auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->shared_bundle);
+    const std::vector<std::uint32_t> ramp = {0xFF102030u, 0xFF405060u, 0xFF708090u};
+    bundle->palette.slots.push_back(
+        {.id = "main", .tones = ramp, .ramp = ramp, .customizable = true});
+    f.scene.effect_colors.push_back({.pairs = {{0, 0x05u}}, .wearer_id = c.handed_to});
+    f.scene.effect_colors.push_back({.pairs = {{0, 0x09u}}, .wearer_id = kWearer});
+    f.scene.effect_records[0].custom_colors = 1;
+    f.scene.effect_records[0].colors_index = c.colors_index;
+    const auto blue = [&] {
+      const std::vector<float> out = f.draw({.camera = {0, 5, 0}});
+      return out.empty() ? -1.0f : std::round(out[4] * 255.0f);
+    };
+    if (c.handed_to == kWearer) {
+      EXPECT_EQ(blue(), 0x05) << c.name;
+      f.scene.effect_colors[0].wearer_id = kOther;
+    }
+    EXPECT_EQ(blue(), c.blue) << c.name;
   }
 }
 

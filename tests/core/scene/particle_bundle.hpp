@@ -1,0 +1,53 @@
+#pragma once
+// An item with its own particles, parsed as the host's loader parses it: a base bone carrying
+// the locator "tip", the particle "spark" (bursts of four billboards living 2.5 s, every second
+// for half a second) started once by the emitters list and going on by itself, and the named
+// effect "puff" that bursts sparks at the tip. The frame tests draw it.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "../container/zip_builder.hpp"
+#include "../texture/png_builder.hpp"
+#include "asset/cosmetic_parse.hpp"
+
+namespace brisklume::testing {
+
+// None when it does not load.
+inline SharedCosmeticBundle particle_bundle() {
+  const std::string geometry = R"({"format_version":"1.12.0","minecraft:geometry":[
+    {"description":{"identifier":"geometry.model"},"bones":[
+      {"name":"base","pivot":[0,24,0],"locators":{"tip":[0,20,0]},
+       "cubes":[{"origin":[0,16,0],"size":[1,8,1],"uv":[0,0]}]}]}]})";
+  const std::string spark = R"({"format_version":"1.10.0","particle_effect":{"description":
+    {"identifier":"b:spark","basic_render_parameters":
+      {"material":"particles_alpha","texture":"textures/spark"}},
+    "components":{"minecraft:emitter_rate_instant":{"num_particles":4},
+      "minecraft:emitter_lifetime_looping":{"active_time":0.5,"sleep_time":0.5},
+      "minecraft:emitter_shape_point":{},
+      "minecraft:particle_lifetime_expression":{"max_lifetime":2.5},
+      "minecraft:particle_appearance_billboard":{"size":[0.1,0.1],
+                                                 "facing_camera_mode":"rotate_xyz"}}}})";
+  const std::string manifest = R"({"format":1,"kind":"item","id":"sparks",
+    "requires":["effects","particles"],"geometry":"model","particles":["spark"],
+    "emitters":[{"particle":"spark"}],
+    "effects":{"puff":{"particle":"spark","locator":"tip"}}})";
+  static const std::vector<std::string> kCapabilities = {"effects", "particles"};
+  ZipArchiveSpec spec;
+  spec.entries.push_back({.name = "manifest.json", .data = manifest});
+  spec.entries.push_back({.name = "models/model.geo.json", .data = geometry});
+  spec.entries.push_back({.name = "particles/spark.json", .data = spark});
+  spec.entries.push_back(
+      {.name = "textures/spark.png",
+       .data =
+           build_png({.width = 2, .height = 2, .color_type = 6, .pixels = std::string(16, 'x')})});
+  const std::vector<std::uint8_t> archive = build_zip(spec);
+  const BundleParseResult result = parse_cosmetic_asset(
+      std::span<const std::uint8_t>(archive), CosmeticParseOptions{.capabilities = kCapabilities});
+  if (const auto* asset = std::get_if<ParsedAsset>(&result)) return asset->bundle;
+  return nullptr;
+}
+
+}  // namespace brisklume::testing
