@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effect_spring_bundle.hpp"
+#include "effects/draw/effect_rings.hpp"
 #include "particle_bundle.hpp"
 #include "scene/effect_stage.hpp"
 #include "scene/install.hpp"
@@ -316,6 +317,52 @@ TEST(EffectDraw, AnInstalledParticleBundleDrawsItsParticles) {
   const EffectDrawResult drawn = draw_effect_geometry(rig.scene, {.camera = {0, 5, 0}}, {}, true);
   EXPECT_FALSE(drawn.error);
   EXPECT_EQ(drawn.quads, 4u);
+}
+
+// Below full motion a wearer shows no particles, and their rings start over every frame: the
+// headers of the rings the installed bundle keeps hold nothing after such a frame.
+TEST(EffectStage, BelowFullMotionTheParticleRingsStartOver) {
+  struct Case {
+    MotionLevel scene;
+    MotionLevel wearer;
+    bool reset;
+  };
+  const Case cases[] = {{MotionLevel::full, MotionLevel::full, false},
+                        {MotionLevel::reduced, MotionLevel::full, true},
+                        {MotionLevel::full, MotionLevel::reduced, true},
+                        {MotionLevel::still, MotionLevel::full, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "scene " << int(c.scene) << " wearer " << int(c.wearer));
+    FrameRig rig(testing::particle_bundle(), 0);
+    const EffectSet& set = rig.bundle->effects;
+    ASSERT_FALSE(set.anchor_keys.empty());
+    const auto headers = [&] {
+      std::vector<std::vector<float>> all;
+      for (std::size_t s = 0; s < set.anchor_keys.size(); ++s) {
+        const std::optional<EffectSlotView> view =
+            effect_output_view(set, rig.row().effect_area, s);
+        if (!view) throw Fault("no ring");
+        all.emplace_back(view->header.begin(), view->header.end());
+      }
+      return all;
+    };
+    // Full frames that sample the rings fill their headers.
+    for (int step = 0; step <= 2; ++step) {
+      rig.clock(kStart + 0.05 * step);
+      rig.wearer(kWearer);
+      sample_effect_rings(rig.scene, {});
+    }
+    const std::vector<std::vector<float>> sampled = headers();
+    for (const std::vector<float>& header : sampled) ASSERT_GT(header[kRingWriteCount], 0.0f);
+
+    rig.scene.motion = c.scene;
+    rig.clock(kStart + 0.15);
+    rig.wearer(kWearer, 0, c.wearer);
+    std::vector<float> empty(kRingHeaderFloats, 0.0f);
+    clear_ring_header(empty);
+    for (const std::vector<float>& header : headers()) EXPECT_EQ(header == empty, c.reset);
+    EXPECT_EQ(headers() == sampled, !c.reset);
+  }
 }
 
 }  // namespace
