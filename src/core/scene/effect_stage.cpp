@@ -13,6 +13,8 @@
 #include "scene/attach_transforms.hpp"
 #include "scene/effect_colors_index.hpp"
 #include "scene/pose_math.hpp"
+#include "scene/rig_cache.hpp"
+#include "scene/rig_transform.hpp"
 #include "scene/row_areas.hpp"
 #include "scene/wearer_phase.hpp"
 #include "util/hash.hpp"
@@ -109,24 +111,59 @@ void write_attach_matrices(Scene& scene) {
   }
 }
 
-// The bone matrix a locator of the slot's models stands on: the posed bone at its index, the
+// The bone matrix a locator of the slot's part model stands on: the posed bone at its index, the
 // identity past the slot's matrices.
 Affine posed_bone(std::span<const Affine> matrices, std::size_t bone) {
   return bone < matrices.size() ? matrices[bone] : kIdentityAffine;
 }
 
-void write_locator_matrices(Scene& scene, const AssetSlot& slot) {
+// The bone matrix a locator of an asset riding on the slot's part model stands on, found through
+// the reference of the bone that holds it: the host's part or rig bone of its name, else the
+// part-model bone of its name, else the asset's own bone; the identity when none is there.
+Affine referenced_bone(const Scene& scene, const AssetSlot& slot, const SlotBoneRef* ref) {
+  if (ref == nullptr) return kIdentityAffine;
+  if (ref->part_bone) {
+    const ResolvedBone rig = rig_bone_transform(
+        scene.rig, scene.game_parts, scene.rig_cache.rig_to_part, ref->game_part, ref->rig_row);
+    if (rig.found) return rig.matrix;
+    if (*ref->part_bone < slot.bone_matrices.size()) return slot.bone_matrices[*ref->part_bone];
+  }
+  const std::span<const Affine> asset = slot.asset_model->bone_matrices;
+  if (ref->asset_bone && *ref->asset_bone < asset.size()) return asset[*ref->asset_bone];
+  return kIdentityAffine;
+}
+
+// The locators of the slot's bundle model, bone by bone, each with the reference the rig cache
+// keeps for it (in the same order).
+void write_asset_locators(Scene& scene, std::size_t s, const GeometryModel& model) {
+  const AssetSlot& slot = scene.slots[s];
+  std::span<const SlotBoneRef> refs;
+  if (rig_cache_current(scene) && s < scene.rig_cache.slots.size()) {
+    refs = scene.rig_cache.slots[s].locators;
+  }
+  std::size_t next = 0;
+  for (const ModelBone& bone : model.bones) {
+    for (const Locator& locator : bone.locators) {
+      const SlotBoneRef* ref = next < refs.size() ? &refs[next] : nullptr;
+      ++next;
+      scene.slot_locator_matrices.push_back(
+          locator_transform(referenced_bone(scene, slot, ref), locator));
+    }
+  }
+}
+
+void write_locator_matrices(Scene& scene, std::size_t s) {
   scene.slot_locator_matrices.clear();
-  const bool on_asset_model = slot.asset_model.has_value();
-  const GeometryModel* model =
-      on_asset_model ? &slot.asset_model->bones : (slot.part_model ? &*slot.part_model : nullptr);
-  if (model == nullptr) return;
-  const std::span<const Affine> matrices =
-      on_asset_model ? std::span<const Affine>(slot.asset_model->bone_matrices)
-                     : std::span<const Affine>(slot.bone_matrices);
-  for (std::size_t b = 0; b < model->bones.size(); ++b) {
-    const Affine bone = posed_bone(matrices, b);
-    for (const Locator& locator : model->bones[b].locators) {
+  const AssetSlot& slot = scene.slots[s];
+  const CosmeticBundle* bundle = slot_bundle(slot);
+  if (slot.asset_model && bundle != nullptr && bundle->model) {
+    write_asset_locators(scene, s, *bundle->model);
+    return;
+  }
+  if (!slot.part_model) return;
+  for (std::size_t b = 0; b < slot.part_model->bones.size(); ++b) {
+    const Affine bone = posed_bone(slot.bone_matrices, b);
+    for (const Locator& locator : slot.part_model->bones[b].locators) {
       scene.slot_locator_matrices.push_back(locator_transform(bone, locator));
     }
   }
@@ -302,7 +339,7 @@ void run_effect_stage(Scene& scene, const FrameInput& input, const Affine& root)
                 identity.aliased ? row->base_time - row->first_seen : row->base_time};
     if (!std::isfinite(run.time_base)) run.time_base = 0.0;
 
-    write_locator_matrices(scene, slot);
+    write_locator_matrices(scene, s);
     std::array<std::uint16_t, kMostFiredPerSlot> fired{};
     std::size_t fired_count = 0;
     collect_fired(scene, input.wearer_id, s, fired, fired_count);

@@ -12,10 +12,14 @@
 #include "effect_spring_bundle.hpp"
 #include "effects/draw/effect_rings.hpp"
 #include "particle_bundle.hpp"
+#include "pose_test_support.hpp"
 #include "scene/effect_stage.hpp"
 #include "scene/install.hpp"
+#include "scene/installed_asset.hpp"
+#include "scene/pose_math.hpp"
 #include "scene/row_areas.hpp"
 #include "scene/scene_effects.hpp"
+#include "scene/scene_registrations.hpp"
 #include "scene/scene_slots.hpp"
 #include "scene/spring_stage.hpp"
 #include "scene/wearer_phase.hpp"
@@ -50,6 +54,14 @@ struct FrameRig {
   explicit FrameRig(std::size_t slot = 0) { install(slot); }
   FrameRig(SharedCosmeticBundle other, std::size_t slot) : bundle(std::move(other)) {
     install(slot);
+  }
+
+  // The bundle rides as an asset model on `player`, installed first as the slot's part model.
+  FrameRig(GeometryModel player, SharedCosmeticBundle other) : bundle(std::move(other)) {
+    install_part(scene, 0, std::move(player), 0, 1, 1.0f);
+    if (!bundle || install_asset(scene, 0, bundle, true, build_installed_asset(*bundle))) {
+      throw Fault("the bundle did not install");
+    }
   }
 
   void install(std::size_t slot) {
@@ -362,6 +374,61 @@ TEST(EffectStage, BelowFullMotionTheParticleRingsStartOver) {
     clear_ring_header(empty);
     for (const std::vector<float>& header : headers()) EXPECT_EQ(header == empty, c.reset);
     EXPECT_EQ(headers() == sampled, !c.reset);
+  }
+}
+
+// A bundle riding as an asset model on the slot's part model has its locators stand on the bone
+// that holds them as the scene resolves that bone's name: the host's part of the name first, then
+// the part model's bone of the name, and only then the asset's own bone. The asset's bone hangs on
+// nothing here, the part model's is turned, and the host's part is moved.
+TEST(EffectStage, AssetLocatorsStandOnTheBoneTheirBonesNameResolvesTo) {
+  enum class Expected { part_bone, game_part, asset_bone };
+  struct Case {
+    const char* name;
+    bool part_has_bone;
+    bool game_part;
+    Expected stands_on;
+  };
+  const Case cases[] = {
+      {"the part model's bone", true, false, Expected::part_bone},
+      {"the host's part before the part model's bone", true, true, Expected::game_part},
+      {"the asset's own bone without one in the part model", false, false, Expected::asset_bone},
+  };
+  const Affine moved = compose_affine(translation({3, 5, 7}), euler_rotation(0, 0, 45));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<test::BoneSpec> player = {{"body", {0, 24, 0}}};
+    if (c.part_has_bone) player.push_back({"base", {0, 22, 0}, 0, std::nullopt, {30, 0, 0}});
+    FrameRig rig(test::model_of(player), testing::particle_bundle());
+    if (c.game_part) {
+      const std::size_t part = game_part_id(rig.scene, "base");
+      rig.scene.game_parts[part].transform = moved;
+      rig.scene.game_parts[part].present = 1;
+    }
+    rig.clock(kStart);
+    rig.wearer(kWearer);
+    ASSERT_EQ(rig.scene.effect_records.size(), 1u);
+    const EffectWearerRecord& record = rig.scene.effect_records[0];
+    ASSERT_EQ(record.locator_count, kAttachSlotCount + 1);
+    const AssetSlot& slot = rig.scene.slots[0];
+    Affine bone = kIdentityAffine;
+    switch (c.stands_on) {
+      case Expected::part_bone:
+        bone = slot.bone_matrices.at(1);
+        break;
+      case Expected::game_part:
+        bone = moved;
+        break;
+      case Expected::asset_bone:
+        bone = slot.asset_model->bone_matrices.at(0);
+        break;
+    }
+    if (c.stands_on != Expected::asset_bone) {
+      ASSERT_NE(bone, slot.asset_model->bone_matrices.at(0)) << "the case shows no difference";
+    }
+    const Locator& tip = rig.bundle->model->bones.at(0).locators.at(0);
+    const EffectMatrix& got = rig.scene.effect_matrices.at(record.first_matrix + kAttachSlotCount);
+    test::expect_near(got, locator_transform(bone, tip), "the tip");
   }
 }
 
