@@ -23,6 +23,7 @@
 #include "scene/rig_cache.hpp"
 #include "scene/row_areas.hpp"
 #include "scene/slot_emote.hpp"
+#include "scene/spring_stage.hpp"
 #include "scene/wearer_phase.hpp"
 #include "scene/wearer_root.hpp"
 #include "util/float_math.hpp"
@@ -669,6 +670,7 @@ void animate_slot(Scene& scene, WearerStep& wearer, std::size_t index) {
   if (row->fresh) clear_pose_cache_header(*row->row);
   InstalledAsset& asset = *slot.asset;
   const RowAreas areas = row_areas(*row, asset.record_sections);
+  if (row->rebase_amount != 0.0f) rebase_spring_time(slot, areas.springs, row->rebase_amount);
   MolangScope& scope = asset.slot_runtime.scope;
   MolangEvalState eval{.scope = scope,
                        .variables = MolangVariableView(areas.variables),

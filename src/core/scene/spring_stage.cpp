@@ -286,6 +286,14 @@ std::optional<SpringArea> spring_area(std::span<float> springs, std::size_t link
   return SpringArea{springs.first(link_floats), springs.subspan(link_floats, kSpringHeaderFloats)};
 }
 
+void rebase_spring_time(const AssetSlot& slot, std::span<float> springs, float amount) {
+  const std::span<const SpringBone> links = slot_links(slot);
+  if (links.empty()) return;
+  if (const std::optional<SpringArea> area = spring_area(springs, links.size())) {
+    area->header[kSpringHeaderTime] -= amount;
+  }
+}
+
 float spring_physics_factor(MotionLevel scene, MotionLevel wearer) {
   constexpr std::array<float, 3> kSceneFactor = {1.0f, 0.5f, 0.0f};
   const float scene_factor = kSceneFactor.at(static_cast<std::size_t>(scene));

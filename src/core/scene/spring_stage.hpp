@@ -50,6 +50,12 @@ struct SpringArea {
 // it is shorter than the links and the header.
 std::optional<SpringArea> spring_area(std::span<float> springs, std::size_t links);
 
+// Moves the time of the springs' last step by `amount` seconds with the row's time base, which
+// the store moved by that much when it refreshed the row (WearerRowView::rebase_amount): the
+// store knows the row's time slots but not what the value slots hold, and a time left behind
+// would read as time going back and reset the springs.
+void rebase_spring_time(const AssetSlot& slot, std::span<float> springs, float amount);
+
 // min(P[scene], wearer 0 ? 1 : 0) with P = 1, 0.5, 0 for full, reduced and still.
 float spring_physics_factor(MotionLevel scene, MotionLevel wearer);
 

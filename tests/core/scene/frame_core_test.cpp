@@ -432,5 +432,28 @@ TEST(EffectStage, AssetLocatorsStandOnTheBoneTheirBonesNameResolvesTo) {
   }
 }
 
+// A wearer framed for over an hour: the row's time base moves on by 4096 s once its times would
+// run out of precision, and the time of the springs' last step moves with it. Left behind, it
+// would lie ahead of the new relative time and reset the springs as if time had gone back.
+TEST(FrameCore, SpringsOfALongRunningWearerOutliveTheRowsTimeRebase) {
+  FrameRig rig;
+  // Frames close enough that the row is never idle.
+  for (double t = kStart; t < kStart + 4090.0; t += 20.0) {
+    rig.clock(t);
+    rig.wearer(kWearer);
+  }
+  // A frame just before the rebase, then one just after it, too soon after for a spring step:
+  // the step time stays where it was, 4096 s earlier in the row's new time base.
+  rig.clock(kStart + 4095.995);
+  rig.wearer(kWearer);
+  const float before = rig.spring_time();
+  ASSERT_EQ(before, rig.row().relative_time);
+  rig.clock(kStart + 4096.003);
+  rig.wearer(kWearer);
+  ASSERT_EQ(rig.row().base_time, kStart + kWearerRebaseSeconds);
+  EXPECT_EQ(rig.spring_time(), before - static_cast<float>(kWearerRebaseSeconds));
+  EXPECT_LT(rig.spring_time(), rig.row().relative_time);
+}
+
 }  // namespace
 }  // namespace brisklume
