@@ -1,11 +1,14 @@
 // The whole frame update of a wearer: the springs-and-effects item
-// (tests/core/scene/effect_spring_bundle.hpp) and the animated item
-// (tests/core/scene/animated_bundle.hpp) installed in a scene, then up to 64 frames of random
-// times (the clock may stall, go back or be no number), scene and wearer motion levels, physics
-// modes, rig kinds, registered locators, seed aliases, fired effects and random roots (jumps and
-// values that are no number), for one to three wearers each. No crash, no unbounded time; after
+// (tests/core/scene/effect_spring_bundle.hpp), the animated item
+// (tests/core/scene/animated_bundle.hpp) and the particle item
+// (tests/core/scene/particle_bundle.hpp, riding as an asset on the springs item's model)
+// installed in a scene, then up to 64 frames of random times (the clock may stall, go back or be
+// no number), scene and wearer motion levels, physics modes, rig kinds, registered locators, seed
+// aliases, fired effects and random roots (jumps and values that are no number), for one to three
+// wearers each, and the effect geometry of every frame drawn. No crash, no unbounded time; after
 // every wearer the event lists hold whole events, every draw record's matrices lie within the
-// frame's matrix list and the fired effects of the wearer are gone.
+// frame's matrix list and the fired effects of the wearer are gone; a frame draws as many quads
+// as it counted.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,20 +16,25 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "../tests/core/scene/animated_bundle.hpp"
 #include "../tests/core/scene/effect_spring_bundle.hpp"
+#include "../tests/core/scene/particle_bundle.hpp"
 #include "fuzz_bytes.hpp"
 #include "fuzz_clock.hpp"
 #include "scene/effect_stage.hpp"
 #include "scene/frame_core.hpp"
 #include "scene/install.hpp"
+#include "scene/installed_asset.hpp"
+#include "scene/scene_effects.hpp"
 
 namespace {
 
 using namespace brisklume;
 
-constexpr std::size_t kSlots = 4;  // the effect item twice, the animated item, an empty slot
+// The effect item twice, the animated item, an empty slot, the particle item.
+constexpr std::size_t kSlots = 5;
 constexpr int kMostFrames = 64;
 constexpr std::size_t kBlockFloats = 25;
 constexpr std::uint8_t kRigKinds = 6;
@@ -37,6 +45,11 @@ void require(bool condition) {
 
 const SharedCosmeticBundle& effect_bundle() {
   static const SharedCosmeticBundle kBundle = testing::effect_spring_bundle();
+  return kBundle;
+}
+
+const SharedCosmeticBundle& particle_bundle() {
+  static const SharedCosmeticBundle kBundle = testing::particle_bundle();
   return kBundle;
 }
 
@@ -96,15 +109,26 @@ void run_wearer(Scene& scene, fuzzing::FuzzBytes& in, std::uint64_t ordinal) {
   }
 }
 
+void draw_frame(Scene& scene, std::vector<float>& out) {
+  const EffectView view{.camera = {0.0f, 2.0f, 4.0f}};
+  const EffectDrawResult counted = draw_effect_geometry(scene, view, {}, true);
+  out.resize(static_cast<std::size_t>(counted.quads) * kEffectQuadFloats);
+  const EffectDrawResult drawn = draw_effect_geometry(scene, view, out, false);
+  require(!counted.error && !drawn.error && drawn.quads == counted.quads);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (!effect_bundle() || !animated_bundle()) std::abort();
+  if (!effect_bundle() || !animated_bundle() || !particle_bundle()) std::abort();
   fuzzing::FuzzBytes in(std::span<const std::uint8_t>(data, size));
   Scene scene;
   require(!install_asset(scene, 0, effect_bundle(), false));
   require(!install_asset(scene, 1, animated_bundle(), false));
   require(!install_asset(scene, 2, effect_bundle(), false));
+  install_part(scene, 4, *effect_bundle()->model, 0, 1, 1.0f);
+  require(
+      !install_asset(scene, 4, particle_bundle(), true, build_installed_asset(*particle_bundle())));
   scene.slots.resize(kSlots);
   scene.motion = motion_of(in.byte());
   scene.rig = static_cast<RigKind>(in.byte() % kRigKinds);
@@ -115,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene.wearers.seed_aliases.push_back(SeedAlias{in.byte() % 5u, in.byte() % 5u});
   }
   double clock = 0.0;
+  std::vector<float> quads;
   for (int frame = 0; frame < kMostFrames && !in.empty(); ++frame) {
     const std::uint8_t kind = in.byte();
     if (kind < 8) {
@@ -130,9 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene.effect_records.clear();
     scene.effect_record_times.clear();
     scene.effect_matrices.clear();
+    scene.rings_sampled = false;
     std::erase_if(scene.fired_effects, [&](const FiredEffect& f) { return f.time + 1.0 < clock; });
     const std::uint8_t wearers = 1 + in.byte() % 3;
     for (std::uint8_t w = 0; w < wearers; ++w) run_wearer(scene, in, w);
+    draw_frame(scene, quads);
   }
   return 0;
 }
