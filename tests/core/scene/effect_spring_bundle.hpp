@@ -14,6 +14,17 @@
 
 namespace brisklume::testing {
 
+// The bundle of the archive the spec builds, parsed with the capabilities as the host's loader
+// parses it; none when it does not load without remarks.
+inline SharedCosmeticBundle loaded_bundle(const ZipArchiveSpec& spec,
+                                          std::span<const std::string> capabilities) {
+  const std::vector<std::uint8_t> archive = build_zip(spec);
+  const BundleParseResult result = parse_cosmetic_asset(
+      std::span<const std::uint8_t>(archive), CosmeticParseOptions{.capabilities = capabilities});
+  if (const auto* asset = std::get_if<ParsedAsset>(&result)) return asset->bundle;
+  return nullptr;
+}
+
 // None when it does not load.
 inline SharedCosmeticBundle effect_spring_bundle() {
   const std::string geometry = R"({"format_version":"1.12.0","minecraft:geometry":[
@@ -30,11 +41,7 @@ inline SharedCosmeticBundle effect_spring_bundle() {
   ZipArchiveSpec spec;
   spec.entries.push_back({.name = "manifest.json", .data = manifest});
   spec.entries.push_back({.name = "models/model.geo.json", .data = geometry});
-  const std::vector<std::uint8_t> archive = build_zip(spec);
-  const BundleParseResult result = parse_cosmetic_asset(
-      std::span<const std::uint8_t>(archive), CosmeticParseOptions{.capabilities = kCapabilities});
-  if (const auto* asset = std::get_if<ParsedAsset>(&result)) return asset->bundle;
-  return nullptr;
+  return loaded_bundle(spec, kCapabilities);
 }
 
 }  // namespace brisklume::testing

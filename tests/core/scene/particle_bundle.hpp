@@ -2,16 +2,12 @@
 // An item with its own particles, parsed as the host's loader parses it: a base bone carrying
 // the locator "tip", the particle "spark" (bursts of four billboards living 2.5 s, every second
 // for half a second) started once by the emitters list and going on by itself, and the named
-// effect "puff" that bursts sparks at the tip. The frame tests draw it.
-#include <cstdint>
-#include <span>
+// effect "puff" that bursts sparks at the tip. The frame tests and the frame fuzz target draw it.
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "../container/zip_builder.hpp"
 #include "../texture/png_builder.hpp"
-#include "asset/cosmetic_parse.hpp"
+#include "effect_spring_bundle.hpp"
 
 namespace brisklume::testing {
 
@@ -43,11 +39,7 @@ inline SharedCosmeticBundle particle_bundle() {
       {.name = "textures/spark.png",
        .data =
            build_png({.width = 2, .height = 2, .color_type = 6, .pixels = std::string(16, 'x')})});
-  const std::vector<std::uint8_t> archive = build_zip(spec);
-  const BundleParseResult result = parse_cosmetic_asset(
-      std::span<const std::uint8_t>(archive), CosmeticParseOptions{.capabilities = kCapabilities});
-  if (const auto* asset = std::get_if<ParsedAsset>(&result)) return asset->bundle;
-  return nullptr;
+  return loaded_bundle(spec, kCapabilities);
 }
 
 }  // namespace brisklume::testing
