@@ -25,6 +25,7 @@
 #include "scene/pet_hold.hpp"
 #include "scene/record_sections.hpp"
 #include "scene/slot_animation_state.hpp"
+#include "scene/slot_effect_timelines.hpp"
 #include "wearer/record_store.hpp"
 
 namespace brisklume {
@@ -67,6 +68,7 @@ struct InstalledAsset {
   std::uint64_t seed = 0;
   std::uint64_t seed_stream = 0;
   RecordSections record_sections{};
+  SlotEffectTimelines effect_timelines{};  // of the bundle's animations; none without a bundle
 };
 
 // The slot's WearerTable in the store. A handle whose generation went stale names nothing.

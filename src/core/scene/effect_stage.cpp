@@ -8,16 +8,20 @@
 #include <vector>
 
 #include "effects/draw/effect_rings.hpp"
+#include "effects/engine/effect_guard_place.hpp"
 #include "effects/engine/effect_reference.hpp"
+#include "effects/engine/trigger_guard_table.hpp"
 #include "model/attach_points.hpp"
 #include "scene/attach_transforms.hpp"
 #include "scene/effect_colors_index.hpp"
+#include "scene/effect_windows.hpp"
 #include "scene/pose_math.hpp"
 #include "scene/rig_cache.hpp"
 #include "scene/rig_transform.hpp"
 #include "scene/row_areas.hpp"
 #include "scene/wearer_phase.hpp"
 #include "util/hash.hpp"
+#include "util/saturate.hpp"
 #include "wearer/seed_aliases.hpp"
 
 namespace brisklume {
@@ -27,8 +31,6 @@ constexpr std::uint64_t kSlotSeedSalt = 2 * kSplitMix64Gamma;  // wrapping
 constexpr std::uint64_t kSlotSeedFinish = 0xd1db0bf139baedafULL;
 // Emitters of a bundle whose limit list does not match its emitters take this many instances.
 constexpr std::uint64_t kDefaultInstanceLimit = 2;
-// Reserved slots of controller-state effects are keyed by the controller index plus this.
-constexpr std::uint32_t kControllerGuardBase = 64;
 
 // The engine's working lists live as long as the thread; every run empties them itself.
 thread_local EffectEngineScratch engine_scratch;
@@ -54,7 +56,7 @@ std::uint64_t instance_limit(const EffectSet& set, std::size_t entry) {
 std::size_t reserved_slots(const EffectSet& set) {
   return static_cast<std::size_t>(std::count_if(
       set.trigger_guards.begin(), set.trigger_guards.end(), [](const TriggerGuard& g) {
-        return g.key >= kControllerGuardBase && g.key != std::numeric_limits<std::uint32_t>::max();
+        return g.key >= kStateGuardKeyFirst && g.key != kEmitterGuardKey;
       }));
 }
 
@@ -89,7 +91,8 @@ void collect_live_state_effects(const AssetSlot& slot, const EffectSet& effects,
       if (!(request.age <= reach.reach || request.age < reach.guard)) continue;
     }
     live.push_back({reference, static_cast<std::uint32_t>(request.controller),
-                    static_cast<std::int32_t>(request.state), request.age, forced});
+                    static_cast<std::int32_t>(request.state), request.age, forced, request.split,
+                    request.resolved_id});
   }
 }
 
@@ -250,6 +253,47 @@ void append_draw_record(Scene& scene, const SlotRun& run, const FrameInput& inpu
       run.row.row != nullptr ? run.row.row->owner_time : -std::numeric_limits<float>::infinity());
 }
 
+// What the admission of one slot's state effects has handed out so far: instances per emitter,
+// and which reserved slots (positions in the set's guards) are claimed.
+struct AdmissionCounts {
+  std::vector<std::uint64_t> admitted;
+  std::vector<std::uint8_t> claimed;
+};
+
+// An older instance is kept when it is the first to claim a slot its controller reserved for
+// one of the emitters it reaches, at the place it fires them, or when such an emitter standing
+// at no locator of its own can still show what it started and has instance room left. An
+// instance may take room at several emitters.
+bool admit_by_room(const EffectSet& set, const LiveStateEffect& effect, AdmissionCounts& counts) {
+  const EffectTarget& target = effect.reference->target;
+  if (target.sound != kNoEffectTarget || target.named >= set.named.size()) return false;
+  const NamedEffect& named = set.named[target.named];
+  std::size_t first = named.first;
+  std::size_t end = std::min<std::size_t>(named.end, set.emitters.size());
+  if (effect.has_entry != 0) {
+    if (effect.entry < first || effect.entry >= end) return false;
+    first = effect.entry;
+    end = first + 1;
+  }
+  const std::uint32_t key = saturating_add(effect.controller, kStateGuardKeyFirst);
+  bool keep = false;
+  for (std::size_t x = first; x < end; ++x) {
+    const std::optional<std::size_t> reserved =
+        find_trigger_guard(set.trigger_guards, x, key, place_guard_sub(set, x, target.place));
+    if (reserved && counts.claimed[*reserved] == 0) {
+      counts.claimed[*reserved] = 1;
+      keep = true;
+    }
+    const EffectEntry& entry = set.emitters[x];
+    if (entry.has_particle == 0 || entry.locator.kind() == AnchorKind::model_locator) continue;
+    if (!entry_may_still_show(set, entry, effect.age)) continue;
+    if (counts.admitted[x] >= instance_limit(set, x)) continue;
+    ++counts.admitted[x];
+    keep = true;
+  }
+  return keep;
+}
+
 std::span<const StateEffectRequest> state_requests(const CosmeticBundle& bundle) {
   std::span<LiveStateEffect> live(live_scratch);
   if (live.size() > kMostFreeStateEffects && live.size() > state_effect_room(bundle.effects)) {
@@ -257,7 +301,8 @@ std::span<const StateEffectRequest> state_requests(const CosmeticBundle& bundle)
   }
   request_scratch.clear();
   for (const LiveStateEffect& effect : live) {
-    request_scratch.push_back({effect.reference, 0, 0, effect.controller, effect.state, effect.age,
+    request_scratch.push_back({effect.reference, effect.has_entry, effect.entry, effect.controller,
+                               effect.state, effect.age,
                                static_cast<std::uint8_t>(effect.forced ? 1 : 0)});
   }
   return request_scratch;
@@ -298,24 +343,12 @@ std::size_t admit_state_effects(const EffectSet& set, std::span<LiveStateEffect>
                    [&](const LiveStateEffect& a, const LiveStateEffect& b) {
                      return clamped_age(a) < clamped_age(b);
                    });
-  // Admitted instances per emitter; only emitters of the named effects that are reached count.
-  thread_local std::vector<std::uint64_t> admitted;
-  admitted.assign(set.emitters.size(), 0);
+  thread_local AdmissionCounts counts;
+  counts.admitted.assign(set.emitters.size(), 0);
+  counts.claimed.assign(set.trigger_guards.size(), 0);
   std::size_t kept = 0;
   for (LiveStateEffect& effect : live) {
-    bool keep = effect.forced || !(effect.age > 0.0f);
-    const EffectTarget& target = effect.reference->target;
-    if (!keep && target.sound == kNoEffectTarget && target.named < set.named.size()) {
-      const NamedEffect& named = set.named[target.named];
-      const std::size_t end = std::min<std::size_t>(named.end, set.emitters.size());
-      for (std::size_t x = named.first; x < end; ++x) {
-        const EffectEntry& entry = set.emitters[x];
-        if (entry.has_particle == 0 || entry.locator.kind() == AnchorKind::model_locator) continue;
-        if (admitted[x] >= instance_limit(set, x)) continue;
-        ++admitted[x];
-        keep = true;
-      }
-    }
+    const bool keep = effect.forced || !(effect.age > 0.0f) || admit_by_room(set, effect, counts);
     if (keep) live[kept++] = effect;
   }
   return kept;
@@ -344,7 +377,10 @@ void run_effect_stage(Scene& scene, const FrameInput& input, const Affine& root)
     std::size_t fired_count = 0;
     collect_fired(scene, input.wearer_id, s, fired, fired_count);
     collect_live_state_effects(slot, bundle->effects, live_scratch);
+    EffectWindows windows;
+    collect_effect_windows(slot.animation, slot.asset->effect_timelines, windows);
     EffectTriggers triggers;
+    triggers.clip_runs = windows.runs();
     triggers.fire_requests = std::span(fired).first(fired_count);
     triggers.state_requests = state_requests(*bundle);
 

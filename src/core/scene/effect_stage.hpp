@@ -51,6 +51,9 @@ struct LiveStateEffect {
   std::int32_t state = 0;
   float age = 0.0f;
   bool forced = false;
+  // The one emitter the controller narrowed the effect to, when has_entry is 1.
+  std::uint16_t has_entry = 0;
+  std::uint16_t entry = 0;
 };
 
 // How many live state effects a bundle takes in one frame without choosing among them:
@@ -58,8 +61,9 @@ struct LiveStateEffect {
 std::size_t state_effect_room(const EffectSet& set);
 
 // Orders `live` youngest first (stable) and moves the kept ones to its front: those just started
-// or forced always, the others while an emitter of their named effect that stands at no locator
-// of its own has instance room left. Returns how many are kept.
+// or forced always; the others when they are the first to claim a slot their controller reserved
+// for an emitter of their named effect, or while such an emitter that stands at no locator of its
+// own can still show what they started and has instance room left. Returns how many are kept.
 std::size_t admit_state_effects(const EffectSet& set, std::span<LiveStateEffect> live);
 
 void run_effect_stage(Scene& scene, const FrameInput& input, const Affine& root);

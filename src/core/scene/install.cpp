@@ -10,6 +10,7 @@
 #include "scene/installed_asset.hpp"
 #include "scene/scene_slots.hpp"
 #include "scene/slot_bones.hpp"
+#include "scene/slot_effect_timelines.hpp"
 #include "util/fault.hpp"
 #include "wearer/record_store.hpp"
 
@@ -59,6 +60,7 @@ InstalledAsset installed_fields(const SharedCosmeticBundle& bundle,
   asset.seed = slot_seed(source.id);
   asset.seed_stream = kSlotSeedStream;
   asset.record_sections = record_sections_of(sizing);
+  asset.effect_timelines = slot_effect_timelines(source);
   asset.shared_bundle = bundle;
   return asset;
 }

@@ -182,6 +182,66 @@ TEST(FrameCore, GatesSpringsEffectsAndEventsByMotionAndPhysics) {
   }
 }
 
+// A controller whose one state loops "ring" (1 s, the bell at 0.45 s) and a reaction that plays
+// "chirp" (2 s, the horn at 0.25 s) while the wearer sneaks.
+SharedCosmeticBundle window_bundle() {
+  const std::string geometry = R"({"format_version":"1.12.0","minecraft:geometry":[
+    {"description":{"identifier":"geometry.model"},"bones":[
+      {"name":"base","pivot":[0,24,0],"cubes":[{"origin":[0,16,0],"size":[1,8,1],"uv":[0,0]}]}]}]})";
+  const std::string animations = R"({"format_version":"1.8.0","animations":{
+    "ring":{"loop":true,"animation_length":1.0,"sound_effects":{"0.45":{"effect":"bell"}}},
+    "chirp":{"animation_length":2.0,"sound_effects":{"0.25":{"effect":"horn"}}}}})";
+  const std::string controllers = R"({"format_version":"1.10.0","animation_controllers":{
+    "controller.animation.ring":{"initial_state":"default",
+      "states":{"default":{"animations":["ring"]}}}}})";
+  const std::string manifest = R"({"format":1,"kind":"item","id":"ringer",
+    "requires":["effects","sounds","controllers","reactions"],"geometry":"model",
+    "animations":["ring"],"animationControllers":["ring"],"controllers":["controller.animation.ring"],
+    "sounds":{"bell":{"vanilla":"block.note_block.bell"},"horn":{"vanilla":"block.note_block.flute"}},
+    "effects":{"chime":{"sound":"bell"}},
+    "reactions":[{"on":"while","signal":"is_sneaking","play":"chirp"}]})";
+  static const std::vector<std::string> kCapabilities = {"effects", "sounds", "controllers",
+                                                         "reactions"};
+  testing::ZipArchiveSpec spec;
+  spec.entries.push_back({.name = "manifest.json", .data = manifest});
+  spec.entries.push_back({.name = "models/model.geo.json", .data = geometry});
+  spec.entries.push_back({.name = "animations/ring.animation.json", .data = animations});
+  spec.entries.push_back(
+      {.name = "animation_controllers/ring.animation_controllers.json", .data = controllers});
+  return testing::loaded_bundle(spec, kCapabilities);
+}
+
+std::uint16_t sound_index(const CosmeticBundle& bundle, const std::string& id) {
+  for (std::size_t i = 0; i < bundle.effects.sounds.size(); ++i) {
+    if (bundle.effects.sounds[i].id == id) return static_cast<std::uint16_t>(i);
+  }
+  throw Fault("no sound " + id);
+}
+
+TEST(EffectStage, AnimationAndControllerWindowsFireTheirEventsWhenTheyPassThem) {
+  FrameRig rig(window_bundle(), 0);
+  rig.scene.slots[0].play_start = kStart;  // the controllers run from the first frame
+  const std::uint32_t bell = sound_index(*rig.bundle, "bell");
+  const std::uint32_t horn = sound_index(*rig.bundle, "horn");
+  // Ten frames a second for 3 s; the wearer sneaks from frame 10 to frame 24.
+  std::vector<std::size_t> bells;
+  std::vector<std::size_t> horns;
+  for (std::size_t frame = 0; frame <= 30; ++frame) {
+    rig.clock(kStart + 0.1 * static_cast<double>(frame));
+    rig.owner_values[0] = frame >= 10 && frame < 25 ? 1.0f : 0.0f;  // is_sneaking
+    rig.wearer(kWearer);
+    for (std::size_t e = 0; e < rig.events(); ++e) {
+      ASSERT_EQ(rig.word(e, 4), 1u);  // sounds only
+      if (rig.word(e, 5) == bell) bells.push_back(frame);
+      if (rig.word(e, 5) == horn) horns.push_back(frame);
+    }
+  }
+  // The state's loop passes 0.45 s in (0.4, 0.5] of every second, the play (started at frame
+  // 10) passes 0.25 s in (0.2, 0.3]; nothing fires anywhere else.
+  EXPECT_EQ(bells, (std::vector<std::size_t>{5, 15, 25}));
+  EXPECT_EQ(horns, (std::vector<std::size_t>{13}));
+}
+
 TEST(EffectStage, AReducedFrameRestartsTheWearersParticles) {
   for (const MotionLevel scene_motion : {MotionLevel::full, MotionLevel::reduced}) {
     FrameRig rig;

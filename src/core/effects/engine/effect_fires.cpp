@@ -202,9 +202,7 @@ bool may_backdate(const EffectEngineFrame& frame, std::size_t entry, float age) 
   const EffectSet& set = frame.set;
   if (entry >= set.emitters.size()) return false;
   const EffectEntry& emitter = set.emitters[entry];
-  if (!is_own_particle_entry(emitter)) return false;
-  const auto* once = std::get_if<EmitterLifetimeOnce>(&emitter.lifetime);
-  return once == nullptr || age <= entry_lifetime_bound(set, emitter) + once->active_time;
+  return is_own_particle_entry(emitter) && entry_may_still_show(set, emitter, age);
 }
 
 void flush_deferred_fires(EffectEngineFrame& frame) {

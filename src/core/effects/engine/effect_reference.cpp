@@ -39,6 +39,11 @@ float entry_lifetime_bound(const EffectSet& set, const EffectEntry& entry) {
   return set.particles[entry.particle].lifetime_bound;
 }
 
+bool entry_may_still_show(const EffectSet& set, const EffectEntry& entry, float age) {
+  const auto* once = std::get_if<EmitterLifetimeOnce>(&entry.lifetime);
+  return once == nullptr || age <= entry_lifetime_bound(set, entry) + once->active_time;
+}
+
 EffectReach measure_effect_reference(const EffectSet& set, const StateEffect& reference) {
   return measure_effect_entries(set, resolve_effect_alias(set, reference.target,
                                                           reference.kind == StateEffectKind::kSound

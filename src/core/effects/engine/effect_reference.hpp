@@ -50,4 +50,8 @@ bool is_own_particle_entry(const EffectEntry& entry);
 // The lifetime bound of the entry's particle effect; 0 when it has none.
 float entry_lifetime_bound(const EffectSet& set, const EffectEntry& entry);
 
+// Whether what the entry started `age` seconds ago can still show: an emitter that runs once
+// shows for its active time plus its particles' lifetime; the others have no such end.
+bool entry_may_still_show(const EffectSet& set, const EffectEntry& entry, float age);
+
 }  // namespace brisklume

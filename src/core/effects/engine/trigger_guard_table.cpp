@@ -6,8 +6,9 @@
 
 namespace brisklume {
 
-std::optional<std::size_t> TriggerGuardTable::find(std::size_t entry, std::uint32_t key,
-                                                   std::uint32_t sub) const {
+std::optional<std::size_t> find_trigger_guard(std::span<const TriggerGuard> guards,
+                                              std::size_t entry, std::uint32_t key,
+                                              std::uint32_t sub) {
   if (entry > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
   const TriggerGuard wanted{key, static_cast<std::uint16_t>(entry), sub};
   const auto order = [](const TriggerGuard& x, const TriggerGuard& y) {
@@ -15,9 +16,9 @@ std::optional<std::size_t> TriggerGuardTable::find(std::size_t entry, std::uint3
     if (x.key != y.key) return x.key < y.key;
     return x.sub < y.sub;
   };
-  const auto found = std::lower_bound(guards_.begin(), guards_.end(), wanted, order);
-  if (found == guards_.end() || !(*found == wanted)) return std::nullopt;
-  return static_cast<std::size_t>(found - guards_.begin());
+  const auto found = std::lower_bound(guards.begin(), guards.end(), wanted, order);
+  if (found == guards.end() || !(*found == wanted)) return std::nullopt;
+  return static_cast<std::size_t>(found - guards.begin());
 }
 
 bool TriggerGuardTable::admit(std::size_t guard, double window, float time) const {

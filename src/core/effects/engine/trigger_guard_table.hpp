@@ -30,6 +30,11 @@ inline constexpr std::uint32_t kStateGuardKeyFirst = 64;
 inline constexpr std::uint32_t kStateGuardKeyLast = 0xFFFFFFFEu;
 inline constexpr std::uint32_t kEmitterGuardKey = 0xFFFFFFFFu;
 
+// The position of the guard (entry, key, sub) in a list sorted as the effect set keeps it.
+std::optional<std::size_t> find_trigger_guard(std::span<const TriggerGuard> guards,
+                                              std::size_t entry, std::uint32_t key,
+                                              std::uint32_t sub);
+
 class TriggerGuardTable {
  public:
   // `last_fires` holds one float per guard; guards past its end are never found.
@@ -38,7 +43,9 @@ class TriggerGuardTable {
         last_fires_(last_fires) {}
 
   // The position of the guard (entry, key, sub).
-  std::optional<std::size_t> find(std::size_t entry, std::uint32_t key, std::uint32_t sub) const;
+  std::optional<std::size_t> find(std::size_t entry, std::uint32_t key, std::uint32_t sub) const {
+    return find_trigger_guard(guards_, entry, key, sub);
+  }
 
   // The time of the guard's last fire; not finite before the first.
   float& last_fire(std::size_t guard) const { return last_fires_[guard]; }
