@@ -11,19 +11,27 @@ const EffectTimeline* effect_timeline_of(const SlotEffectTimelines& timelines,
   return &timelines.timelines[animation];
 }
 
+// A run of `animation` at animation time `current`, `elapsed` real seconds after it started.
+EffectClipRun timeline_run(const EffectTimeline& timeline, std::uint64_t animation,
+                           AnimationDelays delays, float current, float elapsed) {
+  EffectClipRun run;
+  run.animation = &timeline;
+  run.key = animation;
+  run.start_offset = delays.start_delay;
+  run.loop_delay = delays.loop_delay;
+  run.current_time = current;
+  run.elapsed = elapsed;
+  return run;
+}
+
 // A play is told from another play of the same animation by its start, which the engine keeps
 // from frame to frame. A warp that advanced the play in this frame gives the play time it had
 // before, so that a faster or slower play passes each event once; a reaction's play goes through
 // the guards the loader keyed by the reaction. Events a just-started play passed fire in full
 // even when the engine has to replay them.
 EffectClipRun play_window_run(const PlayWindow& played, const EffectTimeline& timeline) {
-  EffectClipRun run;
-  run.animation = &timeline;
-  run.key = played.animation;
-  run.start_offset = played.delays.start_delay;
-  run.loop_delay = played.delays.loop_delay;
-  run.current_time = played.play_time;
-  run.elapsed = played.elapsed;
+  EffectClipRun run =
+      timeline_run(timeline, played.animation, played.delays, played.play_time, played.elapsed);
   if (played.kind == 1) {
     run.explicit_previous = 1;
     run.previous_time = played.warp_start;
@@ -42,13 +50,8 @@ EffectClipRun play_window_run(const PlayWindow& played, const EffectTimeline& ti
 // or one frame step back from its end.
 EffectClipRun controller_window_run(const AnimationEventWindow& window,
                                     const EffectTimeline& timeline) {
-  EffectClipRun run;
-  run.animation = &timeline;
-  run.key = window.animation;
-  run.start_offset = window.delays.start_delay;
-  run.loop_delay = window.delays.loop_delay;
-  run.current_time = window.time;
-  run.elapsed = window.state_time;
+  EffectClipRun run =
+      timeline_run(timeline, window.animation, window.delays, window.time, window.state_time);
   if (window.mode == 1 || window.use_alternative != 0) {
     run.explicit_previous = 1;
     run.previous_time = window.use_alternative == 1 ? window.alternative_start : window.start;
