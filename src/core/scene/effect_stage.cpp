@@ -37,6 +37,8 @@ thread_local EffectEngineScratch engine_scratch;
 // The live state effects of one slot; beyond kMostFreeStateEffects they grow once.
 thread_local std::vector<LiveStateEffect> live_scratch;
 thread_local std::vector<StateEffectRequest> request_scratch;
+// The slot's clip runs: a fixed array made once per thread rather than for every slot.
+thread_local EffectWindows window_scratch;
 
 bool has_effects(const EffectSet& set) {
   return !set.particles.empty() || !set.sounds.empty() || !set.emitters.empty() ||
@@ -377,10 +379,9 @@ void run_effect_stage(Scene& scene, const FrameInput& input, const Affine& root)
     std::size_t fired_count = 0;
     collect_fired(scene, input.wearer_id, s, fired, fired_count);
     collect_live_state_effects(slot, bundle->effects, live_scratch);
-    EffectWindows windows;
-    collect_effect_windows(slot.animation, slot.asset->effect_timelines, windows);
+    collect_effect_windows(slot.animation, slot.asset->effect_timelines, window_scratch);
     EffectTriggers triggers;
-    triggers.clip_runs = windows.runs();
+    triggers.clip_runs = window_scratch.runs();
     triggers.fire_requests = std::span(fired).first(fired_count);
     triggers.state_requests = state_requests(*bundle);
 

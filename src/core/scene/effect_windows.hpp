@@ -5,8 +5,8 @@
 // bundle is installed and kept in the slot beside it, so that a frame only fills a fixed array:
 //
 //   asset.effect_timelines = slot_effect_timelines(bundle);     // at install
-//   EffectWindows windows;                                        // every frame, on the stack
-//   collect_effect_windows(slot.animation, asset.effect_timelines, windows);
+//   thread_local EffectWindows windows;                           // a fixed array, made once
+//   collect_effect_windows(slot.animation, asset.effect_timelines, windows);  // every frame
 //   triggers.clip_runs = windows.runs();
 //
 // Only animations with a particle or sound event are handed over, at most kMostPlayWindows play
