@@ -1,0 +1,65 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "nameplate/format/animation_tracks.hpp"
+
+namespace brisklume {
+namespace {
+
+TEST(AnimationQuestions, PaletteAndLettersFollowTheirOwnFieldsOnly) {
+  struct Case {
+    std::string name;
+    NameplateAnimation animation;
+    bool palette;
+    bool letters;
+  };
+  const TargetTrack burst_track{.burst = {{.frame = 0, .count = 1}}};
+  const std::vector<Case> cases = {
+      {"empty", {}, false, false},
+      {"a cycle", {.palette_tracks = {{.slot = 0, .body = PaletteCycle{}}}}, true, false},
+      {"keys with no entries",
+       {.palette_tracks = {{.slot = 1, .body = std::vector<PaletteKey>{}}}},
+       true,
+       false},
+      {"a letter program", {.text_motion = TextMotion::program, .text_program = 0}, false, true},
+      {"motion none", {.text_motion = TextMotion::none}, false, false},
+      {"motion not set with a stray index",
+       {.text_motion = TextMotion::not_set, .text_program = 4},
+       false,
+       false},
+      {"layer tracks alone", {.tracks = {burst_track}}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(animates_palette(c.animation), c.palette) << c.name;
+    EXPECT_EQ(targets_letters(c.animation), c.letters) << c.name;
+  }
+}
+
+TEST(AnimationQuestions, KeyframesMeanBurstsAndBindingMeansSpeed) {
+  struct Case {
+    std::string name;
+    TargetTrack track;
+    bool keyframes;
+    bool bound;
+  };
+  const std::vector<TrackKey> keys = {{.kind = TrackKeyValue::constant, .value = 1}};
+  const std::vector<Case> cases = {
+      {"no channels", {}, false, false},
+      {"bursts", {.burst = {{.frame = 3, .count = 2}}}, true, false},
+      {"value channels only",
+       {.frame = keys, .x = keys, .y = keys, .opacity = keys, .visible = keys},
+       false,
+       false},
+      {"speed", {.speed = keys}, false, true},
+      {"both", {.burst = {{.frame = 0, .count = 64}}, .speed = keys}, true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(has_keyframes(c.track), c.keyframes) << c.name;
+    EXPECT_EQ(has_binding(c.track), c.bound) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace brisklume
