@@ -78,42 +78,53 @@ ToneEntry base() {
   return {.kind = ToneEntryKind::base};
 }
 
-// A read of the animation "pulse" whose object is `animation`. `before` is read first into the
-// same claims (as pulse_before), for the rows about what one schedule leaves the next.
+// What a row changes of the usual read: the length, the text mode, an animation read first into
+// the same claims (as pulse_before, for what one schedule leaves the next), and what only a
+// report that keeps all issues shows.
+struct TrackSetup {
+  std::uint16_t length = 600;
+  bool owned_text = false;
+  std::optional<std::pair<AnimationKind, std::string>> before{};
+  std::vector<ExpectedIssue> kept_only{};  // after the row's issues
+  std::uint64_t excused = 0;               // with keep_all
+};
+
+// A read of the animation "pulse" whose object is `animation`, in both report modes.
 struct TrackCase {
   std::string name;
   AnimationKind kind;
   std::string animation;
   NameplateAnimation expected{};  // name and length are filled in by the runner
   std::vector<ExpectedIssue> issues{};
-  std::uint16_t length = 600;
-  bool keep_all = false;
-  bool owned_text = false;
-  std::optional<std::pair<AnimationKind, std::string>> before{};
-  std::uint64_t excused = 0;
+  TrackSetup setup{};
 };
 
 void run_track_cases(const std::vector<TrackCase>& cases) {
   for (const TrackCase& c : cases) {
-    NameplateContextFixture fixture(c.keep_all);
-    NameplateLoadContext& context = fixture.context;
-    testing::add_track_targets(context);
-    context.owned_text = c.owned_text;
-    TrackClaims claims;
-    if (c.before) {
-      const JsonDocument first = parse_document(c.before->second);
-      read_tracks(context, "pulse_before", first.root(), {"manifest.json", "animations.before"},
-                  c.before->first, c.length, claims);
+    for (const bool keep_all : {false, true}) {
+      const std::string what = c.name + (keep_all ? " (keep all)" : "");
+      NameplateContextFixture fixture(keep_all);
+      NameplateLoadContext& context = fixture.context;
+      testing::add_track_targets(context);
+      context.owned_text = c.setup.owned_text;
+      TrackClaims claims;
+      if (c.setup.before) {
+        const JsonDocument first = parse_document(c.setup.before->second);
+        read_tracks(context, "pulse_before", first.root(), {"manifest.json", "animations.before"},
+                    c.setup.before->first, c.setup.length, claims);
+      }
+      const JsonDocument document = parse_document(c.animation);
+      const NameplateAnimation got =
+          read_tracks(context, "pulse", document.root(), kPulse, c.kind, c.setup.length, claims);
+      NameplateAnimation expected = c.expected;
+      expected.name = "pulse";
+      expected.length = c.setup.length;
+      EXPECT_EQ(got, expected) << what;
+      std::vector<ExpectedIssue> issues = c.issues;
+      if (keep_all) issues.insert(issues.end(), c.setup.kept_only.begin(), c.setup.kept_only.end());
+      testing::expect_issues(context.report().issues(), issues, what);
+      EXPECT_EQ(context.excused_errors, keep_all ? c.setup.excused : 0) << what;
     }
-    const JsonDocument document = parse_document(c.animation);
-    const NameplateAnimation got =
-        read_tracks(context, "pulse", document.root(), kPulse, c.kind, c.length, claims);
-    NameplateAnimation expected = c.expected;
-    expected.name = "pulse";
-    expected.length = c.length;
-    EXPECT_EQ(got, expected) << c.name;
-    testing::expect_issues(context.report().issues(), c.issues, c.name);
-    EXPECT_EQ(context.excused_errors, c.excused) << c.name;
   }
 }
 
@@ -227,7 +238,7 @@ TEST(ReadTracks, SpeedAndBursts) {
        R"({"tracks":{"walker":{"speed":[[0,2],[20,1]]}}})",
        {.tracks = {target(kLayer, kWalker)}},
        {at("walker.speed[1]", IssueCode::key_range, {}, {{"frame", 20}, {"length", 20}})},
-       20},
+       {.length = 20}},
       {"speed below the slowest",
        kReaction,
        R"({"tracks":{"walker":{"speed":[[0,-17]]}}})",
@@ -328,28 +339,19 @@ TEST(ReadTracks, BadgeAndScheduleClaims) {
        {at("glow", IssueCode::animation, {{"schedule", "a"}}),
         at("front", IssueCode::animation, {{"schedule", "a"}}),
         at("$plate", IssueCode::animation, {{"schedule", "a"}})},
-       600,
-       false,
-       false,
-       {{schedule("a"), R"({"tracks":{"glow":{},"front":{},"$plate":{}}})"}}},
+       {.before = {{schedule("a"), R"({"tracks":{"glow":{},"front":{},"$plate":{}}})"}}}},
       {"two events of one schedule share their targets",
        schedule("a"),
        R"({"tracks":{"glow":{}}})",
        {.tracks = {target(kLayer, kGlow)}},
        {},
-       600,
-       false,
-       false,
-       {{schedule("a"), R"({"tracks":{"glow":{}}})"}}},
+       {.before = {{schedule("a"), R"({"tracks":{"glow":{}}})"}}}},
       {"the loop and reactions claim nothing",
        schedule("a"),
        R"({"tracks":{"glow":{}}})",
        {.tracks = {target(kLayer, kGlow)}},
        {},
-       600,
-       false,
-       false,
-       {{kLoop, R"({"tracks":{"glow":{},"slow2":{}}})"}}},
+       {.before = {{kLoop, R"({"tracks":{"glow":{},"slow2":{}}})"}}}},
       {"steps 2 and 3 under one schedule",
        schedule("s"),
        R"({"tracks":{"slow2":{},"slow3":{},"front":{}}})",
@@ -360,10 +362,7 @@ TEST(ReadTracks, BadgeAndScheduleClaims) {
        R"({"tracks":{"glow":{}}})",
        {.tracks = {target(kLayer, kGlow)}},
        {at("glow", IssueCode::animation, {}, {{"step", 1}, {"shared", 3}})},
-       600,
-       false,
-       false,
-       {{schedule("s"), R"({"tracks":{"slow3":{}}})"}}},
+       {.before = {{schedule("s"), R"({"tracks":{"slow3":{}}})"}}}},
   });
 }
 
@@ -425,7 +424,7 @@ TEST(ReadTracks, PaletteTracks) {
        {.palette_tracks = {cycle(kAccent, 7, CycleMode::forward),
                            cycle(kMono, 7, CycleMode::forward)}},
        {},
-       50},
+       {.length = 50}},
       {"cycles that are no object or lack a member",
        kLoop,
        R"({"tracks":{"palette.accent":{"cycle":[]},"palette.mono":{"cycle":{"every":1}},
@@ -446,13 +445,12 @@ TEST(ReadTracks, PaletteTracks) {
         at("palette.mono.cycle.every", IssueCode::palette_animation, {},
            {{"min", 1}, {"max", 600}}),
         at("palette.mono.cycle.mode", IssueCode::palette_animation)}},
-      {"unknown cycle members, in a report that keeps all",
+      {"unknown cycle members",
        kLoop,
        R"({"tracks":{"palette.mono":{"cycle":{"every":1,"mode":"forward","phase":1}}}})",
        {.palette_tracks = {cycle(kMono, 1, CycleMode::forward)}},
-       {at("palette.mono.cycle.phase", IssueCode::unknown_key, {{"key", "phase"}})},
-       600,
-       true},
+       {},
+       {.kept_only = {at("palette.mono.cycle.phase", IssueCode::unknown_key, {{"key", "phase"}})}}},
       {"base on three tones",
        kLoop,
        R"({"tracks":{"palette.accent":{"keys":[[0,"base"]]}}})",
@@ -544,48 +542,32 @@ TEST(ReadTracks, TextMotion) {
        program_text,
        {.text_motion = TextMotion::program, .text_program = 0},
        {},
-       600,
-       false,
-       true},
+       {.owned_text = true}},
       {"a letter program that fails",
        kOneShot,
        R"({"tracks":{"$text":{"motion":"q.nope"}}})",
        {.text_motion = TextMotion::none},
        {at("$text.motion", IssueCode::molang_unknown_query,
            {{"message", "`q.nope` is not available here"}})},
-       600,
-       false,
-       true},
+       {.owned_text = true}},
       {"motion in the loop is not read",
        kLoop,
        program_text,
        {.text_motion = TextMotion::not_set},
        {at("$text", IssueCode::letter_program)},
-       600,
-       false,
-       true},
+       {.owned_text = true}},
       {"motion in a schedule is not read",
        schedule("s"),
        program_text,
        {.text_motion = TextMotion::not_set},
        {at("$text", IssueCode::letter_program)},
-       600,
-       false,
-       true},
-      {"motion without a text mode, plain report",
-       kReaction,
-       program_text,
-       {.text_motion = TextMotion::none}},
-      {"motion without a text mode, keeping all",
+       {.owned_text = true}},
+      {"motion without a text mode: excused, and only kept with all issues",
        kReaction,
        program_text,
        {.text_motion = TextMotion::none},
-       {at("$text.motion", IssueCode::letter_program)},
-       600,
-       true,
-       false,
-       std::nullopt,
-       1},
+       {},
+       {.kept_only = {at("$text.motion", IssueCode::letter_program)}, .excused = 1}},
   });
 }
 
