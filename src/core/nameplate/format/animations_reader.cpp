@@ -1,6 +1,7 @@
 #include "nameplate/format/animations_reader.hpp"
 
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>

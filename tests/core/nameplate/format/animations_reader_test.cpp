@@ -1,6 +1,7 @@
 #include "nameplate/format/animations_reader.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -384,6 +385,10 @@ TEST(ReadAnimations, ReadsEveryAnimationsTracksWithItsDriverAndLength) {
        animations(R"("loop":{"tracks":{"glow":{"opacity":[[0,1],[59,0],[60,1]]}}})"),
        {.loop = with_tracks("loop", kLoopFrames, {glow_opacity(std::nullopt)})},
        {key_range("loop.tracks.glow.opacity[2]", 60, kLoopFrames)}},
+      {"the loop's refused members leave its tracks read",
+       animations(R"("loop":{"trigger":"equip","length":10,)" + kTooLate + "}"),
+       {.loop = with_tracks("loop", kLoopFrames, {glow_opacity({{key(255, 0), key(0, 10)}})})},
+       {at("loop.trigger"), at("loop.length")}},
       {"an event's keys fit its length",
        animations(R"("blink":{"schedule":{"window":100},"length":10,)" + kFading + "}"),
        {.loop = kLoop,
