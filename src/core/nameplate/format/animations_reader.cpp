@@ -157,8 +157,8 @@ void read_scheduled(AnimationsReading& reading, const AnimationMember& animation
 
   const std::optional<std::uint16_t> length = read_required_length(context, animation);
   if (!length) return;
-  // The runtime picks a start within the window, moved by up to the jitter, and plays the event
-  // for its length: an event that cannot end inside its window is cut short.
+  // An event starts up to the jitter into its window, so only a length of at most the window
+  // less the jitter is sure to end inside it.
   if (settings.jitter + *length > settings.window) {
     Issue issue =
         new_error_issue(child_location(animation.location, "length"), IssueCode::animation);
