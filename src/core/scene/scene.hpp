@@ -29,6 +29,7 @@
 #include "scene/part_deltas.hpp"
 #include "scene/rig_cache.hpp"
 #include "scene/scene_settings.hpp"
+#include "scene/skin_mesh.hpp"
 #include "wearer/record_store.hpp"
 #include "wearer/wearer_index.hpp"
 
@@ -188,7 +189,9 @@ struct Scene {
   std::uint32_t palette_stamp = 0;  // moves when a colour or its position may have changed
   EffectDrawScratch effect_draw;
   MolangScope effect_molang;  // scratch of the particles' Molang evaluations
-  std::string error_text;     // the message of the last failed call on this renderer
+  // The skinned mesh of the visible slots and the frame's bone transforms for it.
+  SkinMesh skin;
+  std::string error_text;  // the message of the last failed call on this renderer
 };
 
 }  // namespace brisklume
