@@ -59,6 +59,7 @@ void build_skin_mesh(Scene& scene) {
   SkinMesh& skin = scene.skin;
   if (skin.built_stamp == scene.layout_stamp) return;
   std::vector<VisibleSlot> visible;
+  visible.reserve(scene.slots.size());  // the build's one allocation
   collect_visible_slots(scene.slots, scene.clock, scene.motion, visible);
   clear_mesh(skin);
   std::uint64_t bone_base = 0;
