@@ -152,8 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       scene.motion = motion_of(in.byte());
     }
     fuzzing::step_fuzz_clock(scene, in, kind, clock);
-    scene.effect_event_words.clear();
-    scene.effect_event_floats.clear();
     for (std::uint8_t wearers = 1 + in.byte() % 3; wearers > 0; --wearers) run_wearer(scene, in);
   }
   return 0;

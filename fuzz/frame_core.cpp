@@ -8,7 +8,8 @@
 // wearers each, and the effect geometry of every frame drawn. No crash, no unbounded time; after
 // every wearer the event lists hold whole events, every draw record's matrices lie within the
 // frame's matrix list and the fired effects of the wearer are gone; a frame draws as many quads
-// as it counted.
+// as it counted; the skin mesh's runs cover its quads in slot order, its bone numbers stay below
+// its bone count, and the frame's bone transforms and sheet offsets are written for it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,6 +29,8 @@
 #include "scene/install.hpp"
 #include "scene/installed_asset.hpp"
 #include "scene/scene_effects.hpp"
+#include "scene/single_frame.hpp"
+#include "scene/skin_mesh.hpp"
 
 namespace {
 
@@ -117,6 +120,26 @@ void draw_frame(Scene& scene, std::vector<float>& out) {
   require(!counted.error && !drawn.error && drawn.quads == counted.quads);
 }
 
+void draw_skin(Scene& scene) {
+  build_skin_mesh(scene);
+  SkinMesh& skin = scene.skin;
+  std::uint32_t next_quad = 0;
+  for (std::size_t r = 0; r < skin.runs.size(); ++r) {
+    const SkinRun& run = skin.runs[r];
+    require(run.first_quad == next_quad && run.quad_count > 0);
+    require(r == 0 || skin.runs[r - 1].slot < run.slot);
+    next_quad += run.quad_count;
+  }
+  require(static_cast<std::size_t>(next_quad) * kSkinVerticesPerQuad == skin.glow.size());
+  require(std::all_of(skin.bones.begin(), skin.bones.end(),
+                      [&](std::uint32_t bone) { return bone < skin.bone_count; }));
+  skin.transforms.resize(std::size_t{12} * skin.bone_count);
+  skin.offsets.resize(skin.runs.size());
+  write_bone_output(scene, output_transform(kBlockOutputSpace), skin.transforms, skin.offsets);
+  require(std::all_of(skin.offsets.begin(), skin.offsets.end(),
+                      [](float offset) { return offset >= 0.0f && offset < 1.0f; }));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -150,16 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       scene.physics = {static_cast<PhysicsKind>(in.byte() % 3), in.byte() % 5u};
     }
     fuzzing::step_fuzz_clock(scene, in, kind, clock);
-    scene.effect_event_words.clear();
-    scene.effect_event_floats.clear();
-    scene.effect_records.clear();
-    scene.effect_record_times.clear();
-    scene.effect_matrices.clear();
-    scene.rings_sampled = false;
-    std::erase_if(scene.fired_effects, [&](const FiredEffect& f) { return f.time + 1.0 < clock; });
     const std::uint8_t wearers = 1 + in.byte() % 3;
     for (std::uint8_t w = 0; w < wearers; ++w) run_wearer(scene, in, w);
     draw_frame(scene, quads);
+    draw_skin(scene);
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The frame clock of the scene fuzz targets: each frame moves it on by a fuzzed step, sometimes
-// by any float (no number, infinities), sometimes back by five seconds. A step that leaves it
-// not finite is dropped; a finite one is the scene's new clock and ages the wearer tables.
+// by any float (no number, infinities), sometimes back by five seconds, and the scene's clock step
+// opens the frame with it. A step that leaves it not finite is dropped.
 //
 //   double clock = 0.0;
 //   step_fuzz_clock(scene, in, kind, clock);   // kind: the frame's first byte
@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "fuzz_bytes.hpp"
+#include "scene/frame_clock.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume::fuzzing {
@@ -17,13 +18,8 @@ inline void step_fuzz_clock(Scene& scene, FuzzBytes& in, std::uint8_t kind, doub
   const float step = in.small_float();
   clock += kind >= 250 ? static_cast<double>(in.any_float()) : std::fabs(step) / 4.0;
   if (kind == 249) clock -= 5.0;  // the clock goes back
-  if (std::isfinite(clock)) {
-    scene.clock = clock;
-    advance_wearer_tables(scene.wearers, clock);
-    if (!scene.start_time) scene.start_time = clock;
-  } else {
-    clock = scene.clock;
-  }
+  advance_clock(scene, clock);
+  clock = scene.clock;
 }
 
 }  // namespace brisklume::fuzzing

@@ -14,6 +14,7 @@
 #include "particle_bundle.hpp"
 #include "pose_test_support.hpp"
 #include "scene/effect_stage.hpp"
+#include "scene/frame_clock.hpp"
 #include "scene/install.hpp"
 #include "scene/installed_asset.hpp"
 #include "scene/pose_math.hpp"
@@ -77,14 +78,7 @@ struct FrameRig {
   // A new frame: the clock moves on and the frame's lists start empty.
   void clock(double t) {
     now = t;
-    scene.clock = t;
-    advance_wearer_tables(scene.wearers, t);
-    scene.effect_event_words.clear();
-    scene.effect_event_floats.clear();
-    scene.effect_records.clear();
-    scene.effect_matrices.clear();
-    scene.effect_record_times.clear();
-    scene.rings_sampled = false;
+    advance_clock(scene, t);
   }
 
   void wearer(std::uint64_t id, std::uint64_t ordinal = 0, MotionLevel motion = MotionLevel::full,
