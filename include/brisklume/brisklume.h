@@ -200,7 +200,8 @@ BRISKLUME_API int32_t bundle_controllers(const uint8_t* names, uint32_t names_le
 
 /* ---- Renderers ----
  * A renderer holds the cosmetic scene of one host view. It is used by one thread at a time. A
- * failing call stores its message in the renderer's error text; a successful call leaves it. */
+ * failing call stores its message in the renderer's error text; a successful call leaves it.
+ * A pointer into a buffer the renderer owns is valid until the next call on that renderer. */
 typedef struct BrisklumeRenderer BrisklumeRenderer;
 
 /* A new, empty renderer. Running out of memory here ends the process. */
@@ -279,6 +280,135 @@ BRISKLUME_API int32_t renderer_load_controllers(BrisklumeRenderer* renderer, uin
                                                 const uint32_t* sizes, uint32_t count,
                                                 const uint8_t* wanted,
                                                 uint32_t wanted_len) BRISKLUME_NOEXCEPT;
+
+/* ---- Renderer settings ----
+ * Each setter checks its value before it changes anything; a refused value keeps the previous
+ * setting and stores its message. */
+
+/* Moves whenever what the renderer draws may have changed (an install, a reset, a visibility
+ * change, an elytra pose). A host compares it with the value it saw last to know when to rebuild
+ * what depends on the drawn slots. Wraps. */
+BRISKLUME_API uint32_t renderer_layout(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+/* Whether some installed slot plays something, or (below motion level 2) shows a texture sheet of
+ * more than one frame: whether the next frame can look different from this one. */
+BRISKLUME_API bool renderer_is_animating(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+/* The scene's motion level: 0 full, 1 reduced (springs at half strength, no particles), 2 still
+ * (no springs, no effect events, sheets on their first frame). 0, or -1 with "no motion {}". */
+BRISKLUME_API int32_t renderer_set_motion(BrisklumeRenderer* renderer,
+                                          uint32_t level) BRISKLUME_NOEXCEPT;
+/* Whose springs move: mode 0 every wearer's, 1 only those of `wearer` (kept whatever the mode),
+ * 2 nobody's. 0, or -1 with "no physics mode {}". */
+BRISKLUME_API int32_t renderer_set_physics(BrisklumeRenderer* renderer, uint32_t mode,
+                                           uint64_t wearer) BRISKLUME_NOEXCEPT;
+/* The rig the cosmetics hang on: 0 player, 2 actor, 3 boat, 4 minecart, 5 horse. Only the player
+ * rig has body capsules for the springs. 0, or -1 with "no rig {}" (also for 1). */
+BRISKLUME_API int32_t renderer_set_rig(BrisklumeRenderer* renderer,
+                                       uint32_t rig) BRISKLUME_NOEXCEPT;
+/* The block light level (0 to 15, 15 at creation) the posed build lights with; not checked. */
+BRISKLUME_API void renderer_set_light_level(BrisklumeRenderer* renderer,
+                                            float level) BRISKLUME_NOEXCEPT;
+
+/* ---- Slot state ----
+ * None of these returns a status: a slot above 255 stores "no slot {}, the last is 255" and the
+ * call does nothing else, so a host that wants to know reads renderer_error. A valid slot that
+ * does not exist yet is created empty. */
+
+/* The time on the frame clock from which the slot's play counts (its clip, its texture sheet).
+ * renderer_play takes the time as a 32-bit float; renderer_play_f64 keeps full precision. */
+BRISKLUME_API void renderer_play(BrisklumeRenderer* renderer, uint32_t slot,
+                                 float start) BRISKLUME_NOEXCEPT;
+BRISKLUME_API void renderer_play_f64(BrisklumeRenderer* renderer, uint32_t slot,
+                                     double start) BRISKLUME_NOEXCEPT;
+/* Forgets the play start: the slot no longer plays. */
+BRISKLUME_API void renderer_stop(BrisklumeRenderer* renderer, uint32_t slot) BRISKLUME_NOEXCEPT;
+/* The slot's uniform scale where it hangs on an outside bone; any value. */
+BRISKLUME_API void renderer_set_scale(BrisklumeRenderer* renderer, uint32_t slot,
+                                      float scale) BRISKLUME_NOEXCEPT;
+/* Non-zero shows the slot. Only a change of the flag moves renderer_layout. */
+BRISKLUME_API void renderer_set_visible(BrisklumeRenderer* renderer, uint32_t slot,
+                                        int32_t visible) BRISKLUME_NOEXCEPT;
+/* Poses the wings ("leftWing", "rightWing") of the model in the slot: kind 1 lowered (sneaking),
+ * 2 gliding with `value` from spread (0) to resting (1), anything else at rest. Moves
+ * renderer_layout even when the slot holds nothing. */
+BRISKLUME_API void renderer_set_elytra_pose(BrisklumeRenderer* renderer, uint32_t slot,
+                                            int32_t kind, float value) BRISKLUME_NOEXCEPT;
+/* Empties the slot and forgets every wearer's state in it. */
+BRISKLUME_API void renderer_clear(BrisklumeRenderer* renderer, uint32_t slot) BRISKLUME_NOEXCEPT;
+
+/* ---- Host inputs between frames ----
+ * A name that is null (with any length) or not UTF-8 is taken as the empty name here. A new name
+ * is registered and never removed: a host registers a bounded set of names, not one per frame
+ * or per wearer. */
+
+/* The value of the host query registered as `name`, kept until the next frame whose query values
+ * cover it. */
+BRISKLUME_API void renderer_set_query(BrisklumeRenderer* renderer, const uint8_t* name,
+                                      uint32_t name_len, float value) BRISKLUME_NOEXCEPT;
+/* One game part as a frame's game-part input would give it: the rest pivot, then position,
+ * rotation (radians) and scale, in the host's part frame. The next frame overwrites it, or
+ * clears its present flag when its input does not cover it. */
+BRISKLUME_API void renderer_set_game_part(BrisklumeRenderer* renderer, const uint8_t* name,
+                                          uint32_t name_len, float pivot_x, float pivot_y,
+                                          float pivot_z, float x, float y, float z,
+                                          float rotation_x, float rotation_y, float rotation_z,
+                                          float scale_x, float scale_y,
+                                          float scale_z) BRISKLUME_NOEXCEPT;
+/* Marks every game part as not present; names, ids and transforms stay. */
+BRISKLUME_API void renderer_clear_game_parts(BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+/* `wearer` takes the random phases of `seed_wearer`; a wearer seeded by itself drops its pair.
+ * At most 64 pairs are kept: a new wearer beyond them drops the oldest pair. */
+BRISKLUME_API void renderer_set_seed_wearer(BrisklumeRenderer* renderer, uint64_t wearer,
+                                            uint64_t seed_wearer) BRISKLUME_NOEXCEPT;
+/* Pins owner signal `channel` (0 to 22) of `target` to `value`; NaN releases it. 0, or -1 with
+ * "no signal {}". */
+BRISKLUME_API int32_t renderer_set_signal_override(BrisklumeRenderer* renderer, uint64_t target,
+                                                   uint32_t channel,
+                                                   float value) BRISKLUME_NOEXCEPT;
+/* Drops everything the renderer keeps for the wearer: its state in every slot, its effect
+ * colours and fired effects, its signal overrides and its seed pair. Whether any slot had state
+ * for it. */
+BRISKLUME_API bool renderer_forget_wearer(BrisklumeRenderer* renderer,
+                                          uint64_t wearer) BRISKLUME_NOEXCEPT;
+
+/* ---- Ids ----
+ * Each registers the name when it is new and returns its id, stable for the renderer's life.
+ * Registrations are never removed: a host registers a bounded set of names. */
+
+/* The host query and game part ids; a null or non-UTF-8 name is the empty name. Never fail. */
+BRISKLUME_API int32_t renderer_query_id(BrisklumeRenderer* renderer, const uint8_t* name,
+                                        uint32_t name_len) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t renderer_part_id(BrisklumeRenderer* renderer, const uint8_t* name,
+                                       uint32_t name_len) BRISKLUME_NOEXCEPT;
+/* The id of a host variable; "variable.x", "v.x" and "x" are the same variable. -1 with
+ * "name is null with a length of {}" or "the variable name is not utf-8". */
+BRISKLUME_API int32_t renderer_host_variable_id(BrisklumeRenderer* renderer, const uint8_t* name,
+                                                uint32_t name_len) BRISKLUME_NOEXCEPT;
+/* The id of a locator: a locator of an installed model (the first in slot, bone and locator
+ * order), else an attach point ("head", ...). It follows later installs. -1 with the messages of
+ * renderer_host_variable_id ("the locator name is not utf-8") or "no locator `{}`" (nothing is
+ * registered then), -2 with "the core failed finding this locator". */
+BRISKLUME_API int32_t renderer_locator_id(BrisklumeRenderer* renderer, const uint8_t* name,
+                                          uint32_t name_len) BRISKLUME_NOEXCEPT;
+
+/* ---- Questions and posing ----
+ * A question that finds nothing returns -1 and stores no message. */
+
+/* The current pose of the first bone named `bone` (null or non-UTF-8: the empty name) in the
+ * slot's model, as 9 floats into `out`: position x, minus position y, position z (model pixels),
+ * rotation x, y, z (radians), scale x, y, z. 0, or -1 when there is no such bone; -1 with "out is
+ * null" for a null `out`, which is never written through. */
+BRISKLUME_API int32_t renderer_part_delta(BrisklumeRenderer* renderer, uint32_t slot,
+                                          const uint8_t* bone, uint32_t bone_len,
+                                          float* out) BRISKLUME_NOEXCEPT;
+/* The state controller `controller` of the slot is in for `wearer`, as of the last frame that
+ * drew the wearer: returns the byte length of the state's name and copies the first
+ * min(capacity, length) bytes to `buffer` when it is not null; `elapsed_out`, when not null,
+ * gets the seconds since the wearer entered the state. -1 when the slot, the wearer, the
+ * controller or its state is not there. */
+BRISKLUME_API int32_t renderer_controller_state(BrisklumeRenderer* renderer, uint32_t slot,
+                                                uint64_t wearer, uint32_t controller,
+                                                uint8_t* buffer, uint32_t capacity,
+                                                float* elapsed_out) BRISKLUME_NOEXCEPT;
 
 /* ---- How slots animate ----
  * Each frame animates every slot for every wearer drawn. A slot whose asset has animation

@@ -19,4 +19,9 @@ std::optional<std::size_t> slot_index(Scene& renderer, std::uint32_t slot) {
   return slot;
 }
 
+std::int32_t refuse_value(Scene& renderer, std::string_view what, std::int64_t value) {
+  set_renderer_error(renderer, std::string(what) + " " + std::to_string(value));
+  return BRISKLUME_STATUS_BAD_ARGUMENT;
+}
+
 }  // namespace brisklume::ffi
