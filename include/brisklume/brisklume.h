@@ -9,7 +9,9 @@
  *
  * A fault inside the library's core work (std::bad_alloc included) is caught and reported as
  * BRISKLUME_STATUS_CORE_FAILURE with the operation's fixed message and one line on the standard
- * error stream; nothing is thrown into the caller. A fault outside that work ends the process. */
+ * error stream; nothing is thrown into the caller. A few functions say next to them that they
+ * report it otherwise (some loaders as -1 with their message, posing as -1 without one). A
+ * fault outside that work ends the process. */
 #ifndef BRISKLUME_BRISKLUME_H
 #define BRISKLUME_BRISKLUME_H
 
@@ -409,6 +411,16 @@ BRISKLUME_API int32_t renderer_controller_state(BrisklumeRenderer* renderer, uin
                                                 uint64_t wearer, uint32_t controller,
                                                 uint8_t* buffer, uint32_t capacity,
                                                 float* elapsed_out) BRISKLUME_NOEXCEPT;
+
+/* Advances the clock to `time` (seconds on the host's frame clock; a time that is not finite
+ * leaves it) and runs the frame update of the host's own player without game-part input and
+ * without writing outputs, so that the questions above and the posed build see the new pose.
+ * renderer_pose takes the time as a 32-bit float. 0, or -1 when the core failed: unlike the
+ * other functions a caught fault gives -1 here, not -2, and stores no message (one line goes to
+ * the standard error stream). */
+BRISKLUME_API int32_t renderer_pose(BrisklumeRenderer* renderer, float time) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t renderer_pose_f64(BrisklumeRenderer* renderer,
+                                        double time) BRISKLUME_NOEXCEPT;
 
 /* ---- How slots animate ----
  * Each frame animates every slot for every wearer drawn. A slot whose asset has animation

@@ -1,6 +1,7 @@
 // The questions a host asks a renderer between frames (a bone's delta, a wearer's controller
 // state) and the fault hook of the shaped frame.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -111,6 +112,34 @@ TEST_F(RendererQuestions, ControllerStateReadsTheWearersRow) {
   EXPECT_EQ(renderer_controller_state(renderer(), 1, kWearer, 0, nullptr, 0, nullptr),
             BRISKLUME_STATUS_BAD_ARGUMENT);
   EXPECT_TRUE(error().empty());
+}
+
+TEST_F(RendererQuestions, PosingRunsTheHostsPlayerAndLeavesTheErrorText) {
+  load_item(1);
+  renderer_load_player(renderer(), 0, 0);
+  renderer_play_f64(renderer(), 1, 2.0);
+  ASSERT_EQ(renderer_set_motion(renderer(), 3), BRISKLUME_STATUS_BAD_ARGUMENT);
+
+  EXPECT_EQ(renderer_pose(renderer(), 2.5f), 0);
+  EXPECT_EQ(scene_.clock, 2.5);
+  EXPECT_EQ(error(), "no motion 3");
+  EXPECT_EQ(renderer_pose_f64(renderer(), std::nan("")), 0);  // the clock stays
+  EXPECT_EQ(scene_.clock, 2.5);
+  EXPECT_EQ(renderer_pose_f64(renderer(), 3.0), 0);
+  EXPECT_EQ(scene_.clock, 3.0);
+  EXPECT_EQ(error(), "no motion 3");
+
+  // The host's player now has a row in the item's table, in the controller's initial state.
+  std::array<std::uint8_t, 16> name{};
+  float elapsed = -1.0f;
+  ASSERT_EQ(renderer_controller_state(renderer(), 1, UINT64_MAX, 0, name.data(), 16, &elapsed), 7);
+  EXPECT_EQ(std::string(name.begin(), name.begin() + 7), "default");
+  const std::optional<WearerTableId> table = wearer_table_id(scene_.slots[1].wearer_table);
+  ASSERT_TRUE(table.has_value());
+  const std::optional<WearerRowView> row = find_wearer_row(scene_.wearers, *table, UINT64_MAX);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(elapsed, row->relative_time - row->controller_slot_times[0]);
+  EXPECT_GT(elapsed, 0.0f);
 }
 
 TEST_F(RendererQuestions, FaultHookAimsAtOneRendererOnThisThread) {
