@@ -226,6 +226,95 @@ static void reports_and_textures(void) {
          "bundle_controllers finds none");
 }
 
+static int error_is(const BrisklumeRenderer* renderer, const char* expected) {
+  const size_t size = strlen(expected);
+  return renderer_error_len(renderer) == (int32_t)size &&
+         memcmp(renderer_error(renderer), expected, size) == 0;
+}
+
+/* The settings, slot, input, id and question functions, with names that are null or not UTF-8:
+ * the ids and inputs that cannot refuse take them as the empty name, the variable and locator
+ * ids refuse them. */
+static void renderer_controls(void) {
+  static const uint8_t not_utf8[] = {0x80, 0xFF};
+  static const char head[] = "head";
+  BrisklumeRenderer* renderer = renderer_new();
+  renderer_load_player(renderer, 0, 0);
+  expect(renderer_set_motion(renderer, 3) == BRISKLUME_STATUS_BAD_ARGUMENT &&
+             error_is(renderer, "no motion 3"),
+         "motion 3 is refused");
+  expect(renderer_set_motion(renderer, 1) == 0, "motion 1");
+  expect(renderer_set_physics(renderer, 1, UINT64_MAX) == 0, "physics for one wearer");
+  expect(renderer_set_rig(renderer, 1) == BRISKLUME_STATUS_BAD_ARGUMENT &&
+             error_is(renderer, "no rig 1"),
+         "rig 1 is refused");
+  expect(renderer_set_rig(renderer, 0) == 0, "the player rig");
+  renderer_set_light_level(renderer, 9.0f);
+
+  const uint32_t layout = renderer_layout(renderer);
+  renderer_play(renderer, 0, 0.5f);
+  renderer_play_f64(renderer, 0, 0.5);
+  renderer_stop(renderer, 0);
+  renderer_set_scale(renderer, 0, 1.5f);
+  renderer_set_visible(renderer, 0, 1);
+  expect(renderer_layout(renderer) == layout, "an unchanged visible flag keeps the layout");
+  renderer_set_elytra_pose(renderer, 3, 2, 0.5f);
+  renderer_clear(renderer, 3);
+  expect(renderer_layout(renderer) == layout + 2, "the elytra pose and the reset move the layout");
+  renderer_play(renderer, 256, 0.0f);
+  expect(error_is(renderer, "no slot 256, the last is 255"), "slot 256 is refused");
+
+  renderer_set_query(renderer, NULL, 4, 1.0f);
+  renderer_set_game_part(renderer, not_utf8, sizeof not_utf8, 0, 24, 0, 0, 24, 0, 0, 0, 0, 1, 1, 1);
+  renderer_clear_game_parts(renderer);
+  renderer_set_seed_wearer(renderer, 7, 9);
+  expect(renderer_set_signal_override(renderer, 7, 23, 1.0f) == BRISKLUME_STATUS_BAD_ARGUMENT &&
+             error_is(renderer, "no signal 23"),
+         "channel 23 is refused");
+  expect(!renderer_forget_wearer(renderer, 7), "a wearer without rows");
+
+  const int32_t empty_query = renderer_query_id(renderer, NULL, 0);
+  expect(renderer_query_id(renderer, NULL, 5) == empty_query, "a null query name is empty");
+  expect(renderer_query_id(renderer, not_utf8, sizeof not_utf8) == empty_query,
+         "a non-UTF-8 query name is empty");
+  expect(renderer_part_id(renderer, NULL, 5) == 0 &&
+             renderer_part_id(renderer, not_utf8, sizeof not_utf8) == 0,
+         "the empty game part registered first");
+  expect(renderer_host_variable_id(renderer, NULL, 5) == BRISKLUME_STATUS_BAD_ARGUMENT &&
+             error_is(renderer, "name is null with a length of 5"),
+         "a null variable name is refused");
+  expect(renderer_host_variable_id(renderer, not_utf8, sizeof not_utf8) ==
+                 BRISKLUME_STATUS_BAD_ARGUMENT &&
+             error_is(renderer, "the variable name is not utf-8"),
+         "a non-UTF-8 variable name is refused");
+  expect(renderer_locator_id(renderer, NULL, 2) == BRISKLUME_STATUS_BAD_ARGUMENT &&
+             error_is(renderer, "name is null with a length of 2"),
+         "a null locator name is refused");
+  expect(
+      renderer_locator_id(renderer, not_utf8, sizeof not_utf8) == BRISKLUME_STATUS_BAD_ARGUMENT &&
+          error_is(renderer, "the locator name is not utf-8"),
+      "a non-UTF-8 locator name is refused");
+  expect(renderer_locator_id(renderer, (const uint8_t*)head, 4) == 0, "the head attach point");
+
+  expect(renderer_pose(renderer, 1.0f) == 0 && renderer_pose_f64(renderer, 2.0) == 0,
+         "posing runs");
+  expect(error_is(renderer, "the locator name is not utf-8"), "posing leaves the error text");
+  float delta[9];
+  expect(renderer_part_delta(renderer, 0, (const uint8_t*)head, 4, delta) == 0,
+         "the player's head has a delta");
+  expect(renderer_part_delta(renderer, 0, NULL, 4, delta) == BRISKLUME_STATUS_BAD_ARGUMENT,
+         "a null bone name is the empty name, which no bone has");
+  expect(renderer_part_delta(renderer, 0, (const uint8_t*)head, 4, NULL) ==
+                 BRISKLUME_STATUS_BAD_ARGUMENT &&
+             error_is(renderer, "out is null"),
+         "a null out is refused");
+  expect(renderer_controller_state(renderer, 0, UINT64_MAX, 0, NULL, 0, NULL) ==
+             BRISKLUME_STATUS_BAD_ARGUMENT,
+         "the player has no controllers");
+  expect(!renderer_is_animating(renderer), "nothing animates");
+  renderer_free(renderer);
+}
+
 int main(void) {
   status_words();
   memory_blocks();
@@ -233,5 +322,6 @@ int main(void) {
   renderers();
   cosmetic_assets();
   reports_and_textures();
+  renderer_controls();
   return failures == 0 ? 0 : 1;
 }

@@ -27,7 +27,7 @@ class CosmeticAssetTest {
   // palettes, particles, a trail image and an Ogg sound.
   private static final Path ITEM =
       Path.of(System.getProperty("brisklume.testData"), "asset", "full", "item");
-  private static final String ITEM_CAPABILITIES =
+  static final String ITEM_CAPABILITIES =
       "controllers\neffects\nparticles\ntrails\nsounds\nreactions\npalettes\ncustom_colors\n";
 
   private long handle;

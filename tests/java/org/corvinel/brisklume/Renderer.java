@@ -35,4 +35,61 @@ final class Renderer {
 
   static native int nLoadControllers(long handle, int slot, String animation, String names,
       byte[] data, int[] sizes, String wanted);
+
+  static native int nLayout(long handle);
+
+  static native int nSetMotion(long handle, int level);
+
+  static native int nSetPhysics(long handle, int mode, long wearer);
+
+  static native int nSetRig(long handle, int rig);
+
+  static native void nSetLightLevel(long handle, float level);
+
+  static native void nPlay(long handle, int slot, double start);
+
+  static native void nStop(long handle, int slot);
+
+  static native void nSetScale(long handle, int slot, float scale);
+
+  static native void nSetVisible(long handle, int slot, boolean visible);
+
+  static native void nSetElytraPose(long handle, int slot, int kind, float value);
+
+  static native void nClear(long handle, int slot);
+
+  static native void nSetQuery(long handle, String name, float value);
+
+  static native void nSetGamePart(long handle, String name, float pivotX, float pivotY,
+      float pivotZ, float x, float y, float z, float rotationX, float rotationY, float rotationZ,
+      float scaleX, float scaleY, float scaleZ);
+
+  static native void nClearGameParts(long handle);
+
+  static native void nSetSeedWearer(long handle, long wearer, long seed);
+
+  static native int nSetSignalOverride(long handle, long target, int channel, float value);
+
+  static native boolean nForgetWearer(long handle, long wearer);
+
+  static native int nQueryId(long handle, String name);
+
+  static native int nPartId(long handle, String name);
+
+  static native int nHostVariableId(long handle, String name);
+
+  static native int nLocatorId(long handle, String name);
+
+  static native float[] nPartDelta(long handle, int slot, String bone);
+
+  static native boolean nPartDeltaInto(long handle, int slot, String bone, float[] out);
+
+  static native String nControllerState(long handle, int slot, long wearer, int controller,
+      float[] elapsedOut);
+
+  static native int nPose(long handle, float time);
+
+  static native int nPoseF64(long handle, double time);
+
+  static native void nFault(long handle);
 }
