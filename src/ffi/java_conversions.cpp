@@ -38,6 +38,10 @@ std::optional<std::string> java_string_to_utf8(JNIEnv* env, jstring text) {
   return from_modified_utf8(modified);
 }
 
+std::string java_string_or_empty(JNIEnv* env, jstring text) {
+  return java_string_to_utf8(env, text).value_or(std::string());
+}
+
 jstring string_result_to_java(JNIEnv* env, const FfiResult<std::string>& result) {
   if (!result.ok()) {
     throw_into_java(env, result.error());

@@ -26,6 +26,9 @@ jstring new_java_string(JNIEnv* env, std::string_view utf8);
 // The UTF-8 text of a Java string; nothing for a null reference or when reading it fails.
 std::optional<std::string> java_string_to_utf8(JNIEnv* env, jstring text);
 
+// The same for the calls that take a missing text as the empty one.
+std::string java_string_or_empty(JNIEnv* env, jstring text);
+
 jstring string_result_to_java(JNIEnv* env, const FfiResult<std::string>& result);
 jint int_result_to_java(JNIEnv* env, const FfiResult<std::uint32_t>& result);
 

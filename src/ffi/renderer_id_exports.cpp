@@ -42,26 +42,34 @@ FfiResult<std::size_t> locator_id(Scene& scene, std::string_view name) {
   return scene.locators.size() - 1;
 }
 
-std::int32_t index_or_status(Scene& scene, const FfiResult<std::size_t>& result) {
-  if (!result.ok()) return store_error_text(scene.error_text, result.error());
-  return saturate_cast<std::int32_t>(result.value());
+// A C id function that refuses a null or non-UTF-8 name with `subject`; `id` registers the name
+// and gives its index or the error to store.
+template <class Id>
+std::int32_t checked_name_id(BrisklumeRenderer* renderer, const std::uint8_t* name,
+                             std::uint32_t name_len, const char* subject, Id id) {
+  Scene& scene = *scene_of(renderer);
+  const FfiResult<std::string_view> text = check_utf8_arg(name, name_len, "name", subject);
+  if (!text.ok()) return store_error_text(scene.error_text, text.error());
+  const FfiResult<std::size_t> index = id(scene, text.value());
+  if (!index.ok()) return store_error_text(scene.error_text, index.error());
+  return saturate_cast<std::int32_t>(index.value());
 }
 
-// A Java name for a call that refuses a missing one: its UTF-8 bytes, or the message stored and
-// nothing.
-std::optional<std::string> java_required_name(JNIEnv* env, Scene& scene, jstring name,
-                                              std::string_view refusal) {
-  std::optional<std::string> text = java_string_to_utf8(env, name);
-  if (!text) set_renderer_error(scene, refusal);
-  return text;
-}
+using NameIdFunction = std::int32_t (*)(BrisklumeRenderer*, const std::uint8_t*,
+                                        std::uint32_t) noexcept;
 
-const std::uint8_t* bytes_of(const std::string& text) {
-  return reinterpret_cast<const std::uint8_t*>(text.data());
-}
-
-std::string java_name(JNIEnv* env, jstring name) {
-  return java_string_to_utf8(env, name).value_or(std::string());
+// The Java twin of a C id function that refuses a missing name: a null or unreadable string
+// stores `refusal`, any other goes to the C function as its UTF-8 bytes.
+jint java_required_name_id(JNIEnv* env, jlong handle, jstring name, std::string_view refusal,
+                           NameIdFunction id) {
+  Scene& scene = *cell_pointer<Scene>(handle);
+  const std::optional<std::string> text = java_string_to_utf8(env, name);
+  if (!text) {
+    set_renderer_error(scene, refusal);
+    return BRISKLUME_STATUS_BAD_ARGUMENT;
+  }
+  return id(renderer_of(&scene), reinterpret_cast<const std::uint8_t*>(text->data()),
+            saturate_cast<std::uint32_t>(text->size()));
 }
 
 }  // namespace
@@ -83,56 +91,47 @@ BRISKLUME_API std::int32_t renderer_part_id(BrisklumeRenderer* renderer, const s
 BRISKLUME_API std::int32_t renderer_host_variable_id(BrisklumeRenderer* renderer,
                                                      const std::uint8_t* name,
                                                      std::uint32_t name_len) noexcept {
-  Scene& scene = *scene_of(renderer);
-  const FfiResult<std::string_view> text =
-      check_utf8_arg(name, name_len, "name", "the variable name is");
-  if (!text.ok()) return store_error_text(scene.error_text, text.error());
-  return saturate_cast<std::int32_t>(host_variable_id(scene, text.value()));
+  return checked_name_id(renderer, name, name_len, "the variable name is",
+                         [](Scene& scene, std::string_view text) -> FfiResult<std::size_t> {
+                           return host_variable_id(scene, text);
+                         });
 }
 
 BRISKLUME_API std::int32_t renderer_locator_id(BrisklumeRenderer* renderer,
                                                const std::uint8_t* name,
                                                std::uint32_t name_len) noexcept {
-  Scene& scene = *scene_of(renderer);
-  const FfiResult<std::string_view> text =
-      check_utf8_arg(name, name_len, "name", "the locator name is");
-  if (!text.ok()) return store_error_text(scene.error_text, text.error());
-  return index_or_status(
-      scene, guarded(kFindLocatorFailed, [&] { return locator_id(scene, text.value()); }));
+  return checked_name_id(
+      renderer, name, name_len, "the locator name is", [](Scene& scene, std::string_view text) {
+        return guarded(kFindLocatorFailed, [&] { return locator_id(scene, text); });
+      });
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nQueryId(JNIEnv* env, jclass,
                                                                      jlong handle,
                                                                      jstring name) noexcept {
-  return saturate_cast<jint>(host_query_id(*cell_pointer<Scene>(handle), java_name(env, name)));
+  return saturate_cast<jint>(
+      host_query_id(*cell_pointer<Scene>(handle), java_string_or_empty(env, name)));
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nPartId(JNIEnv* env, jclass,
                                                                     jlong handle,
                                                                     jstring name) noexcept {
-  return saturate_cast<jint>(game_part_id(*cell_pointer<Scene>(handle), java_name(env, name)));
+  return saturate_cast<jint>(
+      game_part_id(*cell_pointer<Scene>(handle), java_string_or_empty(env, name)));
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nHostVariableId(JNIEnv* env, jclass,
                                                                             jlong handle,
                                                                             jstring name) noexcept {
-  Scene& scene = *cell_pointer<Scene>(handle);
-  const std::optional<std::string> text =
-      java_required_name(env, scene, name, "the variable name is not a string");
-  if (!text) return BRISKLUME_STATUS_BAD_ARGUMENT;
-  return renderer_host_variable_id(renderer_of(&scene), bytes_of(*text),
-                                   saturate_cast<std::uint32_t>(text->size()));
+  return java_required_name_id(env, handle, name, "the variable name is not a string",
+                               renderer_host_variable_id);
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nLocatorId(JNIEnv* env, jclass,
                                                                        jlong handle,
                                                                        jstring name) noexcept {
-  Scene& scene = *cell_pointer<Scene>(handle);
-  const std::optional<std::string> text =
-      java_required_name(env, scene, name, "the locator name is not a string");
-  if (!text) return BRISKLUME_STATUS_BAD_ARGUMENT;
-  return renderer_locator_id(renderer_of(&scene), bytes_of(*text),
-                             saturate_cast<std::uint32_t>(text->size()));
+  return java_required_name_id(env, handle, name, "the locator name is not a string",
+                               renderer_locator_id);
 }
 
 }  // extern "C"

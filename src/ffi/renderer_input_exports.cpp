@@ -37,10 +37,6 @@ void set_game_part(Scene& scene, std::string_view name, const GamePartFloats& fl
   apply_game_part_input(scene, game_part_id(scene, name), floats);
 }
 
-std::string java_name(JNIEnv* env, jstring name) {
-  return java_string_to_utf8(env, name).value_or(std::string());
-}
-
 }  // namespace
 
 extern "C" {
@@ -88,14 +84,14 @@ BRISKLUME_API bool renderer_forget_wearer(BrisklumeRenderer* renderer,
 JNIEXPORT void JNICALL Java_org_corvinel_brisklume_Renderer_nSetQuery(JNIEnv* env, jclass,
                                                                       jlong handle, jstring name,
                                                                       jfloat value) noexcept {
-  set_query(*cell_pointer<Scene>(handle), java_name(env, name), value);
+  set_query(*cell_pointer<Scene>(handle), java_string_or_empty(env, name), value);
 }
 
 JNIEXPORT void JNICALL Java_org_corvinel_brisklume_Renderer_nSetGamePart(
     JNIEnv* env, jclass, jlong handle, jstring name, jfloat pivot_x, jfloat pivot_y, jfloat pivot_z,
     jfloat x, jfloat y, jfloat z, jfloat rotation_x, jfloat rotation_y, jfloat rotation_z,
     jfloat scale_x, jfloat scale_y, jfloat scale_z) noexcept {
-  set_game_part(*cell_pointer<Scene>(handle), java_name(env, name),
+  set_game_part(*cell_pointer<Scene>(handle), java_string_or_empty(env, name),
                 {pivot_x, pivot_y, pivot_z, x, y, z, rotation_x, rotation_y, rotation_z, scale_x,
                  scale_y, scale_z});
 }

@@ -25,11 +25,6 @@ using namespace brisklume::ffi;
 
 namespace {
 
-// A Java text as the loaders take it: a null string, or one that cannot be read, is empty.
-std::string java_text(JNIEnv* env, jstring text) {
-  return java_string_to_utf8(env, text).value_or(std::string());
-}
-
 const CosmeticAsset* java_asset(jlong handle) {
   return asset_of(cell_pointer<BrisklumeCosmeticAsset>(handle));
 }
@@ -41,7 +36,7 @@ jint java_sheet_part(JNIEnv* env, jlong handle, jint slot, SheetPart part,
   return load_sheet_part(*cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot), part,
                          static_cast<std::uint32_t>(sizes[0]), static_cast<std::uint32_t>(sizes[1]),
                          static_cast<std::uint32_t>(sizes[2]), static_cast<std::uint32_t>(sizes[3]),
-                         java_text(env, texture_name));
+                         java_string_or_empty(env, texture_name));
 }
 
 }  // namespace
@@ -148,9 +143,9 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nLoadElytra(
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nLoadCosmetic(
     JNIEnv* env, jclass, jlong handle, jint slot, jstring geometry, jstring body_slot,
     jstring follow, jint texture_width, jint texture_height) noexcept {
-  const std::string geometry_text = java_text(env, geometry);
-  const std::string body_slot_text = java_text(env, body_slot);
-  const std::string follow_text = java_text(env, follow);
+  const std::string geometry_text = java_string_or_empty(env, geometry);
+  const std::string body_slot_text = java_string_or_empty(env, body_slot);
+  const std::string follow_text = java_string_or_empty(env, follow);
   return load_cosmetic(*cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot),
                        geometry_text, body_slot_text, follow_text,
                        static_cast<std::uint32_t>(texture_width),
@@ -160,16 +155,16 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nLoadCosmetic(
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nLoadAnimation(
     JNIEnv* env, jclass, jlong handle, jint slot, jstring animation) noexcept {
   return load_animation(*cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot),
-                        java_text(env, animation));
+                        java_string_or_empty(env, animation));
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nLoadControllers(
     JNIEnv* env, jclass, jlong handle, jint slot, jstring animation, jstring names, jbyteArray data,
     jintArray sizes, jstring wanted) noexcept {
   Scene& scene = *cell_pointer<Scene>(handle);
-  const std::string animation_text = java_text(env, animation);
-  const std::string names_text = java_text(env, names);
-  const std::string wanted_text = java_text(env, wanted);
+  const std::string animation_text = java_string_or_empty(env, animation);
+  const std::string names_text = java_string_or_empty(env, names);
+  const std::string wanted_text = java_string_or_empty(env, wanted);
   const FfiResult<std::vector<std::uint8_t>> bytes =
       read_java_bytes(env, data, "could not read the controller files");
   if (!bytes.ok()) return store_error_text(scene.error_text, bytes.error());

@@ -85,10 +85,6 @@ std::optional<ControllerStateView> controller_state(Scene& scene, std::uint32_t 
                              .elapsed = row->relative_time - progress.entry_time};
 }
 
-std::string java_name(JNIEnv* env, jstring name) {
-  return java_string_to_utf8(env, name).value_or(std::string());
-}
-
 }  // namespace
 
 extern "C" {
@@ -128,8 +124,9 @@ BRISKLUME_API std::int32_t renderer_controller_state(BrisklumeRenderer* renderer
 // A negative slot is past every slot as its unsigned bits.
 JNIEXPORT jfloatArray JNICALL Java_org_corvinel_brisklume_Renderer_nPartDelta(
     JNIEnv* env, jclass, jlong handle, jint slot, jstring bone) noexcept {
-  const std::optional<BoneDelta> delta = bone_delta(
-      *cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot), java_name(env, bone));
+  const std::optional<BoneDelta> delta =
+      bone_delta(*cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot),
+                 java_string_or_empty(env, bone));
   if (!delta) return nullptr;
   const jfloatArray array = env->NewFloatArray(static_cast<jsize>(kBoneDeltaFloats));
   if (array == nullptr) return nullptr;
@@ -140,8 +137,9 @@ JNIEXPORT jfloatArray JNICALL Java_org_corvinel_brisklume_Renderer_nPartDelta(
 
 JNIEXPORT jboolean JNICALL Java_org_corvinel_brisklume_Renderer_nPartDeltaInto(
     JNIEnv* env, jclass, jlong handle, jint slot, jstring bone, jfloatArray out) noexcept {
-  const std::optional<BoneDelta> delta = bone_delta(
-      *cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot), java_name(env, bone));
+  const std::optional<BoneDelta> delta =
+      bone_delta(*cell_pointer<Scene>(handle), static_cast<std::uint32_t>(slot),
+                 java_string_or_empty(env, bone));
   if (!delta || out == nullptr) return JNI_FALSE;
   if (env->GetArrayLength(out) < static_cast<jsize>(kBoneDeltaFloats)) return JNI_FALSE;
   env->SetFloatArrayRegion(out, 0, static_cast<jsize>(kBoneDeltaFloats), delta->data());
