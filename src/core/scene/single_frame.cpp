@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/frame_clock.hpp"
+#include "scene/game_part_input.hpp"
 #include "scene/pose_math.hpp"
 #include "scene/pose_scene.hpp"
 #include "scene/skin_mesh.hpp"
@@ -43,15 +44,8 @@ void set_game_parts(Scene& scene, std::span<const float> floats) {
       part.present = 0;
       continue;
     }
-    const std::span<const float, kGamePartInputFloats> group =
-        floats.subspan(i * kGamePartInputFloats).first<kGamePartInputFloats>();
-    const ModelVec3 rest{group[0], group[1], group[2]};
-    part.transform = game_part_transform(rest, group.last<kPartPoseFloats>());
-    part.pivot = game_part_pivot(rest);
-    part.present = 1;
-    GamePartInput& input = scene.game_part_inputs.at(i);
-    input.set = 1;
-    std::copy(group.begin(), group.end(), input.floats.begin());
+    apply_game_part_input(scene, i,
+                          floats.subspan(i * kGamePartInputFloats).first<kGamePartInputFloats>());
   }
 }
 
