@@ -6,6 +6,7 @@
 
 #include "brisklume/brisklume.h"
 #include "error_text.hpp"
+#include "fault_target.hpp"
 #include "java_conversions.hpp"
 #include "java_handle.hpp"
 #include "renderer_handle.hpp"
@@ -23,7 +24,10 @@ BRISKLUME_API BrisklumeRenderer* renderer_new() noexcept {
 }
 
 // Deleting null does nothing, which makes a repeated close on the host side harmless.
+// An aim of this thread's fault hook at the renderer goes with it, so that a renderer later made
+// at the same address does not inherit a failed frame.
 BRISKLUME_API void renderer_free(BrisklumeRenderer* renderer) noexcept {
+  take_fault(scene_of(renderer));
   delete scene_of(renderer);
 }
 

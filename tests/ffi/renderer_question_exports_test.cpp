@@ -155,5 +155,15 @@ TEST_F(RendererQuestions, FaultHookAimsAtOneRendererOnThisThread) {
   EXPECT_TRUE(take_fault(&other));
 }
 
+TEST(FaultHook, FreeingTheAimedRendererDropsTheAim) {
+  BrisklumeRenderer* renderer = renderer_new();
+  const Scene* scene = scene_of(renderer);
+  const auto address = reinterpret_cast<std::uintptr_t>(scene);
+  aim_fault(scene);
+  renderer_free(renderer);
+  // Only the address is compared: a renderer made there later must not fail its first frame.
+  EXPECT_FALSE(take_fault(reinterpret_cast<const Scene*>(address)));
+}
+
 }  // namespace
 }  // namespace brisklume::ffi
