@@ -28,7 +28,8 @@ ColorRef literal_color_ref(NameplateLoadContext& context, std::uint32_t color) {
   return custom_color_ref(static_cast<std::uint32_t>(index));
 }
 
-// Pushes nothing for a member without a location: its refusals were reported where it was read.
+}  // namespace
+
 std::optional<ColorRef> accept_member_color(IssueReport& report, const ColorRefRead& read,
                                             const std::optional<IssueLocation>& location,
                                             IssueCode code) {
@@ -36,13 +37,6 @@ std::optional<ColorRef> accept_member_color(IssueReport& report, const ColorRefR
   if (const ColorRef* color = std::get_if<ColorRef>(&read)) return *color;
   return std::nullopt;
 }
-
-void push_at_member(IssueReport& report, const std::optional<IssueLocation>& location,
-                    IssueCode code) {
-  if (location) push_issue(report, new_error_issue(*location, code));
-}
-
-}  // namespace
 
 std::optional<std::uint8_t> find_palette_slot(const PaletteSet& palettes, std::string_view id) {
   const std::size_t count = std::min(palettes.slots.size(), kMaxColorRefSlots);

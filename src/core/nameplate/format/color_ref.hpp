@@ -59,6 +59,11 @@ ColorRefRead read_color_ref(NameplateLoadContext& context, std::string_view text
 std::optional<ColorRef> accept_color_ref(IssueReport& report, const ColorRefRead& read,
                                          const IssueLocation& location, IssueCode code);
 
+// accept_color_ref at a member's location; a refusal of a member without one gives none silently.
+std::optional<ColorRef> accept_member_color(IssueReport& report, const ColorRefRead& read,
+                                            const std::optional<IssueLocation>& location,
+                                            IssueCode code);
+
 // The first member named `key`: an array of colour texts (literals allowed) replaces `fallback`
 // with the colours that read, even when some did not (each such element is an error with `code`
 // at "<member>[i]"). An empty array where not allowed, or another value, is an error at the

@@ -1,5 +1,7 @@
 #include "nameplate/format/member_list.hpp"
 
+#include "nameplate/format/field_readers.hpp"
+
 namespace brisklume {
 
 const MemberEntry* MemberList::find(std::string_view key) const {
@@ -29,6 +31,21 @@ MemberList merge_members(std::optional<JsonValue> base, JsonValue override_objec
   }
   list.entries.insert(list.entries.begin(), kept.begin(), kept.end());
   return list;
+}
+
+void push_at_member(IssueReport& report, const std::optional<IssueLocation>& location,
+                    IssueCode code) {
+  if (location) push_issue(report, new_error_issue(*location, code));
+}
+
+std::optional<std::uint8_t> read_member_choice(IssueReport& report, const MemberEntry& member,
+                                               std::span<const std::string_view> names,
+                                               IssueCode code) {
+  if (const std::optional<std::string_view> text = member.value.string_value()) {
+    if (const std::optional<std::uint8_t> index = name_index(names, *text)) return index;
+  }
+  push_at_member(report, member.location, code);
+  return std::nullopt;
 }
 
 }  // namespace brisklume

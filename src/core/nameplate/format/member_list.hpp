@@ -8,11 +8,15 @@
 //
 // A member taken over from the base object carries no location: readers report nothing about it,
 // since it was checked where the bundle's own settings were read.
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "issues/issue_code.hpp"
 #include "issues/issue_location.hpp"
+#include "issues/issue_report.hpp"
 #include "json/json_value.hpp"
 
 namespace brisklume {
@@ -39,5 +43,15 @@ MemberList collect_members(std::optional<JsonValue> object, const IssueLocation&
 // override with its location below `override_location`. Also called overlay_members.
 MemberList merge_members(std::optional<JsonValue> base, JsonValue override_object,
                          const IssueLocation& override_location);
+
+// An error with `code` and no details at a member's location; nothing for a member without one.
+void push_at_member(IssueReport& report, const std::optional<IssueLocation>& location,
+                    IssueCode code);
+
+// The position of the member's text among `names` (exact bytes); none after push_at_member for
+// any other value.
+std::optional<std::uint8_t> read_member_choice(IssueReport& report, const MemberEntry& member,
+                                               std::span<const std::string_view> names,
+                                               IssueCode code);
 
 }  // namespace brisklume
