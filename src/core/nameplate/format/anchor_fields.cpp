@@ -9,6 +9,7 @@
 
 #include "nameplate/format/anchor.hpp"
 #include "nameplate/format/field_readers.hpp"
+#include "util/saturate.hpp"
 
 namespace brisklume {
 
@@ -37,18 +38,20 @@ std::uint8_t read_anchor_field(NameplateLoadContext& context, JsonValue object,
   return fallback;
 }
 
+std::optional<AnchorOffset> offset_pair(JsonValue value, std::int64_t limit) {
+  if (!value.is_array() || value.size() != 2) return std::nullopt;
+  const std::optional<std::vector<std::int64_t>> xy = integer_list(value.elements());
+  const auto fits = [limit](std::int64_t v) { return v >= -limit && v <= limit; };
+  if (!xy || !fits((*xy)[0]) || !fits((*xy)[1])) return std::nullopt;
+  return AnchorOffset{saturate_cast<std::int8_t>((*xy)[0]), saturate_cast<std::int8_t>((*xy)[1])};
+}
+
 AnchorOffset read_offset_field(NameplateLoadContext& context, JsonValue object,
                                const IssueLocation& location, IssueCode code) {
   const std::optional<JsonValue> member = object.find("offset");
   if (!member) return {};
-  if (member->is_array() && member->size() == 2) {
-    const std::optional<std::vector<std::int64_t>> xy = integer_list(member->elements());
-    const auto fits = [](std::int64_t v) {
-      return v >= -kMaxAnchorOffset && v <= kMaxAnchorOffset;
-    };
-    if (xy && fits((*xy)[0]) && fits((*xy)[1])) {
-      return {static_cast<std::int8_t>((*xy)[0]), static_cast<std::int8_t>((*xy)[1])};
-    }
+  if (const std::optional<AnchorOffset> offset = offset_pair(*member, kMaxAnchorOffset)) {
+    return *offset;
   }
   push_issue(context.report(),
              with_value_detail(new_error_issue(child_location(location, "offset"), code), "limit",

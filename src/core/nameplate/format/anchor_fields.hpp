@@ -8,6 +8,7 @@
 //
 // `location` is the object's; issues point at the member below it, with the caller's code.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "issues/issue_code.hpp"
@@ -37,6 +38,10 @@ std::uint8_t read_anchor_field(NameplateLoadContext& context, JsonValue object,
 
 // "offset": exactly two integers (a whole number written with a fraction is refused) in
 // -64..64 each, as (x, y); (0, 0) when absent, or after an error with "limit" 64.
+// Exactly two integers (none written with a fraction) in -limit..limit each, as (x, y); none for
+// any other value. `limit` is at most 127.
+std::optional<AnchorOffset> offset_pair(JsonValue value, std::int64_t limit);
+
 AnchorOffset read_offset_field(NameplateLoadContext& context, JsonValue object,
                                const IssueLocation& location, IssueCode code);
 
