@@ -24,4 +24,10 @@ namespace brisklume {
 std::optional<NameplateFlag> read_flag(NameplateLoadContext& context, JsonValue element,
                                        const IssueLocation& flags_location, std::size_t index);
 
+// The elements of the "flags" array at `flags_location`, each read with read_flag and appended to
+// the context's flags; a count of 0 or past the limit is an error, and every element is still
+// read.
+void read_flag_list(NameplateLoadContext& context, JsonValue flags,
+                    const IssueLocation& flags_location);
+
 }  // namespace brisklume
