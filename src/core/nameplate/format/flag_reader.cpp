@@ -104,19 +104,10 @@ std::vector<FlagBand> read_bands(NameplateLoadContext& context, JsonValue flag,
   return bands;
 }
 
-FlagAxis read_axis(IssueReport& report, JsonValue flag, const IssueLocation& flag_at) {
-  const std::optional<JsonValue> member = flag.find("axis");
-  if (!member) return FlagAxis::rows;
-  const std::optional<std::string_view> text = member->string_value();
-  if (text) {
-    if (const std::optional<std::uint8_t> axis = name_index(kAxisNames, *text)) {
-      return static_cast<FlagAxis>(*axis);
-    }
-  }
-  Issue issue = new_error_issue(child_location(flag_at, "axis"), IssueCode::flags);
-  if (text) issue = with_name_detail(std::move(issue), "value", *text);
-  push_issue(report, std::move(issue));
-  return FlagAxis::rows;
+FlagAxis read_axis(NameplateLoadContext& context, JsonValue flag, const IssueLocation& flag_at) {
+  const std::optional<std::uint8_t> axis =
+      read_choice_member(context, flag, "axis", flag_at, IssueCode::flags, kAxisNames);
+  return axis ? static_cast<FlagAxis>(*axis) : FlagAxis::rows;
 }
 
 bool weights_mirror(const std::vector<FlagBand>& bands) {
@@ -265,7 +256,7 @@ std::optional<NameplateFlag> read_flag(NameplateLoadContext& context, JsonValue 
 
   NameplateFlag flag{.id = std::string(id)};
   flag.bands = read_bands(context, element, flag_at);
-  flag.axis = read_axis(report, element, flag_at);
+  flag.axis = read_axis(context, element, flag_at);
   flag.symmetric = get_bool_member(report, element, "symmetric", flag_at, IssueCode::flags, false);
   if (flag.symmetric && !weights_mirror(flag.bands)) {
     push_flags_issue(report, child_location(flag_at, "symmetric"));

@@ -119,6 +119,12 @@ TEST(ReadBadge, ReadsThePlacementAndColoursWithTheirFallbacks) {
     change(colors);
     return colors;
   };
+  auto decorated = [](std::uint32_t kind, std::optional<ColorRef> color) {
+    BadgeColorSettings colors = base_colors();
+    colors.decoration = kind;
+    colors.decoration_color = color;
+    return colors;
+  };
   const BadgeCase cases[] = {
       {"no members", "{}", reserve, base_colors(), {}},
       {"placed at a corner with an offset",
@@ -251,58 +257,37 @@ TEST(ReadBadge, ReadsThePlacementAndColoursWithTheirFallbacks) {
       {"auto decoration takes no colour",
        R"({"decoration":"auto","decorationColor":"b[1]"})",
        reserve,
-       colors_with([](BadgeColorSettings& c) {
-         c.decoration = 1;
-         c.decoration_color.reset();
-       }),
+       decorated(1, std::nullopt),
        {at_member(IssueCode::badge, "decorationColor")}},
       {"outline without a colour",
        R"({"decoration":"outline"})",
        reserve,
-       colors_with([](BadgeColorSettings& c) {
-         c.decoration = 3;
-         c.decoration_color.reset();
-       }),
+       decorated(3, std::nullopt),
        {}},
       {"shadow with a colour",
        R"({"decoration":"shadow","decorationColor":"b[2]"})",
        reserve,
-       colors_with([](BadgeColorSettings& c) {
-         c.decoration = 2;
-         c.decoration_color = 2;
-       }),
+       decorated(2, 2),
        {}},
       {"shadow with a colour of no slot",
        R"({"decoration":"shadow","decorationColor":"nope"})",
        reserve,
-       colors_with([](BadgeColorSettings& c) {
-         c.decoration = 2;
-         c.decoration_color.reset();
-       }),
+       decorated(2, std::nullopt),
        {{IssueCode::badge, kError, "manifest.json#badge.decorationColor", {{"slot", "nope"}}}}},
       {"unknown decoration",
        R"({"decoration":"glow"})",
        reserve,
-       colors_with([](BadgeColorSettings& c) {
-         c.decoration = 0;
-         c.decoration_color.reset();
-       }),
+       decorated(0, std::nullopt),
        {at_member(IssueCode::badge, "decoration")}},
       {"a decoration colour alone",
        R"({"decorationColor":"b"})",
        reserve,
-       colors_with([](BadgeColorSettings& c) {
-         c.decoration = 0;
-         c.decoration_color.reset();
-       }),
+       decorated(0, std::nullopt),
        {at_member(IssueCode::badge, "decorationColor")}},
       {"a decoration colour not text under none",
        R"({"decoration":"none","decorationColor":4})",
        reserve,
-       colors_with([](BadgeColorSettings& c) {
-         c.decoration = 0;
-         c.decoration_color.reset();
-       }),
+       decorated(0, std::nullopt),
        {at_member(IssueCode::badge, "decorationColor"),
         at_member(IssueCode::badge, "decorationColor")}},
       {"candidates empty",
@@ -316,7 +301,6 @@ TEST(ReadBadge, ReadsThePlacementAndColoursWithTheirFallbacks) {
        colors_with([](BadgeColorSettings& c) { c.candidates = {0}; }),
        {at_member(IssueCode::badge, "candidates[1]")}},
   };
-  static const JsonDocument kNoOverride = parse_document("{}");
   for (const bool keep_all : {false, true}) {
     for (const bool located : {true, false}) {
       for (const BadgeCase& c : cases) {
@@ -325,9 +309,7 @@ TEST(ReadBadge, ReadsThePlacementAndColoursWithTheirFallbacks) {
         NameplateContextFixture fixture(keep_all);
         set_up(fixture.context);
         const JsonDocument document = parse_document(c.object);
-        const MemberList members =
-            located ? collect_members(document.root(), kBadgeAt)
-                    : merge_members(document.root(), kNoOverride.root(), kBadgeAt);
+        const MemberList members = testing::test_members(document, kBadgeAt, located);
         BadgeStyle style{.placement = BadgePlacement::carried,
                          .at = 0.25,
                          .of = 1,

@@ -155,10 +155,7 @@ TEST(AcceptColorRef, PushesARefusalWithTheCallersCodeAndLocation) {
 
 // Members with a location come from the variant's own object; without one from the bundle's.
 MemberList members_of(const JsonDocument& document, bool located) {
-  const IssueLocation at{"manifest.json", "variants[0].text"};
-  if (located) return collect_members(document.root(), at);
-  static const JsonDocument kEmpty = parse_document("{}");
-  return merge_members(document.root(), kEmpty.root(), at);
+  return testing::test_members(document, {"manifest.json", "variants[0].text"}, located);
 }
 
 // Runs `read` (context, members, case) over every case, once with the members located and once

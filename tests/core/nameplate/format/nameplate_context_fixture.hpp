@@ -17,6 +17,7 @@
 #include "container/container_open.hpp"
 #include "json/json_reader.hpp"
 #include "nameplate/format/load_context.hpp"
+#include "nameplate/format/member_list.hpp"
 
 namespace brisklume::testing {
 
@@ -65,6 +66,15 @@ inline JsonDocument parse_document(const std::string& text) {
   JsonParseResult parsed = parse_json(text);
   if (!parsed.document) throw std::runtime_error("not JSON: " + text);
   return std::move(*parsed.document);
+}
+
+// The members of a test's object below `at`: with their locations, as an object of its own, or
+// without, as the bundle's members that a variant's empty override takes over.
+inline MemberList test_members(const JsonDocument& document, const IssueLocation& at,
+                               bool located) {
+  if (located) return collect_members(document.root(), at);
+  static const JsonDocument kNoOverride = parse_document("{}");
+  return merge_members(document.root(), kNoOverride.root(), at);
 }
 
 // Appends a palette slot as palettes.json would give it: `tones` tones, all opaque black.

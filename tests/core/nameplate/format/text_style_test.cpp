@@ -180,7 +180,6 @@ TEST(ReadTextStyle, ReplacesTheFieldsOfValidMembersAndKeepsTheBaseForTheRest) {
        base_colors(),
        {{IssueCode::letter_program, kError, "manifest.json#text.motion"}}},
   };
-  static const JsonDocument kNoOverride = parse_document("{}");
   for (const bool keep_all : {false, true}) {
     for (const bool located : {true, false}) {
       for (const TextCase& c : cases) {
@@ -189,9 +188,7 @@ TEST(ReadTextStyle, ReplacesTheFieldsOfValidMembersAndKeepsTheBaseForTheRest) {
         NameplateContextFixture fixture(keep_all);
         add_test_slots(fixture.context);
         const JsonDocument document = parse_document(c.object);
-        const MemberList members =
-            located ? collect_members(document.root(), kTextAt)
-                    : merge_members(document.root(), kNoOverride.root(), kTextAt);
+        const MemberList members = testing::test_members(document, kTextAt, located);
         TextStyle style = base_style();
         TextColorSettings colors = base_colors();
         read_text_style(fixture.context, members, style, colors);
