@@ -150,6 +150,13 @@ inline bool animates_palette(const NameplateAnimation& animation) {
 inline bool targets_letters(const NameplateAnimation& animation) {
   return animation.text_motion == TextMotion::program;
 }
+// A track that moves the whole plate ("$plate"): the text has to move with it.
+inline bool targets_plate(const NameplateAnimation& animation) {
+  for (const TargetTrack& track : animation.tracks) {
+    if (track.target_kind == TrackTargetKind::plate) return true;
+  }
+  return false;
+}
 // A track with keyframes: one that releases particles at given frames.
 inline bool has_keyframes(const TargetTrack& track) {
   return !track.burst.empty();

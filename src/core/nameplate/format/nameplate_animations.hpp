@@ -58,4 +58,23 @@ struct NameplateAnimations {
   bool operator==(const NameplateAnimations&) const = default;
 };
 
+// Whether `question` holds for some animation of the bundle: the loop, an event of a schedule, a
+// reaction or a one-shot.
+template <class Question>
+bool any_animation(const NameplateAnimations& animations, Question question) {
+  if (question(animations.loop)) return true;
+  for (const NameplateSchedule& schedule : animations.schedules) {
+    for (const ScheduleEvent& event : schedule.events) {
+      if (question(event.animation)) return true;
+    }
+  }
+  for (const NameplateReaction& reaction : animations.reactions) {
+    if (question(reaction.animation)) return true;
+  }
+  for (const NameplateOneShot& one_shot : animations.one_shots) {
+    if (question(one_shot.animation)) return true;
+  }
+  return false;
+}
+
 }  // namespace brisklume

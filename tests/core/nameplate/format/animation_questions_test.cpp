@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "nameplate/format/animation_tracks.hpp"
+#include "nameplate/format/nameplate_animations.hpp"
 
 namespace brisklume {
 namespace {
@@ -58,6 +59,46 @@ TEST(AnimationQuestions, KeyframesMeanBurstsAndBindingMeansSpeed) {
   for (const Case& c : cases) {
     EXPECT_EQ(has_keyframes(c.track), c.keyframes) << c.name;
     EXPECT_EQ(has_binding(c.track), c.bound) << c.name;
+  }
+}
+
+TEST(AnimationQuestions, PlateTracksAreFoundInEveryKindOfAnimation) {
+  const NameplateAnimation plate{
+      .tracks = {{.target_kind = TrackTargetKind::layer}, {.target_kind = TrackTargetKind::plate}}};
+  const NameplateAnimation others{.tracks = {{.target_kind = TrackTargetKind::layer},
+                                             {.target_kind = TrackTargetKind::group},
+                                             {.target_kind = TrackTargetKind::badge}}};
+  EXPECT_TRUE(targets_plate(plate));
+  EXPECT_FALSE(targets_plate(others));
+  EXPECT_FALSE(targets_plate(NameplateAnimation{}));
+
+  struct Case {
+    std::string name;
+    NameplateAnimations animations;
+    bool plate;
+  };
+  const auto schedule = [](std::vector<NameplateAnimation> events) {
+    NameplateSchedule result{};
+    for (NameplateAnimation& event : events) result.events.push_back({.animation = event});
+    return result;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, false},
+      {"tracks elsewhere only",
+       {.loop = others,
+        .schedules = {schedule({others})},
+        .reactions = {{.animation = others}},
+        .one_shots = {{.animation = others}}},
+       false},
+      {"the loop", {.loop = plate}, true},
+      {"the second event of the second schedule",
+       {.schedules = {schedule({others}), schedule({others, plate})}},
+       true},
+      {"a reaction", {.reactions = {{.animation = others}, {.animation = plate}}}, true},
+      {"a one-shot", {.one_shots = {{.animation = plate}}}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(any_animation(c.animations, targets_plate), c.plate) << c.name;
   }
 }
 

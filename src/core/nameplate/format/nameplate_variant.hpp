@@ -1,0 +1,35 @@
+#pragma once
+// One way a nameplate bundle can look: a colorway of its palettes, layers hidden or drawn in
+// another layer's place, a flag, whether the plate owns its background, and its own parameter
+// values. The host picks a variant of each tag by its position in the bundle's list.
+//
+// The colours are kept in the form the runtime recolours and hashes per wearer (NameplateColors):
+// the colorway, the tone table and slot ramps of that colorway, and the colour settings of the
+// text and the badge.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "palette/nameplate_colors.hpp"
+
+namespace brisklume {
+
+// What one layer slot of the manifest draws under a variant: slot i starts as (shown, layer i).
+struct VariantLayerSlot {
+  std::uint8_t shown = 1;
+  std::uint8_t layer = 0;  // position among the manifest's layer entries
+  bool operator==(const VariantLayerSlot&) const = default;
+};
+
+struct NameplateVariant {
+  std::string key{};                    // its key in "variants", or "default"
+  std::uint64_t identity = 0;           // see variant_identity
+  std::optional<std::uint16_t> flag{};  // position among the bundle's flags
+  bool owns_background = false;
+  std::vector<VariantLayerSlot> layers{};  // one per manifest layer entry, in manifest order
+  NameplateColors colors{};
+  std::vector<double> params{};  // one per bundle parameter, in the bundle's order
+};
+
+}  // namespace brisklume

@@ -1,0 +1,382 @@
+#include "nameplate/format/variants_reader.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/nameplate/format/nameplate_context_fixture.hpp"
+#include "palette/nameplate_colors.hpp"
+#include "palette/tone_table.hpp"
+#include "support/issue_matchers.hpp"
+
+namespace brisklume {
+namespace {
+
+using testing::ExpectedIssue;
+using testing::kError;
+using testing::NameplateContextFixture;
+using testing::parse_document;
+
+const IssueLocation kManifest{"manifest.json", ""};
+
+// What a case changes in the bundle around its manifest.
+struct Bundle {
+  bool colorways = true;
+  bool flags_needed = false;
+  bool flags_file_read = true;
+  bool owns_background = false;
+};
+
+// Layers 0 "a" and 1 "b" (sprites), 2 "back" (body); slots "primary" and "accent", each with a
+// colorway "night" and "day" of its own colours; flags "pride" and "trans"; parameters "speed"
+// (0..1, 0.25) and "hue" (-1..1, 0).
+void add_bundle(NameplateLoadContext& context, const Bundle& bundle) {
+  for (const auto& [id, kind] :
+       {std::pair{"a", LayerKind::sprite}, std::pair{"b", LayerKind::sprite},
+        std::pair{"back", LayerKind::body}}) {
+    context.layer_entries.push_back(LayerEntry{.id = id, .kind = kind});
+  }
+  PaletteSet& palettes = context.reader.palettes;
+  palettes.slots = {
+      PaletteSlot{
+          .id = "primary", .tones = {0xFF102030u, 0xFF405060u}, .ramp = {0xFF102030u, 0xFF405060u}},
+      PaletteSlot{.id = "accent", .tones = {0xFFA0B0C0u}, .ramp = {0xFFA0B0C0u}},
+  };
+  palettes.tone_counts = {2, 1};
+  if (bundle.colorways) {
+    palettes.colorways = {
+        Colorway{.name = "night",
+                 .entries = {{.tones = {0xFF000001u, 0xFF000002u},
+                              .given = {0xFF000001u, 0xFF000002u},
+                              .slot = 0}}},
+        Colorway{.name = "day",
+                 .entries = {{.tones = {0xFFFFFF01u}, .given = {0xFFFFFF01u}, .slot = 1}}},
+    };
+  }
+  context.flags = {NameplateFlag{.id = "pride"}, NameplateFlag{.id = "trans"}};
+  context.flags_needed = bundle.flags_needed;
+  context.flags_file_read = bundle.flags_file_read;
+  context.params = {{"speed", 0.25, 0.0, 1.0}, {"hue", 0.0, -1.0, 1.0}};
+}
+
+std::vector<VariantLayerSlot> slots(std::vector<VariantLayerSlot> changed = {}) {
+  std::vector<VariantLayerSlot> all = {{1, 0}, {1, 1}, {1, 2}};
+  for (std::size_t i = 0; i < changed.size(); ++i) all[i] = changed[i];
+  return all;
+}
+
+struct ExpectedVariant {
+  std::string key;
+  std::optional<std::uint16_t> colorway{};
+  std::optional<std::uint16_t> flag{};
+  bool owns_background = false;
+  std::vector<VariantLayerSlot> layers = slots();
+  std::vector<double> params = {0.25, 0.0};
+};
+
+// An issue at manifest.json#variants, or at `pointer` below it; excused ones are recorded (and
+// counted) only when all issues are kept, and unknown keys are looked for only then.
+struct CaseIssue {
+  ExpectedIssue issue;
+  bool excused = false;
+};
+
+CaseIssue at(const std::string& pointer, IssueCode code = IssueCode::variant,
+             std::vector<IssueName> names = {}, std::vector<IssueValue> values = {}) {
+  std::string path = "manifest.json#variants";
+  if (!pointer.empty()) path += "." + pointer;
+  return {{code, kError, path, std::move(names), std::move(values)}};
+}
+
+CaseIssue excused(const std::string& pointer, IssueCode code) {
+  CaseIssue issue = at(pointer, code);
+  issue.excused = true;
+  return issue;
+}
+
+struct Case {
+  std::string name;
+  std::string manifest;
+  std::vector<ExpectedVariant> variants;
+  std::vector<CaseIssue> issues = {};
+  Bundle bundle = {};
+};
+
+void expect_variant(const NameplateVariant& variant, const ExpectedVariant& expected,
+                    const std::string& what) {
+  EXPECT_EQ(variant.key, expected.key) << what;
+  EXPECT_EQ(variant.colors.colorway.use, expected.colorway.has_value()) << what;
+  if (expected.colorway) {
+    EXPECT_EQ(variant.colors.colorway.index, *expected.colorway) << what;
+  }
+  EXPECT_EQ(variant.flag, expected.flag) << what;
+  EXPECT_EQ(variant.owns_background, expected.owns_background) << what;
+  EXPECT_EQ(variant.layers, expected.layers) << what;
+  EXPECT_EQ(variant.params, expected.params) << what;
+}
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    for (const bool keep_all : {false, true}) {
+      NameplateContextFixture fixture(keep_all);
+      NameplateLoadContext& context = fixture.context;
+      add_bundle(context, c.bundle);
+      const JsonDocument manifest = parse_document(c.manifest);
+      const NameplateAnimations animations{};
+      const std::vector<NameplateVariant> variants = read_variants(
+          context, manifest.root(), kManifest,
+          VariantBase{.owns_background = c.bundle.owns_background, .animations = animations});
+      const std::string what = c.name + (keep_all ? " (keep all)" : "");
+      ASSERT_EQ(variants.size(), c.variants.size()) << what;
+      for (std::size_t i = 0; i < variants.size(); ++i) {
+        expect_variant(variants[i], c.variants[i], what + " variant " + std::to_string(i));
+      }
+      std::vector<ExpectedIssue> issues;
+      std::uint64_t excused_count = 0;
+      for (const CaseIssue& issue : c.issues) {
+        const bool kept =
+            keep_all || (!issue.excused && issue.issue.code != IssueCode::unknown_key);
+        if (kept) issues.push_back(issue.issue);
+        if (keep_all && issue.excused) ++excused_count;
+      }
+      testing::expect_issues(context.report().issues(), issues, what);
+      EXPECT_EQ(context.excused_errors, excused_count) << what;
+    }
+  }
+}
+
+TEST(VariantsReader, CollectsTheVariantsOrTheDefault) {
+  run_cases({
+      {"no variants", R"({})", {{.key = "default", .colorway = 0}}},
+      {"an empty object", R"({"variants":{}})", {{.key = "default", .colorway = 0}}},
+      {"an array", R"({"variants":[]})", {{.key = "default", .colorway = 0}}, {at("")}},
+      {"a text", R"({"variants":"night"})", {{.key = "default", .colorway = 0}}, {at("")}},
+      {"the default without colorways", R"({})", {{.key = "default"}}, {}, {.colorways = false}},
+      {"document order",
+       R"({"variants":{"zeta":{},"alpha":{"palette":"day"},"mid":{}}})",
+       {{.key = "zeta"}, {.key = "alpha", .colorway = 1}, {.key = "mid"}}},
+      {"a bad key and a value that is no object are left out",
+       R"({"variants":{"Bad":{},"ok":{},"num":3,"x.y":{}}})",
+       {{.key = "ok"}},
+       {at("Bad", IssueCode::id_invalid, {{"id", "Bad"}}), at("num"),
+        at("x.y", IssueCode::id_invalid, {{"id", "x.y"}})}},
+      {"every variant refused leaves the list empty", R"({"variants":{"a":null}})", {}, {at("a")}},
+      {"a key of 65 characters",
+       R"({"variants":{")" + std::string(65, 'k') + R"(":{}}})",
+       {},
+       {at(std::string(65, 'k'), IssueCode::id_invalid, {{"id", std::string(65, 'k')}})}},
+      {"unknown keys are reported in full reports only",
+       R"({"variants":{"v":{"colour":"red","palette":"night"}}})",
+       {{.key = "v", .colorway = 0}},
+       {at("v.colour", IssueCode::unknown_key, {{"key", "colour"}})}},
+  });
+}
+
+TEST(VariantsReader, ChoosesColorways) {
+  run_cases({
+      {"a named variant without palette has none", R"({"variants":{"v":{}}})", {{.key = "v"}}},
+      {"by name", R"({"variants":{"v":{"palette":"day"}}})", {{.key = "v", .colorway = 1}}},
+      {"an unknown colorway",
+       R"({"variants":{"v":{"palette":"dusk"}}})",
+       {{.key = "v"}},
+       {at("v.palette", IssueCode::variant, {{"colorway", "dusk"}})}},
+      {"names compare byte for byte",
+       R"({"variants":{"v":{"palette":"Night"}}})",
+       {{.key = "v"}},
+       {at("v.palette", IssueCode::variant, {{"colorway", "Night"}})}},
+      {"a palette that is no text",
+       R"({"variants":{"v":{"palette":0}}})",
+       {{.key = "v"}},
+       {at("v.palette")}},
+  });
+}
+
+TEST(VariantsReader, SwapsAndHidesLayerSlots) {
+  run_cases({
+      {"a swap",
+       R"({"variants":{"v":{"swap":{"a":"b"}}}})",
+       {{.key = "v", .layers = slots({{1, 1}})}}},
+      {"a swap to an unknown layer",
+       R"({"variants":{"v":{"swap":{"a":"zz","b":"a"}}}})",
+       {{.key = "v", .layers = slots({{1, 0}, {1, 0}})}},
+       {at("v.swap.a", IssueCode::variant, {{"layer", "a"}})}},
+      {"a swap of an unknown layer or to no text",
+       R"({"variants":{"v":{"swap":{"zz":"a","b":2}}}})",
+       {{.key = "v"}},
+       {at("v.swap.zz", IssueCode::variant, {{"layer", "zz"}}),
+        at("v.swap.b", IssueCode::variant, {{"layer", "b"}})}},
+      {"a swap that is no object",
+       R"({"variants":{"v":{"swap":["a","b"]}}})",
+       {{.key = "v"}},
+       {at("v.swap")}},
+      {"a hidden layer and a number",
+       R"({"variants":{"v":{"hide":["a",3]}}})",
+       {{.key = "v", .layers = slots({{0, 0}})}},
+       {at("v.hide[1]")}},
+      {"hiding an unknown layer",
+       R"({"variants":{"v":{"hide":["zz","b"]}}})",
+       {{.key = "v", .layers = slots({{1, 0}, {0, 1}})}},
+       {at("v.hide[0]", IssueCode::variant, {{"layer", "zz"}})}},
+      {"a hide that is no array",
+       R"({"variants":{"v":{"hide":"a"}}})",
+       {{.key = "v"}},
+       {at("v.hide")}},
+      {"a swapped slot hidden by its own layer's id",
+       R"({"variants":{"v":{"swap":{"a":"b"},"hide":["a"]}}})",
+       {{.key = "v", .layers = slots({{0, 1}})}}},
+      {"hiding the swapped-in layer hides its own slot only",
+       R"({"variants":{"v":{"swap":{"a":"b"},"hide":["b"]}}})",
+       {{.key = "v", .layers = slots({{1, 1}, {0, 1}})}}},
+  });
+}
+
+TEST(VariantsReader, ChoosesFlags) {
+  run_cases({
+      {"by id", R"({"variants":{"v":{"flag":"trans"}}})", {{.key = "v", .flag = 1}}},
+      {"an unknown flag",
+       R"({"variants":{"v":{"flag":"zz"}}})",
+       {{.key = "v"}},
+       {at("v.flag", IssueCode::flags, {{"flag", "zz"}})}},
+      {"a flag that is no text",
+       R"({"variants":{"v":{"flag":1}}})",
+       {{.key = "v"}},
+       {at("v.flag", IssueCode::flags)}},
+      {"an unknown flag while flags.json was not read",
+       R"({"variants":{"v":{"flag":"zz"}}})",
+       {{.key = "v"}},
+       {},
+       {.flags_file_read = false}},
+      {"no flag while layers paint one",
+       R"({"variants":{"v":{},"w":{"flag":"trans"}}})",
+       {{.key = "v", .flag = 0}, {.key = "w", .flag = 1}},
+       {excused("v", IssueCode::variant_flag_missing)},
+       {.flags_needed = true}},
+      {"the default variant while layers paint a flag",
+       R"({})",
+       {{.key = "default", .colorway = 0, .flag = 0}},
+       {excused("", IssueCode::variant_flag_missing)},
+       {.flags_needed = true}},
+      {"no flag while no layer paints one", R"({"variants":{"v":{}}})", {{.key = "v"}}},
+  });
+}
+
+TEST(VariantsReader, OwnsTheBackgroundOnlyOverABody) {
+  run_cases({
+      {"the bundle's value over a shown body",
+       R"({"variants":{"v":{}}})",
+       {{.key = "v", .owns_background = true}},
+       {},
+       {.owns_background = true}},
+      {"the variant's value",
+       R"({"variants":{"v":{"ownsBackground":true},"w":{"ownsBackground":false}}})",
+       {{.key = "v", .owns_background = true}, {.key = "w"}}},
+      {"every body layer hidden",
+       R"({"variants":{"v":{"ownsBackground":true,"hide":["back"]}}})",
+       {{.key = "v", .owns_background = true, .layers = slots({{1, 0}, {1, 1}, {0, 2}})}},
+       {excused("v.ownsBackground", IssueCode::background_without_body)}},
+      {"the bundle's value with the body swapped away",
+       R"({"variants":{"v":{"swap":{"back":"a"}}}})",
+       {{.key = "v", .owns_background = true, .layers = slots({{1, 0}, {1, 1}, {1, 0}})}},
+       {excused("v.ownsBackground", IssueCode::background_without_body)},
+       {.owns_background = true}},
+      {"the body drawn in another slot",
+       R"({"variants":{"v":{"ownsBackground":true,"swap":{"a":"back"},"hide":["back"]}}})",
+       {{.key = "v", .owns_background = true, .layers = slots({{1, 2}, {1, 1}, {0, 2}})}}},
+      {"a value that is no bool",
+       R"({"variants":{"v":{"ownsBackground":"yes"}}})",
+       {{.key = "v", .owns_background = true}},
+       {at("v.ownsBackground")},
+       {.owns_background = true}},
+  });
+}
+
+TEST(VariantsReader, OverridesParameterValuesWithinTheirBounds) {
+  run_cases({
+      {"in bounds, an integer too",
+       R"({"variants":{"v":{"params":{"speed":0.75,"hue":-1}}}})",
+       {{.key = "v", .params = {0.75, -1.0}}}},
+      {"the bounds are inclusive",
+       R"({"variants":{"v":{"params":{"speed":1,"hue":1.0}}}})",
+       {{.key = "v", .params = {1.0, 1.0}}}},
+      {"out of bounds",
+       R"({"variants":{"v":{"params":{"speed":2.0}}}})",
+       {{.key = "v"}},
+       {at("v.params.speed", IssueCode::variant, {}, {{"min", 0}, {"max", 1}, {"value", 2}})}},
+      {"not a number",
+       R"({"variants":{"v":{"params":{"speed":"fast","hue":null}}}})",
+       {{.key = "v"}},
+       {at("v.params.speed", IssueCode::variant, {}, {{"min", 0}, {"max", 1}}),
+        at("v.params.hue", IssueCode::variant, {}, {{"min", -1}, {"max", 1}})}},
+      {"a number beyond the double range",
+       R"({"variants":{"v":{"params":{"hue":1e999}}}})",
+       {{.key = "v"}},
+       {at("v.params.hue", IssueCode::variant, {}, {{"min", -1}, {"max", 1}})}},
+      {"an unknown parameter",
+       R"({"variants":{"v":{"params":{"size":0.5,"speed":0.5}}}})",
+       {{.key = "v", .params = {0.5, 0.0}}},
+       {at("v.params.size", IssueCode::variant, {{"param", "size"}})}},
+      {"params that are no object",
+       R"({"variants":{"v":{"params":[0.5]}}})",
+       {{.key = "v"}},
+       {at("v.params")}},
+  });
+}
+
+// FNV-1a 64 of the bytes, then the SplitMix64 finaliser, written out here from the recipe.
+std::uint64_t expected_identity(std::string_view text) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  std::uint64_t z = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+TEST(VariantsReader, IdentityHashesBundleIdAndKey) {
+  const JsonDocument manifest = parse_document(R"({"variants":{"night":{}}})");
+  const NameplateAnimations animations{};
+  std::vector<std::uint64_t> identities;
+  for (const std::string bundle_id : {"plate", "plate2"}) {
+    NameplateContextFixture fixture(false);
+    fixture.context.reader.id = bundle_id;
+    const std::vector<NameplateVariant> variants = read_variants(
+        fixture.context, manifest.root(), kManifest, VariantBase{.animations = animations});
+    ASSERT_EQ(variants.size(), 1u);
+    EXPECT_EQ(variants[0].identity, expected_identity(bundle_id + "#night")) << bundle_id;
+    identities.push_back(variants[0].identity);
+  }
+  EXPECT_NE(identities[0], identities[1]);
+  EXPECT_EQ(variant_identity("plate", "night"), expected_identity("plate#night"));
+}
+
+TEST(VariantsReader, ColoursAreThePaletteOfTheColorway) {
+  NameplateContextFixture fixture(false);
+  add_bundle(fixture.context, {});
+  const JsonDocument manifest = parse_document(
+      R"({"variants":{"plain":{},"day":{"palette":"day"},"also_day":{"palette":"day"},)"
+      R"("night":{"palette":"night"}}})");
+  const NameplateAnimations animations{};
+  const std::vector<NameplateVariant> variants = read_variants(
+      fixture.context, manifest.root(), kManifest, VariantBase{.animations = animations});
+  ASSERT_EQ(variants.size(), 4u);
+  const PaletteSet& palettes = fixture.context.reader.palettes;
+  for (const NameplateVariant& variant : variants) {
+    EXPECT_EQ(variant.colors.tones, tone_table(palettes, variant.colors.colorway)) << variant.key;
+    EXPECT_EQ(variant.colors.ramps, slot_ramps(palettes, variant.colors.colorway)) << variant.key;
+  }
+  // The colorways really change the colours, so the equal hashes below are not trivially equal.
+  EXPECT_NE(variants[0].colors.tones, variants[1].colors.tones);
+  EXPECT_NE(variants[0].colors.tones, variants[3].colors.tones);
+  EXPECT_EQ(hash_custom_colors(variants[1].colors), hash_custom_colors(variants[2].colors));
+  EXPECT_NE(hash_custom_colors(variants[1].colors), hash_custom_colors(variants[3].colors));
+}
+
+}  // namespace
+}  // namespace brisklume
