@@ -1,7 +1,8 @@
 #pragma once
 // One way a nameplate bundle can look: a colorway of its palettes, layers hidden or drawn in
-// another layer's place, a flag, whether the plate owns its background, and its own parameter
-// values. The host picks a variant of each tag by its position in the bundle's list.
+// another layer's place, a flag, whether the plate owns its background, its own text style and
+// badge, and its own parameter values. The host picks a variant of each tag by its position in
+// the bundle's list.
 //
 // The colours are kept in the form the runtime recolours and hashes per wearer (NameplateColors):
 // the colorway, the tone table and slot ramps of that colorway, and the colour settings of the
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "nameplate/format/badge_style.hpp"
+#include "nameplate/format/text_style.hpp"
 #include "palette/nameplate_colors.hpp"
 
 namespace brisklume {
@@ -28,7 +31,9 @@ struct NameplateVariant {
   std::optional<std::uint16_t> flag{};  // position among the bundle's flags
   bool owns_background = false;
   std::vector<VariantLayerSlot> layers{};  // one per manifest layer entry, in manifest order
-  NameplateColors colors{};
+  NameplateColors colors{};                // the colour settings of `text` and `badge` among them
+  TextStyle text{};
+  BadgeStyle badge{};
   std::vector<double> params{};  // one per bundle parameter, in the bundle's order
 };
 

@@ -11,8 +11,11 @@
 #include "json/json_members.hpp"
 #include "nameplate/format/field_readers.hpp"
 #include "nameplate/format/layer_entries.hpp"
+#include "nameplate/format/letter_program.hpp"
+#include "nameplate/format/member_list.hpp"
 #include "palette/tone_table.hpp"
 #include "util/hash.hpp"
+#include "util/white_space.hpp"
 
 namespace brisklume {
 
@@ -210,8 +213,73 @@ std::vector<double> read_params(NameplateLoadContext& context, const VariantInpu
   return values;
 }
 
+// The text of member "motion" of `object`, or none when it is absent or no text.
+std::optional<std::string_view> motion_text(std::optional<JsonValue> object) {
+  const std::optional<JsonValue> motion = object ? object->find("motion") : std::nullopt;
+  return motion ? motion->string_value() : std::nullopt;
+}
+
+// Only for a variant whose "text" has "motion" or "mode": the program the variant's motion text
+// and mode call for, or the bundle's when neither differs from the bundle's own.
+void read_variant_letter_program(NameplateLoadContext& context, JsonValue text,
+                                 const IssueLocation& text_location, const VariantBase& base,
+                                 TextStyle& style) {
+  const std::optional<JsonValue> own_motion = text.find("motion");
+  const std::optional<std::string_view> bundle_motion = motion_text(base.text_object);
+  const std::optional<std::string_view> motion =
+      own_motion ? own_motion->string_value() : bundle_motion;
+  const IssueLocation motion_location = own_motion ? child_location(text_location, "motion")
+                                                   : IssueLocation{"manifest.json", "text.motion"};
+  if (style.mode != base.text.mode || motion != bundle_motion) {
+    style.letter_program = read_letter_program(context, motion, style.mode, motion_location);
+  }
+  const std::optional<std::string_view> own_text =
+      own_motion ? own_motion->string_value() : std::nullopt;
+  if (own_text && !trim_white_space(*own_text).empty() && style.mode == TextMode::vanilla) {
+    raise_excused(context, new_error_issue(motion_location, IssueCode::letter_program));
+  }
+}
+
+void read_variant_text(NameplateLoadContext& context, const VariantInput& variant,
+                       const VariantBase& base, NameplateVariant& result) {
+  result.text = base.text;
+  result.colors.text = base.text_colors;
+  const std::optional<JsonValue> text = variant.find("text");
+  if (!text) return;
+  const IssueLocation text_location = child_location(variant.location, "text");
+  if (!text->is_object()) {
+    push_error(context, new_error_issue(text_location, IssueCode::text));
+    return;
+  }
+  check_unknown_keys(context.report(), text_location.file_name, text_location.pointer, *text,
+                     kTextStyleKeys);
+  const MemberList members = merge_members(base.text_object, *text, text_location);
+  read_text_style(context, members, result.text, result.colors.text);
+  if (text->find("motion") || text->find("mode")) {
+    read_variant_letter_program(context, *text, text_location, base, result.text);
+  }
+}
+
+void read_variant_badge(NameplateLoadContext& context, const VariantInput& variant,
+                        const VariantBase& base, NameplateVariant& result) {
+  result.badge = base.badge;
+  result.colors.badge = base.badge_colors;
+  const std::optional<JsonValue> badge = variant.find("badge");
+  if (!badge) return;
+  const IssueLocation badge_location = child_location(variant.location, "badge");
+  if (!badge->is_object()) {
+    push_error(context, new_error_issue(badge_location, IssueCode::badge));
+    return;
+  }
+  check_unknown_keys(context.report(), badge_location.file_name, badge_location.pointer, *badge,
+                     kBadgeKeys);
+  const MemberList members = merge_members(base.badge_object, *badge, badge_location);
+  read_badge(context, members, result.badge, result.colors.badge, badge_read_for(members));
+}
+
 NameplateVariant read_variant(NameplateLoadContext& context, const VariantInput& variant,
-                              const IssueLocation& variants_location, const VariantBase& base) {
+                              const IssueLocation& variants_location, const VariantBase& base,
+                              bool plate_moves) {
   if (variant.object) {
     check_unknown_keys(context.report(), variant.location.file_name, variant.location.pointer,
                        *variant.object, kVariantKeys);
@@ -222,6 +290,10 @@ NameplateVariant read_variant(NameplateLoadContext& context, const VariantInput&
   result.flag = read_flag_choice(context, variant, variants_location);
   result.owns_background =
       read_owns_background(context, variant, base.owns_background, result.layers);
+  read_variant_text(context, variant, base, result);
+  // A track that moves the whole plate moves the name with it, which the game cannot do.
+  if (plate_moves && result.text.mode == TextMode::vanilla) result.text.mode = TextMode::motion;
+  read_variant_badge(context, variant, base, result);
   result.params = read_params(context, variant);
   const PaletteSet& palettes = context.reader.palettes;
   result.colors.tones = tone_table(palettes, result.colors.colorway);
@@ -241,6 +313,7 @@ std::vector<NameplateVariant> read_variants(NameplateLoadContext& context, JsonV
                                             const VariantBase& base) {
   const IssueLocation variants_location = child_location(location, "variants");
   const std::optional<JsonValue> variants = manifest.find("variants");
+  const bool plate_moves = any_animation(base.animations, targets_plate);
   std::vector<NameplateVariant> result;
   if (!variants || !variants->is_object() || variants->size() == 0) {
     if (variants && !variants->is_object()) push_error(context, variant_issue(variants_location));
@@ -250,7 +323,7 @@ std::vector<NameplateVariant> read_variants(NameplateLoadContext& context, JsonV
         .location = child_location(variants_location, "default"),
         .is_default = true,
     };
-    result.push_back(read_variant(context, fallback, variants_location, base));
+    result.push_back(read_variant(context, fallback, variants_location, base, plate_moves));
     return result;
   }
   for (const JsonMember member : variants->members()) {
@@ -268,7 +341,7 @@ std::vector<NameplateVariant> read_variants(NameplateLoadContext& context, JsonV
       push_error(context, variant_issue(variant.location));
       continue;
     }
-    result.push_back(read_variant(context, variant, variants_location, base));
+    result.push_back(read_variant(context, variant, variants_location, base, plate_moves));
   }
   return result;
 }

@@ -6,16 +6,24 @@
 //
 //   const std::vector<NameplateVariant> variants = read_variants(
 //       context, manifest, {"manifest.json", ""},
-//       VariantBase{.owns_background = owns_background, .animations = animations});
+//       VariantBase{.owns_background = owns_background, .text = text, .text_colors = ...,
+//                   .text_object = text_object, ..., .animations = animations});
+//
+// A variant's "text" and "badge" are read over the bundle's: the bundle's members it does not
+// override are read again silently (they were reported with the bundle's own style). A variant
+// that changes the text mode or the letter program gets a letter program of its own, and with a
+// track that moves the whole plate a vanilla text mode becomes motion, so the name moves along.
 //
 // Every problem is one error issue and reading goes on: a rejected member keeps its default and
 // the variant is still added, except for a variant whose key is no id or whose value is no
 // object. So a "variants" object whose members are all refused gives an empty list, and its
 // errors refuse the bundle. The advice findings (a variant without a flag while layers paint
-// one, a background owned with no body layer shown) are excused errors.
+// one, a background owned with no body layer shown, a letter program under the vanilla mode) are
+// excused errors.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +32,7 @@
 #include "nameplate/format/load_context.hpp"
 #include "nameplate/format/nameplate_animations.hpp"
 #include "nameplate/format/nameplate_variant.hpp"
+#include "palette/contrast.hpp"
 
 namespace brisklume {
 
@@ -37,6 +46,12 @@ inline constexpr std::array<std::string_view, 8> kVariantKeys = {
 // The bundle's own settings, which every variant starts from.
 struct VariantBase {
   bool owns_background = false;  // the manifest's "ownsBackground"
+  TextStyle text{};
+  TextColorSettings text_colors{};
+  std::optional<JsonValue> text_object{};  // the manifest's "text", when an object
+  BadgeStyle badge{};
+  BadgeColorSettings badge_colors{};
+  std::optional<JsonValue> badge_object{};  // the manifest's "badge", when an object
   const NameplateAnimations& animations;
 };
 

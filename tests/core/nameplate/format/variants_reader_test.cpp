@@ -1,6 +1,7 @@
 #include "nameplate/format/variants_reader.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
+#include "core/nameplate/format/variant_bundle_fixture.hpp"
 #include "palette/nameplate_colors.hpp"
 #include "palette/tone_table.hpp"
 #include "support/issue_matchers.hpp"
@@ -17,52 +19,15 @@
 namespace brisklume {
 namespace {
 
+using testing::add_variant_bundle;
 using testing::ExpectedIssue;
 using testing::kError;
 using testing::NameplateContextFixture;
 using testing::parse_document;
+using testing::read_bundle_styles;
+using testing::VariantBundle;
 
 const IssueLocation kManifest{"manifest.json", ""};
-
-// What a case changes in the bundle around its manifest.
-struct Bundle {
-  bool colorways = true;
-  bool flags_needed = false;
-  bool flags_file_read = true;
-  bool owns_background = false;
-};
-
-// Layers 0 "a" and 1 "b" (sprites), 2 "back" (body); slots "primary" and "accent", each with a
-// colorway "night" and "day" of its own colours; flags "pride" and "trans"; parameters "speed"
-// (0..1, 0.25) and "hue" (-1..1, 0).
-void add_bundle(NameplateLoadContext& context, const Bundle& bundle) {
-  for (const auto& [id, kind] :
-       {std::pair{"a", LayerKind::sprite}, std::pair{"b", LayerKind::sprite},
-        std::pair{"back", LayerKind::body}}) {
-    context.layer_entries.push_back(LayerEntry{.id = id, .kind = kind});
-  }
-  PaletteSet& palettes = context.reader.palettes;
-  palettes.slots = {
-      PaletteSlot{
-          .id = "primary", .tones = {0xFF102030u, 0xFF405060u}, .ramp = {0xFF102030u, 0xFF405060u}},
-      PaletteSlot{.id = "accent", .tones = {0xFFA0B0C0u}, .ramp = {0xFFA0B0C0u}},
-  };
-  palettes.tone_counts = {2, 1};
-  if (bundle.colorways) {
-    palettes.colorways = {
-        Colorway{.name = "night",
-                 .entries = {{.tones = {0xFF000001u, 0xFF000002u},
-                              .given = {0xFF000001u, 0xFF000002u},
-                              .slot = 0}}},
-        Colorway{.name = "day",
-                 .entries = {{.tones = {0xFFFFFF01u}, .given = {0xFFFFFF01u}, .slot = 1}}},
-    };
-  }
-  context.flags = {NameplateFlag{.id = "pride"}, NameplateFlag{.id = "trans"}};
-  context.flags_needed = bundle.flags_needed;
-  context.flags_file_read = bundle.flags_file_read;
-  context.params = {{"speed", 0.25, 0.0, 1.0}, {"hue", 0.0, -1.0, 1.0}};
-}
 
 std::vector<VariantLayerSlot> slots(std::vector<VariantLayerSlot> changed = {}) {
   std::vector<VariantLayerSlot> all = {{1, 0}, {1, 1}, {1, 2}};
@@ -104,7 +69,7 @@ struct Case {
   std::string manifest;
   std::vector<ExpectedVariant> variants;
   std::vector<CaseIssue> issues = {};
-  Bundle bundle = {};
+  VariantBundle bundle = {};
 };
 
 void expect_variant(const NameplateVariant& variant, const ExpectedVariant& expected,
@@ -125,7 +90,7 @@ void run_cases(const std::vector<Case>& cases) {
     for (const bool keep_all : {false, true}) {
       NameplateContextFixture fixture(keep_all);
       NameplateLoadContext& context = fixture.context;
-      add_bundle(context, c.bundle);
+      add_variant_bundle(context, c.bundle);
       const JsonDocument manifest = parse_document(c.manifest);
       const NameplateAnimations animations{};
       const std::vector<NameplateVariant> variants = read_variants(
@@ -327,6 +292,210 @@ TEST(VariantsReader, OverridesParameterValuesWithinTheirBounds) {
   });
 }
 
+struct StyleCase {
+  std::string name;
+  std::string manifest;
+  // What the variant "v" changes of the bundle's text and badge (given the bundle's own).
+  std::function<void(TextStyle&, TextColorSettings&)> text;
+  std::function<void(BadgeStyle&, BadgeColorSettings&)> badge;
+  std::vector<CaseIssue> issues = {};
+  std::size_t new_programs = 0;  // letter programs compiled for the variant
+  bool plate_track = false;
+};
+
+const auto kSameText = [](TextStyle&, TextColorSettings&) {};
+const auto kSameBadge = [](BadgeStyle&, BadgeColorSettings&) {};
+
+void run_style_cases(const std::vector<StyleCase>& cases) {
+  for (const StyleCase& c : cases) {
+    for (const bool keep_all : {false, true}) {
+      const std::string what = c.name + (keep_all ? " (keep all)" : "");
+      NameplateContextFixture fixture(keep_all);
+      NameplateLoadContext& context = fixture.context;
+      add_variant_bundle(context, {});
+      const JsonDocument manifest = parse_document(c.manifest);
+      NameplateAnimations animations{};
+      if (c.plate_track) {
+        animations.one_shots.push_back(
+            {.animation = {.tracks = {{.target_kind = TrackTargetKind::plate}}}});
+      }
+      const VariantBase base = read_bundle_styles(context, manifest.root(), animations);
+      const std::size_t programs = context.programs.size();
+      const std::vector<NameplateVariant> variants =
+          read_variants(context, manifest.root(), kManifest, base);
+      ASSERT_EQ(variants.size(), 1u) << what;
+      const NameplateVariant& variant = variants[0];
+      TextStyle text = base.text;
+      TextColorSettings text_colors = base.text_colors;
+      c.text(text, text_colors);
+      BadgeStyle badge = base.badge;
+      BadgeColorSettings badge_colors = base.badge_colors;
+      c.badge(badge, badge_colors);
+      EXPECT_EQ(variant.text, text) << what;
+      EXPECT_EQ(variant.colors.text.color.kind, text_colors.color.kind) << what;
+      EXPECT_EQ(variant.colors.text.color.color, text_colors.color.color) << what;
+      EXPECT_EQ(variant.colors.text.candidates, text_colors.candidates) << what;
+      EXPECT_EQ(variant.badge, badge) << what;
+      EXPECT_EQ(variant.colors.badge.tint, badge_colors.tint) << what;
+      EXPECT_EQ(variant.colors.badge.decoration, badge_colors.decoration) << what;
+      EXPECT_EQ(context.programs.size(), programs + c.new_programs) << what;
+      std::vector<ExpectedIssue> issues;
+      std::uint64_t excused_count = 0;
+      for (const CaseIssue& issue : c.issues) {
+        if (keep_all || (!issue.excused && issue.issue.code != IssueCode::unknown_key)) {
+          issues.push_back(issue.issue);
+        }
+        if (keep_all && issue.excused) ++excused_count;
+      }
+      testing::expect_issues(context.report().issues(), issues, what);
+      EXPECT_EQ(context.excused_errors, excused_count) << what;
+    }
+  }
+}
+
+// The bundle's letter program is program 0 of the context.
+constexpr char kMotionText[] =
+    R"("text":{"mode":"motion","motion":"v.x = q.glyph_index;","color":"#102030"})";
+
+TEST(VariantsReader, MergesTheTextOverTheBundles) {
+  const std::string motion_bundle = std::string("{") + kMotionText;
+  run_style_cases({
+      {"no text keeps the bundle's", motion_bundle + R"(,"variants":{"v":{}}})", kSameText,
+       kSameBadge},
+      {"only a colour keeps the mode and the letter program",
+       motion_bundle + R"(,"variants":{"v":{"text":{"color":"auto"}}}})",
+       [](TextStyle&, TextColorSettings& colors) { colors.color.kind = 1; }, kSameBadge},
+      {"the bundle's mode again keeps its letter program",
+       motion_bundle + R"(,"variants":{"v":{"text":{"mode":"motion"}}}})", kSameText, kSameBadge},
+      {"the same motion text keeps it too",
+       motion_bundle + R"(,"variants":{"v":{"text":{"motion":"v.x = q.glyph_index;"}}}})",
+       kSameText, kSameBadge},
+      {"another mode compiles the bundle's motion again",
+       motion_bundle + R"(,"variants":{"v":{"text":{"mode":"owned"}}}})",
+       [](TextStyle& style, TextColorSettings&) {
+         style.mode = TextMode::owned;
+         style.letter_program = 1;
+       },
+       kSameBadge,
+       {},
+       1},
+      {"a motion of its own",
+       motion_bundle + R"(,"variants":{"v":{"text":{"motion":"v.x = 2;"}}}})",
+       [](TextStyle& style, TextColorSettings&) { style.letter_program = 1; },
+       kSameBadge,
+       {},
+       1},
+      {"a motion that is no text drops the program",
+       motion_bundle + R"(,"variants":{"v":{"text":{"motion":3}}}})",
+       [](TextStyle& style, TextColorSettings&) { style.letter_program.reset(); },
+       kSameBadge,
+       {at("v.text.motion", IssueCode::letter_program)}},
+      {"vanilla drops the program",
+       motion_bundle + R"(,"variants":{"v":{"text":{"mode":"vanilla"}}}})",
+       [](TextStyle& style, TextColorSettings&) {
+         style.mode = TextMode::vanilla;
+         style.letter_program.reset();
+       },
+       kSameBadge},
+      {"a motion of its own under vanilla",
+       R"({"variants":{"v":{"text":{"motion":"v.x = 2;"}}}})",
+       kSameText,
+       kSameBadge,
+       {excused("v.text.motion", IssueCode::letter_program)}},
+      {"a blank motion under vanilla", R"({"variants":{"v":{"text":{"motion":" \t"}}}})", kSameText,
+       kSameBadge},
+      {"a motion that does not compile is reported at the variant's member",
+       R"({"text":{"mode":"owned"},"variants":{"v":{"text":{"motion":"v.x = ;"}}}})",
+       kSameText,
+       kSameBadge,
+       {at("v.text.motion", IssueCode::molang_unexpected, {{"message", "unexpected Semi"}})}},
+      {"a new mode without a motion of its own reports at the bundle's member",
+       R"({"text":{"motion":"v.x = ;"},"variants":{"v":{"text":{"mode":"owned"}}}})",
+       [](TextStyle& style, TextColorSettings&) { style.mode = TextMode::owned; },
+       kSameBadge,
+       {{{IssueCode::molang_unexpected,
+          kError,
+          "manifest.json#text.motion",
+          {{"message", "unexpected Semi"}}}}}},
+      {"a text that is no object",
+       motion_bundle + R"(,"variants":{"v":{"text":5}}})",
+       kSameText,
+       kSameBadge,
+       {at("v.text", IssueCode::text)}},
+      {"a bundle member it inherits is not reported again",
+       R"({"text":{"color":5,"mode":"Owned"},"variants":{"v":{"text":{"shadow":"auto","x":1}}}})",
+       [](TextStyle&, TextColorSettings& colors) { colors.shadow.kind = 1; },
+       kSameBadge,
+       {at("v.text.x", IssueCode::unknown_key, {{"key", "x"}})}},
+      {"a plate track moves a vanilla text",
+       R"({"variants":{"v":{}}})",
+       [](TextStyle& style, TextColorSettings&) { style.mode = TextMode::motion; },
+       kSameBadge,
+       {},
+       0,
+       true},
+      {"a plate track leaves an owned text",
+       R"({"text":{"mode":"owned"},"variants":{"v":{}}})",
+       kSameText,
+       kSameBadge,
+       {},
+       0,
+       true},
+  });
+}
+
+// The bundle's badge: placed at top_left, shifted (4, -2), with a tint.
+constexpr char kPlacedBadge[] =
+    R"({"badge":{"placement":"placed","anchor":"top_left","offset":[4,-2],"tint":"#ff0000"},)";
+
+TEST(VariantsReader, MergesTheBadgeOverTheBundles) {
+  const std::string placed = kPlacedBadge;
+  run_style_cases({
+      {"only a tint keeps the placement", placed + R"("variants":{"v":{"badge":{"tint":"none"}}}})",
+       kSameText, [](BadgeStyle&, BadgeColorSettings& colors) { colors.tint.reset(); }},
+      {"only an offset reads the placement again, silently for the bundle's members",
+       placed + R"("variants":{"v":{"badge":{"offset":[1,2]}}}})", kSameText,
+       [](BadgeStyle& style, BadgeColorSettings&) {
+         style.offset = {1, 2};
+       }},
+      {"an offset out of range",
+       placed + R"("variants":{"v":{"badge":{"offset":[40,0],"y":0}}}})",
+       kSameText,
+       [](BadgeStyle& style, BadgeColorSettings&) {
+         style.offset = {0, 0};
+       },
+       {at("v.badge.y", IssueCode::unknown_key, {{"key", "y"}}),
+        at("v.badge.offset", IssueCode::badge, {}, {{"limit", 32}})}},
+      {"its own anchor with the bundle's offset",
+       placed + R"("variants":{"v":{"badge":{"anchor":"bottom"}}}})", kSameText,
+       [](BadgeStyle& style, BadgeColorSettings&) { style.anchor = 1; }},
+      {"a broken bundle member read again is not reported again",
+       R"({"badge":{"placement":"placed","anchor":"top","follow":"sideways"},)"
+       R"("variants":{"v":{"badge":{"offset":[1,2]}}}})",
+       kSameText,
+       [](BadgeStyle& style, BadgeColorSettings&) {
+         style.offset = {1, 2};
+       }},
+      {"a bundle's follow without a layer is reported at the variant's badge",
+       R"({"badge":{"placement":"placed","anchor":"top","follow":"line"},)"
+       R"("variants":{"v":{"badge":{"offset":[1,2]}}}})",
+       kSameText,
+       [](BadgeStyle& style, BadgeColorSettings&) {
+         style.offset = {1, 2};
+       },
+       {at("v.badge.of", IssueCode::badge)}},
+      {"only a tint does not read the bundle's placement again",
+       R"({"badge":{"placement":"placed","anchor":"top","follow":"line"},)"
+       R"("variants":{"v":{"badge":{"tint":"#00ff00"}}}})",
+       kSameText, [](BadgeStyle&, BadgeColorSettings& colors) { colors.tint = 0x10000000u; }},
+      {"a badge that is no object",
+       placed + R"("variants":{"v":{"badge":[]}}})",
+       kSameText,
+       kSameBadge,
+       {at("v.badge", IssueCode::badge)}},
+  });
+}
+
 // FNV-1a 64 of the bytes, then the SplitMix64 finaliser, written out here from the recipe.
 std::uint64_t expected_identity(std::string_view text) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -358,7 +527,7 @@ TEST(VariantsReader, IdentityHashesBundleIdAndKey) {
 
 TEST(VariantsReader, ColoursAreThePaletteOfTheColorway) {
   NameplateContextFixture fixture(false);
-  add_bundle(fixture.context, {});
+  add_variant_bundle(fixture.context, {});
   const JsonDocument manifest = parse_document(
       R"({"variants":{"plain":{},"day":{"palette":"day"},"also_day":{"palette":"day"},)"
       R"("night":{"palette":"night"}}})");
