@@ -26,6 +26,7 @@ struct VariantBundle {
   bool flags_needed = false;
   bool flags_file_read = true;
   bool owns_background = false;
+  bool body = true;  // "back" is a body layer, else a sprite
 };
 
 // Layers 0 "a" and 1 "b" (sprites), 2 "back" (body); slots "primary" and "accent", each with a
@@ -34,7 +35,7 @@ struct VariantBundle {
 inline void add_variant_bundle(NameplateLoadContext& context, const VariantBundle& bundle) {
   for (const auto& [id, kind] :
        {std::pair{"a", LayerKind::sprite}, std::pair{"b", LayerKind::sprite},
-        std::pair{"back", LayerKind::body}}) {
+        std::pair{"back", bundle.body ? LayerKind::body : LayerKind::sprite}}) {
     context.layer_entries.push_back(LayerEntry{.id = id, .kind = kind});
   }
   PaletteSet& palettes = context.reader.palettes;
