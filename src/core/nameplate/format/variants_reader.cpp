@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -240,23 +241,41 @@ void read_variant_letter_program(NameplateLoadContext& context, JsonValue text,
   }
 }
 
+// A variant's override of one of the bundle's objects ("text" or "badge"), checked against that
+// object's keys and merged over the bundle's; none when it is absent or, after its issue, no
+// object (the variant then keeps the bundle's settings).
+struct Override {
+  JsonValue object;
+  IssueLocation location;
+  MemberList members;
+};
+
+std::optional<Override> read_override(NameplateLoadContext& context, const VariantInput& variant,
+                                      std::string_view key, IssueCode code,
+                                      std::optional<JsonValue> bundle_object,
+                                      std::span<const std::string_view> allowed) {
+  const std::optional<JsonValue> object = variant.find(key);
+  if (!object) return std::nullopt;
+  IssueLocation location = child_location(variant.location, key);
+  if (!object->is_object()) {
+    push_error(context, new_error_issue(location, code));
+    return std::nullopt;
+  }
+  check_unknown_keys(context.report(), location.file_name, location.pointer, *object, allowed);
+  MemberList members = merge_members(bundle_object, *object, location);
+  return Override{*object, std::move(location), std::move(members)};
+}
+
 void read_variant_text(NameplateLoadContext& context, const VariantInput& variant,
                        const VariantBase& base, NameplateVariant& result) {
   result.text = base.text;
   result.colors.text = base.text_colors;
-  const std::optional<JsonValue> text = variant.find("text");
+  const std::optional<Override> text =
+      read_override(context, variant, "text", IssueCode::text, base.text_object, kTextStyleKeys);
   if (!text) return;
-  const IssueLocation text_location = child_location(variant.location, "text");
-  if (!text->is_object()) {
-    push_error(context, new_error_issue(text_location, IssueCode::text));
-    return;
-  }
-  check_unknown_keys(context.report(), text_location.file_name, text_location.pointer, *text,
-                     kTextStyleKeys);
-  const MemberList members = merge_members(base.text_object, *text, text_location);
-  read_text_style(context, members, result.text, result.colors.text);
-  if (text->find("motion") || text->find("mode")) {
-    read_variant_letter_program(context, *text, text_location, base, result.text);
+  read_text_style(context, text->members, result.text, result.colors.text);
+  if (text->object.find("motion") || text->object.find("mode")) {
+    read_variant_letter_program(context, text->object, text->location, base, result.text);
   }
 }
 
@@ -264,17 +283,11 @@ void read_variant_badge(NameplateLoadContext& context, const VariantInput& varia
                         const VariantBase& base, NameplateVariant& result) {
   result.badge = base.badge;
   result.colors.badge = base.badge_colors;
-  const std::optional<JsonValue> badge = variant.find("badge");
+  const std::optional<Override> badge =
+      read_override(context, variant, "badge", IssueCode::badge, base.badge_object, kBadgeKeys);
   if (!badge) return;
-  const IssueLocation badge_location = child_location(variant.location, "badge");
-  if (!badge->is_object()) {
-    push_error(context, new_error_issue(badge_location, IssueCode::badge));
-    return;
-  }
-  check_unknown_keys(context.report(), badge_location.file_name, badge_location.pointer, *badge,
-                     kBadgeKeys);
-  const MemberList members = merge_members(base.badge_object, *badge, badge_location);
-  read_badge(context, members, result.badge, result.colors.badge, badge_read_for(members));
+  read_badge(context, badge->members, result.badge, result.colors.badge,
+             badge_read_for(badge->members));
 }
 
 NameplateVariant read_variant(NameplateLoadContext& context, const VariantInput& variant,

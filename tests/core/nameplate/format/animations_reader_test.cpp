@@ -10,6 +10,7 @@
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
 #include "core/nameplate/format/track_targets_fixture.hpp"
+#include "support/hash_recipe.hpp"
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
@@ -40,14 +41,7 @@ NameplateSchedule schedule(std::string id, std::uint16_t window, std::uint16_t j
 
 // The seed of a schedule id, computed here byte by byte from the published recipe.
 std::uint64_t expected_seed(std::string_view id) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (const char c : id) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ULL;
-  }
-  std::uint64_t z = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
+  return testing::fnv1a_splitmix_by_hand(id);
 }
 
 NameplateSchedule schedule(std::string id, std::uint16_t window, std::uint16_t jitter,

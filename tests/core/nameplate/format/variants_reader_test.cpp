@@ -14,6 +14,7 @@
 #include "core/nameplate/format/variant_bundle_fixture.hpp"
 #include "palette/nameplate_colors.hpp"
 #include "palette/tone_table.hpp"
+#include "support/hash_recipe.hpp"
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
@@ -64,6 +65,21 @@ CaseIssue excused(const std::string& pointer, IssueCode code) {
   return issue;
 }
 
+// The issues of a case as the report mode keeps them, and the excused ones counted.
+void expect_case_issues(NameplateLoadContext& context, const std::vector<CaseIssue>& expected,
+                        bool keep_all, const std::string& what) {
+  std::vector<ExpectedIssue> issues;
+  std::uint64_t excused_count = 0;
+  for (const CaseIssue& issue : expected) {
+    if (keep_all || (!issue.excused && issue.issue.code != IssueCode::unknown_key)) {
+      issues.push_back(issue.issue);
+    }
+    if (keep_all && issue.excused) ++excused_count;
+  }
+  testing::expect_issues(context.report().issues(), issues, what);
+  EXPECT_EQ(context.excused_errors, excused_count) << what;
+}
+
 struct Case {
   std::string name;
   std::string manifest;
@@ -101,16 +117,7 @@ void run_cases(const std::vector<Case>& cases) {
       for (std::size_t i = 0; i < variants.size(); ++i) {
         expect_variant(variants[i], c.variants[i], what + " variant " + std::to_string(i));
       }
-      std::vector<ExpectedIssue> issues;
-      std::uint64_t excused_count = 0;
-      for (const CaseIssue& issue : c.issues) {
-        const bool kept =
-            keep_all || (!issue.excused && issue.issue.code != IssueCode::unknown_key);
-        if (kept) issues.push_back(issue.issue);
-        if (keep_all && issue.excused) ++excused_count;
-      }
-      testing::expect_issues(context.report().issues(), issues, what);
-      EXPECT_EQ(context.excused_errors, excused_count) << what;
+      expect_case_issues(context, c.issues, keep_all, what);
     }
   }
 }
@@ -344,16 +351,7 @@ void run_style_cases(const std::vector<StyleCase>& cases) {
       EXPECT_EQ(variant.colors.badge.tint, badge_colors.tint) << what;
       EXPECT_EQ(variant.colors.badge.decoration, badge_colors.decoration) << what;
       EXPECT_EQ(context.programs.size(), programs + c.new_programs) << what;
-      std::vector<ExpectedIssue> issues;
-      std::uint64_t excused_count = 0;
-      for (const CaseIssue& issue : c.issues) {
-        if (keep_all || (!issue.excused && issue.issue.code != IssueCode::unknown_key)) {
-          issues.push_back(issue.issue);
-        }
-        if (keep_all && issue.excused) ++excused_count;
-      }
-      testing::expect_issues(context.report().issues(), issues, what);
-      EXPECT_EQ(context.excused_errors, excused_count) << what;
+      expect_case_issues(context, c.issues, keep_all, what);
     }
   }
 }
@@ -501,18 +499,6 @@ TEST(VariantsReader, MergesTheBadgeOverTheBundles) {
   });
 }
 
-// FNV-1a 64 of the bytes, then the SplitMix64 finaliser, written out here from the recipe.
-std::uint64_t expected_identity(std::string_view text) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (const char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ULL;
-  }
-  std::uint64_t z = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-
 TEST(VariantsReader, IdentityHashesBundleIdAndKey) {
   const JsonDocument manifest = parse_document(R"({"variants":{"night":{}}})");
   const NameplateAnimations animations{};
@@ -523,11 +509,12 @@ TEST(VariantsReader, IdentityHashesBundleIdAndKey) {
     const std::vector<NameplateVariant> variants = read_variants(
         fixture.context, manifest.root(), kManifest, VariantBase{.animations = animations});
     ASSERT_EQ(variants.size(), 1u);
-    EXPECT_EQ(variants[0].identity, expected_identity(bundle_id + "#night")) << bundle_id;
+    EXPECT_EQ(variants[0].identity, testing::fnv1a_splitmix_by_hand(bundle_id + "#night"))
+        << bundle_id;
     identities.push_back(variants[0].identity);
   }
   EXPECT_NE(identities[0], identities[1]);
-  EXPECT_EQ(variant_identity("plate", "night"), expected_identity("plate#night"));
+  EXPECT_EQ(variant_identity("plate", "night"), testing::fnv1a_splitmix_by_hand("plate#night"));
 }
 
 TEST(VariantsReader, ColoursAreThePaletteOfTheColorway) {
