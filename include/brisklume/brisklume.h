@@ -444,6 +444,88 @@ BRISKLUME_API int32_t renderer_pose_f64(BrisklumeRenderer* renderer,
  * one of the cosmetic's own particle effects, 1 a sound (the index names it), 2 a vanilla
  * particle burst; the index of a particle names its emitter entry. */
 
+/* ---- Effect outputs ----
+ * What the last frame's effects left for the host, readable until the next call that advances
+ * the frame (a frame, a pose or a posed build). The event kind word follows the meaning given
+ * above; events are copied whole, 6 words or 5 floats each. */
+
+/* The number of events of the last frame; when `out` is not null, also copies the leading whole
+ * events that fit in `capacity` words (a capacity below 6 copies nothing). Never fails. */
+BRISKLUME_API int32_t renderer_effect_events(const BrisklumeRenderer* renderer, uint32_t* out,
+                                             uint32_t capacity) BRISKLUME_NOEXCEPT;
+/* The same for the event floats (x, y, z, volume, pitch). */
+BRISKLUME_API int32_t renderer_effect_event_floats(const BrisklumeRenderer* renderer, float* out,
+                                                   uint32_t capacity) BRISKLUME_NOEXCEPT;
+/* The quads of every ring, particle and trail of the last frame for the camera `view` (12
+ * floats), 27 floats each, written to `out`; returns the quad count. Call once with a null `out`
+ * and length 0 to learn the count, then with 27 floats per quad. -1 with "view is null with a
+ * length of {}", "view holds {} floats, not 12", "out is null with a length of {}" or "out holds
+ * {} floats, the frame needs {}"; -2 with "the core failed drawing effects". A short `out` may
+ * already hold some quads when refused. */
+BRISKLUME_API int32_t renderer_effect_geometry(BrisklumeRenderer* renderer, const float* view,
+                                               uint32_t view_len, float* out,
+                                               uint32_t out_len) BRISKLUME_NOEXCEPT;
+/* Brings the rings of every wearer up to date for `view`, at most once a frame (the geometry call
+ * does it too when nothing did). 0; -1 with the view messages above; -2 with "the core failed
+ * sampling effect rings". */
+BRISKLUME_API int32_t renderer_sample_effect_rings(BrisklumeRenderer* renderer, const float* view,
+                                                   uint32_t view_len) BRISKLUME_NOEXCEPT;
+/* Breaks the rings of `wearer` in every slot that keeps state for it; whether one broke. A core failure breaks nothing, gives false and
+ * writes one line to the standard error stream. */
+BRISKLUME_API bool renderer_break_rings(BrisklumeRenderer* renderer,
+                                        uint64_t wearer) BRISKLUME_NOEXCEPT;
+
+/* ---- Effects of the installed bundles ----
+ * Effect textures are numbered slot by slot, each installed bundle's particle effects and then
+ * its trails; the numbering changes when a slot is installed or emptied. */
+
+/* Whether some installed bundle has particles, sounds, emitters, trails, named effects or
+ * moments. */
+BRISKLUME_API bool renderer_has_effects(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t renderer_effect_texture_count(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+/* Effect texture `index`: its slot into `slot_out` and the first min(capacity, length) bytes of
+ * its name into `buffer`, each when not null; returns the name's byte length, or -1 (no message)
+ * past the last texture. */
+BRISKLUME_API int32_t renderer_effect_texture(const BrisklumeRenderer* renderer, uint32_t index,
+                                              int32_t* slot_out, uint8_t* buffer,
+                                              uint32_t capacity) BRISKLUME_NOEXCEPT;
+/* Queues the named effect `name` for `wearer`'s next frame in every slot whose bundle defines it
+ * (at most 256 requests wait; more are dropped) and returns 1 when some slot defines it, also
+ * when the queue was full; 0 when none does. -1 with "name is null with a length of {}" or "the
+ * effect name is not utf-8". Requests not taken by a frame of the wearer expire after one
+ * second. */
+BRISKLUME_API int32_t renderer_fire_effect(BrisklumeRenderer* renderer, uint64_t wearer,
+                                           const uint8_t* name,
+                                           uint32_t name_len) BRISKLUME_NOEXCEPT;
+/* The colours `wearer`'s effects are drawn with: a colorway (-1 none) and `count` pairs of palette
+ * slot (0 to 255) and RGB (the top 8 bits are ignored). Replaces what the wearer had; colorway -1
+ * with no pairs clears it. 0; -1 with "custom_slots is null with a length of {}", "custom_rgb is
+ * null with a length of {}", "no colorway {}" or "no palette slot {}" (the slot as a signed
+ * 32-bit number), changing nothing. */
+BRISKLUME_API int32_t renderer_set_effect_colors(BrisklumeRenderer* renderer, uint64_t wearer,
+                                                 int32_t colorway, const uint32_t* custom_slots,
+                                                 const uint32_t* custom_rgb,
+                                                 uint32_t count) BRISKLUME_NOEXCEPT;
+
+/* ---- Deterministic ids ----
+ * Pure functions of their arguments, callable from any thread without a renderer. mix is the
+ * SplitMix64 finaliser, G = 0x9E3779B97F4A7C15, all arithmetic modulo 2^64.
+ * event_wearer: h = mix(seed + G); h = mix(h ^ 0xB4E0E838FEF3C787);
+ *   h = mix(h ^ (((kind << 32) | index) + 3G)).
+ * event_key: event_wearer, and when extra is not 0: h = mix(h + G);
+ *   h = mix(h ^ 0x0BBB37FB3B64EE53); h = mix(h ^ (extra + 3G)).
+ * actor_wearer: h = mix(seed + G); h = mix(h ^ 0xB73667F4D74A41E3); h = mix(h ^ (kind + 3G)).
+ * pair_seed: h = mix(min(a, b) + G); h = mix(h ^ (max(a, b) + 2G));
+ *   h = mix(h ^ ((c ^ 0x8C2DEA0A2B68FC98) + 3G)); the order of a and b does not matter. */
+BRISKLUME_API uint64_t cosmetic_event_key(uint64_t seed, uint8_t kind, uint32_t index,
+                                          uint32_t extra) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint64_t cosmetic_event_wearer(uint64_t seed, uint8_t kind,
+                                             uint32_t index) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint64_t cosmetic_actor_wearer(uint64_t seed, uint8_t kind) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint64_t cosmetic_pair_seed(uint64_t a, uint64_t b,
+                                          uint64_t c) BRISKLUME_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

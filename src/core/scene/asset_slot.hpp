@@ -154,4 +154,9 @@ inline AssetSlot default_slot() {
   return AssetSlot{};
 }
 
+// The bundle installed in the slot; none for an empty slot and for loose animation documents.
+inline const CosmeticBundle* installed_bundle(const AssetSlot& slot) {
+  return slot.asset ? slot.asset->shared_bundle.get() : nullptr;
+}
+
 }  // namespace brisklume

@@ -192,6 +192,9 @@ struct Scene {
   // The skinned mesh of the visible slots and the frame's bone transforms for it.
   SkinMesh skin;
   std::string error_text;  // the message of the last failed call on this renderer
+  // The Java natives' output floats, reused from call to call; grown only to the length of an
+  // array the host passed.
+  std::vector<float> jni_output;
 };
 
 }  // namespace brisklume

@@ -47,10 +47,14 @@ void reset_slot(Scene& scene, std::size_t index) {
   slot = default_slot();
 }
 
-bool forget_wearer(Scene& scene, std::uint64_t wearer_id) {
+void forget_effect_colors(Scene& scene, std::uint64_t wearer_id) {
   for (std::size_t i = scene.effect_colors.size(); i-- > 0;) {
     if (scene.effect_colors[i].wearer_id == wearer_id) erase_effect_colors(scene, i);
   }
+}
+
+bool forget_wearer(Scene& scene, std::uint64_t wearer_id) {
+  forget_effect_colors(scene, wearer_id);
   std::erase_if(scene.fired_effects,
                 [wearer_id](const FiredEffect& fired) { return fired.wearer_id == wearer_id; });
   return forget_wearer_rows(scene.wearers, wearer_id);

@@ -20,6 +20,9 @@ AssetSlot& slot_at(Scene& scene, std::size_t index);
 // reference. An index past the list changes only the stamps and player_slot.
 void reset_slot(Scene& scene, std::size_t index);
 
+// Removes the wearer's effect colours; the other wearers' keep their order.
+void forget_effect_colors(Scene& scene, std::uint64_t wearer_id);
+
 // Removes the wearer's effect colours and fired effects (the others keep their order) and its
 // rows, signal overrides and seed aliases in the record store. Whether any table had a row for
 // it. An unknown wearer changes nothing.
