@@ -315,6 +315,39 @@ static void renderer_controls(void) {
   renderer_free(renderer);
 }
 
+static void effects_and_ids(void) {
+  BrisklumeRenderer* renderer = renderer_new();
+  renderer_load_player(renderer, 0, 0);
+  expect(!renderer_has_effects(renderer) && renderer_effect_texture_count(renderer) == 0,
+         "the player alone has no effects");
+  expect(renderer_effect_events(renderer, NULL, 0) == 0 &&
+             renderer_effect_event_floats(renderer, NULL, 0) == 0,
+         "no events before a frame");
+  const float view[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0};
+  expect(renderer_effect_geometry(renderer, view, 11, NULL, 0) == BRISKLUME_STATUS_BAD_ARGUMENT &&
+             error_is(renderer, "view holds 11 floats, not 12"),
+         "a short view is refused");
+  expect(renderer_effect_geometry(renderer, view, 12, NULL, 0) == 0, "no quads to count");
+  expect(renderer_sample_effect_rings(renderer, view, 12) == 0, "sampling runs");
+  expect(!renderer_break_rings(renderer, 1), "no ring to break");
+  expect(renderer_effect_texture(renderer, 0, NULL, NULL, 0) == BRISKLUME_STATUS_BAD_ARGUMENT,
+         "no effect texture");
+  expect(renderer_fire_effect(renderer, 1, (const uint8_t*)"flurry", 6) == 0,
+         "no bundle defines the effect");
+  const uint32_t slots[1] = {256};
+  const uint32_t rgb[1] = {0};
+  expect(
+      renderer_set_effect_colors(renderer, 1, 0, slots, rgb, 1) == BRISKLUME_STATUS_BAD_ARGUMENT &&
+          error_is(renderer, "no palette slot 256"),
+      "a palette slot past 255 is refused");
+  renderer_free(renderer);
+
+  expect(cosmetic_event_wearer(0, 0, 0) == UINT64_C(0x37B49E8E09628F6E), "event wearer");
+  expect(cosmetic_event_key(0, 0, 0, 1) == UINT64_C(0x38E70E6638B4AB9C), "event key");
+  expect(cosmetic_actor_wearer(0, 0) == UINT64_C(0x5FC059BFE931D94C), "actor wearer");
+  expect(cosmetic_pair_seed(2, 1, 3) == UINT64_C(0x127669AD5A7D4ED6), "pair seed");
+}
+
 int main(void) {
   status_words();
   memory_blocks();
@@ -323,5 +356,6 @@ int main(void) {
   cosmetic_assets();
   reports_and_textures();
   renderer_controls();
+  effects_and_ids();
   return failures == 0 ? 0 : 1;
 }

@@ -89,6 +89,26 @@ set(required
   Java_org_corvinel_brisklume_Renderer_nPose
   Java_org_corvinel_brisklume_Renderer_nPoseF64
   Java_org_corvinel_brisklume_Renderer_nFault)
+# Effect outputs, effect requests and the deterministic ids.
+list(APPEND required
+  renderer_effect_events renderer_effect_event_floats renderer_effect_geometry
+  renderer_sample_effect_rings renderer_break_rings renderer_has_effects
+  renderer_effect_texture_count renderer_effect_texture renderer_fire_effect
+  renderer_set_effect_colors cosmetic_event_key cosmetic_event_wearer cosmetic_actor_wearer
+  cosmetic_pair_seed
+  Java_org_corvinel_brisklume_Renderer_nEffectEvents
+  Java_org_corvinel_brisklume_Renderer_nEffectEventFloats
+  Java_org_corvinel_brisklume_Renderer_nEffectGeometry
+  Java_org_corvinel_brisklume_Renderer_nBreakRings
+  Java_org_corvinel_brisklume_Renderer_nHasEffects
+  Java_org_corvinel_brisklume_Renderer_nEffectTextureCount
+  Java_org_corvinel_brisklume_Renderer_nEffectTexture
+  Java_org_corvinel_brisklume_Renderer_nFireEffect
+  Java_org_corvinel_brisklume_Renderer_nSetEffectColors
+  Java_org_corvinel_brisklume_Renderer_nEventKey
+  Java_org_corvinel_brisklume_Renderer_nEventWearer
+  Java_org_corvinel_brisklume_Renderer_nActorWearer
+  Java_org_corvinel_brisklume_Renderer_nPairSeed)
 set(missing "")
 foreach(name IN LISTS required)
   if(NOT symbols MATCHES "(^|\n)[0-9a-fA-F]+ T ${name}(\n|$)")

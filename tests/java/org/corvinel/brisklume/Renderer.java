@@ -92,4 +92,31 @@ final class Renderer {
   static native int nPoseF64(long handle, double time);
 
   static native void nFault(long handle);
+
+  static native int nEffectEvents(long handle, int[] out);
+
+  static native int nEffectEventFloats(long handle, float[] out);
+
+  static native int nEffectGeometry(long handle, float[] view, float[] out);
+
+  static native boolean nBreakRings(long handle, long wearer);
+
+  static native boolean nHasEffects(long handle);
+
+  static native int nEffectTextureCount(long handle);
+
+  static native String nEffectTexture(long handle, int index, int[] slotOut);
+
+  static native int nFireEffect(long handle, long wearer, String name);
+
+  static native int nSetEffectColors(long handle, long wearer, int colorway, int[] slots,
+      int[] rgb);
+
+  static native long nEventKey(long seed, int kind, int index, int extra);
+
+  static native long nEventWearer(long seed, int kind, int index);
+
+  static native long nActorWearer(long seed, int kind);
+
+  static native long nPairSeed(long a, long b, long c);
 }
