@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "brisklume/brisklume.h"
 #include "error_text.hpp"
@@ -35,13 +36,25 @@ std::size_t event_count(const Scene& scene) {
   return scene.effect_event_words.size() / kEffectEventWords;
 }
 
-// The values of the leading whole events that fit in `capacity` values of `per_event` each.
-std::size_t whole_event_values(std::size_t events, std::size_t per_event, std::size_t capacity) {
-  return std::min(events, capacity / per_event) * per_event;
-}
-
 std::int32_t count_status(std::uint64_t count) {
   return saturate_cast<std::int32_t>(count);
+}
+
+// The values of the leading whole events of `values` that fit in `capacity` values.
+template <class T>
+std::size_t leading_event_values(const std::vector<T>& values, std::size_t per_event,
+                                 std::size_t capacity) {
+  return std::min(values.size() / per_event, capacity / per_event) * per_event;
+}
+
+// Copies the leading whole events that fit into `out` when it is not null; the event count.
+template <class T>
+std::int32_t copy_events(const Scene& scene, const std::vector<T>& values, std::size_t per_event,
+                         T* out, std::size_t capacity) {
+  if (out != nullptr) {
+    std::copy_n(values.begin(), leading_event_values(values, per_event, capacity), out);
+  }
+  return count_status(event_count(scene));
 }
 
 // "view holds {} floats, not 12" unless the view has its 12 floats.
@@ -86,24 +99,14 @@ BRISKLUME_API std::int32_t renderer_effect_events(const BrisklumeRenderer* rende
                                                   std::uint32_t* out,
                                                   std::uint32_t capacity) noexcept {
   const Scene& scene = *scene_of(renderer);
-  const std::size_t events = event_count(scene);
-  if (out != nullptr) {
-    const std::size_t words = whole_event_values(events, kEffectEventWords, capacity);
-    std::copy_n(scene.effect_event_words.begin(), words, out);
-  }
-  return count_status(events);
+  return copy_events(scene, scene.effect_event_words, kEffectEventWords, out, capacity);
 }
 
 BRISKLUME_API std::int32_t renderer_effect_event_floats(const BrisklumeRenderer* renderer,
                                                         float* out,
                                                         std::uint32_t capacity) noexcept {
   const Scene& scene = *scene_of(renderer);
-  const std::size_t events = event_count(scene);
-  if (out != nullptr) {
-    const std::size_t floats = whole_event_values(events, kEffectEventFloats, capacity);
-    std::copy_n(scene.effect_event_floats.begin(), floats, out);
-  }
-  return count_status(events);
+  return copy_events(scene, scene.effect_event_floats, kEffectEventFloats, out, capacity);
 }
 
 BRISKLUME_API std::int32_t renderer_effect_geometry(BrisklumeRenderer* renderer, const float* view,
@@ -149,7 +152,8 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nEffectEvents(JNIEnv
   if (out == nullptr) return count_status(events);
   const std::size_t capacity =
       static_cast<std::size_t>(std::max<jsize>(env->GetArrayLength(out), 0));
-  const std::size_t words = whole_event_values(events, kEffectEventWords, capacity);
+  const std::size_t words =
+      leading_event_values(scene.effect_event_words, kEffectEventWords, capacity);
   if (words == 0) return count_status(events);
   // Each word crosses as the int of the same 32 bits.
   env->SetIntArrayRegion(out, 0, static_cast<jsize>(words),
@@ -168,7 +172,8 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nEffectEventFloats(
   if (out == nullptr) return count_status(events);
   const std::size_t capacity =
       static_cast<std::size_t>(std::max<jsize>(env->GetArrayLength(out), 0));
-  const std::size_t floats = whole_event_values(events, kEffectEventFloats, capacity);
+  const std::size_t floats =
+      leading_event_values(scene.effect_event_floats, kEffectEventFloats, capacity);
   if (floats == 0) return count_status(events);
   env->SetFloatArrayRegion(out, 0, static_cast<jsize>(floats), scene.effect_event_floats.data());
   if (env->ExceptionCheck()) {
