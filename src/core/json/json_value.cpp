@@ -51,12 +51,4 @@ std::optional<JsonValue> JsonValue::find(std::string_view key) const {
   return JsonValue(arena_, member.value);
 }
 
-JsonValue::Elements JsonValue::elements() const {
-  return Elements(*this, is_array() ? raw().count : 0);
-}
-
-JsonValue::Members JsonValue::members() const {
-  return Members(*this, is_object() ? raw().count : 0);
-}
-
 }  // namespace brisklume

@@ -137,12 +137,14 @@ class JsonValue {
 
   class Elements;
   class Members;
-  Elements elements() const;  // empty unless an array
-  Members members() const;    // empty unless an object
+  inline Elements elements() const;  // empty unless an array
+  inline Members members() const;    // empty unless an object
 
  private:
   const json_detail::Node& raw() const { return arena_->nodes[node_]; }
   [[noreturn]] static void index_fault(const char* what);
+  template <class, class, class>
+  friend class JsonChildRange;
 
   const json_detail::Arena* arena_;
   std::uint32_t node_;
@@ -164,8 +166,10 @@ JsonMember JsonValue::member_at(std::size_t index) const {
   return JsonMember{arena_->key(member), JsonValue(arena_, member.value)};
 }
 
-// Index-based ranges over the children of one array or object.
-template <class Derived, class Item>
+// Ranges over the children of one array or object. The children's entries are found and checked
+// against the arena once, when the range is made, so that stepping through them costs no lookup
+// of the parent.
+template <class Derived, class Entry, class Item>
 class JsonChildRange {
  public:
   class iterator {
@@ -177,52 +181,77 @@ class JsonChildRange {
     using reference = Item;
 
     iterator() = default;
-    iterator(const Derived* range, std::size_t index) : range_(range), index_(index) {}
-    Item operator*() const { return range_->item(index_); }
+    iterator(const json_detail::Arena* arena, const Entry* entry) : arena_(arena), entry_(entry) {}
+    Item operator*() const { return Derived::make_item(arena_, *entry_); }
     iterator& operator++() {
-      ++index_;
+      ++entry_;
       return *this;
     }
     iterator operator++(int) {
       iterator before = *this;
-      ++index_;
+      ++entry_;
       return before;
     }
-    bool operator==(const iterator& other) const { return index_ == other.index_; }
+    bool operator==(const iterator& other) const { return entry_ == other.entry_; }
 
    private:
-    const Derived* range_ = nullptr;
-    std::size_t index_ = 0;
+    const json_detail::Arena* arena_ = nullptr;
+    const Entry* entry_ = nullptr;
   };
 
-  iterator begin() const { return iterator(static_cast<const Derived*>(this), 0); }
-  iterator end() const { return iterator(static_cast<const Derived*>(this), size_); }
+  iterator begin() const { return iterator(arena_, first_); }
+  iterator end() const { return iterator(arena_, first_ + size_); }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
  protected:
-  JsonChildRange(JsonValue parent, std::size_t size) : parent_(parent), size_(size) {}
-  JsonValue parent_;
+  // The `size` entries of `entries` from `first` on (Fault when they run past its end).
+  JsonChildRange(const json_detail::Arena* arena, const std::vector<Entry>& entries,
+                 std::uint64_t first, std::size_t size)
+      : arena_(arena), size_(size) {
+    if (first > entries.size() || size > entries.size() - first) {
+      JsonValue::index_fault("JSON children out of range");
+    }
+    first_ = entries.data() + first;
+  }
+
+ private:
+  const json_detail::Arena* arena_;
+  const Entry* first_ = nullptr;
   std::size_t size_;
 };
 
-class JsonValue::Elements : public JsonChildRange<Elements, JsonValue> {
+class JsonValue::Elements : public JsonChildRange<Elements, std::uint32_t, JsonValue> {
  public:
-  JsonValue item(std::size_t index) const { return parent_.at(index); }
+  static JsonValue make_item(const json_detail::Arena* arena, std::uint32_t node) {
+    return JsonValue(arena, node);
+  }
 
  private:
   friend class JsonValue;
   using JsonChildRange::JsonChildRange;
 };
 
-class JsonValue::Members : public JsonChildRange<Members, JsonMember> {
+class JsonValue::Members : public JsonChildRange<Members, json_detail::Member, JsonMember> {
  public:
-  JsonMember item(std::size_t index) const { return parent_.member_at(index); }
+  static JsonMember make_item(const json_detail::Arena* arena, const json_detail::Member& member) {
+    return JsonMember{arena->key(member), JsonValue(arena, member.value)};
+  }
 
  private:
   friend class JsonValue;
   using JsonChildRange::JsonChildRange;
 };
+
+JsonValue::Elements JsonValue::elements() const {
+  if (!is_array()) return Elements(arena_, arena_->elements, 0, 0);
+  return Elements(arena_, arena_->elements, raw().payload, raw().count);
+}
+
+JsonValue::Members JsonValue::members() const {
+  if (!is_object()) return Members(arena_, arena_->members, 0, 0);
+  return Members(arena_, arena_->members, static_cast<std::uint32_t>(raw().payload), raw().count);
+}
 
 // The owner of one parsed document. Move-only; values stay valid across moves.
 class JsonDocument {
