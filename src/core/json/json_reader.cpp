@@ -92,6 +92,7 @@ struct ParseScratch {
     work.members.clear();
     work.elements.clear();
     work.member_order.clear();
+    work.text.clear();
     element_stack.clear();
     member_stack.clear();
     if (!text || text_capacity < text_size) {
@@ -103,9 +104,9 @@ struct ParseScratch {
   void release_if_large() {
     const auto bytes = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
     const std::size_t retained = bytes(work.nodes) + bytes(work.members) + bytes(work.elements) +
-                                 bytes(work.member_order) + text_capacity + bytes(element_stack) +
-                                 bytes(member_stack) + bytes(sorted) + bytes(kept_value) +
-                                 bytes(new_index);
+                                 bytes(work.member_order) + work.text.capacity() + text_capacity +
+                                 bytes(element_stack) + bytes(member_stack) + bytes(sorted) +
+                                 bytes(kept_value) + bytes(new_index);
     if (retained > kRetainedBytes) *this = ParseScratch{};
   }
 };
@@ -139,6 +140,13 @@ class Parser {
     arena->member_order.assign(work_.member_order.begin(), work_.member_order.end());
     arena->text.assign(text_out_, text_used_);
     return arena;
+  }
+
+  // After a successful parse: the document as the scratch's own arena, valid until the next
+  // parse with the same scratch.
+  JsonValue lend_root() {
+    work_.text.assign(text_out_, text_used_);
+    return JsonValue(&work_, 0);
   }
 
   std::size_t error_offset() const { return error_offset_; }
@@ -568,6 +576,56 @@ class Parser {
   std::vector<std::uint32_t>& new_index_ = scratch_.new_index;
 };
 
+// The thread's scratch, and whether read_parsed_json lends its document to a reader now. A parse
+// while it is lent (a reader that parses another text) works in a scratch of its own.
+struct ThreadScratch {
+  ParseScratch scratch;
+  bool lent = false;
+};
+
+ThreadScratch& thread_scratch() {
+  thread_local ThreadScratch own;
+  return own;
+}
+
+// Holds the thread's scratch for one parse, or, while it is lent, a spare one of its own.
+class ScratchHold {
+ public:
+  ScratchHold() : own_(thread_scratch()), held_(!own_.lent) {
+    if (held_) own_.lent = true;
+  }
+  ~ScratchHold() {
+    if (!held_) return;
+    own_.scratch.release_if_large();
+    own_.lent = false;
+  }
+  ScratchHold(const ScratchHold&) = delete;
+  ScratchHold& operator=(const ScratchHold&) = delete;
+
+  ParseScratch& scratch() { return held_ ? own_.scratch : spare_; }
+
+ private:
+  ThreadScratch& own_;
+  bool held_;
+  ParseScratch spare_;
+};
+
+JsonParseFailure failure_of(std::string_view text, const Parser& parser) {
+  return JsonParseFailure{position_of(text, parser.error_offset()),
+                          parser.nests_too_deep_after_failure()};
+}
+
+JsonParseFailure too_long_failure(std::string_view text, std::size_t max_depth) {
+  return JsonParseFailure{JsonErrorPosition{1, 0}, nests_deeper_than(text, 0, max_depth)};
+}
+
+JsonParseResult failed_result(const JsonParseFailure& failure) {
+  JsonParseResult result;
+  result.error = failure.error;
+  result.too_deep = failure.too_deep;
+  return result;
+}
+
 }  // namespace
 
 JsonParseResult parse_json(std::string_view text) {
@@ -576,22 +634,24 @@ JsonParseResult parse_json(std::string_view text) {
 
 JsonParseResult parse_json(std::string_view text, std::size_t max_depth) {
   check(max_depth <= kJsonReaderMaxDepth, "JSON nesting limit above the reader's own");
-  JsonParseResult result;
   if (text.size() > kJsonReaderMaxTextBytes) {
-    result.error = JsonErrorPosition{1, 0};
-    result.too_deep = nests_deeper_than(text, 0, max_depth);
-    return result;
+    return failed_result(too_long_failure(text, max_depth));
   }
-  thread_local ParseScratch scratch;
-  Parser parser(text, scratch, max_depth);
-  if (parser.parse_document()) {
-    result.document.emplace(parser.take_arena());
-  } else {
-    result.error = position_of(text, parser.error_offset());
-    result.too_deep = parser.nests_too_deep_after_failure();
-  }
-  scratch.release_if_large();
+  ScratchHold hold;
+  Parser parser(text, hold.scratch(), max_depth);
+  if (!parser.parse_document()) return failed_result(failure_of(text, parser));
+  JsonParseResult result;
+  result.document.emplace(parser.take_arena());
   return result;
+}
+
+std::optional<JsonParseFailure> read_parsed_json(std::string_view text, JsonRootRead read) {
+  if (text.size() > kJsonReaderMaxTextBytes) return too_long_failure(text, kJsonReaderMaxDepth);
+  ScratchHold hold;
+  Parser parser(text, hold.scratch(), kJsonReaderMaxDepth);
+  if (!parser.parse_document()) return failure_of(text, parser);
+  read(parser.lend_root());
+  return std::nullopt;
 }
 
 }  // namespace brisklume

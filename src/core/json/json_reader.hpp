@@ -40,4 +40,30 @@ JsonParseResult parse_json(std::string_view text);
 // The same under a tighter nesting limit (at most kJsonReaderMaxDepth).
 JsonParseResult parse_json(std::string_view text, std::size_t max_depth);
 
+// A call of read_parsed_json's caller on the document's root: any callable taking a JsonValue,
+// borrowed for the length of the call.
+class JsonRootRead {
+ public:
+  template <class Read>
+  JsonRootRead(Read& read)  // NOLINT: made from the callable at the call
+      : read_(&read),
+        call_([](void* target, JsonValue root) { (*static_cast<Read*>(target))(root); }) {}
+  void operator()(JsonValue root) const { call_(read_, root); }
+
+ private:
+  void* read_;
+  void (*call_)(void*, JsonValue);
+};
+
+struct JsonParseFailure {
+  JsonErrorPosition error;
+  bool too_deep = false;  // as in JsonParseResult
+};
+
+// For a caller that reads a document once and keeps nothing of it: parses `text` as parse_json
+// does and calls `read` with the root while the document still lies in the reader's working
+// storage, which saves making a document of its own. Nothing from the root may outlive the call.
+// A text that does not parse gives the failure parse_json would report, without a call.
+std::optional<JsonParseFailure> read_parsed_json(std::string_view text, JsonRootRead read);
+
 }  // namespace brisklume

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,6 +324,56 @@ TEST(JsonReader, DocumentsOutliveLaterParses) {
   EXPECT_EQ(large.root().size(), 100000u);
   EXPECT_EQ(large.root().at(99999).string_value(), "w99999");
   EXPECT_EQ(small.root().at(0).string_value(), "other");
+}
+
+// A document lent to its reader stays whole while the reader parses other texts (in place and
+// into documents of their own), and the next lend after them reads its own text.
+TEST(JsonReader, LentDocumentsSurviveParsesInsideTheirRead) {
+  const std::string outer = R"({"name":"cape","uv":[16,32.5],"tag":"\u00e9"})";
+  std::string wide = "[";
+  for (int i = 0; i < 20000; ++i) wide += i == 0 ? "\"w0\"" : ",\"w" + std::to_string(i) + "\"";
+  wide += "]";
+  int calls = 0;
+  std::optional<JsonDocument> inner_document;
+  auto read = [&](JsonValue root) {
+    ++calls;
+    auto read_inner = [&](JsonValue inner) {
+      ++calls;
+      EXPECT_EQ(inner.size(), 20000u);
+      EXPECT_EQ(inner.at(19999).string_value(), "w19999");
+    };
+    EXPECT_EQ(read_parsed_json(wide, read_inner), std::nullopt);
+    inner_document = parse_json(R"(["other"])").document;
+    EXPECT_EQ(root.find("name")->string_value(), "cape");
+    EXPECT_EQ(root.find("uv")->at(1).number_value(), 32.5);
+    EXPECT_EQ(root.find("tag")->string_value(), "\xc3\xa9");
+  };
+  EXPECT_EQ(read_parsed_json(outer, read), std::nullopt);
+  EXPECT_EQ(calls, 2);
+  ASSERT_TRUE(inner_document.has_value());
+  EXPECT_EQ(inner_document->root().at(0).string_value(), "other");
+  auto read_next = [&](JsonValue root) {
+    ++calls;
+    EXPECT_EQ(root.at(0).string_value(), "next");
+  };
+  EXPECT_EQ(read_parsed_json(R"(["next"])", read_next), std::nullopt);
+  EXPECT_EQ(calls, 3);
+}
+
+// A text that does not parse is not read, and fails as parse_json fails on it.
+TEST(JsonReader, LentReadsFailAsParsesDo) {
+  const std::string deep = std::string(kJsonReaderMaxDepth + 1, '[') + "1,]";
+  for (const std::string& text : {std::string(), std::string("[1,\n"), std::string("{\"a\" 1}"),
+                                  std::string("\"\\ud800\""), deep}) {
+    bool called = false;
+    auto read = [&called](JsonValue) { called = true; };
+    const std::optional<JsonParseFailure> failure = read_parsed_json(text, read);
+    const JsonParseResult parsed = parse_json(text);
+    ASSERT_TRUE(failure.has_value()) << text;
+    EXPECT_FALSE(called) << text;
+    EXPECT_EQ(failure->error, parsed.error) << text;
+    EXPECT_EQ(failure->too_deep, parsed.too_deep) << text;
+  }
 }
 
 // Repeated keys keep the first position and take the last value, in small objects (pairwise
