@@ -45,7 +45,8 @@ class BoneNameIndex {
     if (bones.size() <= kSearchedBones) return;
     entries_.reserve(bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) {
-      entries_.push_back({fnv1a64(bones[i].name), bones[i].name, static_cast<std::uint32_t>(i)});
+      entries_.push_back(
+          {text_word_hash(bones[i].name), bones[i].name, static_cast<std::uint32_t>(i)});
     }
     std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
       if (a.hash != b.hash) return a.hash < b.hash;
@@ -61,7 +62,7 @@ class BoneNameIndex {
       }
       return std::nullopt;
     }
-    const std::uint64_t hash = fnv1a64(name);
+    const std::uint64_t hash = text_word_hash(name);
     auto after = std::upper_bound(
         entries_.begin(), entries_.end(), std::pair(hash, name),
         [](const std::pair<std::uint64_t, std::string_view>& key, const Entry& entry) {

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,33 @@ TEST(Hash, Fnv1a64MatchesThePublishedVectors) {
   EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
   EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8ULL);
   EXPECT_EQ(fnv1a64("bar", fnv1a64("foo")), fnv1a64("foobar"));
+}
+
+// The word hash reads a text's own bytes and every one of them: the same text hashes alike
+// wherever it lies, and a change of any byte or of the length changes the hash. Each text is
+// copied into a buffer of its exact size, so that a read past either end is caught.
+TEST(Hash, TextWordHashReadsEveryByteOfTheTextOnly) {
+  std::string base;
+  for (int i = 0; i < 40; ++i) base += static_cast<char>('a' + i % 26);
+  const auto hash_alone = [](std::string_view text) {
+    const std::unique_ptr<char[]> copy(new char[text.size()]);
+    std::copy(text.begin(), text.end(), copy.get());
+    return text_word_hash(std::string_view(copy.get(), text.size()));
+  };
+  for (std::size_t length = 0; length <= base.size(); ++length) {
+    const std::string text = base.substr(0, length);
+    const std::uint64_t hash = hash_alone(text);
+    const std::string framed = "<<" + text + ">>";
+    EXPECT_EQ(text_word_hash(std::string_view(framed).substr(2, length)), hash) << length;
+    if (length > 0) {
+      EXPECT_NE(hash_alone(base.substr(0, length - 1)), hash) << length;
+    }
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string changed = text;
+      changed[at] = static_cast<char>(changed[at] ^ 0x20);
+      EXPECT_NE(hash_alone(changed), hash) << length << " at " << at;
+    }
+  }
 }
 
 TEST(FloatText, WritesTheShortestPlainForm) {
@@ -241,14 +271,14 @@ TEST(Ascii, TestsAndLowersAsciiOnly) {
     int hex;
     char lowered;
   } cases[] = {
-      {'/', false, false, false, -1, '/'}, {'0', true, false, false, 0, '0'},
-      {'9', true, false, false, 9, '9'},   {':', false, false, false, -1, ':'},
-      {'@', false, false, false, -1, '@'}, {'A', false, true, false, 10, 'a'},
-      {'F', false, true, false, 15, 'f'},  {'G', false, true, false, -1, 'g'},
-      {'Z', false, true, false, -1, 'z'},  {'[', false, false, false, -1, '['},
-      {'`', false, false, false, -1, '`'}, {'a', false, true, true, 10, 'a'},
-      {'f', false, true, true, 15, 'f'},   {'g', false, true, true, -1, 'g'},
-      {'z', false, true, true, -1, 'z'},   {'{', false, false, false, -1, '{'},
+      {'/', false, false, false, -1, '/'},       {'0', true, false, false, 0, '0'},
+      {'9', true, false, false, 9, '9'},         {':', false, false, false, -1, ':'},
+      {'@', false, false, false, -1, '@'},       {'A', false, true, false, 10, 'a'},
+      {'F', false, true, false, 15, 'f'},        {'G', false, true, false, -1, 'g'},
+      {'Z', false, true, false, -1, 'z'},        {'[', false, false, false, -1, '['},
+      {'`', false, false, false, -1, '`'},       {'a', false, true, true, 10, 'a'},
+      {'f', false, true, true, 15, 'f'},         {'g', false, true, true, -1, 'g'},
+      {'z', false, true, true, -1, 'z'},         {'{', false, false, false, -1, '{'},
       {'\xC3', false, false, false, -1, '\xC3'},  // bytes of UTF-8 sequences stay as they are
       {'\x89', false, false, false, -1, '\x89'},
   };
