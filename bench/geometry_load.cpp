@@ -1,7 +1,8 @@
 // Loading geometry: the largest model fixture and generated models of 1 to 200 KB shaped like
 // the game's (bedrock_geometry.hpp) read and built into models, each beside the JSON read alone
 // of the same bytes in the same run (the load should take at most 1.3 times the read); the
-// built-in player model; and the back-to-front ordering of a 10,000-face closed shell.
+// reader alone on the largest fixture parsed once; the built-in player model; and the
+// back-to-front ordering of a 10,000-face closed shell.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -62,6 +63,18 @@ void BM_ReadAndBuildGeometry(benchmark::State& state) {
   set_bytes(state, text);
 }
 BENCHMARK(BM_ReadAndBuildGeometry);
+
+// The reader and the model build alone, on a document parsed once.
+void BM_ReadParsedGeometry(benchmark::State& state) {
+  const JsonParseResult parsed = parse_json(dragon_text());
+  if (!parsed.document) std::abort();
+  for (auto _ : state) {
+    GeometryParseResult read = read_geometry_document(parsed.document->root());
+    if (read.error) state.SkipWithError("the fixture did not load");
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_ReadParsedGeometry);
 
 void read_json_only(const std::string& text) {
   JsonParseResult parsed = parse_json(text);

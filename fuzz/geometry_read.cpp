@@ -1,8 +1,8 @@
 // Any bytes read as a geometry document and built into models: no crash, and every model keeps
 // the promises its readers rely on (parents before children, finite texture fractions, faces
 // that are drawn have a visible size, channel names bind to bones of that name). A document that
-// is JSON reads the same, bit for bit, from its parsed form and from the compact text written
-// back from it.
+// is JSON reads the same, bit for bit, from its text, from its parsed form and from the compact
+// text written back from it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const JsonParseResult parsed = parse_json(bytes); parsed.document) {
     const std::string compact = compact_json_text(parsed.document->root());
     require(testing::parse_result_fingerprint(parse_geometry(compact)) ==
+            testing::parse_result_fingerprint(result));
+    require(testing::parse_result_fingerprint(read_geometry_document(parsed.document->root())) ==
             testing::parse_result_fingerprint(result));
   }
   const std::variant<GeometryModel, GeometryError> first = parse_baked_geometry(bytes);

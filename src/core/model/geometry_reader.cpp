@@ -138,8 +138,10 @@ void read_numbers(JsonValue value, std::array<float, N>& out) {
   constexpr std::string_view expected =
       N == 3 ? "an array of three numbers" : "an array of two numbers";
   if (!value.is_array()) fail_type(value, expected);
-  if (value.size() != N) fail_length(value.size(), expected);
-  for (std::size_t i = 0; i < N; ++i) out[i] = read_number(value.at(i));
+  const JsonValue::Elements elements = value.elements();
+  if (elements.size() != N) fail_length(elements.size(), expected);
+  auto element = elements.begin();
+  for (std::size_t i = 0; i < N; ++i, ++element) out[i] = read_number(*element);
 }
 
 template <std::size_t N>
@@ -169,13 +171,14 @@ std::optional<T> read_nullable(JsonValue value, Read&& read) {
   return read(value);
 }
 
+// Each element is read in place, into a record made at the end of `out`.
 template <class T, class ReadElement>
-std::vector<T> read_list(JsonValue value, ReadElement&& read_element) {
+void read_list(JsonValue value, ReadElement&& read_element, std::vector<T>& out) {
   if (!value.is_array()) fail_type(value, "a sequence");
-  std::vector<T> out;
-  out.reserve(value.size());
-  for (const JsonValue element : value.elements()) out.push_back(read_element(element));
-  return out;
+  const JsonValue::Elements elements = value.elements();
+  out.clear();
+  out.reserve(elements.size());
+  for (const JsonValue element : elements) read_element(element, out.emplace_back());
 }
 
 constexpr RecordShape<2> kFaceUvShape{
@@ -275,14 +278,14 @@ RawCube read_cube(JsonValue value, ModelCube& cube) {
   return raw;
 }
 
-// Each cube is built as soon as it is read, in place in the bone's list.
-void read_cubes(JsonValue value, bool bone_mirror, std::vector<ModelCube>& cubes) {
+// Each cube is read in place in the bone's list; what it says beyond the model's cube goes to
+// `raw`, one record per cube, for building it once the bone's mirror flag is known.
+void read_cubes(JsonValue value, std::vector<ModelCube>& cubes, std::vector<RawCube>& raw) {
   if (!value.is_array()) fail_type(value, "a sequence");
-  cubes.reserve(value.size());
-  for (const JsonValue element : value.elements()) {
-    ModelCube& cube = cubes.emplace_back();
-    build_cube(cube, read_cube(element, cube), bone_mirror);
-  }
+  const JsonValue::Elements elements = value.elements();
+  cubes.reserve(elements.size());
+  raw.reserve(elements.size());
+  for (const JsonValue element : elements) raw.push_back(read_cube(element, cubes.emplace_back()));
 }
 
 constexpr RecordShape<8> kBoneShape{
@@ -291,22 +294,10 @@ constexpr RecordShape<8> kBoneShape{
     {"name", "parent", "pivot", "rotation", "mirror", "cubes", "locators", "tallowen:spring"},
     0b11000011};
 
-// The bone's mirror flag as far as it can be known before reading the bone in order; a value
-// that is not a boolean fails the bone later, so what is assumed for it here never shows.
-bool peek_bone_mirror(JsonValue bone) {
-  std::optional<JsonValue> mirror;
-  if (bone.is_object()) {
-    mirror = bone.find("mirror");
-  } else if (bone.is_array() && bone.size() > 4) {
-    mirror = bone.at(4);
-  }
-  return mirror && mirror->bool_value().value_or(false);
-}
-
-RawBone read_bone(JsonValue value) {
-  RawBone bone;
+// `raw_cubes` is working storage for the cubes of one bone.
+void read_bone(JsonValue value, RawBone& bone, std::vector<RawCube>& raw_cubes) {
   bool has_name = false;
-  const bool mirror = peek_bone_mirror(value);
+  raw_cubes.clear();
   read_record(value, kBoneShape, [&](std::size_t position, JsonValue field) {
     switch (position) {
       case 0:
@@ -326,7 +317,7 @@ RawBone read_bone(JsonValue value) {
         bone.mirror = read_bool(field);
         break;
       case 5:
-        read_cubes(field, mirror, bone.cubes);
+        read_cubes(field, bone.cubes, raw_cubes);
         break;
       case 6:
         bone.locators = field;
@@ -337,7 +328,10 @@ RawBone read_bone(JsonValue value) {
     }
   });
   if (!has_name) fail("missing field `name`");
-  return bone;
+  // The bone's mirror flag holds for its cubes wherever the record gives it.
+  for (std::size_t i = 0; i < raw_cubes.size(); ++i) {
+    build_cube(bone.cubes[i], raw_cubes[i], bone.mirror);
+  }
 }
 
 constexpr RecordShape<3> kDescriptionShape{"a description",
@@ -364,8 +358,7 @@ constexpr RecordShape<4> kGeometryShape{"a geometry",
                                         {"description", "texturewidth", "textureheight", "bones"},
                                         0b0110};
 
-RawGeometry read_geometry(JsonValue value) {
-  RawGeometry geometry;
+void read_geometry(JsonValue value, RawGeometry& geometry) {
   read_record(value, kGeometryShape, [&](std::size_t position, JsonValue field) {
     switch (position) {
       case 0:
@@ -377,12 +370,15 @@ RawGeometry read_geometry(JsonValue value) {
       case 2:
         geometry.texture_height = read_nullable<float>(field, read_number);
         break;
-      default:
-        geometry.bones = read_list<RawBone>(field, read_bone);
+      default: {
+        std::vector<RawCube> raw_cubes;
+        read_list(
+            field, [&](JsonValue bone, RawBone& out) { read_bone(bone, out, raw_cubes); },
+            geometry.bones);
         break;
+      }
     }
   });
-  return geometry;
 }
 
 GeometryParseResult failure(GeometryError error) {
@@ -406,7 +402,8 @@ GeometryParseResult read_document(JsonValue root) {
   GeometryParseResult result;
   if (const std::optional<JsonValue> list = root.find(kCurrentShapeKey)) {
     // Every geometry is read before any is built, so a bad value anywhere wins over a cycle.
-    std::vector<RawGeometry> raws = read_list<RawGeometry>(*list, read_geometry);
+    std::vector<RawGeometry> raws;
+    read_list(*list, read_geometry, raws);
     for (RawGeometry& raw : raws) {
       if (!build_into(result, std::move(raw))) return result;
     }
@@ -416,7 +413,8 @@ GeometryParseResult read_document(JsonValue root) {
   for (const JsonMember member : root.members()) {
     if (!member.key.starts_with(kLegacyKeyPrefix)) continue;
     found = true;
-    RawGeometry raw = read_geometry(member.value);
+    RawGeometry raw;
+    read_geometry(member.value, raw);
     raw.description.identifier = member.key;
     if (!build_into(result, std::move(raw))) return result;
   }
@@ -427,12 +425,15 @@ GeometryParseResult read_document(JsonValue root) {
 }  // namespace
 
 GeometryParseResult parse_geometry(std::string_view bytes) {
-  const JsonParseResult parsed = parse_json(bytes);
-  if (!parsed.document) {
-    return failure(json_geometry_error("invalid JSON at line " + std::to_string(parsed.error.line) +
-                                       " column " + std::to_string(parsed.error.column)));
+  // The models own their texts, so the document is read where the parse left it.
+  GeometryParseResult result;
+  auto read = [&result](JsonValue root) { result = read_geometry_document(root); };
+  if (const std::optional<JsonParseFailure> failed = read_parsed_json(bytes, read)) {
+    return failure(json_geometry_error("invalid JSON at line " +
+                                       std::to_string(failed->error.line) + " column " +
+                                       std::to_string(failed->error.column)));
   }
-  return read_geometry_document(parsed.document->root());
+  return result;
 }
 
 GeometryParseResult read_geometry_document(JsonValue root) {

@@ -2,8 +2,8 @@
 // The records read from a geometry document before model building. They hold the document's
 // values as read (numbers rounded to float, z not yet negated); texts and the locator and spring
 // values are views into the document, which must outlive the raw geometry. A bone's cubes need
-// nothing from other bones, so they are read straight into model cubes and built as soon as
-// they are read (build_cube).
+// nothing from other bones, so they are read straight into model cubes and built (build_cube)
+// as soon as their bone's record has been read.
 #include <array>
 #include <optional>
 #include <string_view>
