@@ -113,6 +113,9 @@ struct ChannelKeys {
   std::size_t numeric_end = 0;
   // Every pre and post value is constants: sampling runs no Molang.
   bool all_constant = false;
+  // Constants only, every time a number and every segment linear: sampling reads the times and
+  // values alone, never the forms.
+  bool linear = false;
   // One keyframe whose pre and post values are the same constants: the channel is values[0] at
   // every time.
   bool unchanging = false;

@@ -205,13 +205,34 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
   return true;
 }
 
+// A linear channel at t: the first key's pre value up to its time (and at a time that is not a
+// number), the last key's post value from its time on, a linear mix in between.
+[[gnu::always_inline]] inline Vec3 sample_linear_keys(const ChannelKeys& keys, float t) {
+  const float* const times = keys.times.data();
+  const std::size_t count = keys.times.size();
+  if (!(t > times[0])) return keys.values[0];
+  // Key 0 is before t: the search starts after it.
+  const std::size_t j =
+      static_cast<std::size_t>(std::upper_bound(times + 1, times + count, t) - times);
+  if (j == count) return keys.values[2 * count - 1];
+  const float from = times[j - 1];
+  const float span = times[j] - from;
+  return lerp(keys.values[2 * j - 1], keys.values[2 * j], span > 0.0f ? (t - from) / span : 0.0f);
+}
+
 // The same, taking the shortcuts the layout notes.
-bool sample_channel(const ChannelKeys& keys, std::span<const Keyframe> keyframes, float t,
-                    MolangEvalState& state, Vec3& out) {
+[[gnu::always_inline]] inline bool sample_channel(const ChannelKeys& keys, const BoneChannels& bone,
+                                                  BoneChannel channel, float t,
+                                                  MolangEvalState& state, Vec3& out) {
+  if (keys.linear) {
+    out = sample_linear_keys(keys, t);
+    return true;
+  }
   if (keys.unchanging) {
     out = keys.values[0];
     return true;
   }
+  const std::span<const Keyframe> keyframes = bone.channel(channel);
   return keys.all_constant ? sample_keys<true>(keys, keyframes, t, state, out)
                            : sample_keys<false>(keys, keyframes, t, state, out);
 }
@@ -230,6 +251,23 @@ void fold(PoseAccumulator& pose, BoneChannel channel, const Vec3& v, float weigh
       }
       break;
   }
+}
+
+// One bone's channel folded into its pose, unless it has no keys or failed before; counts a
+// failure into `failures` and marks it in `failed`.
+template <BoneChannel kChannel>
+[[gnu::always_inline]] inline void sample_into_pose(
+    const BoneChannels& bone, std::size_t i, const BoneSampling& sampling, MolangEvalState& state,
+    FailedChannelBits& failed, std::uint64_t& failures, PoseAccumulator& pose) {
+  const ChannelKeys& keys = bone.keys[static_cast<std::size_t>(kChannel)];
+  if (keys.empty() || (!failed.words.empty() && failed.is_set(i, kChannel))) return;
+  Vec3 v;
+  if (!sample_channel(keys, bone, kChannel, sampling.time, state, v)) {
+    failed.set(i, kChannel);
+    ++failures;
+    return;
+  }
+  fold(pose, kChannel, v, sampling.weight);
 }
 
 // One delay as a run gives it: 0 when the run aborts.
@@ -269,25 +307,15 @@ std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::fill(poses.begin(), poses.end(), PoseAccumulator{});
   std::uint64_t failures = 0;
-  const bool tracks_failures = !failed.words.empty();
   const std::size_t count = std::min(sampling.bones.size(), sampling.bone_map.size());
   for (std::size_t i = 0; i < count; ++i) {
     const std::optional<std::uint32_t> pose_index = sampling.bone_map[i];
     if (!pose_index || *pose_index >= poses.size()) continue;
     PoseAccumulator& pose = poses[*pose_index];
-    for (std::size_t c = 0; c < kBoneChannelCount; ++c) {
-      const auto channel = static_cast<BoneChannel>(c);
-      const BoneChannels& bone = sampling.bones[i];
-      const ChannelKeys& keys = bone.keys[c];
-      if (keys.empty() || (tracks_failures && failed.is_set(i, channel))) continue;
-      Vec3 v;
-      if (!sample_channel(keys, bone.channel(channel), sampling.time, state, v)) {
-        failed.set(i, channel);
-        ++failures;
-        continue;
-      }
-      fold(pose, channel, v, sampling.weight);
-    }
+    const BoneChannels& bone = sampling.bones[i];
+    sample_into_pose<BoneChannel::kRotation>(bone, i, sampling, state, failed, failures, pose);
+    sample_into_pose<BoneChannel::kPosition>(bone, i, sampling, state, failed, failures, pose);
+    sample_into_pose<BoneChannel::kScale>(bone, i, sampling, state, failed, failures, pose);
   }
   return failures;
 }

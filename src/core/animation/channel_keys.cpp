@@ -38,6 +38,11 @@ ChannelKeys lay_out_channel_keys(std::span<const Keyframe> keyframes) {
   while (end > begin && std::isnan(keys.times[end - 1])) --end;
   keys.numeric_begin = begin;
   keys.numeric_end = end;
+  // The last key's mode shapes no segment.
+  keys.linear =
+      keys.all_constant && begin == 0 && end == keys.times.size() &&
+      std::all_of(keys.forms.begin(), keys.forms.end() - (keys.forms.empty() ? 0 : 1),
+                  [](const KeyForm& form) { return form.lerp_mode == LerpMode::kLinear; });
   keys.unchanging = keyframes.size() == 1 && keyframes[0].pre.constants &&
                     keyframes[0].post.constants &&
                     same_bits(*keyframes[0].pre.constants, *keyframes[0].post.constants);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -324,6 +325,36 @@ TEST(AnimationSampling, ShortcutsMatchTheLongWay) {
       const std::optional<std::array<float, 3>> slow = evaluate_keyframe_value(plain, site.state);
       EXPECT_EQ(fast, slow) << key.key_text << " with " << steps << " steps";
       EXPECT_EQ(fast_left, site.state.shared_steps_left) << key.key_text << " with " << steps;
+    }
+  }
+}
+
+// A linear channel is sampled from its times and values alone; with the note cleared it takes the
+// general way. Both must give the same bits at keys, between them, at twin keys and at odd times.
+TEST(AnimationSampling, LinearChannelsMatchTheGeneralWay) {
+  Site site;
+  Animation animation = read_one(R"({"bones": {"b": {
+      "rotation": {"-0.5": [1, -2, 3], "0": {"pre": [4, 5, 6], "post": [-0.0, 7, 8]},
+                   "0.25": [9, 9, 9], "0.25000": {"pre": [1, 1, 1], "post": [2, 3, 4]},
+                   "1": [1e30, -1e30, 0.1]},
+      "position": {"-inf": [1, 2, 3], "0.5": [4, 5, 6], "inf": [7, 8, 9]},
+      "scale": {"0.75": {"pre": [0, 0, 0], "post": [-0.0, 2, 3]}}}}})",
+                                 site.names);
+  ASSERT_EQ(animation.bones.size(), 1u);
+  for (const ChannelKeys& keys : animation.bones[0].keys) ASSERT_TRUE(keys.linear);
+  Animation general = animation;
+  for (ChannelKeys& keys : general.bones[0].keys) keys.linear = false;
+  const std::optional<std::uint32_t> map[] = {0};
+  for (const float t : {-kInf, -1.0f, -0.5f, -0.25f, -0.0f, 0.0f, 0.1f, 0.25f, 0.3f, 0.5f, 0.75f,
+                        0.99f, 1.0f, 2.0f, kInf, kNaN}) {
+    for (const float weight : {1.0f, 0.4f}) {
+      PoseAccumulator fast;
+      PoseAccumulator slow;
+      EXPECT_EQ(sample_bone_channels({animation.bones, map, t, weight}, site.state, {}, {&fast, 1}),
+                0u);
+      EXPECT_EQ(sample_bone_channels({general.bones, map, t, weight}, site.state, {}, {&slow, 1}),
+                0u);
+      EXPECT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << "at " << t << " weight " << weight;
     }
   }
 }

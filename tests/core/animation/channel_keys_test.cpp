@@ -81,6 +81,34 @@ TEST(ChannelKeys, ShortcutsAndTheKeysTheSearchVisits) {
   EXPECT_TRUE(lay_out_channel_keys({}).empty());
 }
 
+// Only a channel of constants at number times whose segments all interpolate linearly may skip
+// the forms; the last key starts no segment, so its mode does not count.
+TEST(ChannelKeys, WhichChannelsAreLinear) {
+  const struct {
+    const char* json;
+    bool linear;
+  } cases[] = {
+      {"[1, 2, 3]", true},
+      {R"({"0": 1, "1": {"pre": 2, "post": 3}, "2": 4})", true},
+      {R"({"0": 1, "1": {"post": 2, "lerp_mode": "step"}})", true},
+      {R"({"0": 1, "1": {"post": 2, "lerp_mode": "catmullrom"}})", true},
+      {R"({"0": {"post": 1, "lerp_mode": "step"}, "1": 2})", false},
+      {R"({"0": {"post": 1, "lerp_mode": "catmullrom"}, "1": 2})", false},
+      {R"({"0": {"post": 1, "lerp_mode": "bezier"}, "1": 2})", false},
+      {R"({"0": 1, "1": {"post": 2, "lerp_mode": "step"}, "2": 3})", false},
+      {R"({"0": 1, "1": [1, "q.a", 1]})", false},
+      {R"({"0": {"pre": "q.a", "post": 1}, "1": 2})", false},
+      {R"({"nan": 1, "0": 2})", false},
+      {R"({"0": 2, "-nan": 1})", false},
+      {R"({"-inf": 1, "0": 2, "inf": 3})", true},
+  };
+  for (const auto& c : cases) {
+    MolangNames names;
+    const ChannelKeys keys = lay_out_channel_keys(channel_ok(c.json, names));
+    EXPECT_EQ(keys.linear, c.linear) << c.json;
+  }
+}
+
 TEST(ChannelKeys, TheReaderLaysOutEveryChannelItReads) {
   MolangNames names;
   const Animation animation = testing::read_one(
