@@ -306,6 +306,11 @@ std::optional<std::array<float, 3>> evaluate_keyframe_value(const KeyframeValue&
 std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::fill(poses.begin(), poses.end(), PoseAccumulator{});
+  return add_bone_channels(sampling, state, failed, poses);
+}
+
+std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
+                                FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::uint64_t failures = 0;
   const std::size_t count = std::min(sampling.bones.size(), sampling.bone_map.size());
   for (std::size_t i = 0; i < count; ++i) {

@@ -89,6 +89,11 @@ struct BoneSampling {
 std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses);
 
+// The same without the reset: each channel goes straight into the poses as they are, so a pose
+// that two bones drive takes their values one after the other rather than as one sum.
+std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
+                                FailedChannelBits failed, std::span<PoseAccumulator> poses);
+
 // The X, Y and Z of one keyframe value, each in a fresh run (2000 steps, no host); none when a
 // run aborted.
 std::optional<std::array<float, 3>> evaluate_keyframe_value(const KeyframeValue& value,

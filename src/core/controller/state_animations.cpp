@@ -62,22 +62,49 @@ FailedChannelBits failed_bits_of(const TickFrame& frame, std::size_t animation) 
   return {frame.record.failed_words, frame.target.failed_bases[animation]};
 }
 
-// Samples the animation into the sampling list of each bone target and folds it into the lists
-// that `target` writes.
+// Whether no two bones of the map drive one of the `count` poses (only up to 64 poses are
+// checked; more count as shared).
+bool drives_each_pose_once(BoneMap map, std::size_t count) {
+  constexpr std::size_t kCheckedPoses = 64;
+  if (count > kCheckedPoses) return false;
+  std::uint64_t driven = 0;
+  for (const std::optional<std::uint32_t>& index : map) {
+    if (!index || *index >= count) continue;
+    const std::uint64_t bit = std::uint64_t{1} << *index;
+    if ((driven & bit) != 0) return false;
+    driven |= bit;
+  }
+  return true;
+}
+
+// Samples the animation into one bone target's lists that `target` writes. The applied lists
+// start at the identity and only ever take sums and products, so none holds -0: adding a
+// channel's value straight in then gives the same bits as sampling it into a reset pose and
+// folding that, as long as no two bones share a pose (whose values the sampled pose sums
+// first). Shared poses take the long way through the sampling list.
+void sample_into_target(const TickFrame& frame, BoneSampling sampling, FailedChannelBits failed,
+                        TargetPoses& poses, StateApplyTarget target) {
+  std::vector<PoseAccumulator>& applied = applied_poses(poses, target);
+  if (drives_each_pose_once(sampling.bone_map, applied.size())) {
+    add_bone_channels(sampling, frame.eval, failed, applied);
+    return;
+  }
+  sample_bone_channels(sampling, frame.eval, failed, poses.sampled);
+  fold_poses(applied, poses.sampled);
+}
+
+// Samples the animation into each bone target and folds it into the lists that `target` writes.
 void sample_into(const TickFrame& frame, const MeasuredAnimation& measured, float time,
                  float weight, StateApplyTarget target) {
   const std::span<const BoneChannels> bones = measured.animation.bones;
   const std::size_t index = measured.index;
-  TargetPoses& first = frame.scratch.first;
   const FailedChannelBits failed = failed_bits_of(frame, index);
-  sample_bone_channels({bones, bone_map_of(frame.target.bone_maps, index), time, weight},
-                       frame.eval, failed, first.sampled);
-  fold_poses(applied_poses(first, target), first.sampled);
+  sample_into_target(frame, {bones, bone_map_of(frame.target.bone_maps, index), time, weight},
+                     failed, frame.scratch.first, target);
   if (frame.second_poses.empty()) return;
-  TargetPoses& second = frame.scratch.second;
-  sample_bone_channels({bones, bone_map_of(frame.target.second_bone_maps, index), time, weight},
-                       frame.eval, failed, second.sampled);
-  fold_poses(applied_poses(second, target), second.sampled);
+  sample_into_target(frame,
+                     {bones, bone_map_of(frame.target.second_bone_maps, index), time, weight},
+                     failed, frame.scratch.second, target);
 }
 
 // The window that covers what the animation played up to now. With an own clock it starts where

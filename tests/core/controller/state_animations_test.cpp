@@ -1,5 +1,6 @@
 #include "controller/state_animations.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,23 @@ TEST(ApplyStateAnimations, AHoldAnimationThatHadFinishedShowsItsLastPoseOnReentr
   EXPECT_NEAR(rotation_x(h), 90.0f, kDegrees) << "the last pose from the first frame";
   EXPECT_EQ(h.variable("any"), 1.0) << "finished at once";
   EXPECT_EQ(h.variable("all"), 1.0);
+}
+
+// Two bones of one animation that drive one pose sum their values before the pose takes them:
+// 1 + (1e8 - 1e8) stays 1, where adding them one after the other would lose the 1 in 1e8.
+TEST(ApplyStateAnimations, BonesSharingAPoseAddUpBeforeThePoseTakesThem) {
+  TickHarness h(animations_json(R"(
+      "one": {"loop": true, "bones": {"body": {"rotation": [1, 0, 0]}}},
+      "pair": {"loop": true, "bones": {"left": {"rotation": [100000000, 0, 0]},
+                                       "right": {"rotation": [-100000000, 0, 0]}}})"),
+                controller(R"("a": {"animations": ["one", "pair"]})"));
+  const std::optional<std::uint32_t> onto_body[] = {0, 0};
+  for (std::size_t a = 0; a < h.asset.animations.size(); ++a) {
+    if (h.asset.animations[a].bones.size() == 2) h.bone_maps.at(a) = onto_body;
+  }
+  h.target.bone_maps = h.bone_maps;
+  h.tick(0.0f, {.restart = true});
+  EXPECT_EQ(rotation_x(h), 1.0f);
 }
 
 TEST(ApplyControllerStates, HoldsThePreviousPoseWhenAskedToAfterACut) {
