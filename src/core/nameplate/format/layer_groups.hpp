@@ -1,0 +1,19 @@
+#pragma once
+// The manifest's "groups": each accepted group appended to the context's groups, with its id
+// beside it in the context's group ids, and its parent resolved once every group is known.
+//
+//   load_layer_files(context);            // entries classified
+//   read_layer_groups(context, manifest);
+//   read_layer_file(context);
+//
+// Every problem is an error issue and reading goes on: a rejected group is left out (later
+// groups take lower positions), a rejected member or parent is left out of its group. A parent
+// chain that comes back to a group loses that group's parent, so no cycle is kept.
+#include "json/json_value.hpp"
+#include "nameplate/format/load_context.hpp"
+
+namespace brisklume {
+
+void read_layer_groups(NameplateLoadContext& context, JsonValue manifest);
+
+}  // namespace brisklume
