@@ -9,10 +9,15 @@
 // Every problem is an error issue and reading goes on: a rejected group is left out (later
 // groups take lower positions), a rejected member or parent is left out of its group. A parent
 // chain that comes back to a group loses that group's parent, so no cycle is kept.
+#include <cstddef>
+
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context.hpp"
 
 namespace brisklume {
+
+// A parent is stored in a byte: a group past this position cannot be one.
+inline constexpr std::size_t kMaxParentGroup = 255;
 
 void read_layer_groups(NameplateLoadContext& context, JsonValue manifest);
 
