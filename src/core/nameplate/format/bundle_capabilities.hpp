@@ -6,34 +6,18 @@
 //   check_required_capabilities(context);
 //
 // A capability missing from "requires" is an excused error: it never refuses the bundle.
-#include <array>
 #include <span>
-#include <string_view>
 
+#include "container/known_capabilities.hpp"
 #include "nameplate/format/load_context.hpp"
 #include "nameplate/format/nameplate_animations.hpp"
 #include "nameplate/format/nameplate_variant.hpp"
 
 namespace brisklume {
 
-// Every capability a nameplate bundle may hold, in the order its list is kept in.
-inline constexpr std::array<std::string_view, 15> kNameplateCapabilities = {
-    "nameplate",
-    "nameplate_materials",
-    "nameplate_flags",
-    "nameplate_particles",
-    "nameplate_paths",
-    "nameplate_letters",
-    "nameplate_owned_text",
-    "nameplate_reactions",
-    "nameplate_one_shots",
-    "nameplate_schedules",
-    "nameplate_palette_animation",
-    "nameplate_masks",
-    "nameplate_body_art",
-    "reactions",
-    "palettes",
-};
+// Every capability a nameplate bundle may hold, in the order its list is kept in: the names
+// this library offers by default are exactly these.
+inline constexpr const auto& kNameplateCapabilities = kKnownCapabilities;
 
 // Adds the capabilities the built layers, the animations and the variants use to the context's
 // list, then orders the list as kNameplateCapabilities does.
