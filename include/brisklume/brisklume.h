@@ -422,6 +422,23 @@ BRISKLUME_API int32_t renderer_pose(BrisklumeRenderer* renderer, float time) BRI
 BRISKLUME_API int32_t renderer_pose_f64(BrisklumeRenderer* renderer,
                                         double time) BRISKLUME_NOEXCEPT;
 
+/* ---- Meshes and output buffers ----
+ * Each build leaves its result in buffers the renderer owns. A getter returns a pointer to
+ * element 0 (never null; nothing may be read through it when the buffer is empty) that stays
+ * valid, with the data behind it unchanged, until the next call that rebuilds that buffer or
+ * frees the renderer. A build that catches an internal fault returns -1, stores no message (one
+ * line goes to the standard error stream) and may leave part of its result. */
+
+/* The static mesh: the pose at the last frame's time (the clock does not move) baked into quads
+ * of four vertices, rebuilt on every call. Space 1 gives blocks (x / 16, -y / 16 + 1.5, -z / 16),
+ * any other value model pixels. Per vertex: position and normal (3 floats each; the normal is
+ * the face's turned by the bone matrix and made unit length, not corrected for uneven scale),
+ * uv (2 floats, on the slot's current sheet frame) and a glow byte (the bone's glow level, 0
+ * without one); nothing is culled or lit. Per slot with quads, in slot order, a run of 4 words:
+ * slot, first quad, quad count, 1 for a built-in model. Returns the number of quads. */
+BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
+                                          int32_t space) BRISKLUME_NOEXCEPT;
+
 /* ---- How slots animate ----
  * Each frame animates every slot for every wearer drawn. A slot whose asset has animation
  * controllers animates only while it has a play (a clip the host plays on it, a pet's role, or

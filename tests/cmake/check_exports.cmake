@@ -109,6 +109,9 @@ list(APPEND required
   Java_org_corvinel_brisklume_Renderer_nEventWearer
   Java_org_corvinel_brisklume_Renderer_nActorWearer
   Java_org_corvinel_brisklume_Renderer_nPairSeed)
+# The mesh builds and their output buffers.
+list(APPEND required
+  renderer_build_mesh Java_org_corvinel_brisklume_Renderer_nBuildMesh)
 set(missing "")
 foreach(name IN LISTS required)
   if(NOT symbols MATCHES "(^|\n)[0-9a-fA-F]+ T ${name}(\n|$)")

@@ -72,11 +72,14 @@ ModelVec3 rotate_about_pivot(const Affine& rotation, const ModelVec3& pivot,
   return {turned[0] + pivot[0], turned[1] + pivot[1], turned[2] + pivot[2]};
 }
 
+ModelVec3 unit_or_zero(const ModelVec3& v) {
+  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (length == 0.0f) return v;
+  return {v[0] / length, v[1] / length, v[2] / length};
+}
+
 ModelVec3 rotated_normal(const Affine& rotation, const ModelVec3& normal) {
-  const ModelVec3 n = transform_direction(rotation, normal);
-  const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (length == 0.0f) return n;
-  return {n[0] / length, n[1] / length, n[2] / length};
+  return unit_or_zero(transform_direction(rotation, normal));
 }
 
 FaceUvSpan face_uv_span(const FaceUv& face, float texture_width, float texture_height,
@@ -84,6 +87,15 @@ FaceUvSpan face_uv_span(const FaceUv& face, float texture_width, float texture_h
   return {uv_fraction(face.u, texture_width), uv_fraction(face.u + face.width, texture_width),
           uv_fraction(face.v, texture_height) / frames,
           uv_fraction(face.v + face.height, texture_height) / frames};
+}
+
+FaceUvSpan face_uv_span(const FaceUv& face, float texture_width, float texture_height, float frames,
+                        std::uint32_t frame) {
+  FaceUvSpan span = face_uv_span(face, texture_width, texture_height, 1.0f);
+  const auto k = static_cast<float>(frame);
+  span.va = (span.va + k) / frames;
+  span.vb = (span.vb + k) / frames;
+  return span;
 }
 
 std::array<ModelVec2, kQuadCorners> face_corner_uvs(const FaceUvSpan& span) {

@@ -16,6 +16,7 @@
 // second corner and its v edge along the face's top (the up face's north edge, the down face's
 // south edge).
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "model/geometry_model.hpp"
@@ -56,6 +57,9 @@ std::optional<Affine> cube_rotation(const ModelCube& cube);
 ModelVec3 rotate_about_pivot(const Affine& rotation, const ModelVec3& pivot,
                              const ModelVec3& point);
 
+// v divided by its length, unless the length is exactly 0.
+ModelVec3 unit_or_zero(const ModelVec3& v);
+
 // R·normal divided by its length, unless the length is 0.
 ModelVec3 rotated_normal(const Affine& rotation, const ModelVec3& normal);
 
@@ -70,6 +74,10 @@ struct FaceUvSpan {
 
 FaceUvSpan face_uv_span(const FaceUv& face, float texture_width, float texture_height,
                         float frames);
+
+// The same rectangle on sheet frame `frame`: v is (v / height + frame) / frames.
+FaceUvSpan face_uv_span(const FaceUv& face, float texture_width, float texture_height, float frames,
+                        std::uint32_t frame);
 
 // The uvs of the face's corners, in the order of cube_face_corners.
 std::array<ModelVec2, kQuadCorners> face_corner_uvs(const FaceUvSpan& span);

@@ -30,6 +30,7 @@
 #include "scene/rig_cache.hpp"
 #include "scene/scene_settings.hpp"
 #include "scene/skin_mesh.hpp"
+#include "scene/static_mesh.hpp"
 #include "wearer/record_store.hpp"
 #include "wearer/wearer_index.hpp"
 
@@ -191,6 +192,8 @@ struct Scene {
   MolangScope effect_molang;  // scratch of the particles' Molang evaluations
   // The skinned mesh of the visible slots and the frame's bone transforms for it.
   SkinMesh skin;
+  // The pose of the visible slots baked into quads, rebuilt by every static mesh build.
+  StaticMesh mesh;
   std::string error_text;  // the message of the last failed call on this renderer
   // The Java natives' output floats, reused from call to call; grown only to the length of an
   // array the host passed.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pose_test_support.hpp"
+#include "mesh_test_support.hpp"
 #include "scene/install.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_slots.hpp"
@@ -13,36 +13,10 @@
 namespace brisklume {
 namespace {
 
-using test::BoneSpec;
-using test::model_of;
-
-ModelCube full_cube(const ModelVec3& origin, const ModelVec3& size) {
-  ModelCube cube;
-  cube.origin = origin;
-  cube.size = size;
-  for (FaceUv& face : cube.faces) face = {1, 0, 0, 1, 1};
-  return cube;
-}
-
-// A cube with only its south face.
-ModelCube one_face(const FaceUv& south = {1, 0, 0, 1, 1}) {
-  ModelCube cube = full_cube({0, 0, 0}, {1, 1, 1});
-  for (FaceUv& face : cube.faces) face.present = 0;
-  cube.faces[0] = south;
-  return cube;
-}
-
-GeometryModel model_with(std::vector<std::vector<ModelCube>> bones) {
-  std::vector<BoneSpec> specs;
-  for (std::size_t b = 0; b < bones.size(); ++b) specs.emplace_back("b" + std::to_string(b));
-  GeometryModel model = model_of(specs);
-  for (std::size_t b = 0; b < bones.size(); ++b) model.bones[b].cubes = std::move(bones[b]);
-  return model;
-}
-
-ModelVec3 vertex(const std::vector<float>& list, std::size_t v) {
-  return {list.at(3 * v), list.at(3 * v + 1), list.at(3 * v + 2)};
-}
+using test::full_cube;
+using test::model_with;
+using test::one_face;
+using test::vertex;
 
 TEST(BuildSkinMesh, TurnsEveryPresentFaceIntoFourTaggedVertices) {
   Scene scene;

@@ -119,4 +119,6 @@ final class Renderer {
   static native long nActorWearer(long seed, int kind);
 
   static native long nPairSeed(long a, long b, long c);
+
+  static native int nBuildMesh(long handle, int space);
 }
