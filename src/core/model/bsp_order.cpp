@@ -38,14 +38,6 @@ Side classify(const BspBuffers& buffers, const BspPolygon& polygon, const Plane&
   return static_cast<Side>(side);
 }
 
-List take_list(BspBuffers& buffers) {
-  if (buffers.free_lists.empty()) return List();
-  List list = std::move(buffers.free_lists.back());
-  buffers.free_lists.pop_back();
-  list.clear();
-  return list;
-}
-
 void recycle(BspBuffers& buffers, List&& list) {
   list.clear();
   buffers.free_lists.push_back(std::move(list));
@@ -127,7 +119,7 @@ void sort_by_tag(BspBuffers& buffers, List& coplanar) {
     keys.push_back(std::uint64_t{tag_of(coplanar[i])} << 32 | list_index(i));
   }
   std::sort(keys.begin(), keys.end());
-  List ordered = take_list(buffers);
+  List ordered = take_bsp_list(buffers);
   for (const std::uint64_t key : keys) ordered.push_back(coplanar[key & 0xFFFFFFFFu]);
   std::swap(ordered, coplanar);
   recycle(buffers, std::move(ordered));
@@ -158,9 +150,9 @@ void order_list(BspBuffers& buffers, BspTask&& task, List& out) {
       ++task.begin;
       continue;
     }
-    List coplanar = take_list(buffers);
-    List front = take_list(buffers);
-    List back = take_list(buffers);
+    List coplanar = take_bsp_list(buffers);
+    List front = take_bsp_list(buffers);
+    List back = take_bsp_list(buffers);
     coplanar.push_back(splitter_index);
     for (std::size_t i = task.begin + 1; i < list.size(); ++i) {
       const std::uint32_t index = list[i];
@@ -232,6 +224,14 @@ std::optional<float> depth_cut(float smallest, float largest) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> take_bsp_list(BspBuffers& buffers) {
+  if (buffers.free_lists.empty()) return List();
+  List list = std::move(buffers.free_lists.back());
+  buffers.free_lists.pop_back();
+  list.clear();
+  return list;
+}
 
 void build_bsp(BspBuffers& buffers, std::vector<std::uint32_t>&& list,
                std::vector<std::uint32_t>& out) {

@@ -78,6 +78,9 @@ inline constexpr std::uint64_t kBspMaxClassifications = std::uint64_t{1} << 30;
 // Depth cuts of one polygon. Depths above 0.1 and within the float range need at most 2,047.
 inline constexpr std::size_t kBspMaxDepthCuts = 4096;
 
+// An empty list, with the storage of one from the free lists when there is one.
+std::vector<std::uint32_t> take_bsp_list(BspBuffers& buffers);
+
 // Appends every polygon of `list`, or the pieces it is split into, to `out` in drawing order.
 // The list's storage goes back to the free lists.
 void build_bsp(BspBuffers& buffers, std::vector<std::uint32_t>&& list,

@@ -27,6 +27,7 @@
 #include "scene/asset_slot.hpp"
 #include "scene/host_registrations.hpp"
 #include "scene/part_deltas.hpp"
+#include "scene/posed_mesh.hpp"
 #include "scene/rig_cache.hpp"
 #include "scene/scene_settings.hpp"
 #include "scene/skin_mesh.hpp"
@@ -194,6 +195,8 @@ struct Scene {
   SkinMesh skin;
   // The pose of the visible slots baked into quads, rebuilt by every static mesh build.
   StaticMesh mesh;
+  // The picture of the visible slots through an orbiting camera, rebuilt by every posed build.
+  PosedMesh posed;
   std::string error_text;  // the message of the last failed call on this renderer
   // The Java natives' output floats, reused from call to call; grown only to the length of an
   // array the host passed.
