@@ -42,6 +42,11 @@ std::string owned_outputs(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string_view> motion_text(std::optional<JsonValue> text_object) {
+  const std::optional<JsonValue> motion = text_object ? text_object->find("motion") : std::nullopt;
+  return motion ? motion->string_value() : std::nullopt;
+}
+
 std::optional<std::uint32_t> read_letter_program(NameplateLoadContext& context,
                                                  std::optional<std::string_view> text,
                                                  TextMode mode, const IssueLocation& location) {

@@ -12,10 +12,14 @@
 #include <string_view>
 
 #include "issues/issue_location.hpp"
+#include "json/json_value.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
 #include "nameplate/format/text_style.hpp"
 
 namespace brisklume {
+
+// The text of member "motion" of a "text" object, or none when it is absent or no text.
+std::optional<std::string_view> motion_text(std::optional<JsonValue> text_object);
 
 // None for no text, a blank text or the vanilla mode (nothing reported); else the index of the
 // compiled program, or none after its compile issues at `location`.

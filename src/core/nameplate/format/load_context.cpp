@@ -14,4 +14,12 @@ void raise_excused(NameplateLoadContext& context, Issue issue) {
   push_issue(context.report(), std::move(issue));
 }
 
+bool has_unexcused_errors(const NameplateLoadContext& context) {
+  std::uint64_t errors = 0;
+  for (const Issue& issue : context.reader.container.report.issues()) {
+    if (issue.level == Severity::error && issue.code != IssueCode::unknown_key) ++errors;
+  }
+  return errors > context.excused_errors;
+}
+
 }  // namespace brisklume

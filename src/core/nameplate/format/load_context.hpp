@@ -78,4 +78,8 @@ NameplateLoadContext new_nameplate_context(ManifestContainer& container);
 // excused error is recorded any other way.
 void raise_excused(NameplateLoadContext& context, Issue issue);
 
+// True when the report holds more errors, unknown keys aside, than the excused ones: the bundle
+// cannot be built. The caller of the manifest reader asks the same after it.
+bool has_unexcused_errors(const NameplateLoadContext& context);
+
 }  // namespace brisklume

@@ -214,12 +214,6 @@ std::vector<double> read_params(NameplateLoadContext& context, const VariantInpu
   return values;
 }
 
-// The text of member "motion" of `object`, or none when it is absent or no text.
-std::optional<std::string_view> motion_text(std::optional<JsonValue> object) {
-  const std::optional<JsonValue> motion = object ? object->find("motion") : std::nullopt;
-  return motion ? motion->string_value() : std::nullopt;
-}
-
 // Only for a variant whose "text" has "motion" or "mode": the program the variant's motion text
 // and mode call for, or the bundle's when neither differs from the bundle's own.
 void read_variant_letter_program(NameplateLoadContext& context, JsonValue text,
