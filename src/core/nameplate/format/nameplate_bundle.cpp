@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "nameplate/nameplate_limits.hpp"
 #include "util/hash.hpp"
 
 namespace brisklume {
@@ -20,18 +19,6 @@ constexpr std::uint32_t kMaterialLayerWords = 69;
 constexpr std::uint32_t kToneGroupWords = 64;
 // A material layer whose material never lowered still takes its bare command.
 constexpr std::uint32_t kFailedMaterialWords = 25;
-
-// Floats one one-shot with burst keys needs, and one reaction.
-constexpr std::uint64_t kOneShotBurstFloats = 2;
-constexpr std::uint64_t kReactionBurstFloats = 9;
-// Floats per animation with a speed channel, and the equip one-shot's memory.
-constexpr std::uint64_t kBoundFloats = 2;
-constexpr std::uint64_t kEquipFloats = 1;
-
-template <class Question>
-bool any_track(const NameplateAnimation& animation, Question question) {
-  return std::any_of(animation.tracks.begin(), animation.tracks.end(), question);
-}
 
 }  // namespace
 
@@ -61,26 +48,6 @@ std::uint32_t nameplate_max_out_words(std::span<const std::optional<NameplateLay
   }
   words += kWordsPerEntry * static_cast<std::uint32_t>(slots.size());
   return words + kTailOutWords;
-}
-
-WearerRecordCounts nameplate_record_counts(const NameplateAnimations& animations,
-                                           std::size_t variable_count, std::size_t layer_entries) {
-  WearerRecordCounts counts;
-  counts.variables = variable_count;
-  counts.one_shots = std::min<std::uint64_t>(animations.one_shots.size(), nameplate_one_shots);
-  counts.flag_bits = layer_entries;
-  for (const NameplateReaction& reaction : animations.reactions) {
-    if (any_track(reaction.animation, has_keyframes)) counts.time_slots += kReactionBurstFloats;
-    if (any_track(reaction.animation, has_binding)) counts.value_slots += kBoundFloats;
-  }
-  bool equip = false;
-  for (const NameplateOneShot& one_shot : animations.one_shots) {
-    if (any_track(one_shot.animation, has_keyframes)) counts.time_slots += kOneShotBurstFloats;
-    if (any_track(one_shot.animation, has_binding)) counts.value_slots += kBoundFloats;
-    equip = equip || one_shot.trigger == OneShotTrigger::equip;
-  }
-  if (equip) counts.value_slots += kEquipFloats;
-  return counts;
 }
 
 std::vector<std::int32_t> sorted_breakpoints(std::vector<std::int32_t> thresholds) {

@@ -79,11 +79,6 @@ std::uint32_t material_layer_words(const std::optional<NameplateLayer>& slot,
 std::uint32_t nameplate_max_out_words(std::span<const std::optional<NameplateLayer>> slots,
                                       std::span<const std::optional<MaterialGraph>> materials);
 
-// The counts the per-wearer record of a bundle is planned from. At most nameplate_one_shots
-// one-shots are counted: a wearer keeps no more at once, a later one evicting an earlier one.
-WearerRecordCounts nameplate_record_counts(const NameplateAnimations& animations,
-                                           std::size_t variable_count, std::size_t layer_entries);
-
 // The width thresholds sorted ascending as signed 32-bit values, repeats removed.
 std::vector<std::int32_t> sorted_breakpoints(std::vector<std::int32_t> thresholds);
 

@@ -12,10 +12,13 @@
 #include "json/json_members.hpp"
 #include "nameplate/format/animations_reader.hpp"
 #include "nameplate/format/badge_style.hpp"
+#include "nameplate/format/closing_checks.hpp"
 #include "nameplate/format/field_readers.hpp"
 #include "nameplate/format/flag_reader.hpp"
 #include "nameplate/format/layer_entries.hpp"
 #include "nameplate/format/layer_files.hpp"
+#include "nameplate/format/layer_groups.hpp"
+#include "nameplate/format/layer_masks.hpp"
 #include "nameplate/format/letter_program.hpp"
 #include "nameplate/format/load_context.hpp"
 #include "nameplate/format/manifest_params.hpp"
@@ -155,8 +158,9 @@ bool every_slot_built(const NameplateLoadContext& context) {
 std::shared_ptr<const NameplateBundle> assemble(NameplateLoadContext& context,
                                                 const VariantBase& base,
                                                 std::vector<NameplateVariant> variants,
-                                                NameplateAnimations animations, PlatePhase phase,
-                                                std::uint32_t max_out_words) {
+                                                NameplateAnimations animations,
+                                                const WearerRecordCounts& record_counts,
+                                                PlatePhase phase, std::uint32_t max_out_words) {
   auto bundle = std::make_shared<NameplateBundle>();
   bundle->id = context.reader.id;
   bundle->params = std::exchange(context.params, {});
@@ -180,8 +184,7 @@ std::shared_ptr<const NameplateBundle> assemble(NameplateLoadContext& context,
   context.textures = {};
   bundle->text = base.text;
   bundle->badge = base.badge;
-  bundle->record_counts = nameplate_record_counts(
-      animations, context.names().count(MolangNameTable::kVariables), context.layer_entries.size());
+  bundle->record_counts = record_counts;
   bundle->animations = std::move(animations);
   bundle->expression_names = std::exchange(context.reader.names, MolangNames{});
   bundle->expression_programs = std::exchange(context.programs, {});
@@ -211,9 +214,9 @@ std::shared_ptr<const NameplateBundle> read_nameplate_manifest(NameplateLoadCont
 
   read_layer_entries(context, manifest);
   load_layer_files(context);
-  // TODO(groups): the manifest's "groups" are read here, before the layer files are built.
+  read_layer_groups(context, manifest);
   read_layer_file(context);
-  // TODO(groups): the masks and clips of the layer entries are set here.
+  read_layer_masks(context, manifest);
   read_flags_file(context, manifest);
   context.owned_text = owned_text_in_use(manifest);
 
@@ -239,12 +242,12 @@ std::shared_ptr<const NameplateBundle> read_nameplate_manifest(NameplateLoadCont
       read_letter_program(context, motion, base.text.mode, child_location(text_at, "motion"));
   check_letter_program_runs(context, motion, base.text.mode);
   std::vector<NameplateVariant> variants = read_variants(context, manifest, location, base);
-  // TODO(groups): the closing checks run here: colorway tones, capabilities, required
-  // capabilities and the wearer record.
+  const WearerRecordCounts record_counts = run_closing_checks(context, animations, variants);
 
   const std::uint32_t max_out_words = nameplate_max_out_words(context.layers, context.materials);
   if (has_unexcused_errors(context) || !every_slot_built(context)) return nullptr;
-  return assemble(context, base, std::move(variants), std::move(animations), phase, max_out_words);
+  return assemble(context, base, std::move(variants), std::move(animations), record_counts, phase,
+                  max_out_words);
 }
 
 }  // namespace brisklume

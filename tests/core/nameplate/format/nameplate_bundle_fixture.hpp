@@ -20,7 +20,7 @@ inline const std::string kOneSlotPalettes = R"({"slots":[{"id":"primary","ramp":
 // with `files` (name, contents) beside it.
 inline std::vector<std::uint8_t> nameplate_zip(
     const std::string& members, const std::vector<std::pair<std::string, std::string>>& files) {
-  std::string manifest = R"({"format":1,"kind":"nameplate","id":"plate")";
+  std::string manifest = R"({"format":1,"kind":"nameplate","id":"plate","requires":["nameplate"])";
   if (!members.empty()) manifest += "," + members;
   ZipArchiveSpec spec{.entries = {{.name = "manifest.json", .data = manifest + "}"}}};
   for (const auto& [name, data] : files) spec.entries.push_back({.name = name, .data = data});
