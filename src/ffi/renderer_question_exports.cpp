@@ -20,6 +20,7 @@
 #include "java_conversions.hpp"
 #include "java_handle.hpp"
 #include "renderer_handle.hpp"
+#include "scene/part_deltas.hpp"
 #include "scene/pose_math.hpp"
 #include "text_args.hpp"
 #include "util/saturate.hpp"
@@ -29,8 +30,7 @@ using namespace brisklume::ffi;
 
 namespace {
 
-// Position x, minus position y, position z (model pixels), rotation x, y, z (radians), scale.
-constexpr std::size_t kBoneDeltaFloats = 9;
+constexpr std::size_t kBoneDeltaFloats = kPartPoseFloats;
 using BoneDelta = std::array<float, kBoneDeltaFloats>;
 
 // The current pose of the first bone named `bone` in the slot's part model.
@@ -46,16 +46,7 @@ std::optional<BoneDelta> bone_delta(const Scene& scene, std::uint32_t slot_numbe
   if (named == bones.end()) return std::nullopt;
   const std::size_t index = static_cast<std::size_t>(named - bones.begin());
   if (index >= slot.poses.size()) return std::nullopt;
-  const PoseAccumulator& pose = slot.poses[index];
-  return BoneDelta{pose.position[0],
-                   -pose.position[1],
-                   pose.position[2],
-                   pose.rotation[0] * kDegreesToRadiansF,
-                   pose.rotation[1] * kDegreesToRadiansF,
-                   pose.rotation[2] * kDegreesToRadiansF,
-                   pose.scale[0],
-                   pose.scale[1],
-                   pose.scale[2]};
+  return host_bone_pose(slot.poses[index]);
 }
 
 struct ControllerStateView {

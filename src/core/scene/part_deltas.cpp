@@ -116,7 +116,8 @@ void pose_part(Scene& scene, const EmoteParts& emote, std::size_t part) {
   scene.part_deltas[part] = delta_of(pose, input.pose, emote.weight);
 }
 
-// The player slot's emote, when it is one with a part model and an emote entry.
+}  // namespace
+
 const AssetSlot* player_emote(const Scene& scene) {
   if (!scene.player_slot || *scene.player_slot >= scene.slots.size()) return nullptr;
   const AssetSlot& slot = scene.slots[*scene.player_slot];
@@ -127,7 +128,17 @@ const AssetSlot* player_emote(const Scene& scene) {
   return &slot;
 }
 
-}  // namespace
+std::array<float, kPartPoseFloats> host_bone_pose(const PoseAccumulator& pose) {
+  return {pose.position[0],
+          -pose.position[1],
+          pose.position[2],
+          pose.rotation[0] * kDegreesToRadiansF,
+          pose.rotation[1] * kDegreesToRadiansF,
+          pose.rotation[2] * kDegreesToRadiansF,
+          pose.scale[0],
+          pose.scale[1],
+          pose.scale[2]};
+}
 
 PoseFloats decompose_pose(const Affine& m) {
   PoseFloats pose{m[3], m[7], m[11], 0, 0, 0, 0, 0, 0};

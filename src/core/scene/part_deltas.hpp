@@ -36,4 +36,14 @@ std::array<float, kPartPoseFloats> decompose_pose(const Affine& m);
 
 void write_part_deltas(Scene& scene);
 
+struct AssetSlot;
+
+// The player slot while it holds an emote with a part model and an emote entry, whose part
+// deltas write_part_deltas fills; null otherwise.
+const AssetSlot* player_emote(const Scene& scene);
+
+// A bone's pose as the host reads it: position x, minus position y, position z (model pixels),
+// rotation x, y, z (the degrees made radians in single precision) and scale x, y, z.
+std::array<float, kPartPoseFloats> host_bone_pose(const PoseAccumulator& pose);
+
 }  // namespace brisklume

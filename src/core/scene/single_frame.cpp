@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::size_t kAffineFloats = std::tuple_size_v<Affine>;
 
-void set_query_values(Scene& scene, std::span<const float> values) {
-  const std::size_t count = std::min(values.size(), scene.host_queries.size());
-  for (std::size_t i = 0; i < count; ++i) scene.host_queries[i].value = values[i];
-}
-
 float sheet_offset(const Scene& scene, std::uint32_t slot_index) {
   if (slot_index >= scene.slots.size()) return 0.0f;
   const AssetSlot& slot = scene.slots[slot_index];
@@ -47,6 +42,11 @@ void set_game_parts(Scene& scene, std::span<const float> floats) {
     apply_game_part_input(scene, i,
                           floats.subspan(i * kGamePartInputFloats).first<kGamePartInputFloats>());
   }
+}
+
+void set_query_values(Scene& scene, std::span<const float> values) {
+  const std::size_t count = std::min(values.size(), scene.host_queries.size());
+  for (std::size_t i = 0; i < count; ++i) scene.host_queries[i].value = values[i];
 }
 
 void write_bone_output(const Scene& scene, const Affine& output, std::span<float> bones,

@@ -32,6 +32,10 @@ Affine output_transform(std::uint32_t space);
 // transform, pivot and last input.
 void set_game_parts(Scene& scene, std::span<const float> floats);
 
+// Value i goes to registered host query slot i while both last; slots beyond the values keep
+// theirs.
+void set_query_values(Scene& scene, std::span<const float> values);
+
 // Fills `bones` with output·matrix for every bone matrix of every visible installed slot, in
 // slot and bone order, while whole 12-float blocks fit; and `offsets` with the sheet offset of
 // each skin run that fits: the fraction of the texture height at which the run's slot's current
