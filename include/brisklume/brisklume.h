@@ -439,6 +439,102 @@ BRISKLUME_API int32_t renderer_pose_f64(BrisklumeRenderer* renderer,
 BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
                                           int32_t space) BRISKLUME_NOEXCEPT;
 
+/* ---- Frames ----
+ * Every argument is checked before anything changes: a call refused with -1 leaves the clock,
+ * the wearers' state and the frame's events as they were. Arrays are a pointer and a count; a
+ * null pointer with a count of 0 is an empty array, with a count above 0 it is refused with
+ * "{name} is null with a length of {count}". Output space 1 places every bone and locator
+ * matrix in blocks at the host's player origin (x / 16, -y / 16 + 1.5, -z / 16); any other value
+ * leaves model pixels. Matrices are 12 floats, 3x4 row by row. */
+
+/* The frame of the host's own player: `part_count` game parts of 12 floats each (rest pivot,
+ * position, rotation in radians, scale, in registration order) and `query_count` values of the
+ * registered host queries. Returns the skin bone count B; the bone transforms (12 B floats) and
+ * the sheet offsets (one per skin run) are then in the renderer's buffers. -1 for a null array
+ * ("parts" counts 12 floats per part) or when the core failed; unlike the other functions a
+ * caught fault gives -1 here and leaves the error text as it was. renderer_frame takes the time
+ * as a 32-bit float. */
+BRISKLUME_API int32_t renderer_frame(BrisklumeRenderer* renderer, float time, const float* parts,
+                                     uint32_t part_count, const float* queries,
+                                     uint32_t query_count, uint32_t space) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t renderer_frame_f64(BrisklumeRenderer* renderer, double time,
+                                         const float* parts, uint32_t part_count,
+                                         const float* queries, uint32_t query_count,
+                                         uint32_t space) BRISKLUME_NOEXCEPT;
+
+/* Wearer records. The input record of one wearer, in floats (P parts, Q queries, V variables):
+ *   0            12 P  game parts, as for renderer_frame
+ *   12 P         Q     host query values, in registration order
+ *   12 P + Q     23    the owner-query values, in their index order
+ *   + 23         1     signal bits: a positive finite value, truncated; anything else is 0
+ *   + 24         1     motion level: below 0.5 is 0, else rounded, at most 2
+ *   + 25         12    root transform (shaped records with root 1; otherwise the identity)
+ *   next         V     host variable values, by host variable id
+ *   next         2     play (play 1): clip id (negative or not finite: no play), age in seconds
+ *   next         5     role (role 1): index 0 to 65535 (else no role), x, y, z, yaw in degrees
+ *   next         1     hold (hold 1): on from 0.5
+ * The output record (B skin bones, R skin runs, L registered locators):
+ *   0            12 B  bone transforms
+ *   12 B         R     sheet offsets
+ *   12 B + R     12 L  shaped: one transform per locator (zeros for one naming nothing drawn)
+ *   next         1     shaped, colorway 1: the palette override of the first slot with one, or -1
+ *   next         10 P  shaped, part_deltas 1: per game part the position difference, rotation
+ *                      difference (radians), scale ratio and weight; 0,0,0, 0,0,0, 1,1,1, 0
+ *                      when nothing moved it
+ *   next         1     shaped, play 1: the emote's play value
+ * Shaped records with rig 2 (actor) have their bones and locators placed by the wearer's root.
+ *
+ * The sections describe a shaped record, 8 or 9 ints: parts, queries, root (0/1), variables,
+ * play (0/1), role (0/1), colorway (0/1), part_deltas (0/1), hold (0/1, 0 when absent). A bad
+ * section gives "sections hold {} ints, not 9", "section {name} is {}, not a count" or
+ * "section {name} is {}, not 0 or 1".
+ *
+ * The 9 input layout words: 0 position of the owner values (12 P + Q), 1 of the signal bits,
+ * 2 of the motion level, 3 of the root, 4 of the variables, 5 of the play floats, 6 of the role
+ * floats, 7 the input stride, 8 the position of the hold float.
+ * The 12 output layout words: 0 B, 1 R, 2 L, 3 the colorway flag, 4 the part deltas per record
+ * (P with part_deltas 1, else 0), 5 position of the sheet offsets, 6 of the locators, 7 of the
+ * colorway, 8 of the part deltas, 9 the output stride, 10 the play flag, 11 position of the play
+ * float. Every word stops at 2147483647. */
+
+/* One frame of `count` wearers with plain records of `parts` game parts and `queries` values:
+ * the clock advances once, then each wearer is animated with its own state (kept per wearer id)
+ * and its record written. Returns B; -1 for a null array ("wearers", "input", "out"), "input
+ * holds {} floats, the wearers need {}" or "out holds {} floats, the frame needs {}"; -2 with
+ * "the core failed on this frame". Floats past the records are not touched. */
+BRISKLUME_API int32_t renderer_frame_wearers(BrisklumeRenderer* renderer, double time,
+                                             const uint64_t* wearers, uint32_t count,
+                                             const float* input, uint32_t input_len, uint32_t parts,
+                                             uint32_t queries, uint32_t space, float* out,
+                                             uint32_t out_len) BRISKLUME_NOEXCEPT;
+/* The same with shaped records. Checks the sections, then wearers, input and out. */
+BRISKLUME_API int32_t renderer_frame_wearers_shaped(BrisklumeRenderer* renderer, double time,
+                                                    const uint64_t* wearers, uint32_t count,
+                                                    const int32_t* sections, uint32_t section_count,
+                                                    const float* input, uint32_t input_len,
+                                                    uint32_t space, float* out,
+                                                    uint32_t out_len) BRISKLUME_NOEXCEPT;
+/* Writes the first min(out_len, 9) input layout words and returns the input stride. Needs no
+ * renderer; errors go to cosmetic_error with -1. */
+BRISKLUME_API int32_t cosmetic_input_layout(const int32_t* sections, uint32_t section_count,
+                                            int32_t* out, uint32_t out_len) BRISKLUME_NOEXCEPT;
+/* Brings the skin up to date, writes the first min(out_len, 12) output layout words and returns
+ * the output stride; -2 with "the core failed building the skin". */
+BRISKLUME_API int32_t renderer_output_layout(BrisklumeRenderer* renderer, const int32_t* sections,
+                                             uint32_t section_count, int32_t* out,
+                                             uint32_t out_len) BRISKLUME_NOEXCEPT;
+/* The plain input stride, queries + 12 parts + 25, wrapping in 32 bits like the host's own
+ * arithmetic (each frame checks its input length itself). */
+BRISKLUME_API uint32_t renderer_wearer_input_stride(uint32_t parts,
+                                                    uint32_t queries) BRISKLUME_NOEXCEPT;
+/* The plain output stride 12 B + R, after bringing the skin up to date; -2 with "the core failed
+ * building the skin". */
+BRISKLUME_API int32_t renderer_wearer_output_stride(BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+/* The bytes and the number of the per-wearer rows the renderer keeps (a wearer with state in
+ * three slots counts three times). */
+BRISKLUME_API uint64_t renderer_wearer_bytes(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint64_t renderer_wearer_count(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+
 /* ---- How slots animate ----
  * Each frame animates every slot for every wearer drawn. A slot whose asset has animation
  * controllers animates only while it has a play (a clip the host plays on it, a pet's role, or

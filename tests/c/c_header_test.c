@@ -2,6 +2,7 @@
  * functions the way a C host would. */
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "brisklume/brisklume.h"
@@ -312,6 +313,34 @@ static void renderer_controls(void) {
              BRISKLUME_STATUS_BAD_ARGUMENT,
          "the player has no controllers");
   expect(!renderer_is_animating(renderer), "nothing animates");
+
+  const int32_t sections[9] = {1, 0, 0, 0, 1, 0, 1, 1, 0};
+  int32_t words[12];
+  const int32_t in_stride = cosmetic_input_layout(sections, 9, words, 9);
+  expect(in_stride == 39 && words[7] == 39 && words[5] == 37 &&
+             renderer_wearer_input_stride(1, 0) == 37,
+         "the input layout of one game part and a play");
+  const int32_t out_stride = renderer_output_layout(renderer, sections, 9, words, 12);
+  expect(out_stride > 0 && words[9] == out_stride, "the output layout");
+  const uint64_t wearers[2] = {7, 8};
+  float input[2 * 39] = {0};
+  float* out = calloc(2 * (size_t)out_stride, sizeof(float));
+  expect(out != NULL, "room for two records");
+  expect(renderer_frame_wearers_shaped(renderer, 3.0, wearers, 2, sections, 9, input, 2 * 39, 1,
+                                       out, 2 * (uint32_t)out_stride) >= 0,
+         "a shaped frame of two wearers");
+  expect(renderer_frame_wearers(renderer, 4.0, wearers, 2, input, 2 * 25 - 1, 0, 0, 1, out, 0) ==
+                 BRISKLUME_STATUS_BAD_ARGUMENT &&
+             error_is(renderer, "input holds 49 floats, the wearers need 50"),
+         "a short input is refused");
+  expect(
+      renderer_frame(renderer, 5.0f, NULL, 0, NULL, 0, 1) >= 0 &&
+          renderer_frame_f64(renderer, 6.0, NULL, 1, NULL, 0, 1) == BRISKLUME_STATUS_BAD_ARGUMENT &&
+          error_is(renderer, "parts is null with a length of 12"),
+      "single frames");
+  expect(renderer_wearer_output_stride(renderer) >= 0, "the plain output stride");
+  expect(renderer_wearer_bytes(renderer) >= renderer_wearer_count(renderer), "wearer rows");
+  free(out);
   renderer_free(renderer);
 }
 
