@@ -14,8 +14,8 @@
 
 namespace brisklume::testing {
 
-// The bundle of the archive the spec builds, parsed with the capabilities as the host's loader
-// parses it; none when it does not load without remarks.
+// The bundle of the archive built from the given entries, parsed with the capabilities as the
+// host's loader parses it; none when it does not load without remarks.
 inline SharedCosmeticBundle loaded_bundle(const ZipArchiveSpec& spec,
                                           std::span<const std::string> capabilities) {
   const std::vector<std::uint8_t> archive = build_zip(spec);
