@@ -142,11 +142,18 @@ std::optional<WearerRowView> update_wearer_signals(WearerRecordStore& store, Wea
   SignalBlock& block = view->row->signals;
   const SignalOverrides* overrides = store.overrides.find(wearer);
   SignalValues values = effective_values(host, overrides);
+  // The channels are compared before the combat channel is set and that channel's bit is put in
+  // on its own: comparing them after would read the values back in wide loads that wait for the
+  // one-float store to land.
+  std::uint32_t changed = changed_channels(values, block);
   const CombatState combat = update_combat(block, values, events, now, overrides);
   values[kChannelIsInCombat] = combat.value;
+  constexpr std::uint32_t kCombatBit = kChannelBits[kChannelIsInCombat];
+  const bool combat_differs = combat.value != block[kSignalValuesStart + kChannelIsInCombat];
+  changed =
+      (changed & ~kCombatBit) | (kCombatBit & (0u - static_cast<std::uint32_t>(combat_differs)));
   // Few on/off channels change in a frame: walk their bits.
-  for (std::uint32_t changed = changed_channels(values, block) & kOnOffBits; changed != 0;
-       changed &= changed - 1) {
+  for (changed &= kOnOffBits; changed != 0; changed &= changed - 1) {
     const auto c = static_cast<std::size_t>(std::countr_zero(changed));
     block[signal_edge_slot(c)] = c == kChannelIsInCombat ? combat.edge_time : now;
   }
