@@ -294,9 +294,12 @@ constexpr RecordShape<8> kBoneShape{
     {"name", "parent", "pivot", "rotation", "mirror", "cubes", "locators", "tallowen:spring"},
     0b11000011};
 
-// `raw_cubes` is working storage for the cubes of one bone.
-void read_bone(JsonValue value, RawBone& bone, std::vector<RawCube>& raw_cubes) {
+// The record goes straight into the model's bone, but for its links. `raw_cubes` is working
+// storage for the cubes of one bone.
+void read_bone(JsonValue value, ModelBone& bone, RawBoneLinks& links,
+               std::vector<RawCube>& raw_cubes) {
   bool has_name = false;
+  bool mirror = false;
   raw_cubes.clear();
   read_record(value, kBoneShape, [&](std::size_t position, JsonValue field) {
     switch (position) {
@@ -305,7 +308,7 @@ void read_bone(JsonValue value, RawBone& bone, std::vector<RawCube>& raw_cubes) 
         has_name = true;
         break;
       case 1:
-        bone.parent = read_nullable<std::string_view>(field, read_string);
+        links.parent = read_nullable<std::string_view>(field, read_string);
         break;
       case 2:
         read_numbers(field, bone.pivot);
@@ -314,23 +317,36 @@ void read_bone(JsonValue value, RawBone& bone, std::vector<RawCube>& raw_cubes) 
         read_numbers(field, bone.rotation);
         break;
       case 4:
-        bone.mirror = read_bool(field);
+        mirror = read_bool(field);
         break;
       case 5:
         read_cubes(field, bone.cubes, raw_cubes);
         break;
       case 6:
-        bone.locators = field;
+        links.locators = field;
         break;
       default:
-        bone.spring = field;
+        links.spring = field;
         break;
     }
   });
   if (!has_name) fail("missing field `name`");
   // The bone's mirror flag holds for its cubes wherever the record gives it.
-  for (std::size_t i = 0; i < raw_cubes.size(); ++i) {
-    build_cube(bone.cubes[i], raw_cubes[i], bone.mirror);
+  for (std::size_t i = 0; i < raw_cubes.size(); ++i)
+    build_cube(bone.cubes[i], raw_cubes[i], mirror);
+}
+
+// The bones into `geometry`'s bones and links, one of each per record.
+void read_bones(JsonValue value, RawGeometry& geometry) {
+  if (!value.is_array()) fail_type(value, "a sequence");
+  const JsonValue::Elements elements = value.elements();
+  geometry.bones.clear();
+  geometry.links.clear();
+  geometry.bones.reserve(elements.size());
+  geometry.links.reserve(elements.size());
+  std::vector<RawCube> raw_cubes;
+  for (const JsonValue element : elements) {
+    read_bone(element, geometry.bones.emplace_back(), geometry.links.emplace_back(), raw_cubes);
   }
 }
 
@@ -370,13 +386,9 @@ void read_geometry(JsonValue value, RawGeometry& geometry) {
       case 2:
         geometry.texture_height = read_nullable<float>(field, read_number);
         break;
-      default: {
-        std::vector<RawCube> raw_cubes;
-        read_list(
-            field, [&](JsonValue bone, RawBone& out) { read_bone(bone, out, raw_cubes); },
-            geometry.bones);
+      default:
+        read_bones(field, geometry);
         break;
-      }
     }
   });
 }

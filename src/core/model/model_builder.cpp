@@ -41,7 +41,7 @@ constexpr SpringRange kSpringRanges[] = {
 // few bones is searched from its last bone back instead, which costs less than the sort.
 class BoneNameIndex {
  public:
-  explicit BoneNameIndex(const std::vector<RawBone>& bones) : bones_(bones) {
+  explicit BoneNameIndex(const std::vector<ModelBone>& bones) : bones_(bones) {
     if (bones.size() <= kSearchedBones) return;
     entries_.reserve(bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) {
@@ -83,7 +83,7 @@ class BoneNameIndex {
     std::string_view name;
     std::uint32_t index;
   };
-  const std::vector<RawBone>& bones_;
+  const std::vector<ModelBone>& bones_;
   std::vector<Entry> entries_;
 };
 
@@ -368,16 +368,28 @@ SpringSettings read_spring_settings(std::optional<JsonValue> spring, const Model
   return settings;
 }
 
+namespace {
+
+bool is_identity(std::span<const std::uint32_t> order) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] != i) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
                                                        std::vector<ModelIssue>& issues) {
   const std::size_t count = raw.bones.size();
   check(count < kNoParent, "too many bones");
+  check(raw.links.size() == count, "bone links do not match the bones");
   BoneOrderScratch scratch(count);
   {
     const BoneNameIndex names(raw.bones);
     for (std::size_t i = 0; i < count; ++i) {
       const std::optional<std::uint32_t> parent =
-          raw.bones[i].parent ? names.last_named(*raw.bones[i].parent) : std::nullopt;
+          raw.links[i].parent ? names.last_named(*raw.links[i].parent) : std::nullopt;
       scratch.parent_of[i] = parent.value_or(kNoParent);
     }
   }
@@ -385,7 +397,7 @@ std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
   if (std::find(scratch.pass.begin(), scratch.pass.end(), 0u) != scratch.pass.end()) {
     std::vector<std::string> unplaced;
     for (std::size_t i = 0; i < count; ++i) {
-      if (scratch.pass[i] == 0) unplaced.emplace_back(raw.bones[i].name);
+      if (scratch.pass[i] == 0) unplaced.push_back(std::move(raw.bones[i].name));
     }
     return cyclic_bones_error(std::move(unplaced));
   }
@@ -395,25 +407,31 @@ std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
   model.identifier = raw.description.identifier;
   model.texture_width = raw.texture_width.value_or(raw.description.texture_width);
   model.texture_height = raw.texture_height.value_or(raw.description.texture_height);
-  model.bones.reserve(count);
-  for (const std::uint32_t index : scratch.order) {
-    RawBone& source = raw.bones[index];
-    ModelBone& bone = model.bones.emplace_back();
+  // Most documents list every parent before its children: their bones are already in order.
+  if (is_identity(scratch.order)) {
+    model.bones = std::move(raw.bones);
+  } else {
+    model.bones.reserve(count);
+    for (const std::uint32_t index : scratch.order) {
+      model.bones.push_back(std::move(raw.bones[index]));
+    }
+  }
+  for (std::size_t position = 0; position < count; ++position) {
+    const std::uint32_t index = scratch.order[position];
+    const RawBoneLinks& links = raw.links[index];
+    ModelBone& bone = model.bones[position];
     if (scratch.parent_of[index] != kNoParent) {
       bone.parent = scratch.build_position[scratch.parent_of[index]];
-    } else if (source.parent) {
-      bone.parent_name = std::string(*source.parent);
+    } else if (links.parent) {
+      bone.parent_name = std::string(*links.parent);
     }
-    bone.name = source.name;
-    bone.cubes = std::move(source.cubes);
-    if (source.locators && source.locators->is_object()) {
-      bone.locators = read_locators(*source.locators,
+    if (links.locators && links.locators->is_object()) {
+      bone.locators = read_locators(*links.locators,
                                     ModelPath{model.identifier, bone.name, "locators"}, issues);
     }
-    bone.spring = read_spring_settings(source.spring,
+    bone.spring = read_spring_settings(links.spring,
                                        ModelPath{model.identifier, bone.name, kSpringKey}, issues);
-    bone.pivot = negate_z(source.pivot);
-    bone.rotation = source.rotation;
+    bone.pivot = negate_z(bone.pivot);
   }
   check_duplicate_locators(model, model.identifier, issues);
   return model;

@@ -1,9 +1,9 @@
 #pragma once
 // The records read from a geometry document before model building. They hold the document's
-// values as read (numbers rounded to float, z not yet negated); texts and the locator and spring
-// values are views into the document, which must outlive the raw geometry. A bone's cubes need
-// nothing from other bones, so they are read straight into model cubes and built (build_cube)
-// as soon as their bone's record has been read.
+// values as read (numbers rounded to float, z not yet negated); the parent names and the locator
+// and spring values are views into the document, which must outlive the raw geometry. A bone's
+// cubes need nothing from other bones, so they are read straight into model cubes and built
+// (build_cube) as soon as their bone's record has been read.
 #include <array>
 #include <optional>
 #include <string_view>
@@ -31,22 +31,23 @@ struct RawCube {
   std::optional<ModelVec2> box_uv;  // set for a box UV
 };
 
-struct RawBone {
-  std::string_view name;
+// What a bone record says beyond the model's bone: its links to the rest of the model and the
+// values that are checked only when the model is built.
+struct RawBoneLinks {
   std::optional<std::string_view> parent;
-  ModelVec3 pivot{};
-  ModelVec3 rotation{};
-  bool mirror = false;
-  std::vector<ModelCube> cubes;       // built, in document order
   std::optional<JsonValue> locators;  // absent, or the value as written (null included)
   std::optional<JsonValue> spring;    // "tallowen:spring", likewise
 };
 
+// Bones are read straight into model bones, in document order: the name, the cubes (built) and
+// the pivot and rotation as written (z not yet negated). Building orders them, links parents and
+// reads each bone's locators and spring from `links`, which holds one entry per bone.
 struct RawGeometry {
   RawDescription description;
   std::optional<float> texture_width;  // legacy "texturewidth"; wins over the description's
   std::optional<float> texture_height;
-  std::vector<RawBone> bones;
+  std::vector<ModelBone> bones;
+  std::vector<RawBoneLinks> links;
 };
 
 }  // namespace brisklume
