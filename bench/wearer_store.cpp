@@ -3,8 +3,8 @@
 // which finds (or creates) the row, refreshes and rebases it and folds the signals in. The
 // counters give the time per row and the allocations per steady frame, which must be 0. The
 // reference beside it is the bare floor of the same work: one std::unordered_map lookup per row
-// and a copy of the 23 signal values; the last benchmark runs both in turns. The crowd is walked in
-// the same order every frame, as a host walks its player list, and once in shuffled orders.
+// and a copy of the 23 signal values; the last two benchmarks run both in turns. The crowd is
+// walked in the same order every frame, as a host walks its player list, and in shuffled orders.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -91,6 +91,13 @@ std::vector<std::vector<std::uint32_t>> shuffled_orders() {
   return orders;
 }
 
+// The one walk of a crowd in a steady order.
+std::vector<std::vector<std::uint32_t>> steady_order() {
+  std::vector<std::uint32_t> order(kWearers);
+  for (std::uint32_t w = 0; w < kWearers; ++w) order[w] = w;
+  return {order};
+}
+
 // The crowd's frames in a store: each advances the clock and updates every wearer in every table,
 // in the same order every frame unless shuffled.
 class StoreFrames {
@@ -120,12 +127,6 @@ class StoreFrames {
   }
 
  private:
-  static std::vector<std::vector<std::uint32_t>> steady_order() {
-    std::vector<std::uint32_t> order(kWearers);
-    for (std::uint32_t w = 0; w < kWearers; ++w) order[w] = w;
-    return {order};
-  }
-
   std::vector<std::uint64_t> ids_;
   std::vector<std::vector<std::uint32_t>> orders_;
   WearerRecordStore store_;
@@ -137,15 +138,17 @@ class StoreFrames {
 // signal values.
 class ReferenceFrames {
  public:
-  ReferenceFrames() : ids_(wearer_ids(false)) {
+  explicit ReferenceFrames(bool shuffled = false)
+      : ids_(wearer_ids(false)), orders_(shuffled ? shuffled_orders() : steady_order()) {
     for (auto& map : maps_) {
       for (std::uint64_t id : ids_) map[id] = {};
     }
   }
 
   void run() {
+    const std::vector<std::uint32_t>& order = orders_[frame_ % orders_.size()];
     for (auto& map : maps_) {
-      for (std::size_t w = 0; w < ids_.size(); ++w) {
+      for (const std::uint32_t w : order) {
         auto& slot = map.find(ids_[w])->second;
         slot = frame_signals(w, frame_);
         benchmark::DoNotOptimize(slot);
@@ -156,6 +159,7 @@ class ReferenceFrames {
 
  private:
   std::vector<std::uint64_t> ids_;
+  std::vector<std::vector<std::uint32_t>> orders_;
   std::array<std::unordered_map<std::uint64_t, std::array<float, kOwnerQueryCount>>, kAssets> maps_;
   std::uint64_t frame_ = 0;
 };
@@ -199,9 +203,9 @@ BENCHMARK(BM_ReferenceMapLookup)->Unit(benchmark::kMicrosecond);
 
 // Both in turns, a frame each, on the thread's CPU clock: a busy machine slows both alike, but
 // each frame finds the caches filled by the other's.
-void BM_StoreFrameBesideMapLookup(benchmark::State& state) {
-  StoreFrames store(false);
-  ReferenceFrames reference;
+void time_beside_map_lookup(benchmark::State& state, bool shuffled) {
+  StoreFrames store(false, shuffled);
+  ReferenceFrames reference(shuffled);
   const bench::TurnTimes times = bench::time_in_turns(
       state, 1, [&] { store.run(); }, [&] { reference.run(); });
   const auto rows = static_cast<double>(kRowsPerFrame);
@@ -209,6 +213,16 @@ void BM_StoreFrameBesideMapLookup(benchmark::State& state) {
   state.counters["floor_per_row_ns"] = times.reference_ns / rows;
   state.counters["ratio"] = times.ours_ns / times.reference_ns;
 }
+
+void BM_StoreFrameBesideMapLookup(benchmark::State& state) {
+  time_beside_map_lookup(state, false);
+}
 BENCHMARK(BM_StoreFrameBesideMapLookup)->Unit(benchmark::kMicrosecond);
+
+// The same in shuffled walks, for both: no update can count on the previous frame's order.
+void BM_StoreFrameBesideMapLookupShuffled(benchmark::State& state) {
+  time_beside_map_lookup(state, true);
+}
+BENCHMARK(BM_StoreFrameBesideMapLookupShuffled)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
