@@ -11,6 +11,7 @@
 #include "util/ascii.hpp"
 #include "util/fault.hpp"
 #include "util/float_text.hpp"
+#include "util/thread_scratch.hpp"
 #include "util/utf8.hpp"
 
 namespace brisklume {
@@ -576,37 +577,21 @@ class Parser {
   std::vector<std::uint32_t>& new_index_ = scratch_.new_index;
 };
 
-// The thread's scratch, and whether read_parsed_json lends its document to a reader now. A parse
-// while it is lent (a reader that parses another text) works in a scratch of its own.
-struct ThreadScratch {
-  ParseScratch scratch;
-  bool lent = false;
-};
-
-ThreadScratch& thread_scratch() {
-  thread_local ThreadScratch own;
-  return own;
-}
-
-// Holds the thread's scratch for one parse, or, while it is lent, a spare one of its own.
+// Holds the thread's scratch for one parse. A parse while read_parsed_json lends the thread's
+// document to a reader (a reader that parses another text) works in a spare scratch of its own.
 class ScratchHold {
  public:
-  ScratchHold() : own_(thread_scratch()), held_(!own_.lent) {
-    if (held_) own_.lent = true;
-  }
+  ScratchHold() = default;
   ~ScratchHold() {
-    if (!held_) return;
-    own_.scratch.release_if_large();
-    own_.lent = false;
+    if (own_.held()) own_.get().release_if_large();
   }
   ScratchHold(const ScratchHold&) = delete;
   ScratchHold& operator=(const ScratchHold&) = delete;
 
-  ParseScratch& scratch() { return held_ ? own_.scratch : spare_; }
+  ParseScratch& scratch() { return own_.held() ? own_.get() : spare_; }
 
  private:
-  ThreadScratch& own_;
-  bool held_;
+  ThreadScratchHold<ParseScratch> own_;
   ParseScratch spare_;
 };
 

@@ -10,6 +10,7 @@
 #include "scene/reaction_plays.hpp"
 #include "scene/row_areas.hpp"
 #include "util/float_math.hpp"
+#include "util/thread_scratch.hpp"
 #include "wearer/record_store.hpp"
 
 namespace brisklume {
@@ -17,31 +18,6 @@ namespace brisklume {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// The pose lists of the thread, and whether a reaction step is using them.
-struct ThreadReactionScratch {
-  ReactionPoseScratch poses;
-  bool busy = false;
-};
-
-ThreadReactionScratch& thread_reaction_scratch() {
-  thread_local ThreadReactionScratch scratch;
-  return scratch;
-}
-
-// Holds the thread's pose lists for one reaction step.
-class ScratchLease {
- public:
-  explicit ScratchLease(ThreadReactionScratch& scratch) : scratch_(scratch) {
-    scratch_.busy = true;
-  }
-  ~ScratchLease() { scratch_.busy = false; }
-  ScratchLease(const ScratchLease&) = delete;
-  ScratchLease& operator=(const ScratchLease&) = delete;
-
- private:
-  ThreadReactionScratch& scratch_;
-};
 
 struct ActivePlay {
   float start = 0.0f;
@@ -270,12 +246,13 @@ void apply_reactions(ReactionOutcome& outcome, std::span<const CosmeticReaction>
   const ActivePlays plays = sorted_active_plays(context);
   outcome.palette = chosen_palette(counted, plays.list(), evaluated->active);
 
-  ThreadReactionScratch& scratch = thread_reaction_scratch();
-  if (scratch.busy) return;
-  const ScratchLease lease(scratch);
-  scratch.poses.animated.resize(poses.size());
-  scratch.poses.sampled.resize(poses.size());
-  const ReactionStep step{counted, context, eval, view, poses, windows, scratch.poses};
+  // The thread's pose lists; a step that comes back in while they are in use does nothing.
+  ThreadScratchHold<ReactionPoseScratch> hold;
+  if (!hold.held()) return;
+  ReactionPoseScratch& scratch = hold.get();
+  scratch.animated.resize(poses.size());
+  scratch.sampled.resize(poses.size());
+  const ReactionStep step{counted, context, eval, view, poses, windows, scratch};
   blend_while_rules(step);
   if (view.still) return;
   add_finished_windows(step, *evaluated);
