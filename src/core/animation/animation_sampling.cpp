@@ -333,7 +333,8 @@ std::optional<float> animation_sample_time(const Animation& animation, float run
   if (animation.loop != LoopMode::kLoop) return nan_min(s, length);
   const float period = nan_max(delays.loop_delay, 0.0f) + length;
   if (!(period > 0.0f)) return 0.0f;
-  return nan_min(std::fmod(s, period), length);
+  // The remainder of two floats is a float, so the exact one of fast_fmod narrows without loss.
+  return nan_min(narrow_to_float(fast_fmod(s, period)), length);
 }
 
 AnimationDelays animation_delays(const Animation& animation, std::size_t index,

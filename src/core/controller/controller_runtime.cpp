@@ -93,12 +93,12 @@ bool held_bit(std::uint32_t held_states, std::uint64_t state) {
 std::optional<std::size_t> own_clock_index(const ControllerCursor& cursor,
                                            const ControllerState& state, const Animation& animation,
                                            std::size_t position, std::size_t slot) {
-  if (!cursor.frame.set.own_clocks && !animation.anim_time_update && !state.anim_time_update) {
-    return std::nullopt;
-  }
   const IndexRange range = cursor.times_range;
   const std::size_t half = range.size() / 2;
   if (half == 0 || position >= half) return std::nullopt;
+  if (!cursor.frame.set.own_clocks && !animation.anim_time_update && !state.anim_time_update) {
+    return std::nullopt;
+  }
   const std::size_t half_begin = range.begin + slot * half;
   if (half_begin + half > cursor.frame.record.animation_times.size()) return std::nullopt;
   return half_begin + position;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -30,14 +31,34 @@ struct Quaternion {
 
 using Angles = std::array<float, 3>;
 
+// std::round, bit for bit, but inline: without SSE4.1 the compiler calls libm. Below 2^23 the
+// whole part is exact through an integer and the fraction left is exact too; NaN, infinities
+// and larger values (all whole already) go to std::round.
+float round_half_away(float x) {
+  const float magnitude = std::fabs(x);
+  if (!(magnitude < 0x1p23f)) return std::round(x);
+  float whole = static_cast<float>(static_cast<std::int32_t>(magnitude));
+  if (magnitude - whole >= 0.5f) whole += 1.0f;
+  return std::copysign(whole, x);
+}
+
+struct CosSin {
+  float cos = 1.0f;
+  float sin = 0.0f;
+};
+
+// The cosine and sine of an angle in radians. Rotations often leave an axis at 0, whose cosine
+// is 1 and whose sine is the zero itself (sign kept): those take no library call.
+CosSin cos_sin(float radians) {
+  if (radians == 0.0f) return {1.0f, radians};
+  return {std::cos(radians), std::sin(radians)};
+}
+
 // Qz(-z) * Qy(-y) * Qx(x) of Euler angles in degrees: the Y and Z angles turn the other way.
 Quaternion from_euler(const Angles& degrees) {
-  const float hx = degrees[0] * kRadiansPerDegree / 2.0f;
-  const float hy = -degrees[1] * kRadiansPerDegree / 2.0f;
-  const float hz = -degrees[2] * kRadiansPerDegree / 2.0f;
-  const float cx = std::cos(hx), sx = std::sin(hx);
-  const float cy = std::cos(hy), sy = std::sin(hy);
-  const float cz = std::cos(hz), sz = std::sin(hz);
+  const auto [cx, sx] = cos_sin(degrees[0] * kRadiansPerDegree / 2.0f);
+  const auto [cy, sy] = cos_sin(-degrees[1] * kRadiansPerDegree / 2.0f);
+  const auto [cz, sz] = cos_sin(-degrees[2] * kRadiansPerDegree / 2.0f);
   return {cz * cy * cx + sz * sy * sx, cz * cy * sx - sz * sy * cx, cz * sy * cx + sz * cy * sx,
           sz * cy * cx - cz * sy * sx};
 }
@@ -63,7 +84,7 @@ Angles lerp(const Angles& a, const Angles& b, float w) {
 float unwrap_towards(Angles& radians, const Angles& target) {
   float distance = 0.0f;
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    radians[axis] += kTwoPi * std::round((target[axis] - radians[axis]) / kTwoPi);
+    radians[axis] += kTwoPi * round_half_away((target[axis] - radians[axis]) / kTwoPi);
     const float off = radians[axis] - target[axis];
     distance += off * off;
   }

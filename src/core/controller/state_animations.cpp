@@ -160,7 +160,9 @@ AnimationTime applied_clock(ControllerCursor& cursor, const StateApplication& ap
   const bool valid =
       slot == kCurrentSlot ? cursor.current_clocks_valid : cursor.previous_clocks_valid;
   const std::size_t half = cursor.times_range.size() / 2;
-  if (!valid || half == 0) {
+  // Without room for clocks no animation has an own clock.
+  if (half == 0) return {};
+  if (!valid) {
     const bool frozen = application.frozen || application.entry_time == cursor.pass.now;
     return animation_time(cursor, application.state, animation, position, slot, frozen);
   }
@@ -328,7 +330,8 @@ void advance_state_animation_times(ControllerCursor& cursor, const ControllerSta
                                    bool just_entered) {
   const std::size_t half = cursor.times_range.size() / 2;
   std::vector<AnimationTime>& clocks = cursor.frame.scratch.clocks;
-  for (std::size_t i = 0; i < state.animations.size(); ++i) {
+  // Without room for clocks no animation has an own clock to advance.
+  for (std::size_t i = 0; half > 0 && i < state.animations.size(); ++i) {
     const Animation* animation = played_animation(cursor.frame, state.animations[i]);
     if (animation == nullptr) continue;
     const AnimationTime time =
