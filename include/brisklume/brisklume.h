@@ -439,6 +439,37 @@ BRISKLUME_API int32_t renderer_pose_f64(BrisklumeRenderer* renderer,
 BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
                                           int32_t space) BRISKLUME_NOEXCEPT;
 
+/* The posed build: a flat picture of the visible slots for a host that paints triangles. It
+ * first moves the frame to `time` as renderer_pose_f64 does (the clock, the owner queries and
+ * the frame update of the host's own player, which consumes the effects fired for that frame and
+ * replaces the frame's effect events; game parts and host query values keep what the last frame
+ * or setter stored), then poses every slot and draws each present face through a camera that
+ * orbits (0, look_height, 0) at `distance` model pixels, turned by `yaw` about y and then `pitch`
+ * about x (degrees, with their own sign), with a vertical field of view of 45 degrees into a
+ * `width` x `height` viewport. A face with a corner within 0.1 of the camera's plane is left out
+ * (nothing is clipped); a built-in model shows only the faces turned towards the camera, bundle
+ * geometry both sides.
+ *
+ * The triangles come back to front, so painting them in index order needs no depth buffer:
+ * faces are sorted by splitting planes, which cuts faces that straddle one, and then cut by depth
+ * until no piece's deepest vertex lies more than 1.08 times as far as its nearest. Hostile
+ * geometry cannot make this unbounded: past 2^20 polygons in one build the faces still waiting
+ * are drawn as they stand, and a face is cut by depth at most 4,096 times.
+ *
+ * Per vertex: the screen position (2 floats, pixels from the top-left corner, y downward), the
+ * uv (2 floats, on the slot's current sheet frame) and an opaque grey 0xFFgggggg (the light
+ * level or the bone's glow, whichever is brighter, and a fixed light). Triangles are 3 16-bit
+ * indices each, fanned from each face's first vertex; faces that would pass 65536 vertices are
+ * left out. Per run of consecutive triangles of one slot, 3 words: slot, first index, index
+ * count. Returns the number of index entries (0 when nothing is visible). renderer_build takes
+ * the time as a 32-bit float. The skin, the bone transforms and the static mesh are untouched. */
+BRISKLUME_API int32_t renderer_build(BrisklumeRenderer* renderer, float yaw, float pitch,
+                                     float distance, float look_height, float width, float height,
+                                     float time) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t renderer_build_f64(BrisklumeRenderer* renderer, float yaw, float pitch,
+                                         float distance, float look_height, float width,
+                                         float height, double time) BRISKLUME_NOEXCEPT;
+
 /* ---- Frames ----
  * Every argument is checked before anything changes: a call refused with -1 leaves the clock,
  * the wearers' state and the frame's events as they were. Arrays are a pointer and a count; a
