@@ -469,6 +469,68 @@ BRISKLUME_API int32_t renderer_build(BrisklumeRenderer* renderer, float yaw, flo
 BRISKLUME_API int32_t renderer_build_f64(BrisklumeRenderer* renderer, float yaw, float pitch,
                                          float distance, float look_height, float width,
                                          float height, double time) BRISKLUME_NOEXCEPT;
+/* The posed build's buffers: 2 renderer_vertex_count() floats of positions and of uvs, that many
+ * colours, as many indices as the build returned, and 3 renderer_run_count() words of runs. */
+BRISKLUME_API const float* renderer_positions(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint64_t renderer_vertex_count(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_uvs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint32_t* renderer_colors(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint16_t* renderer_indices(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const int32_t* renderer_runs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint32_t renderer_run_count(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+
+/* The static mesh's buffers, for the Q quads renderer_build_mesh returned: 12 Q floats of
+ * positions and of normals, 8 Q floats of uvs, 4 Q glow bytes, and 4 renderer_mesh_run_count()
+ * words of runs. */
+BRISKLUME_API const float* renderer_mesh_positions(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_mesh_normals(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_mesh_uvs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint8_t* renderer_mesh_glow(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint32_t* renderer_mesh_runs(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint32_t renderer_mesh_run_count(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+
+/* The skin mesh: every present cube face of the visible slots as a quad of four vertices in
+ * model pixels, each tagged with the bone that moves it, so that the host draws the pose of a
+ * frame by applying that frame's bone transforms. The mesh does not depend on the pose: it is
+ * built again only when renderer_layout moved (by this call, a frame, or the layout and stride
+ * functions of the wearer records), and between builds its buffers and their pointers stay as
+ * they are. Per vertex: position and normal (3 floats each), uv (2 floats, on the first frame of
+ * the slot's texture sheet), a glow byte and a bone number (32 bits). Bones are numbered over the
+ * visible slots in slot order and then in model order, bones without cubes included; the skin
+ * bone count is their number. Per slot with quads, in slot order, a run of 4 words: slot, first
+ * quad, quad count, 1 for a built-in model. Returns the number of quads. */
+BRISKLUME_API int32_t renderer_build_skin(BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+/* The skin's buffers, for the Q quads renderer_build_skin returned: 12 Q floats of positions and
+ * of normals, 8 Q floats of uvs, 4 Q glow bytes and 4 Q bone numbers, and 4
+ * renderer_skin_run_count() words of runs. */
+BRISKLUME_API const float* renderer_skin_positions(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_skin_normals(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_skin_uvs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint8_t* renderer_skin_glow(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint32_t* renderer_skin_bones(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint32_t* renderer_skin_runs(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint32_t renderer_skin_run_count(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+/* Read as the last build left it (0 before any); nothing is built. */
+BRISKLUME_API uint32_t renderer_skin_bone_count(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+/* What the last frame of the host's own player (renderer_frame, renderer_frame_f64) wrote: 12
+ * floats per skin bone, a 3x4 transform row by row, and one float per skin run, the v offset of
+ * the run's current texture-sheet frame, to add to its v coordinates. */
+BRISKLUME_API const float* renderer_skin_transforms(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_skin_offsets(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
 
 /* ---- Frames ----
  * Every argument is checked before anything changes: a call refused with -1 leaves the clock,
