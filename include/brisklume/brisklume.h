@@ -475,7 +475,8 @@ BRISKLUME_API const float* renderer_positions(const BrisklumeRenderer* renderer)
 BRISKLUME_API uint64_t renderer_vertex_count(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
 BRISKLUME_API const float* renderer_uvs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
 BRISKLUME_API const uint32_t* renderer_colors(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
-BRISKLUME_API const uint16_t* renderer_indices(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint16_t* renderer_indices(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
 BRISKLUME_API const int32_t* renderer_runs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
 BRISKLUME_API uint32_t renderer_run_count(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
 

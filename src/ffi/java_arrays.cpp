@@ -37,15 +37,15 @@ jintArray new_java_ints(JNIEnv* env, std::span<const std::int32_t> values) {
 }
 
 jintArray new_java_ints(JNIEnv* env, std::span<const std::uint32_t> values) {
-  return new_java_array<jintArray>(env, std::span(reinterpret_cast<const jint*>(values.data()),
-                                                  values.size()),
-                                   &JNIEnv::NewIntArray, &JNIEnv::SetIntArrayRegion);
+  return new_java_array<jintArray>(
+      env, std::span(reinterpret_cast<const jint*>(values.data()), values.size()),
+      &JNIEnv::NewIntArray, &JNIEnv::SetIntArrayRegion);
 }
 
 jbyteArray new_java_bytes(JNIEnv* env, std::span<const std::uint8_t> values) {
-  return new_java_array<jbyteArray>(env, std::span(reinterpret_cast<const jbyte*>(values.data()),
-                                                   values.size()),
-                                    &JNIEnv::NewByteArray, &JNIEnv::SetByteArrayRegion);
+  return new_java_array<jbyteArray>(
+      env, std::span(reinterpret_cast<const jbyte*>(values.data()), values.size()),
+      &JNIEnv::NewByteArray, &JNIEnv::SetByteArrayRegion);
 }
 
 }  // namespace brisklume::ffi

@@ -48,13 +48,13 @@ BRISKLUME_API std::uint32_t renderer_mesh_run_count(const BrisklumeRenderer* ren
   return record_count(scene_of(renderer)->mesh.runs);
 }
 
-JNIEXPORT jfloatArray JNICALL Java_org_corvinel_brisklume_Renderer_nMeshPositions(
-    JNIEnv* env, jclass, jlong handle) noexcept {
+JNIEXPORT jfloatArray JNICALL
+Java_org_corvinel_brisklume_Renderer_nMeshPositions(JNIEnv* env, jclass, jlong handle) noexcept {
   return new_java_floats(env, mesh_of(handle).positions);
 }
 
-JNIEXPORT jfloatArray JNICALL Java_org_corvinel_brisklume_Renderer_nMeshNormals(
-    JNIEnv* env, jclass, jlong handle) noexcept {
+JNIEXPORT jfloatArray JNICALL
+Java_org_corvinel_brisklume_Renderer_nMeshNormals(JNIEnv* env, jclass, jlong handle) noexcept {
   return new_java_floats(env, mesh_of(handle).normals);
 }
 

@@ -55,8 +55,8 @@ BRISKLUME_API std::uint32_t renderer_run_count(const BrisklumeRenderer* renderer
   return record_count(scene_of(renderer)->posed.runs);
 }
 
-JNIEXPORT jfloatArray JNICALL Java_org_corvinel_brisklume_Renderer_nPositions(
-    JNIEnv* env, jclass, jlong handle) noexcept {
+JNIEXPORT jfloatArray JNICALL
+Java_org_corvinel_brisklume_Renderer_nPositions(JNIEnv* env, jclass, jlong handle) noexcept {
   return new_java_floats(env, posed_of(handle).positions);
 }
 

@@ -73,13 +73,13 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nSkinBoneCount(JNIEn
   return saturate_cast<jint>(skin_of(handle).bone_count);
 }
 
-JNIEXPORT jfloatArray JNICALL Java_org_corvinel_brisklume_Renderer_nSkinPositions(
-    JNIEnv* env, jclass, jlong handle) noexcept {
+JNIEXPORT jfloatArray JNICALL
+Java_org_corvinel_brisklume_Renderer_nSkinPositions(JNIEnv* env, jclass, jlong handle) noexcept {
   return new_java_floats(env, skin_of(handle).positions);
 }
 
-JNIEXPORT jfloatArray JNICALL Java_org_corvinel_brisklume_Renderer_nSkinNormals(
-    JNIEnv* env, jclass, jlong handle) noexcept {
+JNIEXPORT jfloatArray JNICALL
+Java_org_corvinel_brisklume_Renderer_nSkinNormals(JNIEnv* env, jclass, jlong handle) noexcept {
   return new_java_floats(env, skin_of(handle).normals);
 }
 

@@ -47,8 +47,7 @@ static const char* const kNames[] = {
     "renderer_effect_texture_count", "renderer_effect_texture", "renderer_fire_effect",
     "renderer_set_effect_colors",
     /* deterministic ids */
-    "cosmetic_event_key", "cosmetic_event_wearer", "cosmetic_actor_wearer", "cosmetic_pair_seed",
-};
+    "cosmetic_event_key", "cosmetic_event_wearer", "cosmetic_actor_wearer", "cosmetic_pair_seed"};
 
 enum { kNameCount = sizeof(kNames) / sizeof(kNames[0]) };
 

@@ -57,8 +57,7 @@ TEST_F(RendererOutputBuffers, PosedBuildOfOneFaceGivesTwoTrianglesReadThroughThe
   EXPECT_NEAR(positions[1], 16.70f, 0.01f);
   EXPECT_EQ(copy_of(renderer_uvs(renderer()), 8), scene_.posed.uvs);
   // Light level 15, a face turned away from the light: shade 0.62.
-  EXPECT_EQ(copy_of(renderer_colors(renderer()), 4),
-            std::vector<std::uint32_t>(4, 0xFF9E9E9Eu));
+  EXPECT_EQ(copy_of(renderer_colors(renderer()), 4), std::vector<std::uint32_t>(4, 0xFF9E9E9Eu));
   ASSERT_EQ(renderer_run_count(renderer()), 1u);
   EXPECT_EQ(copy_of(renderer_runs(renderer()), 3), (std::vector<std::int32_t>{4, 0, 6}));
   EXPECT_EQ(error(), "earlier");  // the build writes no error text
@@ -122,9 +121,9 @@ TEST_F(RendererOutputBuffers, PosedBuildConsumesTheEffectsFiredForItsFrame) {
   constexpr std::string_view kFlurry = "flurry";
   std::int32_t events = 0;
   for (int frame = 0; frame < 10; ++frame) {
-    ASSERT_EQ(renderer_fire_effect(renderer(), kHostWearerId, name_bytes(kFlurry),
-                                   name_length(kFlurry)),
-              1);
+    ASSERT_EQ(
+        renderer_fire_effect(renderer(), kHostWearerId, name_bytes(kFlurry), name_length(kFlurry)),
+        1);
     ASSERT_FALSE(scene_.fired_effects.empty());
     ASSERT_GE(build_front(1.0 + 0.05 * frame), 0);
     EXPECT_TRUE(scene_.fired_effects.empty()) << frame;
@@ -230,17 +229,24 @@ TEST_F(RendererOutputBuffers, EmptyBuffersGiveZeroCountsAndPointersThatAreNotNul
   EXPECT_EQ(renderer_mesh_run_count(renderer()), 0u);
   EXPECT_EQ(renderer_skin_run_count(renderer()), 0u);
   EXPECT_EQ(renderer_skin_bone_count(renderer()), 0u);
-  const std::vector<const void*> pointers = {
-      renderer_positions(renderer()),       renderer_uvs(renderer()),
-      renderer_colors(renderer()),          renderer_indices(renderer()),
-      renderer_runs(renderer()),            renderer_mesh_positions(renderer()),
-      renderer_mesh_normals(renderer()),    renderer_mesh_uvs(renderer()),
-      renderer_mesh_glow(renderer()),       renderer_mesh_runs(renderer()),
-      renderer_skin_positions(renderer()),  renderer_skin_normals(renderer()),
-      renderer_skin_uvs(renderer()),        renderer_skin_glow(renderer()),
-      renderer_skin_bones(renderer()),      renderer_skin_runs(renderer()),
-      renderer_skin_transforms(renderer()), renderer_skin_offsets(renderer()),
-  };
+  const std::vector<const void*> pointers = {renderer_positions(renderer()),
+                                             renderer_uvs(renderer()),
+                                             renderer_colors(renderer()),
+                                             renderer_indices(renderer()),
+                                             renderer_runs(renderer()),
+                                             renderer_mesh_positions(renderer()),
+                                             renderer_mesh_normals(renderer()),
+                                             renderer_mesh_uvs(renderer()),
+                                             renderer_mesh_glow(renderer()),
+                                             renderer_mesh_runs(renderer()),
+                                             renderer_skin_positions(renderer()),
+                                             renderer_skin_normals(renderer()),
+                                             renderer_skin_uvs(renderer()),
+                                             renderer_skin_glow(renderer()),
+                                             renderer_skin_bones(renderer()),
+                                             renderer_skin_runs(renderer()),
+                                             renderer_skin_transforms(renderer()),
+                                             renderer_skin_offsets(renderer())};
   for (std::size_t i = 0; i < pointers.size(); ++i) EXPECT_NE(pointers[i], nullptr) << i;
 
   // The builds of an empty renderer leave them so.

@@ -20,8 +20,8 @@ extern "C" {
 // the clock moves to where the sheet shows frame 1: one bone posed to move by (10, 20, 30),
 // glowing at level 200, with a cube of size (4, 5, 6) at (1, 2, 3) whose faces all take the
 // texels (0, 0) to (4, 4).
-JNIEXPORT void JNICALL Java_org_corvinel_brisklume_FrameProbe_nInstallPosedCube(
-    JNIEnv*, jclass, jlong renderer) noexcept {
+JNIEXPORT void JNICALL
+Java_org_corvinel_brisklume_FrameProbe_nInstallPosedCube(JNIEnv*, jclass, jlong renderer) noexcept {
   Scene& scene = *cell_pointer<Scene>(renderer);
   ModelCube cube;
   cube.origin = {1, 2, 3};

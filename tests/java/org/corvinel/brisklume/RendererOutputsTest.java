@@ -165,7 +165,8 @@ class RendererOutputsTest {
     float[] positions = Renderer.nMeshPositions(handle);
     assertEquals(72, positions.length);
     assertArrayEquals(new float[] {11, 27, 33}, Arrays.copyOf(positions, 3), NEAR);
-    assertArrayEquals(new float[] {0, 0, -1}, Arrays.copyOf(Renderer.nMeshNormals(handle), 3), NEAR);
+    assertArrayEquals(
+        new float[] {0, 0, -1}, Arrays.copyOf(Renderer.nMeshNormals(handle), 3), NEAR);
     float[] uvs = Renderer.nMeshUvs(handle);
     assertEquals(48, uvs.length);
     assertArrayEquals(new float[] {0.0625f, 0.5f}, Arrays.copyOf(uvs, 2), NEAR);
