@@ -446,8 +446,8 @@ BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
  * or setter stored), then poses every slot and draws each present face through a camera that
  * orbits (0, look_height, 0) at `distance` model pixels, turned by `yaw` about y and then `pitch`
  * about x (degrees, with their own sign), with a vertical field of view of 45 degrees into a
- * `width` x `height` viewport. A face with a corner within 0.1 of the camera's plane is left out
- * (nothing is clipped); a built-in model shows only the faces turned towards the camera, bundle
+ * `width` x `height` viewport. A face with a corner behind the camera or less than 0.1 in front
+ * of it is left out (nothing is clipped); a built-in model shows only the faces turned towards the camera, bundle
  * geometry both sides.
  *
  * The triangles come back to front, so painting them in index order needs no depth buffer:
@@ -459,8 +459,8 @@ BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
  * Per vertex: the screen position (2 floats, pixels from the top-left corner, y downward), the
  * uv (2 floats, on the slot's current sheet frame) and an opaque grey 0xFFgggggg (the light
  * level or the bone's glow, whichever is brighter, and a fixed light). Triangles are 3 16-bit
- * indices each, fanned from each face's first vertex; faces that would pass 65536 vertices are
- * left out. Per run of consecutive triangles of one slot, 3 words: slot, first index, index
+ * indices each, fanned from each face's first vertex; the picture ends before the first face
+ * that would take it past 65536 vertices. Per run of consecutive triangles of one slot, 3 words: slot, first index, index
  * count. Returns the number of index entries (0 when nothing is visible). renderer_build takes
  * the time as a 32-bit float. The skin, the bone transforms and the static mesh are untouched. */
 BRISKLUME_API int32_t renderer_build(BrisklumeRenderer* renderer, float yaw, float pitch,
@@ -469,6 +469,7 @@ BRISKLUME_API int32_t renderer_build(BrisklumeRenderer* renderer, float yaw, flo
 BRISKLUME_API int32_t renderer_build_f64(BrisklumeRenderer* renderer, float yaw, float pitch,
                                          float distance, float look_height, float width,
                                          float height, double time) BRISKLUME_NOEXCEPT;
+
 /* The posed build's buffers: 2 renderer_vertex_count() floats of positions and of uvs, that many
  * colours, as many indices as the build returned, and 3 renderer_run_count() words of runs. */
 BRISKLUME_API const float* renderer_positions(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
