@@ -29,15 +29,7 @@ class RendererOutputsTest {
   /** The player in slot 0 and the item bundle of tests/data in slot 2, playing. */
   private void loadThePlayerAndTheItem() {
     Renderer.nLoadPlayer(handle, 0, false);
-    long asset =
-        CosmeticAsset.nParse(
-            CosmeticAssetTest.itemBundle(), 1, 5L, CosmeticAssetTest.ITEM_CAPABILITIES);
-    try {
-      assertEquals(0, Renderer.nLoadAsset(handle, 2, asset), Renderer.nError(handle));
-    } finally {
-      CosmeticAsset.nFree(asset);
-    }
-    Renderer.nPlay(handle, 2, 0.0);
+    CosmeticAssetTest.loadPlayingItem(handle, 2);
   }
 
   private static void assertAllFinite(float[] values) {
