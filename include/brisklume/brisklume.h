@@ -439,6 +439,101 @@ BRISKLUME_API int32_t renderer_pose_f64(BrisklumeRenderer* renderer,
 BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
                                           int32_t space) BRISKLUME_NOEXCEPT;
 
+/* The posed build: a flat picture of the visible slots for a host that paints triangles. It
+ * first moves the frame to `time` as renderer_pose_f64 does (the clock, the owner queries and
+ * the frame update of the host's own player, which consumes the effects fired for that frame and
+ * replaces the frame's effect events; game parts and host query values keep what the last frame
+ * or setter stored), then poses every slot and draws each present face through a camera that
+ * orbits (0, look_height, 0) at `distance` model pixels, turned by `yaw` about y and then `pitch`
+ * about x (degrees, with their own sign), with a vertical field of view of 45 degrees into a
+ * `width` x `height` viewport. A face with a corner behind the camera or less than 0.1 in front
+ * of it is left out (nothing is clipped); a built-in model shows only the faces turned towards the camera, bundle
+ * geometry both sides.
+ *
+ * The triangles come back to front, so painting them in index order needs no depth buffer:
+ * faces are sorted by splitting planes, which cuts faces that straddle one, and then cut by depth
+ * until no piece's deepest vertex lies more than 1.08 times as far as its nearest. Hostile
+ * geometry cannot make this unbounded: past 2^20 polygons in one build the faces still waiting
+ * are drawn as they stand, and a face is cut by depth at most 4,096 times.
+ *
+ * Per vertex: the screen position (2 floats, pixels from the top-left corner, y downward), the
+ * uv (2 floats, on the slot's current sheet frame) and an opaque grey 0xFFgggggg (the light
+ * level or the bone's glow, whichever is brighter, and a fixed light). Triangles are 3 16-bit
+ * indices each, fanned from each face's first vertex; the picture ends before the first face
+ * that would take it past 65536 vertices. Per run of consecutive triangles of one slot, 3 words: slot, first index, index
+ * count. Returns the number of index entries (0 when nothing is visible). renderer_build takes
+ * the time as a 32-bit float. The skin, the bone transforms and the static mesh are untouched. */
+BRISKLUME_API int32_t renderer_build(BrisklumeRenderer* renderer, float yaw, float pitch,
+                                     float distance, float look_height, float width, float height,
+                                     float time) BRISKLUME_NOEXCEPT;
+BRISKLUME_API int32_t renderer_build_f64(BrisklumeRenderer* renderer, float yaw, float pitch,
+                                         float distance, float look_height, float width,
+                                         float height, double time) BRISKLUME_NOEXCEPT;
+
+/* The posed build's buffers: 2 renderer_vertex_count() floats of positions and of uvs, that many
+ * colours, as many indices as the build returned, and 3 renderer_run_count() words of runs. */
+BRISKLUME_API const float* renderer_positions(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint64_t renderer_vertex_count(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_uvs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint32_t* renderer_colors(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint16_t* renderer_indices(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const int32_t* renderer_runs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint32_t renderer_run_count(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+
+/* The static mesh's buffers, for the Q quads renderer_build_mesh returned: 12 Q floats of
+ * positions and of normals, 8 Q floats of uvs, 4 Q glow bytes, and 4 renderer_mesh_run_count()
+ * words of runs. */
+BRISKLUME_API const float* renderer_mesh_positions(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_mesh_normals(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_mesh_uvs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint8_t* renderer_mesh_glow(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint32_t* renderer_mesh_runs(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint32_t renderer_mesh_run_count(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+
+/* The skin mesh: every present cube face of the visible slots as a quad of four vertices in
+ * model pixels, each tagged with the bone that moves it, so that the host draws the pose of a
+ * frame by applying that frame's bone transforms. The mesh does not depend on the pose: it is
+ * built again only when renderer_layout moved (by this call, a frame, or the layout and stride
+ * functions of the wearer records), and between builds its buffers and their pointers stay as
+ * they are. Per vertex: position and normal (3 floats each), uv (2 floats, on the first frame of
+ * the slot's texture sheet), a glow byte and a bone number (32 bits). Bones are numbered over the
+ * visible slots in slot order and then in model order, bones without cubes included; the skin
+ * bone count is their number. Per slot with quads, in slot order, a run of 4 words: slot, first
+ * quad, quad count, 1 for a built-in model. Returns the number of quads. */
+BRISKLUME_API int32_t renderer_build_skin(BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+/* The skin's buffers, for the Q quads renderer_build_skin returned: 12 Q floats of positions and
+ * of normals, 8 Q floats of uvs, 4 Q glow bytes and 4 Q bone numbers, and 4
+ * renderer_skin_run_count() words of runs. */
+BRISKLUME_API const float* renderer_skin_positions(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_skin_normals(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_skin_uvs(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint8_t* renderer_skin_glow(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint32_t* renderer_skin_bones(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const uint32_t* renderer_skin_runs(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint32_t renderer_skin_run_count(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+/* Read as the last build left it (0 before any); nothing is built. */
+BRISKLUME_API uint32_t renderer_skin_bone_count(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+/* What the last frame of the host's own player (renderer_frame, renderer_frame_f64) wrote: 12
+ * floats per skin bone, a 3x4 transform row by row, and one float per skin run, the v offset of
+ * the run's current texture-sheet frame, to add to its v coordinates. */
+BRISKLUME_API const float* renderer_skin_transforms(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+BRISKLUME_API const float* renderer_skin_offsets(const BrisklumeRenderer* renderer)
+    BRISKLUME_NOEXCEPT;
+
 /* ---- Frames ----
  * Every argument is checked before anything changes: a call refused with -1 leaves the clock,
  * the wearers' state and the frame's events as they were. Arrays are a pointer and a count; a

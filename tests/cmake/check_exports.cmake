@@ -114,7 +114,35 @@ list(APPEND required
   Java_org_corvinel_brisklume_Renderer_nPairSeed)
 # The mesh builds and their output buffers.
 list(APPEND required
-  renderer_build_mesh Java_org_corvinel_brisklume_Renderer_nBuildMesh)
+  renderer_build_mesh Java_org_corvinel_brisklume_Renderer_nBuildMesh
+  renderer_build renderer_build_f64 renderer_build_skin
+  renderer_positions renderer_vertex_count renderer_uvs renderer_colors renderer_indices
+  renderer_runs renderer_run_count
+  renderer_mesh_positions renderer_mesh_normals renderer_mesh_uvs renderer_mesh_glow
+  renderer_mesh_runs renderer_mesh_run_count
+  renderer_skin_positions renderer_skin_normals renderer_skin_uvs renderer_skin_glow
+  renderer_skin_bones renderer_skin_runs renderer_skin_run_count renderer_skin_bone_count
+  renderer_skin_transforms renderer_skin_offsets
+  Java_org_corvinel_brisklume_Renderer_nBuild
+  Java_org_corvinel_brisklume_Renderer_nBuildF64
+  Java_org_corvinel_brisklume_Renderer_nBuildSkin
+  Java_org_corvinel_brisklume_Renderer_nSkinBoneCount
+  Java_org_corvinel_brisklume_Renderer_nPositions
+  Java_org_corvinel_brisklume_Renderer_nUvs
+  Java_org_corvinel_brisklume_Renderer_nColors
+  Java_org_corvinel_brisklume_Renderer_nIndices
+  Java_org_corvinel_brisklume_Renderer_nRuns
+  Java_org_corvinel_brisklume_Renderer_nMeshPositions
+  Java_org_corvinel_brisklume_Renderer_nMeshNormals
+  Java_org_corvinel_brisklume_Renderer_nMeshUvs
+  Java_org_corvinel_brisklume_Renderer_nMeshGlow
+  Java_org_corvinel_brisklume_Renderer_nMeshRuns
+  Java_org_corvinel_brisklume_Renderer_nSkinPositions
+  Java_org_corvinel_brisklume_Renderer_nSkinNormals
+  Java_org_corvinel_brisklume_Renderer_nSkinUvs
+  Java_org_corvinel_brisklume_Renderer_nSkinGlow
+  Java_org_corvinel_brisklume_Renderer_nSkinBones
+  Java_org_corvinel_brisklume_Renderer_nSkinRuns)
 set(missing "")
 foreach(name IN LISTS required)
   if(NOT symbols MATCHES "(^|\n)[0-9a-fA-F]+ T ${name}(\n|$)")

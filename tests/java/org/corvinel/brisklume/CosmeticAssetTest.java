@@ -54,6 +54,22 @@ class CosmeticAssetTest {
     return bytes.toByteArray();
   }
 
+  /**
+   * Parses the item bundle, loads it into each of the renderer's slots and plays them (the item's
+   * controllers keep state for a wearer only while its slot plays).
+   */
+  static void loadPlayingItem(long renderer, int... slots) {
+    long asset = CosmeticAsset.nParse(itemBundle(), 1, 5L, ITEM_CAPABILITIES);
+    try {
+      for (int slot : slots) {
+        assertEquals(0, Renderer.nLoadAsset(renderer, slot, asset), Renderer.nError(renderer));
+        Renderer.nPlay(renderer, slot, 0.0);
+      }
+    } finally {
+      CosmeticAsset.nFree(asset);
+    }
+  }
+
   static void assertRefused(
       Class<? extends Throwable> type, String message, Executable call) {
     assertEquals(message, assertThrows(type, call).getMessage());

@@ -24,4 +24,11 @@ final class FrameProbe {
 
   /** Makes the next compile on the environment behind a MolangEnv handle fault in its guard. */
   static native void nFaultNextMolangCompile(long envHandle);
+
+  /**
+   * Makes slot 5 of a renderer a built-in model on sheet frame 1 of 2 (64 x 32 texels): one bone
+   * posed to move by (10, 20, 30), glowing at level 200, holding a cube of size (4, 5, 6) at
+   * (1, 2, 3).
+   */
+  static native void nInstallPosedCube(long rendererHandle);
 }

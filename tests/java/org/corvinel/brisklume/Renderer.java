@@ -121,4 +121,46 @@ final class Renderer {
   static native long nPairSeed(long a, long b, long c);
 
   static native int nBuildMesh(long handle, int space);
+
+  static native int nBuild(long handle, float yaw, float pitch, float distance, float lookHeight,
+      float width, float height, float time);
+
+  static native int nBuildF64(long handle, float yaw, float pitch, float distance,
+      float lookHeight, float width, float height, double time);
+
+  static native int nBuildSkin(long handle);
+
+  static native int nSkinBoneCount(long handle);
+
+  static native float[] nPositions(long handle);
+
+  static native float[] nUvs(long handle);
+
+  static native int[] nColors(long handle);
+
+  static native int[] nIndices(long handle);
+
+  static native int[] nRuns(long handle);
+
+  static native float[] nMeshPositions(long handle);
+
+  static native float[] nMeshNormals(long handle);
+
+  static native float[] nMeshUvs(long handle);
+
+  static native byte[] nMeshGlow(long handle);
+
+  static native int[] nMeshRuns(long handle);
+
+  static native float[] nSkinPositions(long handle);
+
+  static native float[] nSkinNormals(long handle);
+
+  static native float[] nSkinUvs(long handle);
+
+  static native byte[] nSkinGlow(long handle);
+
+  static native int[] nSkinBones(long handle);
+
+  static native int[] nSkinRuns(long handle);
 }

@@ -27,18 +27,7 @@ class RendererEffectsTest {
   void loadThePlayerAndTwoItems() {
     handle = Renderer.nCreate();
     Renderer.nLoadPlayer(handle, 0, false);
-    long asset =
-        CosmeticAsset.nParse(
-            CosmeticAssetTest.itemBundle(), 1, 5L, CosmeticAssetTest.ITEM_CAPABILITIES);
-    try {
-      assertEquals(0, Renderer.nLoadAsset(handle, 2, asset), Renderer.nError(handle));
-      assertEquals(0, Renderer.nLoadAsset(handle, 5, asset), Renderer.nError(handle));
-    } finally {
-      CosmeticAsset.nFree(asset);
-    }
-    // The item's controllers keep state for a wearer only while its slot plays.
-    Renderer.nPlay(handle, 2, 0.0);
-    Renderer.nPlay(handle, 5, 0.0);
+    CosmeticAssetTest.loadPlayingItem(handle, 2, 5);
   }
 
   @AfterEach
