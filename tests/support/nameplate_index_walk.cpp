@@ -279,11 +279,11 @@ void walk_bundle_lists(IndexWalk& walk) {
       table_position = static_cast<std::size_t>(found - kKnownCapabilities.begin()) + 1;
     }
   }
-  for (std::size_t i = 1; i < bundle.colors.size(); ++i) {
-    walk.expect(std::find(bundle.colors.begin(), bundle.colors.begin() + static_cast<long>(i),
-                          bundle.colors[i]) == bundle.colors.begin() + static_cast<long>(i),
-                at_index("colors", i), "repeats an earlier colour");
-  }
+  // Sorted, so that a bundle with many literal colours is walked quickly.
+  std::vector<std::uint32_t> colors = bundle.colors;
+  std::sort(colors.begin(), colors.end());
+  walk.expect(std::adjacent_find(colors.begin(), colors.end()) == colors.end(), "colors",
+              "a colour is listed twice");
   for (std::size_t i = 1; i < bundle.breakpoints.size(); ++i) {
     walk.expect(bundle.breakpoints[i - 1] < bundle.breakpoints[i], at_index("breakpoints", i),
                 "not above the one before");

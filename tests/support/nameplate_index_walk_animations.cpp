@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "support/nameplate_index_walk_state.hpp"
+#include "util/owner_query.hpp"
 
 namespace brisklume::testing {
 
@@ -114,6 +115,11 @@ void walk_animation(IndexWalk& walk, const std::string& where,
   }
 }
 
+// An on/off owner query, which reactions and the one-shots fired by its edges follow.
+void walk_signal(IndexWalk& walk, const std::string& where, std::uint8_t signal) {
+  walk.expect(owner_query_has_timer(signal), where, "no on/off owner query");
+}
+
 }  // namespace
 
 void walk_animations(IndexWalk& walk) {
@@ -123,15 +129,26 @@ void walk_animations(IndexWalk& walk) {
     const NameplateSchedule& schedule = animations.schedules[s];
     const std::string where = at_index("animations.schedules", s);
     walk.expect(!schedule.events.empty(), where, "a schedule without events");
+    walk.expect(schedule.jitter <= schedule.window, where + ".jitter", "above the window");
     for (std::size_t e = 0; e < schedule.events.size(); ++e) {
       walk_animation(walk, at_index(where + ".events", e), schedule.events[e].animation);
     }
   }
   for (std::size_t i = 0; i < animations.reactions.size(); ++i) {
-    walk_animation(walk, at_index("animations.reactions", i), animations.reactions[i].animation);
+    const std::string where = at_index("animations.reactions", i);
+    walk_signal(walk, where + ".signal", animations.reactions[i].signal);
+    walk_animation(walk, where, animations.reactions[i].animation);
   }
   for (std::size_t i = 0; i < animations.one_shots.size(); ++i) {
-    walk_animation(walk, at_index("animations.one_shots", i), animations.one_shots[i].animation);
+    const NameplateOneShot& one_shot = animations.one_shots[i];
+    const std::string where = at_index("animations.one_shots", i);
+    if (one_shot.trigger == OneShotTrigger::start || one_shot.trigger == OneShotTrigger::stop) {
+      walk_signal(walk, where + ".signal", one_shot.signal);
+    } else if (one_shot.trigger == OneShotTrigger::appear) {
+      walk.expect(one_shot.signal <= kMaxAppearSeconds, where + ".signal",
+                  "more seconds than an appear may wait");
+    }
+    walk_animation(walk, where, one_shot.animation);
   }
 }
 
@@ -174,6 +191,12 @@ void walk_materials(IndexWalk& walk) {
       walk.slot(at_index(where + ".tone_hint_slots", i), graph.tone_hint_slots[i] / kTonesPerSlot);
     }
     if (graph.outline) walk.slot(where + ".outline", *graph.outline / kTonesPerSlot);
+    for (std::size_t i = 0; i < graph.sprites.size(); ++i) {
+      const std::vector<std::uint32_t>& colors = graph.sprites[i].colors;
+      for (std::size_t c = 0; c < colors.size(); ++c) {
+        walk.color(at_index(at_index(where + ".sprites", i) + ".colors", c), colors[c]);
+      }
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "container/bundle_files.hpp"
 #include "support/nameplate_index_walk.hpp"
 #include "support/nameplate_zip_builder.hpp"
+#include "util/owner_query.hpp"
 
 namespace brisklume {
 namespace {
@@ -290,6 +291,13 @@ TEST(NameplateIndexWalk, FindsEveryIndexThatLeavesTheBundle) {
          b.materials[sheen.material].textures[0].source = BundleTextureIndex{1};
        },
        "materials[1].textures[0]: 1, past the 1 textures"},
+      {"a literal colour listed twice", [](NameplateBundle& b) { b.colors.push_back(b.colors[0]); },
+       "colors: a colour is listed twice"},
+      {"a reaction following a measure",
+       [](NameplateBundle& b) {
+         b.animations.reactions[1].signal = *owner_query_index("ground_speed");
+       },
+       "animations.reactions[1].signal: no on/off owner query"},
       {"breakpoints out of order",
        [](NameplateBundle& b) { std::swap(b.breakpoints[0], b.breakpoints[1]); },
        "breakpoints[1]: not above the one before"},
