@@ -2,7 +2,8 @@
 """Writes the seed corpus of fuzz_bundle_load: small valid bundles of every kind, each once as a
 zip archive (Python's zipfile) and once in the fuzz target's named-file form (files joined by
 the marker line "%%", each starting with its name on a line of its own), plus a few inputs that
-are not bundles at all.
+are not bundles at all. The richer nameplate seeds (nameplate_*) come from
+fuzz/seeds/write_nameplate_seeds.cpp, which builds them with the nameplate test bundles.
 
 Run from the repository root: python3 fuzz/make_bundle_load_seeds.py
 """

@@ -1,0 +1,141 @@
+// Loading the realistic nameplate bundle of the whole-bundle tests: 8 layers of all four kinds, two
+// materials sampling a texture and a sprite, flags, a letter program, 20 animations, 4 variants,
+// groups and masks. The whole read (container open, load context, read_nameplate_manifest, close)
+// is timed in the same run beside the parts any reader of the bundle needs, each alone: the
+// container (open, read every entry, close), our bounded JSON read of every JSON entry but the
+// manifest (the open reads that one already, in both) and bare libpng's decode of every PNG entry
+// to RGBA8. What the nameplate readers add, material lowering
+// included, is the whole read's time over the sum of the parts; it should stay under half of
+// that sum (ratio below 1.5).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "bare_libpng.hpp"
+#include "container/bundle_files.hpp"
+#include "container/container_open.hpp"
+#include "container/manifest_container.hpp"
+#include "in_turns.hpp"
+#include "json/json_limited.hpp"
+#include "nameplate/format/load_context.hpp"
+#include "nameplate/format/nameplate_manifest.hpp"
+#include "support/nameplate_zip_builder.hpp"
+
+namespace {
+
+using namespace brisklume;
+
+struct PlateBundle {
+  std::vector<std::uint8_t> archive;
+  std::vector<testing::BundleFile> files;
+};
+
+const PlateBundle& realistic_bundle() {
+  static const PlateBundle bundle = [] {
+    PlateBundle out;
+    out.files = testing::realistic_nameplate_files();
+    out.archive = testing::bundle_files_zip(out.files);
+    return out;
+  }();
+  return bundle;
+}
+
+ManifestContainer open_bundle(const PlateBundle& bundle) {
+  OpenedContainer opened = open_container_bytes(bundle.archive, testing::nameplate_open_options(false));
+  if (!std::holds_alternative<WithManifest>(opened)) std::abort();
+  return std::move(std::get<WithManifest>(opened).container);
+}
+
+void read_whole(const PlateBundle& bundle) {
+  ManifestContainer container = open_bundle(bundle);
+  NameplateLoadContext context = new_nameplate_context(container);
+  const std::shared_ptr<const NameplateBundle> plate = read_nameplate_manifest(context);
+  if (!plate) std::abort();
+  benchmark::DoNotOptimize(plate.get());
+  benchmark::DoNotOptimize(close_load_context(std::move(container)));
+}
+
+void open_and_read(const PlateBundle& bundle) {
+  ManifestContainer container = open_bundle(bundle);
+  for (const auto& [name, data] : bundle.files) {
+    if (name == "manifest.json") continue;  // read by the open
+    const auto bytes = read_bundle_file(container, name, "manifest.json", name.ends_with(".json"));
+    if (!bytes) std::abort();
+    benchmark::DoNotOptimize(bytes->data());
+  }
+  benchmark::DoNotOptimize(close_load_context(std::move(container)));
+}
+
+void parse_jsons(const PlateBundle& bundle) {
+  IssueReport report(false);
+  for (const auto& [name, data] : bundle.files) {
+    if (!name.ends_with(".json") || name == "manifest.json") continue;
+    const std::optional<JsonDocument> document = parse_json_limited(data, name, report);
+    if (!document) std::abort();
+    benchmark::DoNotOptimize(document->root());
+  }
+}
+
+std::uint32_t png_be32_at(std::string_view file, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<std::uint8_t>(file[at + i]);
+  return value;
+}
+
+void decode_pngs(const PlateBundle& bundle) {
+  for (const auto& [name, data] : bundle.files) {
+    if (!name.ends_with(".png")) continue;
+    // The image header's width and height follow the signature and the chunk's length and type.
+    const std::uint32_t width = png_be32_at(data, 16);
+    const std::uint32_t height = png_be32_at(data, 20);
+    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    std::vector<png_bytep> rows(height);
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgba.data() + y * width * 4;
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    if (!bench::bare_libpng_rgba(bytes, rows.data())) std::abort();
+    benchmark::DoNotOptimize(rgba.data());
+  }
+}
+
+void BM_NameplateBesideItsParts(benchmark::State& state) {
+  const PlateBundle& bundle = realistic_bundle();
+  // Thread CPU time of the whole read and of each part, summed over the iterations.
+  std::int64_t whole = 0, container = 0, json = 0, png = 0;
+  for (auto _ : state) {
+    const std::int64_t t0 = bench::thread_cpu_ns();
+    read_whole(bundle);
+    const std::int64_t t1 = bench::thread_cpu_ns();
+    open_and_read(bundle);
+    const std::int64_t t2 = bench::thread_cpu_ns();
+    parse_jsons(bundle);
+    const std::int64_t t3 = bench::thread_cpu_ns();
+    decode_pngs(bundle);
+    const std::int64_t t4 = bench::thread_cpu_ns();
+    whole += t1 - t0;
+    container += t2 - t1;
+    json += t3 - t2;
+    png += t4 - t3;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const auto us = [runs](std::int64_t total) { return static_cast<double>(total) / runs / 1000.0; };
+  const double parts = us(container) + us(json) + us(png);
+  state.counters["archive_bytes"] = static_cast<double>(bundle.archive.size());
+  state.counters["whole_us"] = us(whole);
+  state.counters["container_us"] = us(container);
+  state.counters["json_us"] = us(json);
+  state.counters["png_us"] = us(png);
+  state.counters["parts_us"] = parts;
+  state.counters["ratio"] = us(whole) / parts;
+}
+BENCHMARK(BM_NameplateBesideItsParts)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
