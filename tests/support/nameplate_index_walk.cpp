@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "container/known_capabilities.hpp"
 #include "support/nameplate_index_walk_state.hpp"
@@ -179,6 +182,7 @@ void walk_groups(IndexWalk& walk) {
       walk.expect(owner[group.layers[k]] < 0, member, "the layer is in another group already");
       owner[group.layers[k]] = static_cast<int>(i);
     }
+    walk_breakpoints(walk, where + ".breakpoints", group.breakpoints);
     for (std::size_t k = 0; k < group.breakpoints.size(); ++k) {
       walk.expect(!group.breakpoints[k].sprite, at_index(where + ".breakpoints", k),
                   "a group breakpoint has a sprite");

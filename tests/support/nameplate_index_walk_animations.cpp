@@ -1,6 +1,8 @@
 // The animations and materials of the index walk: every track's target, keys and programs, every
 // palette track's slot and tones, and every lowered material's ops, lanes, textures and slots.
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "support/nameplate_index_walk_state.hpp"
 #include "util/owner_query.hpp"

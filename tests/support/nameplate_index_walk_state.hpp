@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nameplate/format/nameplate_bundle.hpp"
@@ -41,6 +42,10 @@ class IndexWalk {
 
 // "<where>[i]"
 std::string at_index(const std::string& where, std::size_t i);
+
+// Each breakpoint's max above its min, and its sprite among the sheets.
+void walk_breakpoints(IndexWalk& walk, const std::string& where,
+                      const std::vector<WidthBreakpoint>& breakpoints);
 
 void walk_layers(IndexWalk& walk);
 void walk_animations(IndexWalk& walk);
