@@ -194,10 +194,7 @@ void walk_materials(IndexWalk& walk) {
     }
     if (graph.outline) walk.slot(where + ".outline", *graph.outline / kTonesPerSlot);
     for (std::size_t i = 0; i < graph.sprites.size(); ++i) {
-      const std::vector<std::uint32_t>& colors = graph.sprites[i].colors;
-      for (std::size_t c = 0; c < colors.size(); ++c) {
-        walk.color(at_index(at_index(where + ".sprites", i) + ".colors", c), colors[c]);
-      }
+      walk.colors(at_index(where + ".sprites", i) + ".colors", graph.sprites[i].colors);
     }
   }
 }

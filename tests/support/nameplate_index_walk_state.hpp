@@ -3,6 +3,7 @@
 // the checks every part makes (an index into a list, a colour reference, a program of a kind).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,8 @@ class IndexWalk {
   bool slot(const std::string& where, std::size_t value);
   // A tone, a literal colour of the bundle or a sample along a slot's ramp.
   void color(const std::string& where, ColorRef ref);
+  // Each of `refs` as a colour, at "<where>[i]".
+  void colors(const std::string& where, std::span<const ColorRef> refs);
   // A program of the bundle's list, compiled as `kind`.
   void program(const std::string& where, std::size_t value, ProgramKind kind);
 
