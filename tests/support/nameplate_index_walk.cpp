@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "container/known_capabilities.hpp"
 #include "support/nameplate_index_walk_state.hpp"
@@ -51,6 +54,10 @@ void IndexWalk::color(const std::string& where, ColorRef ref) {
   index(where + " (tone)", ref % kTonesPerSlot, tones, "tones of its slot");
 }
 
+void IndexWalk::colors(const std::string& where, std::span<const ColorRef> refs) {
+  for (std::size_t i = 0; i < refs.size(); ++i) color(at_index(where, i), refs[i]);
+}
+
 void IndexWalk::program(const std::string& where, std::size_t value, ProgramKind kind) {
   if (!index(where, value, bundle_.expression_programs.size(), "programs")) return;
   expect(bundle_.expression_programs[value].kind == kind, where,
@@ -94,12 +101,8 @@ void walk_palettes(IndexWalk& walk) {
 }
 
 void walk_text_colors(IndexWalk& walk, const std::string& where, const TextColorSettings& text) {
-  for (std::size_t i = 0; i < text.candidates.size(); ++i) {
-    walk.color(at_index(where + ".candidates", i), text.candidates[i]);
-  }
-  for (std::size_t i = 0; i < text.backdrop_hint.size(); ++i) {
-    walk.color(at_index(where + ".backdrop_hint", i), text.backdrop_hint[i]);
-  }
+  walk.colors(where + ".candidates", text.candidates);
+  walk.colors(where + ".backdrop_hint", text.backdrop_hint);
   const std::pair<const char*, const TextColorSetting*> settings[] = {
       {".color", &text.color}, {".shadow", &text.shadow}, {".outline", &text.outline}};
   for (const auto& [name, setting] : settings) {
@@ -108,9 +111,7 @@ void walk_text_colors(IndexWalk& walk, const std::string& where, const TextColor
 }
 
 void walk_badge_colors(IndexWalk& walk, const std::string& where, const BadgeColorSettings& badge) {
-  for (std::size_t i = 0; i < badge.candidates.size(); ++i) {
-    walk.color(at_index(where + ".candidates", i), badge.candidates[i]);
-  }
+  walk.colors(where + ".candidates", badge.candidates);
   if (badge.tint) walk.color(where + ".tint", *badge.tint);
   if (badge.decoration_color) walk.color(where + ".decoration_color", *badge.decoration_color);
 }
@@ -179,6 +180,7 @@ void walk_groups(IndexWalk& walk) {
       walk.expect(owner[group.layers[k]] < 0, member, "the layer is in another group already");
       owner[group.layers[k]] = static_cast<int>(i);
     }
+    walk_breakpoints(walk, where + ".breakpoints", group.breakpoints);
     for (std::size_t k = 0; k < group.breakpoints.size(); ++k) {
       walk.expect(!group.breakpoints[k].sprite, at_index(where + ".breakpoints", k),
                   "a group breakpoint has a sprite");
@@ -206,9 +208,7 @@ void walk_sprite_sheets(IndexWalk& walk) {
     const SpriteSheet& sheet = bundle.sprites[i];
     const std::string where = at_index("sprites", i);
     walk.expect(sheet.loaded, where, "a sheet that failed to load");
-    for (std::size_t c = 0; c < sheet.colors.size(); ++c) {
-      walk.color(at_index(where + ".colors", c), sheet.colors[c]);
-    }
+    walk.colors(where + ".colors", sheet.colors);
     const std::size_t cells = std::size_t{sheet.frame_width} * sheet.frame_height;
     for (std::size_t f = 0; f < sheet.frames.size(); ++f) {
       const std::vector<std::uint8_t>& frame = sheet.frames[f];
@@ -235,9 +235,7 @@ void walk_flags(IndexWalk& walk) {
                   at_index(where + ".rows_overrides", r), "not one row count per band");
     }
     if (!flag.overlay) continue;
-    for (std::size_t c = 0; c < flag.overlay->colors.size(); ++c) {
-      walk.color(at_index(where + ".overlay.colors", c), flag.overlay->colors[c]);
-    }
+    walk.colors(where + ".overlay.colors", flag.overlay->colors);
   }
 }
 

@@ -1,6 +1,8 @@
 // The animations and materials of the index walk: every track's target, keys and programs, every
 // palette track's slot and tones, and every lowered material's ops, lanes, textures and slots.
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "support/nameplate_index_walk_state.hpp"
 #include "util/owner_query.hpp"
@@ -192,10 +194,7 @@ void walk_materials(IndexWalk& walk) {
     }
     if (graph.outline) walk.slot(where + ".outline", *graph.outline / kTonesPerSlot);
     for (std::size_t i = 0; i < graph.sprites.size(); ++i) {
-      const std::vector<std::uint32_t>& colors = graph.sprites[i].colors;
-      for (std::size_t c = 0; c < colors.size(); ++c) {
-        walk.color(at_index(at_index(where + ".sprites", i) + ".colors", c), colors[c]);
-      }
+      walk.colors(at_index(where + ".sprites", i) + ".colors", graph.sprites[i].colors);
     }
   }
 }

@@ -1,6 +1,9 @@
 // The layers of the index walk: each layer's content by kind, its target, mask, mirror, step and
 // breakpoints.
+#include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "support/nameplate_index_walk_state.hpp"
 
@@ -129,6 +132,8 @@ void walk_mask(IndexWalk& walk, const std::string& where, std::size_t self,
   walk.expect(by.mask.mode == kNoMask, where + ".index", "masked by a masked layer");
 }
 
+}  // namespace
+
 void walk_breakpoints(IndexWalk& walk, const std::string& where,
                       const std::vector<WidthBreakpoint>& breakpoints) {
   for (std::size_t i = 0; i < breakpoints.size(); ++i) {
@@ -138,8 +143,6 @@ void walk_breakpoints(IndexWalk& walk, const std::string& where,
     if (breakpoint.sprite) walk.sprite(at + ".sprite", *breakpoint.sprite);
   }
 }
-
-}  // namespace
 
 void walk_layers(IndexWalk& walk) {
   const NameplateBundle& bundle = walk.bundle();

@@ -3,8 +3,10 @@
 // the checks every part makes (an index into a list, a colour reference, a program of a kind).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nameplate/format/nameplate_bundle.hpp"
@@ -28,6 +30,8 @@ class IndexWalk {
   bool slot(const std::string& where, std::size_t value);
   // A tone, a literal colour of the bundle or a sample along a slot's ramp.
   void color(const std::string& where, ColorRef ref);
+  // Each of `refs` as a colour, at "<where>[i]".
+  void colors(const std::string& where, std::span<const ColorRef> refs);
   // A program of the bundle's list, compiled as `kind`.
   void program(const std::string& where, std::size_t value, ProgramKind kind);
 
@@ -41,6 +45,10 @@ class IndexWalk {
 
 // "<where>[i]"
 std::string at_index(const std::string& where, std::size_t i);
+
+// Each breakpoint's max above its min, and its sprite among the sheets.
+void walk_breakpoints(IndexWalk& walk, const std::string& where,
+                      const std::vector<WidthBreakpoint>& breakpoints);
 
 void walk_layers(IndexWalk& walk);
 void walk_animations(IndexWalk& walk);

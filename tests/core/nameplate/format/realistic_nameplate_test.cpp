@@ -256,10 +256,7 @@ TEST(NameplateIndexWalk, FindsEveryIndexThatLeavesTheBundle) {
        [](NameplateBundle& b) { b.variants[0].colors.text.candidates[0] = tone_color_ref(1, 3); },
        "variants[0].colors.text.candidates[0] (tone): 3, past the 3 tones of its slot"},
       {"a literal colour past the table",
-       [](NameplateBundle& b) {
-         b.badge = {};
-         b.variants[0].colors.text.candidates[1] = custom_color_ref(40);
-       },
+       [](NameplateBundle& b) { b.variants[0].colors.text.candidates[1] = custom_color_ref(40); },
        "variants[0].colors.text.candidates[1]: 40, past the 2 literal colours"},
       {"a letter program past the programs",
        [](NameplateBundle& b) { b.text.letter_program = 500; },
