@@ -286,21 +286,22 @@ float encode_smallest_three(const Quat& rotation) {
 Quat decode_smallest_three(float packed) {
   if (!(packed >= 0.0f) || !std::isfinite(packed)) return kIdentityQuat;
   const auto v = saturate_cast<std::uint32_t>(packed);
-  const std::uint32_t levels[3] = {(v / kLevelsSquared) % kSmallestThreeLevels,
-                                   (v / kSmallestThreeLevels) % kSmallestThreeLevels,
-                                   v % kSmallestThreeLevels};
-  const std::size_t largest = std::min<std::uint32_t>(v / kLevelsCubed, 3);
-  Quat q{};
-  float sum = 0.0f;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i == largest) continue;
-    const float c = kLevelComponents[levels[next++]];
-    q[i] = c;
-    sum += c * c;
+  // The three stored components in order, around the largest one, which they determine.
+  const float a = kLevelComponents[(v / kLevelsSquared) % kSmallestThreeLevels];
+  const float b = kLevelComponents[(v / kSmallestThreeLevels) % kSmallestThreeLevels];
+  const float c = kLevelComponents[v % kSmallestThreeLevels];
+  const float w = std::sqrt(nan_max(0.0f, 1.0f - (a * a + b * b + c * c)));
+  // Built whole for each place of the largest, so that the quaternion stays in registers.
+  switch (std::min<std::uint32_t>(v / kLevelsCubed, 3)) {
+    case 0:
+      return normalised_or_identity({w, a, b, c});
+    case 1:
+      return normalised_or_identity({a, w, b, c});
+    case 2:
+      return normalised_or_identity({a, b, w, c});
+    default:
+      return normalised_or_identity({a, b, c, w});
   }
-  q[largest] = std::sqrt(nan_max(0.0f, 1.0f - sum));
-  return normalised_or_identity(q);
 }
 
 }  // namespace brisklume
