@@ -148,8 +148,7 @@ void put_trail_quad(const TrailDraw& draw, const TrailEdge& e0, const TrailEdge&
                                               {p1 - e1.side - camera, u_right, 1.0f},
                                               {p1 + e1.side - camera, u_right, 0.0f},
                                               {p0 + e0.side - camera, u_left, 0.0f}}};
-  draw.sink.put(
-      effect_quad(draw.texture, trail.blend == TrailBlend::additive, faded, corners, false));
+  draw.sink.put(draw.texture, trail.blend == TrailBlend::additive, faded, corners, false);
 }
 
 // Runs of consecutive samples that show the trail, newest first; how many were found.
@@ -228,6 +227,22 @@ void put_run_quads(const TrailDraw& draw, std::span<const TrailPoint> points) {
   }
 }
 
+// Writes every float of a quad record from `quad` on.
+void write_effect_quad(float* quad, std::uint32_t texture, bool additive,
+                       const std::array<float, 4>& rgba, const std::array<QuadCorner, 4>& corners,
+                       bool unlit) {
+  quad[0] = static_cast<float>(texture);
+  quad[1] = additive ? 1.0f : 0.0f;
+  std::copy(rgba.begin(), rgba.end(), quad + 2);
+  for (std::size_t v = 0; v < corners.size(); ++v) {
+    float* vertex = quad + 6 + 5 * v;
+    std::copy(corners[v].position.begin(), corners[v].position.end(), vertex);
+    vertex[3] = corners[v].u;
+    vertex[4] = corners[v].v;
+  }
+  quad[kEffectQuadFloats - 1] = unlit ? 1.0f : 0.0f;
+}
+
 }  // namespace
 
 EffectView EffectView::from_floats(std::span<const float, kEffectViewFloats> f) {
@@ -236,24 +251,22 @@ EffectView EffectView::from_floats(std::span<const float, kEffectViewFloats> f) 
 
 EffectQuad effect_quad(std::uint32_t texture, bool additive, const std::array<float, 4>& rgba,
                        const std::array<QuadCorner, 4>& corners, bool unlit) {
-  EffectQuad quad{};
-  quad[0] = static_cast<float>(texture);
-  quad[1] = additive ? 1.0f : 0.0f;
-  std::copy(rgba.begin(), rgba.end(), quad.begin() + 2);
-  for (std::size_t v = 0; v < corners.size(); ++v) {
-    float* vertex = quad.data() + 6 + 5 * v;
-    std::copy(corners[v].position.begin(), corners[v].position.end(), vertex);
-    vertex[3] = corners[v].u;
-    vertex[4] = corners[v].v;
-  }
-  quad[kEffectQuadFloats - 1] = unlit ? 1.0f : 0.0f;
+  EffectQuad quad;
+  write_effect_quad(quad.data(), texture, additive, rgba, corners, unlit);
   return quad;
 }
 
 void EffectQuadSink::put(const EffectQuad& quad) {
   const std::uint64_t at = count_++;
-  if (count_only_ || out_.size() / kEffectQuadFloats <= at) return;
+  if (at >= room_) return;
   std::copy(quad.begin(), quad.end(), out_.begin() + static_cast<std::ptrdiff_t>(at * quad.size()));
+}
+
+void EffectQuadSink::put(std::uint32_t texture, bool additive, const std::array<float, 4>& rgba,
+                         const std::array<QuadCorner, 4>& corners, bool unlit) {
+  const std::uint64_t at = count_++;
+  if (at >= room_) return;
+  write_effect_quad(out_.data() + at * kEffectQuadFloats, texture, additive, rgba, corners, unlit);
 }
 
 const EffectMatrix& anchor_matrix(const EffectWearer& wearer, AnchorKey key) {

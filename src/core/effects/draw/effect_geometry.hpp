@@ -61,14 +61,18 @@ EffectQuad effect_quad(std::uint32_t texture, bool additive, const std::array<fl
 // Counts every quad and writes those that fit; a count-only sink writes nothing.
 class EffectQuadSink {
  public:
-  EffectQuadSink(std::span<float> out, bool count_only) : out_(out), count_only_(count_only) {}
+  EffectQuadSink(std::span<float> out, bool count_only)
+      : out_(out), room_(count_only ? 0 : out.size() / kEffectQuadFloats) {}
 
   void put(const EffectQuad& quad);
+  // The quad effect_quad gives for these, written in place.
+  void put(std::uint32_t texture, bool additive, const std::array<float, 4>& rgba,
+           const std::array<QuadCorner, 4>& corners, bool unlit);
   std::uint64_t count() const { return count_; }
 
  private:
   std::span<float> out_;
-  bool count_only_ = false;
+  std::uint64_t room_ = 0;  // quads that fit, 0 when only counting
   std::uint64_t count_ = 0;
 };
 

@@ -542,7 +542,7 @@ void InstanceDraw::put_quad(float age, const EffectVariables& variables, const U
                                               {centre + r - u, uv.right, uv.bottom},
                                               {centre + r + u, uv.right, uv.top},
                                               {centre - r + u, uv.left, uv.top}}};
-  sink_.put(effect_quad(texture_, effect_.additive != 0, rgba, corners, effect_.unlit != 0));
+  sink_.put(texture_, effect_.additive != 0, rgba, corners, effect_.unlit != 0);
 }
 
 void InstanceDraw::emit(const Spawn& spawn) {
