@@ -1,5 +1,6 @@
 #include "effects/draw/particle_quads.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -146,6 +147,37 @@ Vec3 shape_position(const EmitterShape& shape, std::uint64_t state) {
   return p + Vec3{shape.offset[0], shape.offset[1], shape.offset[2]};
 }
 
+bool is_constant(const MolangProgram& program) {
+  return program.constant_value().has_value();
+}
+
+template <std::size_t N>
+bool all_constant(const std::array<MolangProgram, N>& programs) {
+  return std::all_of(programs.begin(), programs.end(), is_constant);
+}
+
+// Whether every program a particle of the effect evaluates is a lone constant, so that its
+// variables are never read. Every program InstanceDraw evaluates must be looked at here.
+bool particle_programs_constant(const ParticleEffect& effect) {
+  if (!all_constant(effect.size) || !is_constant(effect.lifetime_value)) return false;
+  if (const auto* dynamic = std::get_if<DynamicMotion>(&effect.motion)) {
+    if (!is_constant(dynamic->speed) || !is_constant(dynamic->drag) ||
+        !all_constant(dynamic->acceleration) ||
+        (dynamic->direction_values && !all_constant(*dynamic->direction_values))) {
+      return false;
+    }
+  } else if (!all_constant(std::get<ParametricMotion>(effect.motion).relative_position)) {
+    return false;
+  }
+  if (const auto* gradient = std::get_if<TintGradient>(&effect.tint)) {
+    return is_constant(gradient->interpolant);
+  }
+  if (const auto* expression = std::get_if<TintExpression>(&effect.tint)) {
+    return all_constant(expression->channels);
+  }
+  return true;
+}
+
 // The texture coordinates of a particle's quad.
 struct UvRect {
   float left = 0.0f;
@@ -187,7 +219,8 @@ class InstanceDraw {
         sink_(sink),
         scratch_(scratch),
         lifetime_(lifetime_of(entry_.lifetime)),
-        bases_(ParticleSeedBases::of(input.wearer.seed)) {}
+        bases_(ParticleSeedBases::of(input.wearer.seed)),
+        constant_programs_(particle_programs_constant(effect_)) {}
 
   void run(float start, float stop, float tag);
 
@@ -196,7 +229,8 @@ class InstanceDraw {
   void steady(double start, double stop, std::uint64_t instance_seed);
   void burst(double start, double stop, std::uint64_t instance_seed);
   void emit(const Spawn& spawn);
-  // The particle's random state and the variables it spawns with.
+  // The particle's random state and the variables it spawns with; with constant programs only
+  // the state, the variables staying 0.
   EffectVariables spawn_variables(const Spawn& spawn);
   // The emitter's age as the variables give it: within the cycle for a looping emitter.
   float emitter_age_variable(double emitter_age) const;
@@ -231,6 +265,7 @@ class InstanceDraw {
   MolangScope& scratch_;
   Lifetime lifetime_;
   ParticleSeedBases bases_;
+  bool constant_programs_ = false;  // no program reads the variables
   double phase_ = 0.0;
   double start_cycle = 0.0;
 
@@ -481,10 +516,11 @@ std::uint32_t InstanceDraw::particle_color(const EffectVariables& variables) {
 
 EffectVariables InstanceDraw::spawn_variables(const Spawn& spawn) {
   state_ = particle_state(spawn.particle_seed, entry_index_, spawn.number);
-  const std::uint64_t emitter_state =
-      particle_state(spawn.emitter_seed, entry_index_, kEmitterSpawn);
   spawn_time_ = spawn.time;
   EffectVariables variables{};
+  if (constant_programs_) return variables;
+  const std::uint64_t emitter_state =
+      particle_state(spawn.emitter_seed, entry_index_, kEmitterSpawn);
   for (std::size_t i = 0; i < 4; ++i) {
     variables[var(EffectVariable::particle_random_1) + i] = uniform_random(state_, kRandomSalts[i]);
     variables[var(EffectVariable::emitter_random_1) + i] =
@@ -557,8 +593,10 @@ void InstanceDraw::emit(const Spawn& spawn) {
 
   // From here on the variables describe the particle at its age now.
   const auto age_f = narrow_to_float(age);
-  variables[var(EffectVariable::particle_age)] = age_f;
-  variables[var(EffectVariable::emitter_age)] = emitter_age_variable(spawn.emitter_age + age);
+  if (!constant_programs_) {
+    variables[var(EffectVariable::particle_age)] = age_f;
+    variables[var(EffectVariable::emitter_age)] = emitter_age_variable(spawn.emitter_age + age);
+  }
   put_quad(age_f, variables, particle_uv(effect_.uv, age, lifetime));
 }
 
