@@ -21,19 +21,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../tests/core/scene/animated_bundle.hpp"
-#include "../tests/core/scene/effect_spring_bundle.hpp"
 #include "allocation_count.hpp"
 #include "brisklume/brisklume.h"
 #include "in_turns.hpp"
-#include "model/builtin_models.hpp"
+#include "player_with_cosmetics.hpp"
 #include "renderer_handle.hpp"
 #include "scene/frame_clock.hpp"
 #include "scene/frame_core.hpp"
-#include "scene/install.hpp"
 #include "scene/posed_mesh.hpp"
 #include "scene/scene_effects.hpp"
-#include "scene/scene_registrations.hpp"
 #include "scene/single_frame.hpp"
 #include "scene/wearer_input.hpp"
 
@@ -46,8 +42,7 @@ constexpr std::uint32_t kWearers = 64;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr std::uint64_t kFireEvery = 8;
 constexpr std::uint64_t kFirstWearer = 1000;
-constexpr std::array<const char*, 6> kParts = {"head",    "body",     "rightArm",
-                                               "leftArm", "rightLeg", "leftLeg"};
+constexpr const auto& kParts = bench::kPlayerParts;
 constexpr std::size_t kQueries = 2;  // is_sneaking, is_sprinting
 // Parts, queries, root, variables, play, role, colorway, part deltas, hold.
 constexpr std::array<std::int32_t, 9> kSections = {6, 2, 1, 0, 1, 0, 1, 1, 0};
@@ -64,37 +59,24 @@ struct StagedTimes {
 
 struct BatchedFrames {
   Scene scene;
-  WearerLayout layout{.parts = kParts.size(), .queries = kQueries, .root = true, .play = true,
-                      .colorway = true, .part_deltas = true};
+  WearerLayout layout{.parts = kParts.size(),
+                      .queries = kQueries,
+                      .root = true,
+                      .play = true,
+                      .colorway = true,
+                      .part_deltas = true};
   InputRecordPlaces places = input_record_places(layout);
   std::vector<std::uint64_t> ids;
   std::vector<float> input;
   std::vector<float> out;
   std::vector<float> host_parts;
-  std::vector<float> host_out;
   std::vector<float> geometry;
   std::array<float, kQueries> host_queries{};
   std::uint64_t frame = 0;
   std::uint16_t both = 0;
 
   BatchedFrames() : host_parts(kGamePartInputFloats * kParts.size(), 0.0f) {
-    const SharedCosmeticBundle effects = testing::effect_spring_bundle();
-    const SharedCosmeticBundle animated = testing::animated_bundle();
-    if (!effects || !animated) throw std::runtime_error("a bundle did not load");
-    install_part(scene, 0, baked_player_model(false), 1, kPartSheetFrames, kPartSheetFrameTime);
-    scene.player_slot = 0;
-    for (std::size_t slot = 1; slot <= 4; ++slot) {
-      if (install_asset(scene, slot, slot <= 2 ? effects : animated, false)) {
-        throw std::runtime_error("install failed");
-      }
-      scene.slots[slot].play_start = 0.0;
-    }
-    for (std::size_t n = 0; n < effects->effects.named.size(); ++n) {
-      if (effects->effects.named[n].name == "both") both = static_cast<std::uint16_t>(n);
-    }
-    for (const char* name : kParts) game_part_id(scene, name);
-    host_query_id(scene, "is_sneaking");
-    host_query_id(scene, "is_sprinting");
+    both = bench::install_player_with_cosmetics(scene, "both");
     for (const char* name : {"tip", "head"}) scene.locators.push_back({.name = name});
     for (std::size_t p = 0; p < kParts.size(); ++p) at_rest(host_parts, kGamePartInputFloats * p);
 
@@ -112,12 +94,10 @@ struct BatchedFrames {
       root[11] = 16.0f * static_cast<float>(w / 8);
       record[places.play] = -1.0f;  // no clip
     }
-    const std::int32_t stride = renderer_output_layout(renderer_of(&scene), kSections.data(),
-                                                       kSectionCount, nullptr, 0);
-    const std::int32_t host_stride = renderer_wearer_output_stride(renderer_of(&scene));
-    if (stride <= 0 || host_stride <= 0) throw std::runtime_error("no output stride");
+    const std::int32_t stride =
+        renderer_output_layout(renderer_of(&scene), kSections.data(), kSectionCount, nullptr, 0);
+    if (stride <= 0) throw std::runtime_error("no output stride");
     out.resize(std::size_t{kWearers} * static_cast<std::size_t>(stride));
-    host_out.resize(static_cast<std::size_t>(host_stride));
   }
 
   static void at_rest(std::vector<float>& floats, std::size_t at) {
@@ -160,12 +140,12 @@ struct BatchedFrames {
   }
 
   std::int32_t draw_effects() {
-    const std::int32_t quads = renderer_effect_geometry(renderer_of(&scene), kView.data(),
-                                                        kViewFloats, nullptr, 0);
+    const std::int32_t quads =
+        renderer_effect_geometry(renderer_of(&scene), kView.data(), kViewFloats, nullptr, 0);
     if (quads < 0) throw std::runtime_error("the effects did not draw");
     geometry.resize(static_cast<std::size_t>(quads) * kEffectQuadFloats);
-    return renderer_effect_geometry(renderer_of(&scene), kView.data(), kViewFloats,
-                                    geometry.data(), static_cast<std::uint32_t>(geometry.size()));
+    return renderer_effect_geometry(renderer_of(&scene), kView.data(), kViewFloats, geometry.data(),
+                                    static_cast<std::uint32_t>(geometry.size()));
   }
 
   // The batched frame's work, wearer after wearer, each step timed on its own.
@@ -267,8 +247,8 @@ void BM_PosedBuild(benchmark::State& state) {
     benchmark::DoNotOptimize(frames.scene.posed.indices.data());
   }
   state.counters["indices"] = static_cast<double>(indices);
-  state.counters["allocs_per_build"] = static_cast<double>(bench::steady_allocations(
-      [&] { build_posed_mesh(frames.scene, kCamera, frames.next()); }));
+  state.counters["allocs_per_build"] = static_cast<double>(
+      bench::steady_allocations([&] { build_posed_mesh(frames.scene, kCamera, frames.next()); }));
 }
 BENCHMARK(BM_PosedBuild)->Iterations(600)->Unit(benchmark::kMicrosecond);
 

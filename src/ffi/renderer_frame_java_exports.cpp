@@ -138,24 +138,33 @@ FfiResult<std::uint64_t> check_java_out(JNIEnv* env, jfloatArray out, std::uint6
   return needed;
 }
 
-// What a batched native checked: its arrays and the floats each side holds for the frame.
+// The Java arrays of a batched frame.
 struct JavaWearerArrays {
   jlongArray wearers = nullptr;
   jfloatArray input = nullptr;
   jfloatArray out = nullptr;
-  std::uint64_t count = 0;
-  std::uint64_t input_floats = 0;
-  std::uint64_t out_floats = 0;
 };
 
-// Copies the checked arrays in, runs `frame` on the copies and copies the records out.
-template <class Frame>
+// The rest of a batched native once its counts are known not to be negative: the ids and the
+// input against `count` records of `layout`, the skin that `build_sizes` brings up to date, the
+// out array against the records it sizes; then the arrays are copied in, `frame` runs on the
+// copies and the records are copied out.
+template <class BuildSizes, class Frame>
 jint run_java_wearer_frame(JNIEnv* env, Scene& scene, const JavaWearerArrays& arrays,
-                           Frame&& frame) {
+                           std::uint64_t count, const WearerLayout& layout,
+                           BuildSizes&& build_sizes, Frame&& frame) {
+  const FfiResult<std::uint64_t> input_floats =
+      check_java_wearers(env, arrays.wearers, count, arrays.input, wearer_input_stride(layout));
+  if (!input_floats) return refuse(scene, input_floats.error());
+  const FfiResult<OutputRecordSizes> sizes = build_sizes();
+  if (!sizes) return refuse(scene, sizes.error());
+  const FfiResult<std::uint64_t> out_floats = check_java_out(env, arrays.out, count, sizes.value());
+  if (!out_floats) return refuse(scene, out_floats.error());
+
   BorrowedScratch scratch(scene);
-  scratch.ids.resize(arrays.count);
-  scratch.input.resize(arrays.input_floats);
-  scratch.out.resize(arrays.out_floats);
+  scratch.ids.resize(count);
+  scratch.input.resize(input_floats.value());
+  scratch.out.resize(out_floats.value());
   if (!read_ids(env, arrays.wearers, scratch.ids) ||
       !read_floats(env, arrays.input, scratch.input)) {
     return refuse(scene, kReadInputFailed);
@@ -223,20 +232,12 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nFrameWearers(
   Scene& scene = *cell_pointer<Scene>(handle);
   if (count < 0 || parts < 0 || queries < 0) return refuse(scene, kNegativeCounts);
   const WearerLayout layout{.parts = count_or_zero(parts), .queries = count_or_zero(queries)};
-  JavaWearerArrays arrays{.wearers = wearers, .input = input, .out = out};
-  arrays.count = count_or_zero(count);
-  const FfiResult<std::uint64_t> input_floats =
-      check_java_wearers(env, wearers, arrays.count, input, wearer_input_stride(layout));
-  if (!input_floats) return refuse(scene, input_floats.error());
-  const FfiResult<OutputRecordSizes> sizes = build_plain_skin(scene);
-  if (!sizes) return refuse(scene, sizes.error());
-  const FfiResult<std::uint64_t> out_floats = check_java_out(env, out, arrays.count, sizes.value());
-  if (!out_floats) return refuse(scene, out_floats.error());
-  arrays.input_floats = input_floats.value();
-  arrays.out_floats = out_floats.value();
-  return run_java_wearer_frame(env, scene, arrays, [&](const WearerBuffers& buffers) {
-    return frame_wearers_plain(scene, time, layout, buffers, static_cast<std::uint32_t>(space));
-  });
+  return run_java_wearer_frame(
+      env, scene, {wearers, input, out}, count_or_zero(count), layout,
+      [&] { return build_plain_skin(scene); },
+      [&](const WearerBuffers& buffers) {
+        return frame_wearers_plain(scene, time, layout, buffers, static_cast<std::uint32_t>(space));
+      });
 }
 
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nFrameWearersShaped(
@@ -246,21 +247,13 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nFrameWearersShaped(
   const FfiResult<WearerLayout> layout = read_java_sections(env, sections);
   if (!layout) return refuse(scene, layout.error());
   if (count < 0) return refuse(scene, kNegativeCounts);
-  JavaWearerArrays arrays{.wearers = wearers, .input = input, .out = out};
-  arrays.count = count_or_zero(count);
-  const FfiResult<std::uint64_t> input_floats =
-      check_java_wearers(env, wearers, arrays.count, input, wearer_input_stride(layout.value()));
-  if (!input_floats) return refuse(scene, input_floats.error());
-  const FfiResult<OutputRecordSizes> sizes = build_skin_for_layout(scene, layout.value());
-  if (!sizes) return refuse(scene, sizes.error());
-  const FfiResult<std::uint64_t> out_floats = check_java_out(env, out, arrays.count, sizes.value());
-  if (!out_floats) return refuse(scene, out_floats.error());
-  arrays.input_floats = input_floats.value();
-  arrays.out_floats = out_floats.value();
-  return run_java_wearer_frame(env, scene, arrays, [&](const WearerBuffers& buffers) {
-    return frame_wearers_shaped(scene, time, layout.value(), buffers,
-                                static_cast<std::uint32_t>(space));
-  });
+  return run_java_wearer_frame(
+      env, scene, {wearers, input, out}, count_or_zero(count), layout.value(),
+      [&] { return build_skin_for_layout(scene, layout.value()); },
+      [&](const WearerBuffers& buffers) {
+        return frame_wearers_shaped(scene, time, layout.value(), buffers,
+                                    static_cast<std::uint32_t>(space));
+      });
 }
 
 // Needs no renderer; the only frame native that throws.

@@ -45,7 +45,7 @@ class RendererFramesTest {
     assertTrue(Renderer.nPartId(handle, "body") >= 0, Renderer.nError(handle));
     assertTrue(Renderer.nQueryId(handle, "is_sneaking") >= 0, Renderer.nError(handle));
     assertTrue(Renderer.nHostVariableId(handle, "v.speed") >= 0, Renderer.nError(handle));
-    for (String locator : new String[] {"scarf_end", "tail_tip", "nowhere"}) {
+    for (String locator : new String[] {"scarf_end", "tail_tip", "head"}) {
       assertTrue(Renderer.nLocatorId(handle, locator) >= 0, Renderer.nError(handle));
     }
   }
@@ -269,11 +269,17 @@ class RendererFramesTest {
     }
     assertEquals(0L, Renderer.nWearerCount(handle));
 
+    // The shaped records add the three locators.
+    int shapedStride = Renderer.nOutputLayout(handle, plainSections, null);
+    assertEquals(stride + 36, shapedStride);
+    float[] shapedOut = new float[2 * shapedStride];
     assertEquals(-1, Renderer.nFrameWearersShaped(handle, 5.0, two, 2, plainSections, input, 1,
-        new float[2 * stride - 1]));
+        Arrays.copyOf(shapedOut, 2 * shapedStride - 1)));
+    assertEquals("out holds " + (2 * shapedStride - 1) + " floats, the frame needs "
+        + 2 * shapedStride, Renderer.nError(handle));
     assertEquals(0L, Renderer.nWearerCount(handle));
-    assertTrue(Renderer.nFrameWearersShaped(handle, 5.0, two, 2, plainSections, input, 1, out)
-        > 0);
+    assertTrue(Renderer.nFrameWearersShaped(handle, 5.0, two, 2, plainSections, input, 1,
+        shapedOut) > 0);
     assertTrue(Renderer.nWearerCount(handle) >= 2);
   }
 
@@ -282,7 +288,7 @@ class RendererFramesTest {
     int[] sections = {0, 0, 0, 0, 0, 0, 0, 0};
     long[] ids = {1};
     float[] input = new float[PLAIN_STRIDE];
-    float[] out = new float[Renderer.nWearerOutputStride(handle)];
+    float[] out = new float[Renderer.nOutputLayout(handle, sections, null)];
     Renderer.nFault(handle);
     try {
       assertEquals(-2, Renderer.nFrameWearersShaped(handle, 1.0, ids, 1, sections, input, 1, out));
@@ -365,7 +371,9 @@ class RendererFramesTest {
           0, 0), Renderer.nError(renderer));
       assertEquals(0, Renderer.nLoadCosmetic(renderer, 1, chainGeometry("aura", 4), "aura", null,
           0, 0), Renderer.nError(renderer));
-      for (String locator : new String[] {"a", "b", "c"}) Renderer.nLocatorId(renderer, locator);
+      for (String locator : new String[] {"feet", "head", "tail"}) {
+        assertTrue(Renderer.nLocatorId(renderer, locator) >= 0, Renderer.nError(renderer));
+      }
       int[] sections = {2, 0, 0, 0, 1, 0, 1, 1};
       int[] words = new int[12];
       assertEquals(180, Renderer.nOutputLayout(renderer, sections, words));
