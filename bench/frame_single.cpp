@@ -18,14 +18,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../tests/core/scene/animated_bundle.hpp"
-#include "../tests/core/scene/effect_spring_bundle.hpp"
 #include "allocation_count.hpp"
-#include "model/builtin_models.hpp"
+#include "player_with_cosmetics.hpp"
 #include "scene/frame_clock.hpp"
 #include "scene/frame_core.hpp"
-#include "scene/install.hpp"
-#include "scene/scene_registrations.hpp"
 #include "scene/single_frame.hpp"
 #include "scene/skin_mesh.hpp"
 
@@ -35,8 +31,7 @@ using namespace brisklume;
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr std::uint64_t kFireEvery = 8;
-constexpr std::array<const char*, 6> kParts = {"head",    "body",     "rightArm",
-                                               "leftArm", "rightLeg", "leftLeg"};
+constexpr const auto& kParts = bench::kPlayerParts;
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,23 +43,7 @@ struct HostFrame {
   std::uint16_t chime = 0;
 
   HostFrame() : parts(kGamePartInputFloats * kParts.size(), 0.0f) {
-    const SharedCosmeticBundle effects = testing::effect_spring_bundle();
-    const SharedCosmeticBundle animated = testing::animated_bundle();
-    if (!effects || !animated) throw std::runtime_error("a bundle did not load");
-    install_part(scene, 0, baked_player_model(false), 1, kPartSheetFrames, kPartSheetFrameTime);
-    scene.player_slot = 0;
-    for (std::size_t slot = 1; slot <= 4; ++slot) {
-      if (install_asset(scene, slot, slot <= 2 ? effects : animated, false)) {
-        throw std::runtime_error("install failed");
-      }
-      scene.slots[slot].play_start = 0.0;
-    }
-    for (std::size_t n = 0; n < effects->effects.named.size(); ++n) {
-      if (effects->effects.named[n].name == "chime") chime = static_cast<std::uint16_t>(n);
-    }
-    for (const char* name : kParts) game_part_id(scene, name);
-    host_query_id(scene, "is_sneaking");
-    host_query_id(scene, "is_sprinting");
+    chime = bench::install_player_with_cosmetics(scene, "chime");
     for (std::size_t p = 0; p < kParts.size(); ++p) {
       float* group = &parts[kGamePartInputFloats * p];
       group[9] = group[10] = group[11] = 1.0f;  // unit scale, at rest

@@ -1,5 +1,6 @@
 #include "java_conversions.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "modified_utf8.hpp"
@@ -56,6 +57,11 @@ jint int_result_to_java(JNIEnv* env, const FfiResult<std::uint32_t>& result) {
     return -1;
   }
   return static_cast<jint>(result.value());
+}
+
+std::size_t java_array_length(JNIEnv* env, jarray array) {
+  if (array == nullptr) return 0;
+  return static_cast<std::size_t>(std::max<jsize>(env->GetArrayLength(array), 0));
 }
 
 FfiResult<std::vector<std::uint8_t>> read_java_bytes(JNIEnv* env, jbyteArray bytes,

@@ -32,6 +32,9 @@ std::string java_string_or_empty(JNIEnv* env, jstring text);
 jstring string_result_to_java(JNIEnv* env, const FfiResult<std::string>& result);
 jint int_result_to_java(JNIEnv* env, const FfiResult<std::uint32_t>& result);
 
+// The elements of a Java array; 0 for a null array.
+std::size_t java_array_length(JNIEnv* env, jarray array);
+
 // The bytes of a Java array; a null array, or one that cannot be read, gives the bad argument
 // `failure`.
 FfiResult<std::vector<std::uint8_t>> read_java_bytes(JNIEnv* env, jbyteArray bytes,

@@ -4,22 +4,18 @@
 // worked out in 64 bits; a call refused as a bad argument leaves the clock, the rows and the
 // frame's events as they were.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "brisklume/brisklume.h"
 #include "error_text.hpp"
-#include "fault_target.hpp"
-#include "guard.hpp"
+#include "frame_calls.hpp"
 #include "renderer_handle.hpp"
-#include "scene/frame_wearers.hpp"
-#include "scene/locator_resolution.hpp"
-#include "scene/single_frame.hpp"
-#include "scene/skin_mesh.hpp"
 #include "text_args.hpp"
 #include "thread_buffers.hpp"
-#include "util/fault.hpp"
 #include "util/saturate.hpp"
 #include "wearer_sections.hpp"
 
@@ -27,19 +23,6 @@ using namespace brisklume;
 using namespace brisklume::ffi;
 
 namespace {
-
-constexpr const char* kFrameFailed = "the core failed on this frame";
-constexpr const char* kSkinFailed = "the core failed building the skin";
-
-FfiError input_too_short(std::uint64_t held, std::uint64_t needed) {
-  return FfiError::bad_argument("input holds " + std::to_string(held) +
-                                " floats, the wearers need " + std::to_string(needed));
-}
-
-FfiError output_too_short(std::uint64_t held, std::uint64_t needed) {
-  return FfiError::bad_argument("out holds " + std::to_string(held) + " floats, the frame needs " +
-                                std::to_string(needed));
-}
 
 std::int32_t refuse(Scene& scene, const FfiError& error) {
   return store_error_text(scene.error_text, error);
@@ -52,25 +35,7 @@ FfiResult<std::span<float>> check_out_arg(float* out, std::uint32_t length) {
   return std::span<float>(out, length);
 }
 
-FfiResult<std::int32_t> frame_status(const FrameWearersResult& result) {
-  switch (result.outcome) {
-    case FrameWearersOutcome::ok:
-      return saturate_cast<std::int32_t>(result.bones);
-    case FrameWearersOutcome::input_too_short:
-      return input_too_short(result.held, result.needed);
-    case FrameWearersOutcome::output_too_short:
-      return output_too_short(result.held, result.needed);
-  }
-  return FfiError::core_failure(kFrameFailed);
-}
-
 // Ids, input and out of a batched frame, checked in that order.
-struct WearerBuffers {
-  std::span<const std::uint64_t> ids;
-  std::span<const float> input;
-  std::span<float> out;
-};
-
 FfiResult<WearerBuffers> check_wearer_buffers(const std::uint64_t* wearers, std::uint32_t count,
                                               const float* input, std::uint32_t input_len,
                                               float* out, std::uint32_t out_len) {
@@ -81,26 +46,6 @@ FfiResult<WearerBuffers> check_wearer_buffers(const std::uint64_t* wearers, std:
   FfiResult<std::span<float>> written = check_out_arg(out, out_len);
   if (!written) return std::move(written.error());
   return WearerBuffers{ids.value(), floats.value(), written.value()};
-}
-
-// A renderer the host aimed its fault at fails its next shaped frame here instead of running.
-FfiResult<std::int32_t> frame_wearers_shaped(Scene& scene, double time, const WearerLayout& layout,
-                                             const WearerBuffers& buffers, std::uint32_t space) {
-  const FfiResult<FrameWearersResult> result = guarded(kFrameFailed, [&] {
-    if (take_fault(&scene)) raise_fault("cosmetic fault");
-    return frame_wearers(scene, time, buffers.ids, layout, buffers.input, output_transform(space),
-                         buffers.out, true);
-  });
-  if (!result) return result.error();
-  return frame_status(result.value());
-}
-
-FfiResult<OutputRecordSizes> build_skin_for_layout(Scene& scene, const WearerLayout& layout) {
-  return guarded(kSkinFailed, [&] {
-    build_skin_mesh(scene);
-    resolve_locators(scene);
-    return shaped_record_sizes(scene, layout);
-  });
 }
 
 template <std::size_t N>
@@ -130,13 +75,12 @@ BRISKLUME_API std::int32_t renderer_frame_f64(BrisklumeRenderer* renderer, doubl
   const FfiResult<std::span<const float>> query_span =
       check_array_arg(queries, query_count, "queries");
   if (!query_span) return refuse(scene, query_span.error());
-  const FfiResult<std::uint32_t> bones = guarded(kFrameFailed, [&] {
-    return single_frame(scene, time, part_span.value(), query_span.value(), space);
-  });
+  const std::optional<std::uint32_t> bones =
+      run_single_frame(scene, time, part_span.value(), query_span.value(), space);
   // A failed frame leaves the error text as it was: the host learns of it from the status and
   // the line on the standard error stream.
   if (!bones) return BRISKLUME_STATUS_BAD_ARGUMENT;
-  return saturate_cast<std::int32_t>(bones.value());
+  return saturate_cast<std::int32_t>(*bones);
 }
 
 BRISKLUME_API std::int32_t renderer_frame(BrisklumeRenderer* renderer, float time,
@@ -157,13 +101,8 @@ BRISKLUME_API std::int32_t renderer_frame_wearers(BrisklumeRenderer* renderer, d
       check_wearer_buffers(wearers, count, input, input_len, out, out_len);
   if (!buffers) return refuse(scene, buffers.error());
   const WearerLayout layout{.parts = parts, .queries = queries};
-  const WearerBuffers& b = buffers.value();
-  const FfiResult<FrameWearersResult> result = guarded(kFrameFailed, [&] {
-    return frame_wearers(scene, time, b.ids, layout, b.input, output_transform(space), b.out,
-                         false);
-  });
-  if (!result) return refuse(scene, result.error());
-  const FfiResult<std::int32_t> status = frame_status(result.value());
+  const FfiResult<std::int32_t> status =
+      frame_wearers_plain(scene, time, layout, buffers.value(), space);
   return status ? status.value() : refuse(scene, status.error());
 }
 
@@ -227,10 +166,7 @@ BRISKLUME_API std::uint32_t renderer_wearer_input_stride(std::uint32_t parts,
 
 BRISKLUME_API std::int32_t renderer_wearer_output_stride(BrisklumeRenderer* renderer) noexcept {
   Scene& scene = *scene_of(renderer);
-  const FfiResult<OutputRecordSizes> sizes = guarded(kSkinFailed, [&] {
-    build_skin_mesh(scene);
-    return plain_record_sizes(scene);
-  });
+  const FfiResult<OutputRecordSizes> sizes = build_plain_skin(scene);
   if (!sizes) return refuse(scene, sizes.error());
   return saturate_cast<std::int32_t>(wearer_output_stride(sizes.value()));
 }

@@ -38,10 +38,15 @@ std::optional<FfiError> section_error(std::size_t index, std::int32_t value) {
 
 }  // namespace
 
+std::optional<FfiError> check_section_count(std::size_t count) {
+  if (count >= kFewestWearerSections && count <= kMostWearerSections) return std::nullopt;
+  return FfiError::bad_argument("sections hold " + std::to_string(count) + " ints, not " +
+                                std::to_string(kMostWearerSections));
+}
+
 FfiResult<WearerLayout> parse_wearer_layout(std::span<const std::int32_t> sections) {
-  if (sections.size() < kFewestWearerSections || sections.size() > kMostWearerSections) {
-    return FfiError::bad_argument("sections hold " + std::to_string(sections.size()) +
-                                  " ints, not " + std::to_string(kMostWearerSections));
+  if (std::optional<FfiError> error = check_section_count(sections.size())) {
+    return std::move(*error);
   }
   for (std::size_t i = 0; i < sections.size(); ++i) {
     if (std::optional<FfiError> error = section_error(i, sections[i])) return std::move(*error);

@@ -6,6 +6,7 @@
 //   const FfiResult<WearerLayout> layout = parse_wearer_layout(sections);
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "ffi_error.hpp"
@@ -15,6 +16,9 @@ namespace brisklume::ffi {
 
 inline constexpr std::size_t kFewestWearerSections = 8;
 inline constexpr std::size_t kMostWearerSections = 9;
+
+// Nothing when `count` ints can hold the sections, else "sections hold {count} ints, not 9".
+std::optional<FfiError> check_section_count(std::size_t count);
 
 // "sections hold {count} ints, not 9", "section {name} is {value}, not a count" or
 // "section {name} is {value}, not 0 or 1".

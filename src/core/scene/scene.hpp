@@ -198,9 +198,11 @@ struct Scene {
   // The picture of the visible slots through an orbiting camera, rebuilt by every posed build.
   PosedMesh posed;
   std::string error_text;  // the message of the last failed call on this renderer
-  // The Java natives' output floats, reused from call to call; grown only to the length of an
-  // array the host passed.
+  // The Java natives' copies of the host's arrays, reused from call to call; each grown only to
+  // the length of an array the host passed: output floats, input floats and wearer ids.
   std::vector<float> jni_output;
+  std::vector<float> jni_input;
+  std::vector<std::uint64_t> jni_wearer_ids;
 };
 
 }  // namespace brisklume

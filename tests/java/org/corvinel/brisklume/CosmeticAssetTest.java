@@ -39,12 +39,21 @@ class CosmeticAssetTest {
 
   /** The item folder zipped the way a creator's tool would. */
   static byte[] itemBundle() {
+    return zippedFolder(ITEM);
+  }
+
+  /** The folder of one of the complete bundles ("item", "pet", "emote"), zipped. */
+  static byte[] fullBundle(String kind) {
+    return zippedFolder(ITEM.resolveSibling(kind));
+  }
+
+  private static byte[] zippedFolder(Path folder) {
     ByteArrayOutputStream bytes = new ByteArrayOutputStream();
-    try (Stream<Path> walk = Files.walk(ITEM);
+    try (Stream<Path> walk = Files.walk(folder);
         ZipOutputStream zip = new ZipOutputStream(bytes)) {
       List<Path> files = walk.filter(Files::isRegularFile).sorted().collect(Collectors.toList());
       for (Path file : files) {
-        zip.putNextEntry(new ZipEntry(ITEM.relativize(file).toString().replace('\\', '/')));
+        zip.putNextEntry(new ZipEntry(folder.relativize(file).toString().replace('\\', '/')));
         zip.write(Files.readAllBytes(file));
         zip.closeEntry();
       }

@@ -93,6 +93,28 @@ final class Renderer {
 
   static native void nFault(long handle);
 
+  static native int nFrame(long handle, float time, float[] input, int parts, int queries,
+      int space, float[] out);
+
+  static native int nFrameF64(long handle, double time, float[] input, int parts, int queries,
+      int space, float[] out);
+
+  static native int nFrameWearers(long handle, double time, long[] wearers, int count,
+      float[] input, int parts, int queries, int space, float[] out);
+
+  static native int nFrameWearersShaped(long handle, double time, long[] wearers, int count,
+      int[] sections, float[] input, int space, float[] out);
+
+  static native int nInputLayout(int[] sections, int[] out);
+
+  static native int nOutputLayout(long handle, int[] sections, int[] out);
+
+  static native long nWearerBytes(long handle);
+
+  static native long nWearerCount(long handle);
+
+  static native int nWearerOutputStride(long handle);
+
   static native int nEffectEvents(long handle, int[] out);
 
   static native int nEffectEventFloats(long handle, float[] out);
