@@ -249,13 +249,6 @@ EffectView EffectView::from_floats(std::span<const float, kEffectViewFloats> f) 
   return {{f[0], f[1], f[2]}, {f[3], f[4], f[5]}, {f[6], f[7], f[8]}, {f[9], f[10], f[11]}};
 }
 
-EffectQuad effect_quad(std::uint32_t texture, bool additive, const std::array<float, 4>& rgba,
-                       const std::array<QuadCorner, 4>& corners, bool unlit) {
-  EffectQuad quad;
-  write_effect_quad(quad.data(), texture, additive, rgba, corners, unlit);
-  return quad;
-}
-
 void EffectQuadSink::put(const EffectQuad& quad) {
   const std::uint64_t at = count_++;
   if (at >= room_) return;

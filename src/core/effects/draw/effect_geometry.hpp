@@ -54,10 +54,6 @@ struct QuadCorner {
   float v = 0.0f;
 };
 
-// The output record of a quad whose corners go round it from A to D.
-EffectQuad effect_quad(std::uint32_t texture, bool additive, const std::array<float, 4>& rgba,
-                       const std::array<QuadCorner, 4>& corners, bool unlit);
-
 // Counts every quad and writes those that fit; a count-only sink writes nothing.
 class EffectQuadSink {
  public:
@@ -65,7 +61,7 @@ class EffectQuadSink {
       : out_(out), room_(count_only ? 0 : out.size() / kEffectQuadFloats) {}
 
   void put(const EffectQuad& quad);
-  // The quad effect_quad gives for these, written in place.
+  // Writes the record of a quad whose corners go round it from A to D in place.
   void put(std::uint32_t texture, bool additive, const std::array<float, 4>& rgba,
            const std::array<QuadCorner, 4>& corners, bool unlit);
   std::uint64_t count() const { return count_; }
