@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/draw/effect_colors.hpp"
+#include "effects/draw/trail_sides.hpp"
 #include "util/float_math.hpp"
 #include "util/saturate.hpp"
 
@@ -69,14 +70,17 @@ void append_catch_up_samples(EffectSlotView view, const RingCounts& counts, floa
   header[kRingSampledUntil] = nan_min(g + kRingSeconds * static_cast<float>(n), now);
 }
 
-// Whether the sample of this mask shows the trail, G being the trail's gate bits.
-bool gate_open(bool always, std::uint32_t mask, std::uint32_t gate) {
-  return always || (mask & gate) != 0;
+// Whether the sample whose mask `mask` gives shows the trail, G being the trail's gate bits; the
+// mask is only read for a gated trail.
+template <class Mask>
+bool gate_open(bool always, const Mask& mask, std::uint32_t gate) {
+  return always || (mask() & gate) != 0;
 }
 
+// No default values, as for TrailPoint: the buffer of a trail's runs is written before read.
 struct TrailRun {
-  float start = 0.0f;
-  float end = 0.0f;
+  float start;
+  float end;
 };
 
 // The recorded path a trail is drawn along: the anchor's ring, sampled up to `sampled_until`,
@@ -164,7 +168,8 @@ std::size_t find_trail_runs(const EffectTrail& trail, const TrailPath& path,
 
   std::size_t run_count = 0;
   std::optional<TrailRun> open;
-  if (!break_ahead && gate_open(always, effect_signal_mask(signals, path.now), gate)) {
+  const auto live_mask = [&] { return effect_signal_mask(signals, path.now); };
+  if (!break_ahead && gate_open(always, live_mask, gate)) {
     open = TrailRun{0.0f, 0.0f};
   }
   const auto close = [&] {
@@ -172,7 +177,8 @@ std::size_t find_trail_runs(const EffectTrail& trail, const TrailPath& path,
     open.reset();
   };
   for (std::size_t k = 0; k < path.counts.available && run_count < runs.size(); ++k) {
-    if (!gate_open(always, ring_signal_mask(path.ring, path.counts, k), gate)) {
+    const auto sample_mask = [&] { return ring_signal_mask(path.ring, path.counts, k); };
+    if (!gate_open(always, sample_mask, gate)) {
       close();
       continue;
     }
@@ -205,25 +211,21 @@ std::size_t trail_run_points(const TrailPath& path, float fade, TrailRun run,
 // trail asks for a speed.
 void put_run_quads(const TrailDraw& draw, std::span<const TrailPoint> points) {
   const EffectTrail& trail = draw.trail;
-  // A point's offset is shared by the quads on both its sides: keep the last one for the next.
-  std::size_t carried_index = points.size();
-  std::optional<Vec3> carried;
+  // Every point's offset and every segment's length at once: most offsets are shared by the quads
+  // on both sides of their point.
+  TrailRunSides sides;
+  trail_run_sides(points, draw.camera, trail, draw.scale, sides);
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const TrailPoint& p0 = points[i];
     const TrailPoint& p1 = points[i + 1];
-    const float distance = length(p1.position - p0.position);
+    const float distance = sides.segment[i];
     if (!(distance > kDegenerateLength)) continue;
     if (trail.min_speed > 0.0f) {
       const float dt = p1.age - p0.age;
       if (!(dt > 0.0f) || !(distance / draw.scale / dt >= trail.min_speed)) continue;
     }
-    const std::optional<Vec3> s0 =
-        carried_index == i ? carried : trail_side_offset(points, i, draw.camera, trail, draw.scale);
-    const std::optional<Vec3> s1 = trail_side_offset(points, i + 1, draw.camera, trail, draw.scale);
-    carried = s1;
-    carried_index = i + 1;
-    if (!s0 || !s1) continue;
-    put_trail_quad(draw, {p0, *s0}, {p1, *s1});
+    if (!sides.has(i) || !sides.has(i + 1)) continue;
+    put_trail_quad(draw, {p0, sides.side(i)}, {p1, sides.side(i + 1)});
   }
 }
 
@@ -231,12 +233,13 @@ void put_run_quads(const TrailDraw& draw, std::span<const TrailPoint> points) {
 void write_effect_quad(float* quad, std::uint32_t texture, bool additive,
                        const std::array<float, 4>& rgba, const std::array<QuadCorner, 4>& corners,
                        bool unlit) {
+  // Plain stores: std::copy of these few floats became memmove calls.
   quad[0] = static_cast<float>(texture);
   quad[1] = additive ? 1.0f : 0.0f;
-  std::copy(rgba.begin(), rgba.end(), quad + 2);
+  for (std::size_t c = 0; c < rgba.size(); ++c) quad[2 + c] = rgba[c];
   for (std::size_t v = 0; v < corners.size(); ++v) {
     float* vertex = quad + 6 + 5 * v;
-    std::copy(corners[v].position.begin(), corners[v].position.end(), vertex);
+    for (std::size_t axis = 0; axis < 3; ++axis) vertex[axis] = corners[v].position[axis];
     vertex[3] = corners[v].u;
     vertex[4] = corners[v].v;
   }

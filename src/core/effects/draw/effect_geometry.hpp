@@ -120,9 +120,11 @@ void shift_wearer_rings(const EffectSet& set, std::span<float> slot_area, Vec3 s
 // to start again.
 void sample_wearer_rings(const EffectSet& set, const EffectWearer& wearer);
 
+// No default values: the buffer of a trail's points is written before it is read, so drawing a
+// trail does not clear all of it first.
 struct TrailPoint {
-  Vec3 position{};
-  float age = 0.0f;
+  Vec3 position;
+  float age;
 };
 
 // The half-width vector of the trail at point `index`, or none for degenerate directions.

@@ -40,11 +40,6 @@ std::uint64_t slot_floats(const EffectSet& set, std::size_t slot) {
   return floats;
 }
 
-bool mark_bit(std::span<const float> header, std::size_t index) {
-  const auto word = saturate_cast<std::uint32_t>(header[kRingBreakMarks + index / kRingMarkBits]);
-  return ((word >> (index % kRingMarkBits)) & 1u) != 0;
-}
-
 Vec3 header_position(std::span<const float> header, std::size_t record) {
   return {header[record + 1], header[record + 2], header[record + 3]};
 }
@@ -143,11 +138,6 @@ std::optional<Quat> ring_rotation(EffectSlotReadView view, const RingCounts& cou
 
 bool ring_break_mark(EffectSlotReadView view, std::size_t age) {
   return ring_break_mark(view, ring_counts(view), age);
-}
-
-bool ring_break_mark(EffectSlotReadView view, const RingCounts& counts, std::size_t age) {
-  if (age >= counts.available) return false;
-  return mark_bit(view.header, ring_storage_index(counts, age));
 }
 
 std::uint32_t ring_signal_mask(EffectSlotReadView view, std::size_t age) {

@@ -20,6 +20,7 @@
 
 #include "effects/draw/effect_vectors.hpp"
 #include "effects/read/effect_set.hpp"
+#include "util/saturate.hpp"
 
 namespace brisklume {
 
@@ -109,8 +110,8 @@ bool ring_break_mark(EffectSlotReadView view, std::size_t age);
 // Its signal mask, or 0 when the slot keeps none.
 std::uint32_t ring_signal_mask(EffectSlotReadView view, std::size_t age);
 // The same four with the counts the caller took once with ring_counts of this view, for readers
-// that walk many samples of one ring; the point reader inline, as trails and particles read one
-// per quad.
+// that walk many samples of one ring; the point and break readers inline, as trails and particles
+// read them for every quad.
 inline std::optional<Vec3> ring_point(EffectSlotReadView view, const RingCounts& counts,
                                       std::size_t age) {
   if (age >= counts.available) return std::nullopt;
@@ -119,7 +120,13 @@ inline std::optional<Vec3> ring_point(EffectSlotReadView view, const RingCounts&
 }
 std::optional<Quat> ring_rotation(EffectSlotReadView view, const RingCounts& counts,
                                   std::size_t age);
-bool ring_break_mark(EffectSlotReadView view, const RingCounts& counts, std::size_t age);
+inline bool ring_break_mark(EffectSlotReadView view, const RingCounts& counts, std::size_t age) {
+  if (age >= counts.available) return false;
+  const std::size_t index = ring_storage_index(counts, age);
+  const auto word =
+      saturate_cast<std::uint32_t>(view.header[kRingBreakMarks + index / kRingMarkBits]);
+  return ((word >> (index % kRingMarkBits)) & 1u) != 0;
+}
 std::uint32_t ring_signal_mask(EffectSlotReadView view, const RingCounts& counts, std::size_t age);
 
 void push_ring_sample(EffectSlotView view, Vec3 position, const Quat& rotation,
