@@ -178,6 +178,47 @@ bool particle_programs_constant(const ParticleEffect& effect) {
   return true;
 }
 
+std::optional<std::array<float, 3>> known3(const std::array<MolangProgram, 3>& programs) {
+  std::array<float, 3> values;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<float> value = evaluated_constant(programs[i]);
+    if (!value) return std::nullopt;
+    values[i] = *value;
+  }
+  return values;
+}
+
+// What the programs of every particle of an instance give when they are constants, and the
+// colour when the tint does not depend on the particle: read once for the instance rather than
+// once per particle, each program from its own block.
+struct KnownValues {
+  std::optional<float> lifetime;
+  std::optional<float> speed;
+  std::optional<float> drag;
+  std::optional<Vec3> acceleration;
+  std::optional<float> width;
+  std::optional<float> height;
+  std::optional<std::array<float, 4>> rgba;
+
+  static KnownValues of(const ParticleEffect& effect, std::span<const std::uint32_t> tones) {
+    KnownValues known;
+    known.lifetime = evaluated_constant(effect.lifetime_value);
+    if (const auto* dynamic = std::get_if<DynamicMotion>(&effect.motion)) {
+      known.speed = evaluated_constant(dynamic->speed);
+      known.drag = evaluated_constant(dynamic->drag);
+      known.acceleration = known3(dynamic->acceleration);
+    }
+    known.width = evaluated_constant(effect.size[0]);
+    known.height = evaluated_constant(effect.size[1]);
+    if (const auto* fixed = std::get_if<TintColor>(&effect.tint)) {
+      known.rgba = color_channels(fixed->color);
+    } else if (const auto* palette = std::get_if<TintPalette>(&effect.tint)) {
+      known.rgba = color_channels(palette_tint_color(tones, *palette));
+    }
+    return known;
+  }
+};
+
 // The texture coordinates of a particle's quad.
 struct UvRect {
   float left = 0.0f;
@@ -220,7 +261,8 @@ class InstanceDraw {
         scratch_(scratch),
         lifetime_(lifetime_of(entry_.lifetime)),
         bases_(ParticleSeedBases::of(input.wearer.seed)),
-        constant_programs_(particle_programs_constant(effect_)) {}
+        constant_programs_(particle_programs_constant(effect_)),
+        known_(KnownValues::of(effect_, input.wearer.tones)) {}
 
   void run(float start, float stop, float tag);
 
@@ -249,8 +291,19 @@ class InstanceDraw {
     return {eval(programs[0], variables), eval(programs[1], variables),
             eval(programs[2], variables)};
   }
+  // The known value when the program is a constant, else the program's value.
+  float value(const std::optional<float>& known, const MolangProgram& program,
+              const EffectVariables& variables) {
+    return known ? *known : eval(program, variables);
+  }
+  // The anchor's rotation, worked out when a particle first needs it: most particles of a ring
+  // take theirs from the ring.
+  const Quat& anchor_rotation() {
+    if (!anchor_rotation_) anchor_rotation_ = matrix_rotation(*anchor_);
+    return *anchor_rotation_;
+  }
   // World position at `age` of the particle being emitted.
-  Vec3 position_at(float age, EffectVariables variables);
+  Vec3 position_at(float age, const EffectVariables& variables);
   std::array<Vec3, 2> facing(Vec3 world, float age, const EffectVariables& variables);
   std::uint32_t particle_color(const EffectVariables& variables);
 
@@ -266,13 +319,14 @@ class InstanceDraw {
   Lifetime lifetime_;
   ParticleSeedBases bases_;
   bool constant_programs_ = false;  // no program reads the variables
+  KnownValues known_;
   double phase_ = 0.0;
   double start_cycle = 0.0;
 
   // The instance's anchor.
   const EffectMatrix* anchor_ = nullptr;
   float scale_ = 1.0f;
-  Quat anchor_rotation_ = kIdentityQuat;
+  std::optional<Quat> anchor_rotation_;
   std::optional<EffectSlotReadView> ring_;
   RingCounts ring_counts_;  // of ring_, taken once for all its particles
   // The particle being emitted.
@@ -294,7 +348,7 @@ void InstanceDraw::place_instance(float start, float tag) {
   }
   anchor_ = &anchor_matrix(wearer_, place);
   scale_ = anchor_scale(*anchor_);
-  anchor_rotation_ = matrix_rotation(*anchor_);
+  anchor_rotation_.reset();
   ring_.reset();
   if (entry_.world_space != 1) return;
   std::optional<std::size_t> slot;
@@ -397,15 +451,19 @@ void InstanceDraw::burst(double start, double stop, std::uint64_t instance_seed)
   }
 }
 
-Vec3 InstanceDraw::position_at(float age, EffectVariables variables) {
-  variables[var(EffectVariable::particle_age)] = age;
-  const bool dynamic = std::holds_alternative<DynamicMotion>(effect_.motion);
-  const std::array<float, 2> c = drag_factors(motion_.drag, age);
-  const Vec3 local =
-      dynamic ? motion_.shape_position + motion_.velocity * c[0]
-              : motion_.shape_position +
-                    eval3(std::get<ParametricMotion>(effect_.motion).relative_position, variables);
-  const Vec3 acceleration = dynamic ? motion_.acceleration * c[1] : Vec3{};
+Vec3 InstanceDraw::position_at(float age, const EffectVariables& variables) {
+  Vec3 local;
+  Vec3 acceleration{};
+  if (std::holds_alternative<DynamicMotion>(effect_.motion)) {
+    const std::array<float, 2> c = drag_factors(motion_.drag, age);
+    local = motion_.shape_position + motion_.velocity * c[0];
+    acceleration = motion_.acceleration * c[1];
+  } else {
+    EffectVariables at_age = variables;
+    at_age[var(EffectVariable::particle_age)] = age;
+    local = motion_.shape_position +
+            eval3(std::get<ParametricMotion>(effect_.motion).relative_position, at_age);
+  }
   if (!ring_) {
     const EffectMatrix& m = *anchor_;
     const Vec3 p = (local + acceleration) * kPixelsPerBlock;
@@ -417,16 +475,18 @@ Vec3 InstanceDraw::position_at(float age, EffectVariables variables) {
   const RingLocation where =
       locate_in_ring(*ring_, ring_counts_, wearer_.now, static_cast<float>(spawn_time_));
   Vec3 position = matrix_position(*anchor_);
-  Quat rotation = anchor_rotation_;
+  Quat rotation;
   const auto sample_rotation = [&](std::size_t age) {
-    return ring_rotation(*ring_, ring_counts_, age).value_or(anchor_rotation_);
+    if (std::optional<Quat> sampled = ring_rotation(*ring_, ring_counts_, age)) return *sampled;
+    return anchor_rotation();
   };
   switch (where.kind) {
     case RingLocationKind::none:
+      rotation = anchor_rotation();
       break;
     case RingLocationKind::toward_live:
       position = lerp(*ring_point(*ring_, ring_counts_, 0), position, where.fraction);
-      rotation = nlerp(sample_rotation(0), rotation, where.fraction);
+      rotation = nlerp(sample_rotation(0), anchor_rotation(), where.fraction);
       break;
     case RingLocationKind::between_points:
       position = lerp(*ring_point(*ring_, ring_counts_, where.age),
@@ -542,7 +602,7 @@ void InstanceDraw::start_motion(const EffectVariables& variables) {
   motion_.shape_position = shape_position(entry_.shape, state_);
   const auto* dynamic = std::get_if<DynamicMotion>(&effect_.motion);
   if (dynamic == nullptr) return;
-  const float speed = eval(dynamic->speed, variables);
+  const float speed = value(known_.speed, dynamic->speed, variables);
   switch (dynamic->direction) {
     case ParticleDirection::outwards:
     case ParticleDirection::inwards: {
@@ -561,16 +621,18 @@ void InstanceDraw::start_motion(const EffectVariables& variables) {
       break;
     }
   }
-  motion_.acceleration = eval3(dynamic->acceleration, variables);
-  motion_.drag = nan_max(eval(dynamic->drag, variables), 0.0f);
+  motion_.acceleration =
+      known_.acceleration ? *known_.acceleration : eval3(dynamic->acceleration, variables);
+  motion_.drag = nan_max(value(known_.drag, dynamic->drag, variables), 0.0f);
 }
 
 void InstanceDraw::put_quad(float age, const EffectVariables& variables, const UvRect& uv) {
   const Vec3 world = position_at(age, variables);
   const std::array<Vec3, 2> axes = facing(world, age, variables);
-  const float half_width = eval(effect_.size[0], variables) * scale_;
-  const float half_height = eval(effect_.size[1], variables) * scale_;
-  const std::array<float, 4> rgba = color_channels(particle_color(variables));
+  const float half_width = value(known_.width, effect_.size[0], variables) * scale_;
+  const float half_height = value(known_.height, effect_.size[1], variables) * scale_;
+  const std::array<float, 4> rgba =
+      known_.rgba ? *known_.rgba : color_channels(particle_color(variables));
   const Vec3 centre = world - view_.camera;
   const Vec3 r = axes[0] * half_width;
   const Vec3 u = axes[1] * half_height;
@@ -583,8 +645,8 @@ void InstanceDraw::put_quad(float age, const EffectVariables& variables, const U
 
 void InstanceDraw::emit(const Spawn& spawn) {
   EffectVariables variables = spawn_variables(spawn);
-  const float lifetime =
-      clamp_nan(eval(effect_.lifetime_value, variables), 0.0f, effect_.lifetime_bound);
+  const float lifetime = clamp_nan(value(known_.lifetime, effect_.lifetime_value, variables), 0.0f,
+                                   effect_.lifetime_bound);
   const double age = nan_max(static_cast<double>(wearer_.now) - spawn.time, 0.0);
   if (!(lifetime > age + kSpawnSlack)) return;
   if (ring_ && spawn.time < static_cast<double>(wearer_.time_floor) - kRingFloorSlack) return;
