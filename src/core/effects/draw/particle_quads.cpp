@@ -304,6 +304,12 @@ class InstanceDraw {
   }
   // World position at `age` of the particle being emitted.
   Vec3 position_at(float age, const EffectVariables& variables);
+  // Where the anchor was when the particle being emitted left it; the instance has a ring.
+  struct Pose {
+    Vec3 position;
+    Quat rotation;
+  };
+  Pose spawn_pose();
   std::array<Vec3, 2> facing(Vec3 world, float age, const EffectVariables& variables);
   std::uint32_t particle_color(const EffectVariables& variables);
 
@@ -333,6 +339,7 @@ class InstanceDraw {
   std::uint64_t state_ = 0;
   double spawn_time_ = 0.0;
   ParticleMotionValues motion_;
+  Pose spawn_pose_{};  // with a ring only
 };
 
 void InstanceDraw::place_instance(float start, float tag) {
@@ -471,7 +478,10 @@ Vec3 InstanceDraw::position_at(float age, const EffectVariables& variables) {
             m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
             m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]};
   }
-  // Where the anchor was when the particle left it.
+  return spawn_pose_.position + (rotate(spawn_pose_.rotation, local) + acceleration) * scale_;
+}
+
+InstanceDraw::Pose InstanceDraw::spawn_pose() {
   const RingLocation where =
       locate_in_ring(*ring_, ring_counts_, wearer_.now, static_cast<float>(spawn_time_));
   Vec3 position = matrix_position(*anchor_);
@@ -504,7 +514,7 @@ Vec3 InstanceDraw::position_at(float age, const EffectVariables& variables) {
                        where.fraction);
       break;
   }
-  return position + (rotate(rotation, local) + acceleration) * scale_;
+  return {position, rotation};
 }
 
 std::array<Vec3, 2> InstanceDraw::facing(Vec3 world, float age, const EffectVariables& variables) {
@@ -651,6 +661,9 @@ void InstanceDraw::emit(const Spawn& spawn) {
   if (!(lifetime > age + kSpawnSlack)) return;
   if (ring_ && spawn.time < static_cast<double>(wearer_.time_floor) - kRingFloorSlack) return;
   variables[var(EffectVariable::particle_lifetime)] = lifetime;
+  // The pose depends on the spawn time alone. Taken first, its chain of square roots and
+  // divisions runs while the processor works out the motion.
+  if (ring_) spawn_pose_ = spawn_pose();
   start_motion(variables);
 
   // From here on the variables describe the particle at its age now.
