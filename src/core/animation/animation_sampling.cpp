@@ -133,6 +133,23 @@ bool evaluate_into(const KeyframeValue& value, MolangEvalState& state, Vec3& out
   return true;
 }
 
+// An evaluated value into `out`: the components in `runs` run in axis order, the others are the
+// lone constants of `laid_out`. Those take no step and never abort, so leaving them out changes
+// neither the steps nor which run aborts. False when a run aborted.
+bool evaluate_components(const KeyframeValue& value, const Vec3& laid_out, std::uint8_t runs,
+                         MolangEvalState& state, Vec3& out) {
+  if (value.one_pure_program) return evaluate_into(value, state, out);
+  out = laid_out;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if ((runs & (1u << axis)) == 0) continue;
+    MolangEvalContext context(state, kEmptyMolangHost, value.components[axis]);
+    const double result = run_program(context);
+    if (context.aborted) return false;
+    out[axis] = narrow_to_float(result);
+  }
+  return true;
+}
+
 // The pre and post values of a channel's keys: constants straight from the laid-out list, the
 // rest run into `scratch`; none when a run aborted. With kAllConstant no key is run.
 template <bool kAllConstant>
@@ -142,12 +159,19 @@ struct KeyValues {
   MolangEvalState& state;
 
   const Vec3* pre(std::size_t k, Vec3& scratch) const {
-    if (kAllConstant || !keys.forms[k].pre_evaluated) return &keys.values[2 * k];
-    return evaluate_into(keyframes[k].pre, state, scratch) ? &scratch : nullptr;
+    const Vec3& laid_out = keys.values[2 * k];
+    if (kAllConstant || !keys.forms[k].pre_evaluated) return &laid_out;
+    return evaluate_components(keyframes[k].pre, laid_out, keys.forms[k].pre_runs, state, scratch)
+               ? &scratch
+               : nullptr;
   }
   const Vec3* post(std::size_t k, Vec3& scratch) const {
-    if (kAllConstant || !keys.forms[k].post_evaluated) return &keys.values[2 * k + 1];
-    return evaluate_into(keyframes[k].post, state, scratch) ? &scratch : nullptr;
+    const Vec3& laid_out = keys.values[2 * k + 1];
+    if (kAllConstant || !keys.forms[k].post_evaluated) return &laid_out;
+    return evaluate_components(keyframes[k].post, laid_out, keys.forms[k].post_runs, state,
+                               scratch)
+               ? &scratch
+               : nullptr;
   }
 };
 
