@@ -151,7 +151,9 @@ bool evaluate_components(const KeyframeValue& value, const Vec3& laid_out, std::
 }
 
 // The pre and post values of a channel's keys: constants straight from the laid-out list, the
-// rest run into `scratch`; none when a run aborted. With kAllConstant no key is run.
+// rest run into `scratch`; none when a run aborted. With kAllConstant no key is run. The `_into`
+// forms write the value into `out` instead: a value run in pieces and then copied whole would
+// stall the copy's load on the pieces' stores.
 template <bool kAllConstant>
 struct KeyValues {
   const ChannelKeys& keys;
@@ -159,19 +161,28 @@ struct KeyValues {
   MolangEvalState& state;
 
   const Vec3* pre(std::size_t k, Vec3& scratch) const {
-    const Vec3& laid_out = keys.values[2 * k];
-    if (kAllConstant || !keys.forms[k].pre_evaluated) return &laid_out;
-    return evaluate_components(keyframes[k].pre, laid_out, keys.forms[k].pre_runs, state, scratch)
-               ? &scratch
-               : nullptr;
+    if (kAllConstant || !keys.forms[k].pre_evaluated) return &keys.values[2 * k];
+    return pre_into(k, scratch) ? &scratch : nullptr;
   }
   const Vec3* post(std::size_t k, Vec3& scratch) const {
+    if (kAllConstant || !keys.forms[k].post_evaluated) return &keys.values[2 * k + 1];
+    return post_into(k, scratch) ? &scratch : nullptr;
+  }
+  bool pre_into(std::size_t k, Vec3& out) const {
+    const Vec3& laid_out = keys.values[2 * k];
+    if (kAllConstant || !keys.forms[k].pre_evaluated) {
+      out = laid_out;
+      return true;
+    }
+    return evaluate_components(keyframes[k].pre, laid_out, keys.forms[k].pre_runs, state, out);
+  }
+  bool post_into(std::size_t k, Vec3& out) const {
     const Vec3& laid_out = keys.values[2 * k + 1];
-    if (kAllConstant || !keys.forms[k].post_evaluated) return &laid_out;
-    return evaluate_components(keyframes[k].post, laid_out, keys.forms[k].post_runs, state,
-                               scratch)
-               ? &scratch
-               : nullptr;
+    if (kAllConstant || !keys.forms[k].post_evaluated) {
+      out = laid_out;
+      return true;
+    }
+    return evaluate_components(keyframes[k].post, laid_out, keys.forms[k].post_runs, state, out);
   }
 };
 
@@ -185,12 +196,7 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
   const std::size_t j = at.end;
   Vec3 scratch_a;
   Vec3 scratch_b;
-  if (j == 0 || j > last) {
-    const Vec3* v = j == 0 ? values.pre(0, scratch_a) : values.post(last, scratch_a);
-    if (v == nullptr) return false;
-    out = *v;
-    return true;
-  }
+  if (j == 0 || j > last) return j == 0 ? values.pre_into(0, out) : values.post_into(last, out);
   const Vec3* a = values.post(j - 1, scratch_a);
   if (a == nullptr) return false;
   const Vec3* b = values.pre(j, scratch_b);
