@@ -355,16 +355,13 @@ std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
   return failures;
 }
 
-std::optional<float> animation_sample_time(const Animation& animation, float running_time,
-                                           AnimationDelays delays) {
-  const float s = running_time - delays.start_delay;
-  if (s < 0.0f) return std::nullopt;
+float animation_time_after_start(const Animation& animation, float played, float loop_delay) {
   const float length = animation.animation_length;
-  if (animation.loop != LoopMode::kLoop) return nan_min(s, length);
-  const float period = nan_max(delays.loop_delay, 0.0f) + length;
+  if (animation.loop != LoopMode::kLoop) return nan_min(played, length);
+  const float period = nan_max(loop_delay, 0.0f) + length;
   if (!(period > 0.0f)) return 0.0f;
   // The remainder of two floats is a float, so the exact one of fast_fmod narrows without loss.
-  return nan_min(narrow_to_float(fast_fmod(s, period)), length);
+  return nan_min(narrow_to_float(fast_fmod(played, period)), length);
 }
 
 AnimationDelays animation_delays(const Animation& animation, std::size_t index,
