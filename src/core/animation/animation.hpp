@@ -96,6 +96,10 @@ struct KeyForm {
   bool pre_evaluated = false;   // the pre value is not all constants: sampling runs it
   bool post_evaluated = false;  // the same for the post value
   bool bezier = false;          // the keyframe has bezier handles
+  // Of an evaluated value, the components whose program runs (bit 0 X, 1 Y, 2 Z); the others are
+  // lone constants, which give their value without a step and are taken from the laid-out list.
+  std::uint8_t pre_runs = 0;
+  std::uint8_t post_runs = 0;
 };
 
 // The keyframes of one channel laid out for sampling (lay_out_channel_keys in channel_keys.hpp),
@@ -103,8 +107,8 @@ struct KeyForm {
 // constant values sit side by side. Programs and bezier handles stay in the keyframes.
 struct ChannelKeys {
   std::vector<float> times;
-  // Two per keyframe, its pre value then its post value, where they are constants (zeros where
-  // they are evaluated).
+  // Two per keyframe, its pre value then its post value: the constants, and of an evaluated value
+  // its components that are lone constants (zeros for those that run).
   std::vector<std::array<float, 3>> values;
   std::vector<KeyForm> forms;
   // The keyframes whose time is a number: [numeric_begin, numeric_end). Those at a not-a-number

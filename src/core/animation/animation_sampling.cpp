@@ -133,8 +133,27 @@ bool evaluate_into(const KeyframeValue& value, MolangEvalState& state, Vec3& out
   return true;
 }
 
+// An evaluated value into `out`: the components in `runs` run in axis order, the others are the
+// lone constants of `laid_out`. Those take no step and never abort, so leaving them out changes
+// neither the steps nor which run aborts. False when a run aborted.
+bool evaluate_components(const KeyframeValue& value, const Vec3& laid_out, std::uint8_t runs,
+                         MolangEvalState& state, Vec3& out) {
+  if (value.one_pure_program) return evaluate_into(value, state, out);
+  out = laid_out;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if ((runs & (1u << axis)) == 0) continue;
+    MolangEvalContext context(state, kEmptyMolangHost, value.components[axis]);
+    const double result = run_program(context);
+    if (context.aborted) return false;
+    out[axis] = narrow_to_float(result);
+  }
+  return true;
+}
+
 // The pre and post values of a channel's keys: constants straight from the laid-out list, the
-// rest run into `scratch`; none when a run aborted. With kAllConstant no key is run.
+// rest run into `scratch`; none when a run aborted. With kAllConstant no key is run. The `_into`
+// forms write the value into `out` instead: a value run in pieces and then copied whole would
+// stall the copy's load on the pieces' stores.
 template <bool kAllConstant>
 struct KeyValues {
   const ChannelKeys& keys;
@@ -143,11 +162,27 @@ struct KeyValues {
 
   const Vec3* pre(std::size_t k, Vec3& scratch) const {
     if (kAllConstant || !keys.forms[k].pre_evaluated) return &keys.values[2 * k];
-    return evaluate_into(keyframes[k].pre, state, scratch) ? &scratch : nullptr;
+    return pre_into(k, scratch) ? &scratch : nullptr;
   }
   const Vec3* post(std::size_t k, Vec3& scratch) const {
     if (kAllConstant || !keys.forms[k].post_evaluated) return &keys.values[2 * k + 1];
-    return evaluate_into(keyframes[k].post, state, scratch) ? &scratch : nullptr;
+    return post_into(k, scratch) ? &scratch : nullptr;
+  }
+  bool pre_into(std::size_t k, Vec3& out) const {
+    const Vec3& laid_out = keys.values[2 * k];
+    if (kAllConstant || !keys.forms[k].pre_evaluated) {
+      out = laid_out;
+      return true;
+    }
+    return evaluate_components(keyframes[k].pre, laid_out, keys.forms[k].pre_runs, state, out);
+  }
+  bool post_into(std::size_t k, Vec3& out) const {
+    const Vec3& laid_out = keys.values[2 * k + 1];
+    if (kAllConstant || !keys.forms[k].post_evaluated) {
+      out = laid_out;
+      return true;
+    }
+    return evaluate_components(keyframes[k].post, laid_out, keys.forms[k].post_runs, state, out);
   }
 };
 
@@ -161,12 +196,7 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
   const std::size_t j = at.end;
   Vec3 scratch_a;
   Vec3 scratch_b;
-  if (j == 0 || j > last) {
-    const Vec3* v = j == 0 ? values.pre(0, scratch_a) : values.post(last, scratch_a);
-    if (v == nullptr) return false;
-    out = *v;
-    return true;
-  }
+  if (j == 0 || j > last) return j == 0 ? values.pre_into(0, out) : values.post_into(last, out);
   const Vec3* a = values.post(j - 1, scratch_a);
   if (a == nullptr) return false;
   const Vec3* b = values.pre(j, scratch_b);
@@ -325,16 +355,13 @@ std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
   return failures;
 }
 
-std::optional<float> animation_sample_time(const Animation& animation, float running_time,
-                                           AnimationDelays delays) {
-  const float s = running_time - delays.start_delay;
-  if (s < 0.0f) return std::nullopt;
+float animation_time_after_start(const Animation& animation, float played, float loop_delay) {
   const float length = animation.animation_length;
-  if (animation.loop != LoopMode::kLoop) return nan_min(s, length);
-  const float period = nan_max(delays.loop_delay, 0.0f) + length;
+  if (animation.loop != LoopMode::kLoop) return nan_min(played, length);
+  const float period = nan_max(loop_delay, 0.0f) + length;
   if (!(period > 0.0f)) return 0.0f;
   // The remainder of two floats is a float, so the exact one of fast_fmod narrows without loss.
-  return nan_min(narrow_to_float(fast_fmod(s, period)), length);
+  return nan_min(narrow_to_float(fast_fmod(played, period)), length);
 }
 
 AnimationDelays animation_delays(const Animation& animation, std::size_t index,

@@ -67,11 +67,20 @@ AnimationDelays animation_delays(const Animation& animation, std::size_t index,
                                  MolangEvalState& state, double start_time,
                                  std::span<float> delay_cache);
 
+// Where in the animation to sample `played` seconds after its start delay (at least 0): a
+// looping animation holds its last pose through the loop delay and starts over; others stop at
+// their length. A time that is not a number samples the end.
+float animation_time_after_start(const Animation& animation, float played, float loop_delay);
+
 // Where in the animation to sample after `running_time` seconds of play: none while the start
-// delay lasts; a looping animation holds its last pose through the loop delay and starts over;
-// others stop at their length. A time that is not a number samples the end.
-std::optional<float> animation_sample_time(const Animation& animation, float running_time,
-                                           AnimationDelays delays);
+// delay lasts, else animation_time_after_start. Inline, so that the optional stays in registers:
+// returned from a call it is stored in two pieces and loaded whole, which stalls the load.
+inline std::optional<float> animation_sample_time(const Animation& animation, float running_time,
+                                                  AnimationDelays delays) {
+  const float played = running_time - delays.start_delay;
+  if (played < 0.0f) return std::nullopt;
+  return animation_time_after_start(animation, played, delays.loop_delay);
+}
 
 // What one sampling reads: an animation's bones, where they go, the moment and the weight.
 struct BoneSampling {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "util/float_math.hpp"
+
 namespace brisklume {
 
 namespace {
@@ -11,6 +13,30 @@ namespace {
 // Equal in every bit, so that taking one for the other changes no result (0 and -0 differ).
 bool same_bits(const std::array<float, 3>& a, const std::array<float, 3>& b) {
   return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+// What sampling takes of a keyframe value without running it: all three components when they
+// are constants, else the components that are lone constants (zeros for the others).
+std::array<float, 3> laid_out_value(const KeyframeValue& value) {
+  if (value.constants) return *value.constants;
+  std::array<float, 3> v{};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const std::optional<double> constant = value.components[axis].constant_value();
+    if (constant) v[axis] = narrow_to_float(*constant);
+  }
+  return v;
+}
+
+// The components of an evaluated value that sampling runs: all three for one program that
+// answers for all (it runs once), else those that are not lone constants.
+std::uint8_t components_to_run(const KeyframeValue& value) {
+  if (value.constants) return 0;
+  if (value.one_pure_program) return 0b111;
+  std::uint8_t runs = 0;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (!value.components[axis].constant_value()) runs |= static_cast<std::uint8_t>(1u << axis);
+  }
+  return runs;
 }
 
 }  // namespace
@@ -22,12 +48,14 @@ ChannelKeys lay_out_channel_keys(std::span<const Keyframe> keyframes) {
   keys.forms.reserve(keyframes.size());
   for (const Keyframe& keyframe : keyframes) {
     keys.times.push_back(keyframe.time);
-    keys.values.push_back(keyframe.pre.constants.value_or(std::array<float, 3>{}));
-    keys.values.push_back(keyframe.post.constants.value_or(std::array<float, 3>{}));
+    keys.values.push_back(laid_out_value(keyframe.pre));
+    keys.values.push_back(laid_out_value(keyframe.post));
     keys.forms.push_back({.lerp_mode = keyframe.lerp_mode,
                           .pre_evaluated = !keyframe.pre.constants,
                           .post_evaluated = !keyframe.post.constants,
-                          .bezier = keyframe.bezier.has_value()});
+                          .bezier = keyframe.bezier.has_value(),
+                          .pre_runs = components_to_run(keyframe.pre),
+                          .post_runs = components_to_run(keyframe.post)});
   }
   keys.all_constant = std::none_of(keys.forms.begin(), keys.forms.end(), [](const KeyForm& form) {
     return form.pre_evaluated || form.post_evaluated;

@@ -359,6 +359,50 @@ TEST(AnimationSampling, LinearChannelsMatchTheGeneralWay) {
   }
 }
 
+// Components that are lone constants are taken from the laid-out keys and not run. Running every
+// component instead (the laid-out notes cleared) must give the same poses, failures, steps left
+// and variables, with budgets that run out anywhere along the channel.
+TEST(AnimationSampling, ConstantComponentsMatchRunningEveryComponent) {
+  Site site;
+  site.set_query("a", 1.5);
+  Animation animation = read_one(R"({"bones": {"b": {
+      "rotation": {"0": [1, "q.a", -0.0], "1": ["v.n = v.n + 1; return v.n;", 2, "q.a * 2"],
+                   "2": {"pre": [0, 0, "q.a + 1"], "post": ["q.a", "q.a", 3],
+                         "lerp_mode": "catmullrom"}, "3": [5, "q.a - 4", 6]}}}})",
+                                 site.names);
+  const ChannelKeys& laid_out = animation.bones[0].keys[0];
+  ASSERT_EQ(laid_out.forms[0].pre_runs, 0b010);
+  ASSERT_EQ(laid_out.forms[2].pre_runs, 0b100);
+  Animation every = animation;
+  for (KeyForm& form : every.bones[0].keys[0].forms) {
+    form.pre_runs = form.pre_evaluated ? 0b111 : 0;
+    form.post_runs = form.post_evaluated ? 0b111 : 0;
+  }
+  const std::optional<std::uint32_t> map[] = {0};
+  for (const float t : {-1.0f, 0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f}) {
+    for (std::uint32_t steps = 0; steps <= 16; ++steps) {
+      PoseAccumulator pose[2];
+      std::uint64_t failures[2];
+      std::uint32_t left[2];
+      std::array<float, 8> variables[2];
+      const Animation* forms[2] = {&animation, &every};
+      for (std::size_t f = 0; f < 2; ++f) {
+        site.variables = {};
+        site.state.shared_steps_left = steps;
+        failures[f] = sample_bone_channels({forms[f]->bones, map, t, 1.0f}, site.state, {},
+                                           {&pose[f], 1});
+        left[f] = site.state.shared_steps_left;
+        variables[f] = site.variables;
+      }
+      const std::string at = "at " + std::to_string(t) + " with " + std::to_string(steps);
+      EXPECT_EQ(std::memcmp(&pose[0], &pose[1], sizeof pose[0]), 0) << at;
+      EXPECT_EQ(failures[0], failures[1]) << at;
+      EXPECT_EQ(left[0], left[1]) << at;
+      EXPECT_EQ(variables[0], variables[1]) << at;
+    }
+  }
+}
+
 TEST(AnimationSampling, SampleTimes) {
   const struct {
     LoopMode loop;

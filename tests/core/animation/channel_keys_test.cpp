@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,33 @@ TEST(ChannelKeys, EachKeyMirrorsItsKeyframe) {
   EXPECT_EQ(keys.values[1], (std::array<float, 3>{4, 5, 6}));
   EXPECT_FALSE(keys.all_constant);
   EXPECT_FALSE(keys.unchanging);
+}
+
+// Of a value that runs, the components that are lone constants are laid out (with their sign)
+// and left out of the runs; one program for all three runs once for all.
+TEST(ChannelKeys, ConstantComponentsOfAValueThatRuns) {
+  const struct {
+    const char* json;
+    std::array<float, 3> value;
+    std::uint8_t runs;
+  } cases[] = {
+      {R"([1, "q.a", -0.0])", {1, 0, -0.0f}, 0b010},
+      {R"(["v.x = 1; return 2;", 2, 3])", {0, 2, 3}, 0b001},
+      {R"(["q.a", "q.b", "0.5"])", {0, 0, 0.5f}, 0b011},
+      {R"("q.a")", {0, 0, 0}, 0b111},
+      {R"("v.x = 1; return 2;")", {0, 0, 0}, 0b111},
+      {"[1, 2, 3]", {1, 2, 3}, 0},
+  };
+  for (const auto& c : cases) {
+    MolangNames names;
+    const ChannelKeys keys = lay_out_channel_keys(channel_ok(c.json, names));
+    ASSERT_EQ(keys.forms.size(), 1u) << c.json;
+    EXPECT_EQ(keys.forms[0].pre_runs, c.runs) << c.json;
+    EXPECT_EQ(keys.forms[0].post_runs, c.runs) << c.json;
+    for (std::size_t side = 0; side < 2; ++side) {
+      EXPECT_EQ(std::memcmp(&keys.values[side], &c.value, sizeof c.value), 0) << c.json;
+    }
+  }
 }
 
 TEST(ChannelKeys, ShortcutsAndTheKeysTheSearchVisits) {
