@@ -147,7 +147,10 @@ class JsonValue {
   friend class JsonChildRange;
 
   const json_detail::Arena* arena_;
-  std::uint32_t node_;
+  // A node index, held in a full word although it fits in 32 bits. The value travels in two
+  // registers and is often spilled and reloaded whole: with a 32-bit field, the reload would read
+  // 4 bytes the spill never wrote and stall until the store reaches the cache.
+  std::uint64_t node_;
 };
 
 // One member of an object: its key and its value, both views into the document.

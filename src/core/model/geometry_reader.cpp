@@ -165,10 +165,14 @@ bool read_bool(JsonValue value) {
   return *flag;
 }
 
+// Written in place, as read_numbers is.
 template <class T, class Read>
-std::optional<T> read_nullable(JsonValue value, Read&& read) {
-  if (value.is_null()) return std::nullopt;
-  return read(value);
+void read_nullable(JsonValue value, Read&& read, std::optional<T>& out) {
+  if (value.is_null()) {
+    out.reset();
+  } else {
+    out = read(value);
+  }
 }
 
 // Each element is read in place, into a record made at the end of `out`.
@@ -184,10 +188,10 @@ void read_list(JsonValue value, ReadElement&& read_element, std::vector<T>& out)
 constexpr RecordShape<2> kFaceUvShape{
     "a face UV", "a face UV of 2 fields", {"uv", "uv_size"}, 0b11};
 
-// One face of a face map as the model's face: "uv" is required, a missing or null "uv_size"
-// leaves the face 0 x 0.
-FaceUv read_face_uv(JsonValue value) {
-  FaceUv face{.present = 1};
+// One face of a face map as the model's face, written in place: "uv" is required, a missing or
+// null "uv_size" leaves the face 0 x 0.
+void read_face_uv(JsonValue value, FaceUv& face) {
+  face = FaceUv{.present = 1};
   bool has_uv = false;
   read_record(value, kFaceUvShape, [&](std::size_t position, JsonValue field) {
     if (position == 0) {
@@ -204,7 +208,6 @@ FaceUv read_face_uv(JsonValue value) {
     }
   });
   if (!has_uv) fail("missing field `uv`");
-  return face;
 }
 
 constexpr std::string_view kFaceNames[kCubeFaceCount] = {"south", "north", "east",
@@ -228,15 +231,14 @@ void read_uv(JsonValue value, ModelCube& cube, RawCube& raw) {
   }
   if (!value.is_object()) fail(std::string(kUvMismatch));
   for (const JsonMember member : value.members()) {
-    FaceUv face;
+    const std::size_t position = face_position(member.key);
+    FaceUv unused;  // a face that models do not use is read all the same
     try {
-      face = read_face_uv(member.value);
+      read_face_uv(member.value, position < kCubeFaceCount ? cube.faces[position] : unused);
     } catch (const ShapeMismatch&) {
       // Neither form fits; which face broke the map is not reported.
       fail(std::string(kUvMismatch));
     }
-    const std::size_t position = face_position(member.key);
-    if (position < kCubeFaceCount) cube.faces[position] = face;
   }
 }
 
@@ -247,9 +249,8 @@ constexpr RecordShape<7> kCubeShape{
     0b1011000};
 
 // The record's origin, size, inflate, rotation and face-map faces go straight into the cube, as
-// written; the rest of the record comes back for build_cube.
-RawCube read_cube(JsonValue value, ModelCube& cube) {
-  RawCube raw;
+// written; the rest of the record goes to `raw` for build_cube.
+void read_cube(JsonValue value, ModelCube& cube, RawCube& raw) {
   read_record(value, kCubeShape, [&](std::size_t position, JsonValue field) {
     switch (position) {
       case 0:
@@ -262,7 +263,7 @@ RawCube read_cube(JsonValue value, ModelCube& cube) {
         cube.inflate = read_number(field);
         break;
       case 3:
-        raw.mirror = read_nullable<bool>(field, read_bool);
+        read_nullable(field, read_bool, raw.mirror);
         break;
       case 4:
         read_nullable_numbers(field, raw.pivot);
@@ -275,8 +276,12 @@ RawCube read_cube(JsonValue value, ModelCube& cube) {
         break;
     }
   });
-  return raw;
 }
+
+// A cube with every field at its default. Each cube of a bone starts as a copy of it: the
+// compiler copies a constant with a few vector moves, where it clears a new cube
+// (emplace_back()) with a string instruction that costs more than the rest of a small cube's read.
+constexpr ModelCube kDefaultCube{};
 
 // Each cube is read in place in the bone's list; what it says beyond the model's cube goes to
 // `raw`, one record per cube, for building it once the bone's mirror flag is known.
@@ -285,7 +290,10 @@ void read_cubes(JsonValue value, std::vector<ModelCube>& cubes, std::vector<RawC
   const JsonValue::Elements elements = value.elements();
   cubes.reserve(elements.size());
   raw.reserve(elements.size());
-  for (const JsonValue element : elements) raw.push_back(read_cube(element, cubes.emplace_back()));
+  for (const JsonValue element : elements) {
+    cubes.push_back(kDefaultCube);
+    read_cube(element, cubes.back(), raw.emplace_back());
+  }
 }
 
 constexpr RecordShape<8> kBoneShape{
@@ -308,7 +316,7 @@ void read_bone(JsonValue value, ModelBone& bone, RawBoneLinks& links,
         has_name = true;
         break;
       case 1:
-        links.parent = read_nullable<std::string_view>(field, read_string);
+        read_nullable(field, read_string, links.parent);
         break;
       case 2:
         read_numbers(field, bone.pivot);
@@ -336,6 +344,10 @@ void read_bone(JsonValue value, ModelBone& bone, RawBoneLinks& links,
     build_cube(bone.cubes[i], raw_cubes[i], mirror);
 }
 
+// A bone with every field at its default, copied for each new bone for the reason given at
+// kDefaultCube.
+const ModelBone kDefaultBone{};
+
 // The bones into `geometry`'s bones and links, one of each per record.
 void read_bones(JsonValue value, RawGeometry& geometry) {
   if (!value.is_array()) fail_type(value, "a sequence");
@@ -346,7 +358,8 @@ void read_bones(JsonValue value, RawGeometry& geometry) {
   geometry.links.reserve(elements.size());
   std::vector<RawCube> raw_cubes;
   for (const JsonValue element : elements) {
-    read_bone(element, geometry.bones.emplace_back(), geometry.links.emplace_back(), raw_cubes);
+    geometry.bones.push_back(kDefaultBone);
+    read_bone(element, geometry.bones.back(), geometry.links.emplace_back(), raw_cubes);
   }
 }
 
@@ -381,10 +394,10 @@ void read_geometry(JsonValue value, RawGeometry& geometry) {
         geometry.description = read_description(field);
         break;
       case 1:
-        geometry.texture_width = read_nullable<float>(field, read_number);
+        read_nullable(field, read_number, geometry.texture_width);
         break;
       case 2:
-        geometry.texture_height = read_nullable<float>(field, read_number);
+        read_nullable(field, read_number, geometry.texture_height);
         break;
       default:
         read_bones(field, geometry);

@@ -429,8 +429,12 @@ std::variant<GeometryModel, GeometryError> build_model(RawGeometry&& raw,
       bone.locators = read_locators(*links.locators,
                                     ModelPath{model.identifier, bone.name, "locators"}, issues);
     }
-    bone.spring = read_spring_settings(links.spring,
-                                       ModelPath{model.identifier, bone.name, kSpringKey}, issues);
+    // A bone without a spring value keeps the settings it was made with, which are those of no
+    // spring.
+    if (links.spring) {
+      bone.spring = read_spring_settings(
+          links.spring, ModelPath{model.identifier, bone.name, kSpringKey}, issues);
+    }
     bone.pivot = negate_z(bone.pivot);
   }
   check_duplicate_locators(model, model.identifier, issues);

@@ -40,8 +40,9 @@ struct RawBoneLinks {
 };
 
 // Bones are read straight into model bones, in document order: the name, the cubes (built) and
-// the pivot and rotation as written (z not yet negated). Building orders them, links parents and
-// reads each bone's locators and spring from `links`, which holds one entry per bone.
+// the pivot and rotation as written (z not yet negated), every other field at its default.
+// Building orders them, links parents and reads each bone's locators and spring from `links`,
+// which holds one entry per bone.
 struct RawGeometry {
   RawDescription description;
   std::optional<float> texture_width;  // legacy "texturewidth"; wins over the description's
