@@ -6,6 +6,7 @@
 
 #include "animation/animation_scripts.hpp"
 #include "controller/pose_blend.hpp"
+#include "controller/pose_blend_lanes.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {
@@ -39,7 +40,7 @@ void fold_blended_poses(std::span<PoseAccumulator> into, const TargetPoses& pose
                         bool shortest) {
   const std::size_t count = std::min({into.size(), poses.previous.size(), poses.current.size()});
   for (std::size_t i = 0; i < count; ++i) {
-    fold_pose(into[i], blend_bone_transform(poses.previous[i], poses.current[i], w, shortest));
+    fold_pose(into[i], blend_bone_lanes(poses.previous[i], poses.current[i], w, shortest));
   }
 }
 
