@@ -83,8 +83,8 @@ bool drives_each_pose_once(BoneMap map, std::size_t count) {
 // channel's value straight in then gives the same bits as sampling it into a reset pose and
 // folding that, as long as no two bones share a pose (whose values the sampled pose sums
 // first). Shared poses take the long way through the sampling list.
-void sample_into_target(const TickFrame& frame, BoneSampling sampling, FailedChannelBits failed,
-                        TargetPoses& poses, StateApplyTarget target) {
+void sample_into_target(const TickFrame& frame, const BoneSampling& sampling,
+                        FailedChannelBits failed, TargetPoses& poses, StateApplyTarget target) {
   std::vector<PoseAccumulator>& applied = applied_poses(poses, target);
   if (drives_each_pose_once(sampling.bone_map, applied.size())) {
     add_bone_channels(sampling, frame.eval, failed, applied);
