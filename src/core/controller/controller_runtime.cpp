@@ -80,12 +80,6 @@ void pack_controller(const ControllerRecord& record, std::size_t c,
   record.controller_times[2 * c + 1] = progress.previous_entry_time;
 }
 
-const Animation* played_animation(const TickFrame& frame, const StateAnimation& played) {
-  const std::span<const Animation> animations = frame.target.animations;
-  if (!played.animation_index || *played.animation_index >= animations.size()) return nullptr;
-  return &animations[*played.animation_index];
-}
-
 bool held_bit(std::uint32_t held_states, std::uint64_t state) {
   return state < 32 && ((held_states >> state) & 1u) != 0;
 }
@@ -102,13 +96,6 @@ std::optional<std::size_t> own_clock_index(const ControllerCursor& cursor,
   const std::size_t half_begin = range.begin + slot * half;
   if (half_begin + half > cursor.frame.record.animation_times.size()) return std::nullopt;
   return half_begin + position;
-}
-
-void write_query_value(MolangEvalState& eval, std::optional<std::uint16_t> query, double value) {
-  if (!query) return;
-  std::vector<double>& values = eval.scope.query_values;
-  if (*query >= values.size()) values.resize(std::size_t{*query} + 1, std::nan(""));
-  values[*query] = value;
 }
 
 AnimationFinishFlags animation_finish_flags(const ControllerCursor& cursor,
