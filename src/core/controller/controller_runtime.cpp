@@ -55,16 +55,21 @@ std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRe
 }
 
 ControllerProgress unpack_controller(const ControllerRecord& record, std::size_t c) {
+  ControllerProgress progress;
+  unpack_controller(record, c, progress);
+  return progress;
+}
+
+void unpack_controller(const ControllerRecord& record, std::size_t c, ControllerProgress& into) {
   const std::uint32_t word = record.controller_words[2 * c];
   const std::uint32_t previous_plus_one = (word >> kPreviousShift) & kStateIndexMask;
-  ControllerProgress progress;
-  progress.current = word & kStateIndexMask;
-  progress.has_previous = previous_plus_one != 0;
-  progress.previous = progress.has_previous ? previous_plus_one - 1 : 0;
-  progress.held_states = record.controller_words[2 * c + 1];
-  progress.entry_time = record.controller_times[2 * c];
-  progress.previous_entry_time = record.controller_times[2 * c + 1];
-  return progress;
+  into = ControllerProgress{};
+  into.current = word & kStateIndexMask;
+  into.has_previous = previous_plus_one != 0;
+  into.previous = into.has_previous ? previous_plus_one - 1 : 0;
+  into.held_states = record.controller_words[2 * c + 1];
+  into.entry_time = record.controller_times[2 * c];
+  into.previous_entry_time = record.controller_times[2 * c + 1];
 }
 
 void pack_controller(const ControllerRecord& record, std::size_t c,

@@ -262,6 +262,9 @@ ControllerCursor open_controller(const TickFrame& frame, const TickPass& pass, s
 std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRecord& record);
 
 ControllerProgress unpack_controller(const ControllerRecord& record, std::size_t c);
+// The same, written straight into `into`: the tick's list of progress takes it without a copy
+// of a returned record, whose wide reads of freshly written fields would stall.
+void unpack_controller(const ControllerRecord& record, std::size_t c, ControllerProgress& into);
 void pack_controller(const ControllerRecord& record, std::size_t c,
                      const ControllerProgress& progress);
 
