@@ -55,16 +55,21 @@ std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRe
 }
 
 ControllerProgress unpack_controller(const ControllerRecord& record, std::size_t c) {
+  ControllerProgress progress;
+  unpack_controller(record, c, progress);
+  return progress;
+}
+
+void unpack_controller(const ControllerRecord& record, std::size_t c, ControllerProgress& into) {
   const std::uint32_t word = record.controller_words[2 * c];
   const std::uint32_t previous_plus_one = (word >> kPreviousShift) & kStateIndexMask;
-  ControllerProgress progress;
-  progress.current = word & kStateIndexMask;
-  progress.has_previous = previous_plus_one != 0;
-  progress.previous = progress.has_previous ? previous_plus_one - 1 : 0;
-  progress.held_states = record.controller_words[2 * c + 1];
-  progress.entry_time = record.controller_times[2 * c];
-  progress.previous_entry_time = record.controller_times[2 * c + 1];
-  return progress;
+  into = ControllerProgress{};
+  into.current = word & kStateIndexMask;
+  into.has_previous = previous_plus_one != 0;
+  into.previous = into.has_previous ? previous_plus_one - 1 : 0;
+  into.held_states = record.controller_words[2 * c + 1];
+  into.entry_time = record.controller_times[2 * c];
+  into.previous_entry_time = record.controller_times[2 * c + 1];
 }
 
 void pack_controller(const ControllerRecord& record, std::size_t c,
@@ -78,12 +83,6 @@ void pack_controller(const ControllerRecord& record, std::size_t c,
   record.controller_words[2 * c + 1] = progress.held_states;
   record.controller_times[2 * c] = progress.entry_time;
   record.controller_times[2 * c + 1] = progress.previous_entry_time;
-}
-
-const Animation* played_animation(const TickFrame& frame, const StateAnimation& played) {
-  const std::span<const Animation> animations = frame.target.animations;
-  if (!played.animation_index || *played.animation_index >= animations.size()) return nullptr;
-  return &animations[*played.animation_index];
 }
 
 bool held_bit(std::uint32_t held_states, std::uint64_t state) {
@@ -102,13 +101,6 @@ std::optional<std::size_t> own_clock_index(const ControllerCursor& cursor,
   const std::size_t half_begin = range.begin + slot * half;
   if (half_begin + half > cursor.frame.record.animation_times.size()) return std::nullopt;
   return half_begin + position;
-}
-
-void write_query_value(MolangEvalState& eval, std::optional<std::uint16_t> query, double value) {
-  if (!query) return;
-  std::vector<double>& values = eval.scope.query_values;
-  if (*query >= values.size()) values.resize(std::size_t{*query} + 1, std::nan(""));
-  values[*query] = value;
 }
 
 AnimationFinishFlags animation_finish_flags(const ControllerCursor& cursor,

@@ -15,6 +15,7 @@
 // per controller, a delay cache of kDelayCacheFloatsPerSlot floats per animation slot and, when
 // the set needs them, own clocks for the animations of the current and the previous state. Lists
 // shorter than the set needs are tolerated: what does not fit is not kept.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -261,11 +262,19 @@ ControllerCursor open_controller(const TickFrame& frame, const TickPass& pass, s
 std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRecord& record);
 
 ControllerProgress unpack_controller(const ControllerRecord& record, std::size_t c);
+// The same, written straight into `into`: the tick's list of progress takes it without a copy
+// of a returned record, whose wide reads of freshly written fields would stall.
+void unpack_controller(const ControllerRecord& record, std::size_t c, ControllerProgress& into);
 void pack_controller(const ControllerRecord& record, std::size_t c,
                      const ControllerProgress& progress);
 
-// The animation of a state animation, when its index is set and within the list.
-const Animation* played_animation(const TickFrame& frame, const StateAnimation& played);
+// The animation of a state animation, when its index is set and within the list. Inline with
+// write_query_value below: both run several times per animation per frame.
+inline const Animation* played_animation(const TickFrame& frame, const StateAnimation& played) {
+  const std::span<const Animation> animations = frame.target.animations;
+  if (!played.animation_index || *played.animation_index >= animations.size()) return nullptr;
+  return &animations[*played.animation_index];
+}
 
 bool held_bit(std::uint32_t held_states, std::uint64_t state);
 
@@ -279,7 +288,13 @@ std::optional<std::size_t> own_clock_index(const ControllerCursor& cursor,
 
 // Writes a query value into the eval state's scope, first growing the list with NaN (not
 // provided) when it is shorter. Nothing happens for an unbound query.
-void write_query_value(MolangEvalState& eval, std::optional<std::uint16_t> query, double value);
+inline void write_query_value(MolangEvalState& eval, std::optional<std::uint16_t> query,
+                              double value) {
+  if (!query) return;
+  std::vector<double>& values = eval.scope.query_values;
+  if (*query >= values.size()) values.resize(std::size_t{*query} + 1, std::nan(""));
+  values[*query] = value;
+}
 
 struct AnimationFinishFlags {
   bool all_finished = true;

@@ -151,7 +151,7 @@ void unpack_controllers(const ControllerTickJob& job, TickedControllers& ticked)
   const ControllerSet& set = *job.set;
   ticked.count = ticked_controller_count(set, job.record);
   for (std::size_t c = 0; c < ticked.count; ++c) {
-    ticked.progress[c] = unpack_controller(job.record, c);
+    unpack_controller(job.record, c, ticked.progress[c]);
     if (job.frame.restart || job.frame.resync ||
         ticked.progress[c].current >= set.controllers[c].states.size()) {
       ticked.listed[ticked.listed_count++] = c;

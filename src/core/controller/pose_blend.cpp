@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numbers>
 
 #include "util/float_math.hpp"
 
@@ -13,14 +12,11 @@ namespace brisklume {
 
 namespace {
 
-// Above this the two rotations are so close that a normalised linear mix is as good as a slerp;
-// below its negative they are opposite and the Euler angles are mixed instead.
-constexpr float kNearlyParallel = 0.9995f;
-
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
-constexpr float kRadiansPerDegree = kPi / 180.0f;
-constexpr float kDegreesPerRadian = 180.0f / kPi;
+constexpr float kNearlyParallel = kBlendNearlyParallel;
+constexpr float kPi = kBlendPi;
+constexpr float kTwoPi = kBlendTwoPi;
+constexpr float kRadiansPerDegree = kBlendRadiansPerDegree;
+constexpr float kDegreesPerRadian = kBlendDegreesPerRadian;
 
 struct Quaternion {
   float w = 1.0f;

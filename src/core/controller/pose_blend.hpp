@@ -10,12 +10,22 @@
 // X, then Y and Z negated) and turned back into the Euler angles nearest to the plain linear mix
 // of the two rotations, so that a blend does not jump by whole turns. Positions and scales mix
 // linearly. Nothing here allocates.
+#include <numbers>
 #include <span>
 
 #include "animation/animation_sampling.hpp"
 #include "controller/controller_def.hpp"
 
 namespace brisklume {
+
+// The constants of the rotation mix, shared with its lane form (pose_blend_lanes.hpp). Above
+// kBlendNearlyParallel the two rotations are so close that a normalised linear mix is as good as
+// a slerp; below its negative they are opposite and the Euler angles are mixed instead.
+inline constexpr float kBlendNearlyParallel = 0.9995f;
+inline constexpr float kBlendPi = std::numbers::pi_v<float>;
+inline constexpr float kBlendTwoPi = 2.0f * kBlendPi;
+inline constexpr float kBlendRadiansPerDegree = kBlendPi / 180.0f;
+inline constexpr float kBlendDegreesPerRadian = 180.0f / kBlendPi;
 
 // The weight in [0, 1] of the previous state `elapsed` seconds after the change: 0 without a
 // blend, for a duration not above 0, an empty curve, past the curve's last point and whenever

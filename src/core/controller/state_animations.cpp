@@ -6,6 +6,7 @@
 
 #include "animation/animation_scripts.hpp"
 #include "controller/pose_blend.hpp"
+#include "controller/pose_blend_lanes.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {
@@ -39,7 +40,7 @@ void fold_blended_poses(std::span<PoseAccumulator> into, const TargetPoses& pose
                         bool shortest) {
   const std::size_t count = std::min({into.size(), poses.previous.size(), poses.current.size()});
   for (std::size_t i = 0; i < count; ++i) {
-    fold_pose(into[i], blend_bone_transform(poses.previous[i], poses.current[i], w, shortest));
+    fold_pose(into[i], blend_bone_lanes(poses.previous[i], poses.current[i], w, shortest));
   }
 }
 
@@ -82,8 +83,8 @@ bool drives_each_pose_once(BoneMap map, std::size_t count) {
 // channel's value straight in then gives the same bits as sampling it into a reset pose and
 // folding that, as long as no two bones share a pose (whose values the sampled pose sums
 // first). Shared poses take the long way through the sampling list.
-void sample_into_target(const TickFrame& frame, BoneSampling sampling, FailedChannelBits failed,
-                        TargetPoses& poses, StateApplyTarget target) {
+void sample_into_target(const TickFrame& frame, const BoneSampling& sampling,
+                        FailedChannelBits failed, TargetPoses& poses, StateApplyTarget target) {
   std::vector<PoseAccumulator>& applied = applied_poses(poses, target);
   if (drives_each_pose_once(sampling.bone_map, applied.size())) {
     add_bone_channels(sampling, frame.eval, failed, applied);
