@@ -402,10 +402,9 @@ void read_palette_cycle(TrackScope& scope, std::uint8_t slot, std::uint8_t tones
       context.cycled_slots.end()) {
     context.cycled_slots.push_back(slot);
   }
-  result.palette_tracks.push_back(PaletteTrack{
-      .slot = slot,
-      .body = PaletteCycle{.every = static_cast<std::uint16_t>(every), .mode = mode},
-  });
+  PaletteTrack& track = result.palette_tracks.emplace_back();
+  track.slot = slot;
+  track.body = PaletteCycle{.every = static_cast<std::uint16_t>(every), .mode = mode};
 }
 
 void read_palette_track(TrackScope& scope, std::string_view slot_id, JsonValue value,
