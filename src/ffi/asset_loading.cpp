@@ -31,11 +31,6 @@ constexpr const char* kGeometryLoadFailure = "the core failed on this geometry";
 constexpr const char* kAnimationLoadFailure = "the core failed on this animation";
 constexpr const char* kControllersLoadFailure = "the core failed on these controllers";
 
-std::int32_t refuse(Scene& scene, std::string_view message) {
-  set_renderer_error(scene, message);
-  return BRISKLUME_STATUS_BAD_ARGUMENT;
-}
-
 std::int32_t finish(Scene& scene, const FfiResult<Unit>& result) {
   return result.ok() ? 0 : store_error_text(scene.error_text, result.error());
 }
@@ -50,7 +45,7 @@ std::variant<CheckedAsset, std::int32_t> checked_asset(Scene& scene, std::uint32
                                                        const CosmeticAsset* asset,
                                                        std::optional<std::int32_t> second_slot,
                                                        std::optional<std::size_t>& second_index) {
-  if (asset == nullptr) return refuse(scene, "the asset handle is null");
+  if (asset == nullptr) return refuse_argument(scene, "the asset handle is null");
   const std::optional<std::size_t> index = slot_index(scene, slot);
   if (!index) return BRISKLUME_STATUS_BAD_ARGUMENT;
   if (second_slot && *second_slot >= 0) {
@@ -85,7 +80,7 @@ std::int32_t load_documents(Scene& scene, std::size_t index, std::string_view an
   });
   // A caught fault is reported like a refused document here: -1 with the fixed text.
   if (loaded.ok()) return 0;
-  return refuse(scene, loaded.error().text());
+  return refuse_argument(scene, loaded.error().text());
 }
 
 }  // namespace
@@ -170,13 +165,13 @@ std::int32_t load_cosmetic(Scene& scene, std::uint32_t slot,
   const std::optional<std::size_t> index = slot_index(scene, slot);
   if (!index) return BRISKLUME_STATUS_BAD_ARGUMENT;
   if (follow && follow->empty()) follow.reset();
-  if (!body_slot) return refuse(scene, "body slot is not utf-8");
+  if (!body_slot) return refuse_argument(scene, "body slot is not utf-8");
   const std::optional<BodySlot> worn_on = parse_body_slot(*body_slot);
-  if (!worn_on) return refuse(scene, unknown_body_slot_message(*body_slot));
-  if (!geometry) return refuse(scene, "geometry is not utf-8");
+  if (!worn_on) return refuse_argument(scene, unknown_body_slot_message(*body_slot));
+  if (!geometry) return refuse_argument(scene, "geometry is not utf-8");
   auto parsed = parse_baked_geometry(*geometry);
   if (const auto* error = std::get_if<GeometryError>(&parsed)) {
-    return refuse(scene, format_geometry_error(*error));
+    return refuse_argument(scene, format_geometry_error(*error));
   }
   const FfiResult<Unit> loaded = guarded(kGeometryLoadFailure, [&] {
     const bool sheet = texture_width != 0 && texture_height != 0;
@@ -186,14 +181,14 @@ std::int32_t load_cosmetic(Scene& scene, std::uint32_t slot,
     install_part(scene, *index, std::move(worn.model), 0, worn.sheet_frames, worn.sheet_frame_time);
   });
   // A caught fault is -1 here, not -2.
-  return loaded.ok() ? 0 : refuse(scene, loaded.error().text());
+  return loaded.ok() ? 0 : refuse_argument(scene, loaded.error().text());
 }
 
 std::int32_t load_animation(Scene& scene, std::uint32_t slot,
                             std::optional<std::string_view> animation) {
   const std::optional<std::size_t> index = slot_index(scene, slot);
   if (!index) return BRISKLUME_STATUS_BAD_ARGUMENT;
-  if (!animation) return refuse(scene, "animation is not utf-8");
+  if (!animation) return refuse_argument(scene, "animation is not utf-8");
   return load_documents(scene, *index, *animation, {}, {}, kAnimationLoadFailure);
 }
 
@@ -204,23 +199,23 @@ std::int32_t load_controllers(Scene& scene, std::uint32_t slot,
                               std::uint32_t count, std::optional<std::string_view> wanted) {
   const std::optional<std::size_t> index = slot_index(scene, slot);
   if (!index) return BRISKLUME_STATUS_BAD_ARGUMENT;
-  if (!animation) return refuse(scene, "animation is not utf-8");
+  if (!animation) return refuse_argument(scene, "animation is not utf-8");
   std::span<const std::uint32_t> file_sizes;
   std::string_view file_names;
   if (count > 0) {
-    if (!names) return refuse(scene, "controller file names are not utf-8");
-    if (auto mismatch = controller_names_mismatch(*names, count)) return refuse(scene, *mismatch);
+    if (!names) return refuse_argument(scene, "controller file names are not utf-8");
+    if (auto mismatch = controller_names_mismatch(*names, count)) return refuse_argument(scene, *mismatch);
     // Only whether the pointer is null matters; the message counts sizes, not bytes.
     const auto sizes_arg =
         check_bytes_arg(reinterpret_cast<const std::uint8_t*>(sizes), count, "sizes");
-    if (!sizes_arg.ok()) return refuse(scene, sizes_arg.error().text());
+    if (!sizes_arg.ok()) return refuse_argument(scene, sizes_arg.error().text());
     file_sizes = {sizes, count};
     file_names = *names;
   }
   const FfiResult<std::span<const std::uint8_t>> bytes = check_bytes_arg(data, data_length, "data");
-  if (!bytes.ok()) return refuse(scene, bytes.error().text());
+  if (!bytes.ok()) return refuse_argument(scene, bytes.error().text());
   if (auto mismatch = controller_sizes_mismatch(data_length, file_sizes)) {
-    return refuse(scene, *mismatch);
+    return refuse_argument(scene, *mismatch);
   }
   const std::string_view file_data(reinterpret_cast<const char*>(bytes.value().data()),
                                    bytes.value().size());

@@ -42,11 +42,6 @@ jint refuse(Scene& scene, const FfiError& error) {
   return store_error_text(scene.error_text, error);
 }
 
-jint refuse(Scene& scene, const char* message) {
-  set_renderer_error(scene, message);
-  return BRISKLUME_STATUS_BAD_ARGUMENT;
-}
-
 std::uint64_t count_or_zero(jint count) {
   return static_cast<std::uint64_t>(std::max<jint>(count, 0));
 }
@@ -167,12 +162,12 @@ jint run_java_wearer_frame(JNIEnv* env, Scene& scene, const JavaWearerArrays& ar
   scratch.out.resize(out_floats.value());
   if (!read_ids(env, arrays.wearers, scratch.ids) ||
       !read_floats(env, arrays.input, scratch.input)) {
-    return refuse(scene, kReadInputFailed);
+    return refuse_argument(scene, kReadInputFailed);
   }
   const FfiResult<std::int32_t> bones =
       frame(WearerBuffers{scratch.ids, scratch.input, scratch.out});
   if (!bones) return refuse(scene, bones.error());
-  if (!write_floats(env, arrays.out, 0, scratch.out)) return refuse(scene, kWriteFrameFailed);
+  if (!write_floats(env, arrays.out, 0, scratch.out)) return refuse_argument(scene, kWriteFrameFailed);
   return bones.value();
 }
 
@@ -185,14 +180,14 @@ jint java_single_frame(JNIEnv* env, jlong handle, double time, jfloatArray input
   if (!sizes) return BRISKLUME_STATUS_BAD_ARGUMENT;
   const std::uint64_t part_floats = kGamePartInputFloats * count_or_zero(parts);
   const std::uint64_t floats = part_floats + count_or_zero(queries);
-  if (floats > java_array_length(env, input)) return refuse(scene, kInputFewerThanCounts);
+  if (floats > java_array_length(env, input)) return refuse_argument(scene, kInputFewerThanCounts);
   const std::uint64_t needed = wearer_output_stride(sizes.value());
   const std::size_t out_len = java_array_length(env, out);
   if (needed > out_len) return refuse(scene, output_too_short(out_len, needed));
 
   BorrowedScratch scratch(scene);
   scratch.input.resize(floats);
-  if (!read_floats(env, input, scratch.input)) return refuse(scene, kInputFewerThanCounts);
+  if (!read_floats(env, input, scratch.input)) return refuse_argument(scene, kInputFewerThanCounts);
   const std::span<const float> read(scratch.input);
   const std::optional<std::uint32_t> bones =
       run_single_frame(scene, time, read.first(part_floats), read.subspan(part_floats),
@@ -201,7 +196,7 @@ jint java_single_frame(JNIEnv* env, jlong handle, double time, jfloatArray input
   const SkinMesh& skin = scene.skin;
   if (!write_floats(env, out, 0, skin.transforms) ||
       !write_floats(env, out, skin.transforms.size(), skin.offsets)) {
-    return refuse(scene, kWriteFrameFailed);
+    return refuse_argument(scene, kWriteFrameFailed);
   }
   return saturate_cast<jint>(*bones);
 }
@@ -230,7 +225,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nFrameWearers(
     JNIEnv* env, jclass, jlong handle, jdouble time, jlongArray wearers, jint count,
     jfloatArray input, jint parts, jint queries, jint space, jfloatArray out) noexcept {
   Scene& scene = *cell_pointer<Scene>(handle);
-  if (count < 0 || parts < 0 || queries < 0) return refuse(scene, kNegativeCounts);
+  if (count < 0 || parts < 0 || queries < 0) return refuse_argument(scene, kNegativeCounts);
   const WearerLayout layout{.parts = count_or_zero(parts), .queries = count_or_zero(queries)};
   return run_java_wearer_frame(
       env, scene, {wearers, input, out}, count_or_zero(count), layout,
@@ -246,7 +241,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nFrameWearersShaped(
   Scene& scene = *cell_pointer<Scene>(handle);
   const FfiResult<WearerLayout> layout = read_java_sections(env, sections);
   if (!layout) return refuse(scene, layout.error());
-  if (count < 0) return refuse(scene, kNegativeCounts);
+  if (count < 0) return refuse_argument(scene, kNegativeCounts);
   return run_java_wearer_frame(
       env, scene, {wearers, input, out}, count_or_zero(count), layout.value(),
       [&] { return build_skin_for_layout(scene, layout.value()); },
@@ -283,7 +278,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nOutputLayout(JNIEnv
   const FfiResult<OutputRecordSizes> sizes = build_skin_for_layout(scene, layout.value());
   if (!sizes) return refuse(scene, sizes.error());
   const OutputLayoutWords words = output_layout_words(sizes.value());
-  if (!write_layout_words(env, out, words)) return refuse(scene, kWriteLayoutFailed);
+  if (!write_layout_words(env, out, words)) return refuse_argument(scene, kWriteLayoutFailed);
   return words[9];
 }
 

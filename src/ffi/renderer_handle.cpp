@@ -19,9 +19,13 @@ std::optional<std::size_t> slot_index(Scene& renderer, std::uint32_t slot) {
   return slot;
 }
 
-std::int32_t refuse_value(Scene& renderer, std::string_view what, std::int64_t value) {
-  set_renderer_error(renderer, std::string(what) + " " + std::to_string(value));
+std::int32_t refuse_argument(Scene& renderer, std::string_view message) {
+  set_renderer_error(renderer, message);
   return BRISKLUME_STATUS_BAD_ARGUMENT;
+}
+
+std::int32_t refuse_value(Scene& renderer, std::string_view what, std::int64_t value) {
+  return refuse_argument(renderer, std::string(what) + " " + std::to_string(value));
 }
 
 }  // namespace brisklume::ffi

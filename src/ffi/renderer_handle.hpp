@@ -32,6 +32,9 @@ void set_renderer_error(Scene& renderer, std::string_view message);
 // the renderer's error text and gives nothing: the caller then does nothing further.
 std::optional<std::size_t> slot_index(Scene& renderer, std::uint32_t slot);
 
+// Stores `message` in the renderer's error text and returns the bad-argument status.
+std::int32_t refuse_argument(Scene& renderer, std::string_view message);
+
 // Stores "{what} {value}" (a setter's refusal, such as "no motion 3") in the renderer's error
 // text and returns the bad-argument status. The value is the number as the caller passed it: a
 // C caller's unsigned word or a Java int with its sign.
