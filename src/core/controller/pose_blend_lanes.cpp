@@ -1,5 +1,7 @@
 #include "controller/pose_blend_lanes.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +42,8 @@ float sum_in_order(Float4 v) {
 // Qz(-z) * Qy(-y) * Qx(x) of Euler angles in degrees, as w, x, y, z.
 Float4 from_euler(Float4 degrees) {
   const Float4 halves =
-      degrees * Float4{kBlendRadiansPerDegree, -kBlendRadiansPerDegree, -kBlendRadiansPerDegree,
-                       0.0f} /
-      2.0f;
+      degrees *
+      Float4{kBlendRadiansPerDegree, -kBlendRadiansPerDegree, -kBlendRadiansPerDegree, 0.0f} / 2.0f;
   // An axis at 0 takes no library call: its cosine is 1 and its sine the zero itself, sign kept.
   Float4 c{1.0f, 1.0f, 1.0f, 1.0f};
   Float4 s = halves;
@@ -77,8 +78,8 @@ float unwrap_towards(Float4& radians, Float4 target) {
   return ((0.0f + squares[0]) + squares[1]) + squares[2];
 }
 
-// The Euler angles (degrees) of `q` nearest to the plain mix `mixed`, as pose_blend's.
-Float4 to_euler_near(Float4 q, Float4 mixed) {
+// The Euler angles (radians, Y and Z as in the quaternion) of `q`, before any unwrapping.
+Float4 plain_angles(Float4 q) {
   const float w = q[0];
   const float x = q[1];
   const float y = q[2];
@@ -86,12 +87,20 @@ Float4 to_euler_near(Float4 q, Float4 mixed) {
   const float ax = std::atan2(2.0f * (w * x + y * z), 1.0f - 2.0f * (x * x + y * y));
   const float ay = std::asin(clamp_nan(2.0f * (w * y - x * z), -1.0f, 1.0f));
   const float az = std::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (y * y + z * z));
+  return Float4{ax, ay, az, 0.0f};
+}
+
+// The Euler angles (degrees) of the plain angles of a quaternion nearest to the plain mix
+// `mixed`, as pose_blend's: both angle triples that give the rotation are unwrapped towards the
+// mix and the nearer one wins.
+Float4 nearest_angles(Float4 plain, Float4 mixed) {
   const Float4 target = mixed * Float4{kBlendRadiansPerDegree, -kBlendRadiansPerDegree,
                                        -kBlendRadiansPerDegree, 0.0f};
-  Float4 first{ax, ay, az, 0.0f};
+  Float4 first = plain;
   const float first_distance = unwrap_towards(first, target);
   // x + pi, pi - y, z + pi
-  Float4 second = Float4{ax, -ay, az, 0.0f} + Float4{kBlendPi, kBlendPi, kBlendPi, 0.0f};
+  Float4 second =
+      with_signs(plain, Int4{0, INT32_MIN, 0, 0}) + Float4{kBlendPi, kBlendPi, kBlendPi, 0.0f};
   const float second_distance = unwrap_towards(second, target);
   const Float4 chosen = second_distance < first_distance ? second : first;
   return chosen *
@@ -102,43 +111,100 @@ Float4 lerp(Float4 a, Float4 b, float w) {
   return a + (b - a) * w;
 }
 
-Float4 blend_rotation(Float4 a, Float4 b, float w, bool shortest) {
-  const Float4 qa = from_euler(a);
-  Float4 qb = from_euler(b);
-  float d = sum_in_order(qa * qb);
-  if (shortest && d < 0.0f) {
-    qb = qb * -1.0f + qb * 0.0f;
-    d = -d;
+// How a rotation mix goes on once the two quaternions are known.
+enum class MixPath : std::uint8_t {
+  kNormalised,  // nearly parallel: a normalised linear mix, then the Euler angles
+  kSlerp,       // a slerp, then the Euler angles
+  kPlainAngles  // opposite: the plain linear mix of the angles is the answer
+};
+
+// One bone's rotation mix, carried from step to step.
+struct RotationMix {
+  Float4 a{};  // Euler angles in degrees, lane 3 at 0
+  Float4 b{};
+  Float4 qa{};  // their quaternions, w, x, y, z
+  Float4 qb{};
+  Float4 mixed{};      // the plain linear mix of the angles
+  Float4 q{};          // the mixed quaternion
+  Float4 result{};     // the mixed Euler angles in degrees
+  float d = 0.0f;      // qa . qb, once b is turned the shorter way when asked
+  float theta = 0.0f;  // the angle between them, on the slerp path
+  MixPath path = MixPath::kNormalised;
+};
+
+// Mixes the rotations of `mixes`, w of the way from a to b, into their results. Each step runs
+// for every mix before the next step starts: the mixes do not depend on one another, so the
+// processor overlaps the library calls of one bone with those of the next. The operations of a
+// mix are those of blend_bone_transform's rotation, in its order.
+void mix_rotations(std::span<RotationMix> mixes, float w, bool shortest) {
+  for (RotationMix& mix : mixes) {
+    mix.qa = from_euler(mix.a);
+    mix.qb = from_euler(mix.b);
   }
-  const Float4 mixed = lerp(a, b, w);
-  Float4 q;
-  if (d > kBlendNearlyParallel) {
-    const Float4 sum = qa * (1.0f - w) + qb * w;
-    q = sum / std::sqrt(sum_in_order(sum * sum));
-  } else if (d < -kBlendNearlyParallel) {
-    return mixed;
-  } else {
-    const float theta = std::acos(d);
-    const float sin_theta = std::sin(theta);
-    q = qa * (std::sin((1.0f - w) * theta) / sin_theta) + qb * (std::sin(w * theta) / sin_theta);
+  for (RotationMix& mix : mixes) {
+    mix.d = sum_in_order(mix.qa * mix.qb);
+    if (shortest && mix.d < 0.0f) {
+      mix.qb = mix.qb * -1.0f + mix.qb * 0.0f;
+      mix.d = -mix.d;
+    }
+    mix.mixed = lerp(mix.a, mix.b, w);
+    if (mix.d > kBlendNearlyParallel) {
+      mix.path = MixPath::kNormalised;
+      const Float4 sum = mix.qa * (1.0f - w) + mix.qb * w;
+      mix.q = sum / std::sqrt(sum_in_order(sum * sum));
+    } else if (mix.d < -kBlendNearlyParallel) {
+      mix.path = MixPath::kPlainAngles;
+      mix.result = mix.mixed;
+    } else {
+      mix.path = MixPath::kSlerp;
+    }
   }
-  return to_euler_near(q, mixed);
+  for (RotationMix& mix : mixes) {
+    if (mix.path == MixPath::kSlerp) mix.theta = std::acos(mix.d);
+  }
+  for (RotationMix& mix : mixes) {
+    if (mix.path != MixPath::kSlerp) continue;
+    const float sin_theta = std::sin(mix.theta);
+    mix.q = mix.qa * (std::sin((1.0f - w) * mix.theta) / sin_theta) +
+            mix.qb * (std::sin(w * mix.theta) / sin_theta);
+  }
+  for (RotationMix& mix : mixes) {
+    if (mix.path != MixPath::kPlainAngles) mix.result = plain_angles(mix.q);
+  }
+  for (RotationMix& mix : mixes) {
+    if (mix.path != MixPath::kPlainAngles) mix.result = nearest_angles(mix.result, mix.mixed);
+  }
+}
+
+Float4 abs_lanes(Float4 v) {
+  return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & ~kSignBits);
 }
 
 bool within_lane_range(const PoseAccumulator& pose) {
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    if (!(std::fabs(pose.rotation[axis]) < kLargestAngle) ||
-        !(std::fabs(pose.position[axis]) < kLargestValue) ||
-        !(std::fabs(pose.scale[axis]) < kLargestValue)) {
-      return false;
-    }
-  }
-  return true;
+  const Int4 inside = (abs_lanes(lanes(pose.rotation)) < kLargestAngle) &
+                      (abs_lanes(lanes(pose.position)) < kLargestValue) &
+                      (abs_lanes(lanes(pose.scale)) < kLargestValue);
+  return (inside[0] & inside[1] & inside[2]) != 0;
 }
 
 std::array<float, 3> first_three(Float4 v) {
   return {v[0], v[1], v[2]};
 }
+
+// Adds lanes 0-2 of `v` into `into`.
+void add_into(std::array<float, 3>& into, Float4 v) {
+  into = first_three(lanes(into) + v);
+}
+
+// Mixes the positions and scales of one bone and folds them into `into`.
+void fold_blended_position_and_scale(PoseAccumulator& into, const PoseAccumulator& a,
+                                     const PoseAccumulator& b, float w) {
+  add_into(into.position, lerp(lanes(a.position), lanes(b.position), w));
+  into.scale = first_three(lanes(into.scale) * lerp(lanes(a.scale), lanes(b.scale), w));
+}
+
+// Bones whose rotations are mixed side by side; a list folds in groups of this many.
+constexpr std::size_t kMixGroup = 8;
 
 }  // namespace
 
@@ -150,12 +216,60 @@ PoseAccumulator blend_bone_lanes(const PoseAccumulator& a, const PoseAccumulator
     return blend_bone_transform(a, b, w, shortest);
   }
   PoseAccumulator out;
-  out.rotation = a.rotation == b.rotation
-                     ? a.rotation
-                     : first_three(blend_rotation(lanes(a.rotation), lanes(b.rotation), w, shortest));
+  if (a.rotation == b.rotation) {
+    out.rotation = a.rotation;
+  } else {
+    RotationMix mix{.a = lanes(a.rotation), .b = lanes(b.rotation)};
+    mix_rotations({&mix, 1}, w, shortest);
+    out.rotation = first_three(mix.result);
+  }
   out.position = first_three(lerp(lanes(a.position), lanes(b.position), w));
   out.scale = first_three(lerp(lanes(a.scale), lanes(b.scale), w));
   return out;
+}
+
+void fold_pose(PoseAccumulator& into, const PoseAccumulator& pose) {
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    into.rotation[axis] += pose.rotation[axis];
+    into.position[axis] += pose.position[axis];
+    into.scale[axis] *= pose.scale[axis];
+  }
+}
+
+void fold_blended_poses(std::span<PoseAccumulator> into, std::span<const PoseAccumulator> previous,
+                        std::span<const PoseAccumulator> current, float w, bool shortest) {
+  const std::size_t count = std::min({into.size(), previous.size(), current.size()});
+  // At w <= 0 or w >= 1 a blend is one of its poses; a NaN weight takes the scalar blend.
+  if (!(w > 0.0f && w < 1.0f)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      fold_pose(into[i], blend_bone_transform(previous[i], current[i], w, shortest));
+    }
+    return;
+  }
+  std::array<RotationMix, kMixGroup> mixes;
+  std::array<PoseAccumulator*, kMixGroup> targets{};
+  for (std::size_t start = 0; start < count; start += kMixGroup) {
+    const std::size_t end = std::min(count, start + kMixGroup);
+    std::size_t mixing = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const PoseAccumulator& a = previous[i];
+      const PoseAccumulator& b = current[i];
+      if (!within_lane_range(a) || !within_lane_range(b)) {
+        fold_pose(into[i], blend_bone_transform(a, b, w, shortest));
+        continue;
+      }
+      fold_blended_position_and_scale(into[i], a, b, w);
+      if (a.rotation == b.rotation) {
+        add_into(into[i].rotation, lanes(a.rotation));
+        continue;
+      }
+      mixes[mixing] = RotationMix{.a = lanes(a.rotation), .b = lanes(b.rotation)};
+      targets[mixing] = &into[i];
+      ++mixing;
+    }
+    mix_rotations({mixes.data(), mixing}, w, shortest);
+    for (std::size_t k = 0; k < mixing; ++k) add_into(targets[k]->rotation, mixes[k].result);
+  }
 }
 
 }  // namespace brisklume

@@ -22,26 +22,9 @@ struct MeasuredAnimation {
   AnimationDelays delays{};
 };
 
-void fold_pose(PoseAccumulator& into, const PoseAccumulator& pose) {
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    into.rotation[axis] += pose.rotation[axis];
-    into.position[axis] += pose.position[axis];
-    into.scale[axis] *= pose.scale[axis];
-  }
-}
-
 void fold_poses(std::span<PoseAccumulator> into, std::span<const PoseAccumulator> poses) {
   const std::size_t count = std::min(into.size(), poses.size());
   for (std::size_t i = 0; i < count; ++i) fold_pose(into[i], poses[i]);
-}
-
-// Folds the mix of a target's previous and current poses, `w` of the way to the current one.
-void fold_blended_poses(std::span<PoseAccumulator> into, const TargetPoses& poses, float w,
-                        bool shortest) {
-  const std::size_t count = std::min({into.size(), poses.previous.size(), poses.current.size()});
-  for (std::size_t i = 0; i < count; ++i) {
-    fold_pose(into[i], blend_bone_lanes(poses.previous[i], poses.current[i], w, shortest));
-  }
 }
 
 void reset_poses(std::vector<PoseAccumulator>& poses) {
@@ -290,8 +273,9 @@ void fold_into_caller_poses(const TickFrame& frame, const PreviousStateBlend& bl
     return;
   }
   const float w = 1.0f - blend.weight;
-  fold_blended_poses(frame.poses, scratch.first, w, blend.shortest);
-  fold_blended_poses(frame.second_poses, scratch.second, w, blend.shortest);
+  fold_blended_poses(frame.poses, scratch.first.previous, scratch.first.current, w, blend.shortest);
+  fold_blended_poses(frame.second_poses, scratch.second.previous, scratch.second.current, w,
+                     blend.shortest);
 }
 
 }  // namespace

@@ -99,5 +99,68 @@ TEST(BlendBoneLanes, GivesTheBitsOfTheScalarBlendForRandomPoses) {
   }
 }
 
+// The caller's poses may hold anything; the fold adds and multiplies into them as the scalar
+// blend folded one bone at a time would, for lists longer than a group of mixes, with bones
+// beyond the lanes' range and equal rotations among them.
+TEST(FoldBlendedPoses, FoldsTheBitsOfTheScalarBlendBoneByBone) {
+  std::mt19937 random(20261218);
+  std::uniform_real_distribution<float> angle(-400.0f, 400.0f);
+  std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+  const std::vector<PoseAccumulator> odd = {
+      pose({kNaN, 0, 0}),
+      pose({0, 0, 0}, {kInf, 0, 0}),
+      pose({1.0e6f, 0, 0}),
+      pose({-0.0f, -0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f}, {-0.0f, 1, 1}),
+  };
+  constexpr std::size_t kBones = 19;
+  std::vector<PoseAccumulator> previous(kBones);
+  std::vector<PoseAccumulator> current(kBones);
+  std::vector<PoseAccumulator> caller(kBones + 2);
+  for (std::size_t i = 0; i < kBones; ++i) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      previous[i].rotation[axis] = angle(random);
+      current[i].rotation[axis] = angle(random);
+      previous[i].position[axis] = value(random);
+      current[i].position[axis] = value(random);
+      current[i].scale[axis] = value(random);
+    }
+  }
+  current[2].rotation = previous[2].rotation;             // equal rotations
+  current[5] = previous[5];                               // equal poses
+  current[6].rotation = {previous[6].rotation[0], 0, 0};  // axes at zero
+  previous[6].rotation = {previous[6].rotation[0] + 0.1f, 0, 0};
+  previous[7] = odd[0];
+  current[9] = odd[1];
+  previous[11] = odd[2];
+  previous[12] = odd[3];
+  current[12] = odd[3];
+  current[16].rotation = {0, 0, 360};  // opposite quaternions
+  previous[16].rotation = {0, 0, 0};
+  for (std::size_t i = 0; i < caller.size(); ++i) {
+    caller[i] = i % 4 == 3 ? odd[i / 4 % odd.size()]
+                           : pose({value(random), value(random), -0.0f}, {-0.0f, 0, value(random)},
+                                  {value(random), -0.0f, 1});
+  }
+  for (const float w : {0.5f, 0.0f, 1.0f, -1.0f, 2.0f, kNaN, 1e-30f, 0.999f}) {
+    for (const bool shortest : {false, true}) {
+      std::vector<PoseAccumulator> expected = caller;
+      for (std::size_t i = 0; i < kBones; ++i) {
+        const PoseAccumulator mixed = blend_bone_transform(previous[i], current[i], w, shortest);
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+          expected[i].rotation[axis] += mixed.rotation[axis];
+          expected[i].position[axis] += mixed.position[axis];
+          expected[i].scale[axis] *= mixed.scale[axis];
+        }
+      }
+      std::vector<PoseAccumulator> folded = caller;
+      fold_blended_poses(folded, previous, current, w, shortest);
+      for (std::size_t i = 0; i < folded.size(); ++i) {
+        EXPECT_TRUE(same_bits(folded[i], expected[i]))
+            << "bone " << i << " w " << w << (shortest ? " shortest" : "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brisklume
