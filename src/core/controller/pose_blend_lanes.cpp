@@ -118,18 +118,19 @@ enum class MixPath : std::uint8_t {
   kPlainAngles  // opposite: the plain linear mix of the angles is the answer
 };
 
-// One bone's rotation mix, carried from step to step.
+// One bone's rotation mix, carried from step to step. Each step writes what the next ones read,
+// so a group of mixes starts uninitialised: a list of bones costs no clearing.
 struct RotationMix {
-  Float4 a{};  // Euler angles in degrees, lane 3 at 0
-  Float4 b{};
-  Float4 qa{};  // their quaternions, w, x, y, z
-  Float4 qb{};
-  Float4 mixed{};      // the plain linear mix of the angles
-  Float4 q{};          // the mixed quaternion
-  Float4 result{};     // the mixed Euler angles in degrees
-  float d = 0.0f;      // qa . qb, once b is turned the shorter way when asked
-  float theta = 0.0f;  // the angle between them, on the slerp path
-  MixPath path = MixPath::kNormalised;
+  Float4 a;  // Euler angles in degrees, lane 3 at 0
+  Float4 b;
+  Float4 qa;  // their quaternions, w, x, y, z
+  Float4 qb;
+  Float4 mixed;   // the plain linear mix of the angles
+  Float4 q;       // the mixed quaternion
+  Float4 result;  // the mixed Euler angles in degrees
+  float d;        // qa . qb, once b is turned the shorter way when asked
+  float theta;    // the angle between them, on the slerp path
+  MixPath path;
 };
 
 // Mixes the rotations of `mixes`, w of the way from a to b, into their results. Each step runs
@@ -219,21 +220,15 @@ PoseAccumulator blend_bone_lanes(const PoseAccumulator& a, const PoseAccumulator
   if (a.rotation == b.rotation) {
     out.rotation = a.rotation;
   } else {
-    RotationMix mix{.a = lanes(a.rotation), .b = lanes(b.rotation)};
+    RotationMix mix;
+    mix.a = lanes(a.rotation);
+    mix.b = lanes(b.rotation);
     mix_rotations({&mix, 1}, w, shortest);
     out.rotation = first_three(mix.result);
   }
   out.position = first_three(lerp(lanes(a.position), lanes(b.position), w));
   out.scale = first_three(lerp(lanes(a.scale), lanes(b.scale), w));
   return out;
-}
-
-void fold_pose(PoseAccumulator& into, const PoseAccumulator& pose) {
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    into.rotation[axis] += pose.rotation[axis];
-    into.position[axis] += pose.position[axis];
-    into.scale[axis] *= pose.scale[axis];
-  }
 }
 
 void fold_blended_poses(std::span<PoseAccumulator> into, std::span<const PoseAccumulator> previous,
@@ -247,7 +242,7 @@ void fold_blended_poses(std::span<PoseAccumulator> into, std::span<const PoseAcc
     return;
   }
   std::array<RotationMix, kMixGroup> mixes;
-  std::array<PoseAccumulator*, kMixGroup> targets{};
+  std::array<PoseAccumulator*, kMixGroup> targets;
   for (std::size_t start = 0; start < count; start += kMixGroup) {
     const std::size_t end = std::min(count, start + kMixGroup);
     std::size_t mixing = 0;
@@ -263,7 +258,8 @@ void fold_blended_poses(std::span<PoseAccumulator> into, std::span<const PoseAcc
         add_into(into[i].rotation, lanes(a.rotation));
         continue;
       }
-      mixes[mixing] = RotationMix{.a = lanes(a.rotation), .b = lanes(b.rotation)};
+      mixes[mixing].a = lanes(a.rotation);
+      mixes[mixing].b = lanes(b.rotation);
       targets[mixing] = &into[i];
       ++mixing;
     }

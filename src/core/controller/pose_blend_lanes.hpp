@@ -10,6 +10,7 @@
 // every result is fixed by the operations alone, and the lanes repeat them one for one in the
 // same order. Any other pair of poses (or a NaN weight) goes to blend_bone_transform itself,
 // which keeps its handling of NaN and infinities.
+#include <cstddef>
 #include <span>
 
 #include "animation/animation_sampling.hpp"
@@ -20,7 +21,13 @@ PoseAccumulator blend_bone_lanes(const PoseAccumulator& a, const PoseAccumulator
                                  bool shortest);
 
 // Adds `pose` into `into`: rotation and position added, scale multiplied.
-void fold_pose(PoseAccumulator& into, const PoseAccumulator& pose);
+inline void fold_pose(PoseAccumulator& into, const PoseAccumulator& pose) {
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    into.rotation[axis] += pose.rotation[axis];
+    into.position[axis] += pose.position[axis];
+    into.scale[axis] *= pose.scale[axis];
+  }
+}
 
 // fold_pose(into[i], blend_bone_lanes(previous[i], current[i], w, shortest)) for every bone the
 // three lists share, with the same bits. The bones' rotation mixes run side by side, each step
