@@ -369,24 +369,29 @@ AnimationDelays animation_delays(const Animation& animation, std::size_t index,
                                  std::span<float> delay_cache) {
   const float key = static_cast<float>(index + 1);
   const std::size_t entry_count = delay_cache.size() / kDelayCacheEntryFloats;
+  const auto entry_at = [&](std::size_t e) {
+    return delay_cache.subspan(e * kDelayCacheEntryFloats, kDelayCacheEntryFloats);
+  };
+  const auto stored_time = [](std::span<const float> entry) {
+    return static_cast<double>(entry[0]) + static_cast<double>(entry[1]);
+  };
+  // Nearly every call finds its entry: look for it by key first (an empty entry, key 0, never
+  // matches), and pick the entry to replace only on a miss.
+  for (std::size_t e = 0; e < entry_count; ++e) {
+    const std::span<float> entry = entry_at(e);
+    if (entry[2] == key && std::fabs(stored_time(entry) - start_time) < kDelayCacheTimeTolerance) {
+      return AnimationDelays{entry[3], entry[4]};
+    }
+  }
   std::optional<std::size_t> candidate;
   bool candidate_is_empty = false;
   double candidate_time = 0.0;
-  for (std::size_t e = 0; e < entry_count; ++e) {
-    const std::span<float> entry =
-        delay_cache.subspan(e * kDelayCacheEntryFloats, kDelayCacheEntryFloats);
+  for (std::size_t e = 0; e < entry_count && !candidate_is_empty; ++e) {
+    const std::span<float> entry = entry_at(e);
     if (entry[2] == 0.0f) {
-      if (!candidate_is_empty) {
-        candidate = e;
-        candidate_is_empty = true;
-      }
-      continue;
-    }
-    const double stored = static_cast<double>(entry[0]) + static_cast<double>(entry[1]);
-    if (entry[2] == key && std::fabs(stored - start_time) < kDelayCacheTimeTolerance) {
-      return AnimationDelays{entry[3], entry[4]};
-    }
-    if (!candidate_is_empty && (!candidate || stored < candidate_time)) {
+      candidate = e;
+      candidate_is_empty = true;
+    } else if (const double stored = stored_time(entry); !candidate || stored < candidate_time) {
       candidate = e;
       candidate_time = stored;
     }
@@ -400,8 +405,7 @@ AnimationDelays animation_delays(const Animation& animation, std::size_t index,
   const AnimationDelays delays{narrow_to_float(start_delay), narrow_to_float(loop_delay)};
 
   if (candidate) {
-    const std::span<float> entry =
-        delay_cache.subspan(*candidate * kDelayCacheEntryFloats, kDelayCacheEntryFloats);
+    const std::span<float> entry = entry_at(*candidate);
     const float high = narrow_to_float(start_time);
     entry[0] = high;
     entry[1] = narrow_to_float(start_time - static_cast<double>(high));

@@ -15,6 +15,7 @@
 // per controller, a delay cache of kDelayCacheFloatsPerSlot floats per animation slot and, when
 // the set needs them, own clocks for the animations of the current and the previous state. Lists
 // shorter than the set needs are tolerated: what does not fit is not kept.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -178,6 +179,9 @@ struct ControllerTickScratch {
   TargetPoses second;                                 // the second bone target
   std::vector<AnimationEventWindow> pending_windows;  // queued by state entries
   std::vector<AnimationTime> clocks;                  // of the controller being ticked
+  // The ticked controllers' progress during a call (kept here, not on the stack, so that a call
+  // does not clear a list it overwrites anyway).
+  std::array<ControllerProgress, kMaxControllers> progress;
   std::vector<CollectedScript> collected_scripts;     // step_animation_events' scratch
   CatchUpScratch catch_up;
 };

@@ -136,10 +136,14 @@ void advance_controller(ControllerCursor& cursor, bool caught_up, bool restart) 
   }
 }
 
-// The ticked controllers' progress, and which of them start over in this call.
+// The ticked controllers, and which of them start over in this call. Their progress lives in
+// the scratch, whose list needs no clearing: each ticked entry is unpacked whole.
 struct TickedControllers {
+  explicit TickedControllers(std::span<ControllerProgress, kMaxControllers> list)
+      : progress(list) {}
+
   std::size_t count = 0;
-  std::array<ControllerProgress, kMaxControllers> progress;
+  std::span<ControllerProgress, kMaxControllers> progress;
   std::array<std::size_t, kMaxControllers> listed;  // the first `listed_count` start over
   std::size_t listed_count = 0;
   std::array<bool, kMaxControllers> is_listed{};
@@ -187,7 +191,7 @@ bool tick_controllers(const ControllerTickJob& job, ControllerTickScratch& scrat
       input.envelopes != nullptr ? reaction_tick_multiplier(*input.envelopes, elapsed) : 1.0f;
   const TickFrame frame = make_tick_frame(job, scratch);
   write_query_value(frame.eval, set.delta_time_query, elapsed);
-  TickedControllers ticked;
+  TickedControllers ticked(scratch.progress);
   unpack_controllers(job, ticked);
 
   std::optional<CatchUpResult> caught;
