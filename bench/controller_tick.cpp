@@ -116,9 +116,13 @@ struct Asset {
       }
       failed_bases.push_back(0);
     }
-    for (const auto& map : map_storage) bone_maps.emplace_back(map);
+    for (std::size_t a = 0; a < animations.size(); ++a) {
+      bone_maps.emplace_back(map_storage[a]);
+      sampling_plans.push_back(plan_sampling(animations[a].bones, map_storage[a]));
+    }
     target.animations = animations;
     target.bone_maps = bone_maps;
+    target.sampling_plans = sampling_plans;
     target.failed_bases = failed_bases;
   }
 
@@ -127,6 +131,7 @@ struct Asset {
   ControllerSet set;
   std::vector<std::vector<std::optional<std::uint32_t>>> map_storage;
   std::vector<BoneMap> bone_maps;
+  std::vector<SamplingPlan> sampling_plans;
   std::vector<std::uint64_t> failed_bases;
   AnimationTarget target;
 };

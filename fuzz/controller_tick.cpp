@@ -115,6 +115,11 @@ void tick_asset(std::string_view animation_text, std::string_view controller_tex
     }
   }
   std::vector<BoneMap> bone_maps(maps.begin(), maps.end());
+  // The first target samples through plans, the second from its bone maps alone.
+  std::vector<SamplingPlan> plans;
+  for (std::size_t a = 0; a < animations.size(); ++a) {
+    plans.push_back(plan_sampling(animations[a].bones, maps[a]));
+  }
   std::vector<std::uint64_t> failed_bases;
   for (std::size_t a = 0; a < animations.size(); ++a) failed_bases.push_back(3 * a);
   std::vector<std::uint32_t> failed_words(8, 0);
@@ -122,7 +127,8 @@ void tick_asset(std::string_view animation_text, std::string_view controller_tex
   const AnimationTarget target{.animations = animations,
                                .bone_maps = bone_maps,
                                .failed_bases = failed_bases,
-                               .second_bone_maps = bone_maps};
+                               .second_bone_maps = bone_maps,
+                               .sampling_plans = plans};
 
   // The wearer's record, sized the way the scene sizes it.
   const std::size_t count = set.controllers.size();

@@ -237,17 +237,17 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
 
 // A linear channel at t: the first key's pre value up to its time (and at a time that is not a
 // number), the last key's post value from its time on, a linear mix in between.
-[[gnu::always_inline]] inline Vec3 sample_linear_keys(const ChannelKeys& keys, float t) {
-  const float* const times = keys.times.data();
-  const std::size_t count = keys.times.size();
-  if (!(t > times[0])) return keys.values[0];
+// `count` (at least 1) keys given by their times and their pre and post values.
+[[gnu::always_inline]] inline Vec3 sample_linear_keys(const float* times, const Vec3* values,
+                                                      std::size_t count, float t) {
+  if (!(t > times[0])) return values[0];
   // Key 0 is before t: the search starts after it.
   const std::size_t j =
       static_cast<std::size_t>(std::upper_bound(times + 1, times + count, t) - times);
-  if (j == count) return keys.values[2 * count - 1];
+  if (j == count) return values[2 * count - 1];
   const float from = times[j - 1];
   const float span = times[j] - from;
-  return lerp(keys.values[2 * j - 1], keys.values[2 * j], span > 0.0f ? (t - from) / span : 0.0f);
+  return lerp(values[2 * j - 1], values[2 * j], span > 0.0f ? (t - from) / span : 0.0f);
 }
 
 // The same, taking the shortcuts the layout notes.
@@ -255,7 +255,7 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
                                                   BoneChannel channel, float t,
                                                   MolangEvalState& state, Vec3& out) {
   if (keys.linear) {
-    out = sample_linear_keys(keys, t);
+    out = sample_linear_keys(keys.times.data(), keys.values.data(), keys.times.size(), t);
     return true;
   }
   if (keys.unchanging) {
@@ -267,7 +267,8 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
                            : sample_keys<false>(keys, keyframes, t, state, out);
 }
 
-void fold(PoseAccumulator& pose, BoneChannel channel, const Vec3& v, float weight) {
+[[gnu::always_inline]] inline void fold(PoseAccumulator& pose, BoneChannel channel, const Vec3& v,
+                                        float weight) {
   switch (channel) {
     case BoneChannel::kRotation:
       for (std::size_t axis = 0; axis < 3; ++axis) pose.rotation[axis] += v[axis] * weight;
@@ -283,21 +284,21 @@ void fold(PoseAccumulator& pose, BoneChannel channel, const Vec3& v, float weigh
   }
 }
 
-// One bone's channel folded into its pose, unless it has no keys or failed before; counts a
+// Bone i's channel folded into its pose, unless it has no keys or failed before; counts a
 // failure into `failures` and marks it in `failed`.
-template <BoneChannel kChannel>
 [[gnu::always_inline]] inline void sample_into_pose(
-    const BoneChannels& bone, std::size_t i, const BoneSampling& sampling, MolangEvalState& state,
-    FailedChannelBits& failed, std::uint64_t& failures, PoseAccumulator& pose) {
-  const ChannelKeys& keys = bone.keys[static_cast<std::size_t>(kChannel)];
-  if (keys.empty() || (!failed.words.empty() && failed.is_set(i, kChannel))) return;
+    const BoneChannels& bone, std::size_t i, BoneChannel channel, const BoneSampling& sampling,
+    MolangEvalState& state, FailedChannelBits& failed, std::uint64_t& failures,
+    PoseAccumulator& pose) {
+  const ChannelKeys& keys = bone.keys[static_cast<std::size_t>(channel)];
+  if (keys.empty() || (!failed.words.empty() && failed.is_set(i, channel))) return;
   Vec3 v;
-  if (!sample_channel(keys, bone, kChannel, sampling.time, state, v)) {
-    failed.set(i, kChannel);
+  if (!sample_channel(keys, bone, channel, sampling.time, state, v)) {
+    failed.set(i, channel);
     ++failures;
     return;
   }
-  fold(pose, kChannel, v, sampling.weight);
+  fold(pose, channel, v, sampling.weight);
 }
 
 // One delay as a run gives it: 0 when the run aborts.
@@ -348,9 +349,31 @@ std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
     if (!pose_index || *pose_index >= poses.size()) continue;
     PoseAccumulator& pose = poses[*pose_index];
     const BoneChannels& bone = sampling.bones[i];
-    sample_into_pose<BoneChannel::kRotation>(bone, i, sampling, state, failed, failures, pose);
-    sample_into_pose<BoneChannel::kPosition>(bone, i, sampling, state, failed, failures, pose);
-    sample_into_pose<BoneChannel::kScale>(bone, i, sampling, state, failed, failures, pose);
+    sample_into_pose(bone, i, BoneChannel::kRotation, sampling, state, failed, failures, pose);
+    sample_into_pose(bone, i, BoneChannel::kPosition, sampling, state, failed, failures, pose);
+    sample_into_pose(bone, i, BoneChannel::kScale, sampling, state, failed, failures, pose);
+  }
+  return failures;
+}
+
+std::uint64_t add_planned_channels(const SamplingPlan& plan, BoneSampling sampling,
+                                   MolangEvalState& state, FailedChannelBits failed,
+                                   std::span<PoseAccumulator> poses) {
+  const bool keeps_failures = !failed.words.empty();
+  // Linear channels run nothing and cannot fail: only a bit set before skips one.
+  for (const PlannedLinearChannel& planned : plan.linear) {
+    if (planned.pose >= poses.size() ||
+        (keeps_failures && failed.is_set(planned.bone, planned.channel))) {
+      continue;
+    }
+    const Vec3 v = sample_linear_keys(planned.times, planned.values, planned.count, sampling.time);
+    fold(poses[planned.pose], planned.channel, v, sampling.weight);
+  }
+  std::uint64_t failures = 0;
+  for (const PlannedChannel& planned : plan.general) {
+    if (planned.pose >= poses.size() || planned.bone >= sampling.bones.size()) continue;
+    sample_into_pose(sampling.bones[planned.bone], planned.bone, planned.channel, sampling, state,
+                     failed, failures, poses[planned.pose]);
   }
   return failures;
 }

@@ -19,6 +19,7 @@
 #include <span>
 
 #include "animation/animation.hpp"
+#include "animation/sampling_plan.hpp"
 #include "molang/eval.hpp"
 
 namespace brisklume {
@@ -102,6 +103,14 @@ std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state
 // that two bones drive takes their values one after the other rather than as one sum.
 std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
                                 FailedChannelBits failed, std::span<PoseAccumulator> poses);
+
+// add_bone_channels with the channels as `plan` lists them; the plan is made from the sampling's
+// bones and bone map (which it then stands for). The linear channels go first, the others after
+// them in bone order, so only a plan that drives each of `poses` once gives add_bone_channels'
+// result: each value of a pose then takes one channel, in whatever order.
+std::uint64_t add_planned_channels(const SamplingPlan& plan, BoneSampling sampling,
+                                   MolangEvalState& state, FailedChannelBits failed,
+                                   std::span<PoseAccumulator> poses);
 
 // The X, Y and Z of one keyframe value, each in a fresh run (2000 steps, no host); none when a
 // run aborted.

@@ -82,6 +82,10 @@ struct AnimationTarget {
   // Per animation its base bit in the record's failed words; missing: no bits kept.
   std::span<const std::uint64_t> failed_bases{};
   std::span<const BoneMap> second_bone_maps{};  // per animation, onto the second target
+  // Per animation, the plan of its sampling made from the bone map of the same place
+  // (sampling_plan.hpp), onto each target; missing: sampled from the bone map alone.
+  std::span<const SamplingPlan> sampling_plans{};
+  std::span<const SamplingPlan> second_sampling_plans{};
   bool is_static = false;  // every animation is sampled at time 0 and no timeline script runs
 };
 

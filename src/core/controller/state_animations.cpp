@@ -61,15 +61,25 @@ bool drives_each_pose_once(BoneMap map, std::size_t count) {
   return true;
 }
 
+const SamplingPlan* plan_of(std::span<const SamplingPlan> plans, std::size_t animation) {
+  return animation < plans.size() ? &plans[animation] : nullptr;
+}
+
 // Samples the animation into one bone target's lists that `target` writes. The applied lists
 // start at the identity and only ever take sums and products, so none holds -0: adding a
 // channel's value straight in then gives the same bits as sampling it into a reset pose and
 // folding that, as long as no two bones share a pose (whose values the sampled pose sums
-// first). Shared poses take the long way through the sampling list.
+// first). Shared poses take the long way through the sampling list. The target's plan for the
+// animation, when it has one, stands for the bone map.
 void sample_into_target(const TickFrame& frame, const BoneSampling& sampling,
-                        FailedChannelBits failed, TargetPoses& poses, StateApplyTarget target) {
+                        const SamplingPlan* plan, FailedChannelBits failed, TargetPoses& poses,
+                        StateApplyTarget target) {
   std::vector<PoseAccumulator>& applied = applied_poses(poses, target);
-  if (drives_each_pose_once(sampling.bone_map, applied.size())) {
+  if (plan != nullptr && plan->drives_each_pose_once(applied.size())) {
+    add_planned_channels(*plan, sampling, frame.eval, failed, applied);
+    return;
+  }
+  if (plan == nullptr && drives_each_pose_once(sampling.bone_map, applied.size())) {
     add_bone_channels(sampling, frame.eval, failed, applied);
     return;
   }
@@ -83,12 +93,13 @@ void sample_into(const TickFrame& frame, const MeasuredAnimation& measured, floa
   const std::span<const BoneChannels> bones = measured.animation.bones;
   const std::size_t index = measured.index;
   const FailedChannelBits failed = failed_bits_of(frame, index);
-  sample_into_target(frame, {bones, bone_map_of(frame.target.bone_maps, index), time, weight},
-                     failed, frame.scratch.first, target);
+  const AnimationTarget& animated = frame.target;
+  sample_into_target(frame, {bones, bone_map_of(animated.bone_maps, index), time, weight},
+                     plan_of(animated.sampling_plans, index), failed, frame.scratch.first, target);
   if (frame.second_poses.empty()) return;
-  sample_into_target(frame,
-                     {bones, bone_map_of(frame.target.second_bone_maps, index), time, weight},
-                     failed, frame.scratch.second, target);
+  sample_into_target(frame, {bones, bone_map_of(animated.second_bone_maps, index), time, weight},
+                     plan_of(animated.second_sampling_plans, index), failed, frame.scratch.second,
+                     target);
 }
 
 // The window that covers what the animation played up to now. With an own clock it starts where

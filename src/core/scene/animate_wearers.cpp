@@ -233,6 +233,16 @@ void fill_variables(const Scene& scene, const WearerStep& wearer, AssetSlot& slo
   }
 }
 
+// Per mapping, the plan of sampling the animation of the same place through it.
+void plan_samplings(std::vector<SamplingPlan>& plans, std::span<const Animation> animations,
+                    std::span<const AnimationBoneMapping> mappings) {
+  plans.clear();
+  const std::size_t count = std::min(animations.size(), mappings.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    plans.push_back(plan_sampling(animations[i].bones, mappings[i]));
+  }
+}
+
 void build_bone_maps(AssetSlot& slot) {
   SlotAnimationState& state = slot.animation;
   state.bone_maps.clear();
@@ -245,6 +255,14 @@ void build_bone_maps(AssetSlot& slot) {
       state.asset_bone_maps.emplace_back(mapping);
     }
   }
+  if (state.plans_current) return;
+  const std::span<const Animation> animations = slot.asset->animation_list;
+  plan_samplings(state.sampling_plans, animations, slot.asset->channel_bones);
+  state.asset_sampling_plans.clear();
+  if (slot.asset_model) {
+    plan_samplings(state.asset_sampling_plans, animations, slot.asset_model->channel_bones);
+  }
+  state.plans_current = true;
 }
 
 BoneMap map_at(std::span<const BoneMap> maps, std::size_t animation) {
@@ -390,30 +408,33 @@ void tick_slot_controllers(const SlotStep& step, const SlotPlay& play, const Rea
   reset_poses(slot.poses);
   std::optional<float> start;
   if (play.requested) start = narrow_to_float(play.start - step.row.base_time);
-  const ControllerTickJob job{.set = &*asset.controller_set,
-                              .target = {.animations = asset.animation_list,
-                                         .bone_maps = slot.animation.bone_maps,
-                                         .failed_bases = asset.flag_offsets,
-                                         .second_bone_maps = slot.animation.asset_bone_maps,
-                                         .is_static = step.wearer.still},
-                              .frame = {.time_base = step.row.base_time,
-                                        .now = step.reactions.now,
-                                        .start_time = start,
-                                        .envelopes = &frame.envelopes,
-                                        .restart = step.row.created || step.row.fresh,
-                                        .resync = false,
-                                        .events_enabled = !step.wearer.still},
-                              .record = {.controller_words = areas.controller_words,
-                                         .controller_times = areas.controller_times,
-                                         .delay_cache = areas.controller_delay_cache,
-                                         .animation_times = areas.controller_clocks,
-                                         .failed_words = areas.flag_bits,
-                                         .last_tick_time = areas.controller_time},
-                              .eval = &step.eval,
-                              .poses = slot.poses,
-                              .second_poses = asset_poses(slot),
-                              .requests = &slot.animation.effect_requests,
-                              .output = &slot.animation.controller_output};
+  const ControllerTickJob job{
+      .set = &*asset.controller_set,
+      .target = {.animations = asset.animation_list,
+                 .bone_maps = slot.animation.bone_maps,
+                 .failed_bases = asset.flag_offsets,
+                 .second_bone_maps = slot.animation.asset_bone_maps,
+                 .sampling_plans = slot.animation.sampling_plans,
+                 .second_sampling_plans = slot.animation.asset_sampling_plans,
+                 .is_static = step.wearer.still},
+      .frame = {.time_base = step.row.base_time,
+                .now = step.reactions.now,
+                .start_time = start,
+                .envelopes = &frame.envelopes,
+                .restart = step.row.created || step.row.fresh,
+                .resync = false,
+                .events_enabled = !step.wearer.still},
+      .record = {.controller_words = areas.controller_words,
+                 .controller_times = areas.controller_times,
+                 .delay_cache = areas.controller_delay_cache,
+                 .animation_times = areas.controller_clocks,
+                 .failed_words = areas.flag_bits,
+                 .last_tick_time = areas.controller_time},
+      .eval = &step.eval,
+      .poses = slot.poses,
+      .second_poses = asset_poses(slot),
+      .requests = &slot.animation.effect_requests,
+      .output = &slot.animation.controller_output};
   slot.animation.ticked_controllers = tick_controllers(job, scratch);
   slot.animating = slot.animation.ticked_controllers && !step.wearer.still ? 1 : 0;
 }

@@ -140,6 +140,7 @@ void install_part(Scene& scene, std::size_t index, GeometryModel model, std::uin
   slot.poses.assign(model.bones.size(), PoseAccumulator{});
   if (slot.asset) {
     slot.asset->channel_bones = map_animation_bones(slot.asset->animation_list, model.bones);
+    slot.animation.plans_current = false;
   }
   PartBoneIndices found;
   for (std::size_t bone = 0; bone < model.bones.size(); ++bone) {

@@ -30,6 +30,12 @@ struct SlotAnimationState {
   // the asset model.
   std::vector<BoneMap> bone_maps;
   std::vector<BoneMap> asset_bone_maps;
+  // Per animation, the sampling plans of those maps (sampling_plan.hpp). Made on the first step
+  // after an installation, or after a part model changed the mappings (`plans_current` cleared),
+  // and kept while the mappings stay.
+  std::vector<SamplingPlan> sampling_plans;
+  std::vector<SamplingPlan> asset_sampling_plans;
+  bool plans_current = false;
   std::vector<PlayWindow> play_windows;  // the played clip's and the reactions'
   bool ticked_controllers = false;       // controller_output and effect_requests are this frame's
   ControllerTickOutput controller_output;

@@ -9,6 +9,7 @@
 
 #include "core/asset/asset_test_support.hpp"
 #include "core/scene/animated_bundle.hpp"
+#include "core/scene/pose_test_support.hpp"
 #include "scene/install.hpp"
 #include "scene/row_areas.hpp"
 #include "scene/wearer_phase.hpp"
@@ -269,6 +270,25 @@ TEST(AnimateWearers, ASlotWithControllersMovesOnlyWhilePlayed) {
   driver.arm_at(0.6, driver.input());
   EXPECT_NEAR(driver.arm_at(0.8, driver.input()), 30.0f + 0.2f * 60.0f, 1e-2f);
   EXPECT_EQ(driver.slot().animating, 1);
+}
+
+// A part model installed over the asset maps the animation's bone anew: from the next frame on
+// the controllers move the arm at its new place and leave the bone that took its old place.
+TEST(AnimateWearers, ControllersFollowAPartModelInstalledOverTheAsset) {
+  ItemShape shape;
+  shape.controllers = kTurningController;
+  Driver driver(load(shape));
+  driver.slot().play_start = 0.5;
+  driver.arm_at(0.6, driver.input());
+  EXPECT_NEAR(driver.arm_at(0.8, driver.input()), 30.0f + 0.2f * 60.0f, 1e-2f);
+
+  install_part(driver.scene, 0, test::model_of({{"halo"}, {"arm"}}), 0, 1, 0.2f);
+  driver.clock(0.9);
+  driver.animate(driver.input());
+  const std::vector<PoseAccumulator>& poses = driver.slot().poses;
+  ASSERT_EQ(poses.size(), 2u);
+  EXPECT_EQ(poses[0], PoseAccumulator{});
+  EXPECT_NEAR(poses[1].rotation[0], 30.0f + 0.3f * 60.0f, 1e-2f);
 }
 
 TEST(AnimateWearers, APetWithoutAHostPlayStaysStill) {

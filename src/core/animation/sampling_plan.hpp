@@ -1,0 +1,66 @@
+#pragma once
+// An animation's channels as one bone map sends them to poses, worked out once rather than on
+// every sampling: only the channels that have keys and a pose, with the linear ones (constant
+// keys, linear segments, nothing to run) apart in a flat list that holds their keys' times and
+// values directly. Sampling with a plan (add_planned_channels in animation_sampling.hpp) walks
+// these lists instead of every bone's three channels.
+//
+//   SamplingPlan plan = plan_sampling(animation.bones, bone_map);   // once, beside the bone map
+//   if (plan.drives_each_pose_once(poses.size())) {
+//     add_planned_channels(plan, {animation.bones, bone_map, t, weight}, state, failed, poses);
+//   }
+//
+// The plan points into the animation's laid-out keys: it lives no longer than the animation, and
+// is made again whenever the animation or the bone map changes.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "animation/animation.hpp"
+
+namespace brisklume {
+
+// A linear channel (ChannelKeys::linear): its times and values as laid out, read in place.
+struct PlannedLinearChannel {
+  const float* times = nullptr;
+  const std::array<float, 3>* values = nullptr;  // two per key, pre then post
+  std::size_t count = 0;                         // keys, at least 1
+  std::size_t bone = 0;                          // in the animation's bones, for its failed bit
+  std::uint32_t pose = 0;                        // in the caller's poses
+  BoneChannel channel = BoneChannel::kRotation;
+};
+
+// Any other channel with keys: sampled through its bone's keys and keyframes.
+struct PlannedChannel {
+  std::size_t bone = 0;
+  std::uint32_t pose = 0;
+  BoneChannel channel = BoneChannel::kRotation;
+};
+
+struct SamplingPlan {
+  // Bone order, then rotation, position, scale within a bone.
+  std::vector<PlannedLinearChannel> linear;
+  // Bone order, then channel order: the Molang of these channels runs in this order.
+  std::vector<PlannedChannel> general;
+  // The lowest pose index that two mapped bones share; none when no two do.
+  std::uint64_t first_shared_pose = std::numeric_limits<std::uint64_t>::max();
+
+  // Whether no two bones of the map drive one of the first `pose_count` poses (only up to 64
+  // poses are checked; more count as shared). Only then may a plan's channels be added in its
+  // own order: each value of a pose then takes at most one channel.
+  bool drives_each_pose_once(std::size_t pose_count) const {
+    constexpr std::size_t kCheckedPoses = 64;
+    return pose_count <= kCheckedPoses && first_shared_pose >= pose_count;
+  }
+};
+
+// The plan of sampling `bones` through `bone_map` (bones beyond the map and bones without a pose
+// are left out, as sampling leaves them out). Allocates; call it where the bone map is made.
+SamplingPlan plan_sampling(std::span<const BoneChannels> bones,
+                           std::span<const std::optional<std::uint32_t>> bone_map);
+
+}  // namespace brisklume
