@@ -9,18 +9,19 @@ namespace {
 constexpr std::array<BoneChannel, kBoneChannelCount> kChannels = {
     BoneChannel::kRotation, BoneChannel::kPosition, BoneChannel::kScale};
 
-// The lowest index that appears more than once among the mapped poses.
-std::uint64_t first_shared_pose(std::span<const std::optional<std::uint32_t>> map) {
-  std::vector<std::uint32_t> poses;
-  for (const std::optional<std::uint32_t>& pose : map) {
-    if (pose) poses.push_back(*pose);
-  }
-  std::sort(poses.begin(), poses.end());
-  const auto shared = std::adjacent_find(poses.begin(), poses.end());
-  return shared == poses.end() ? std::numeric_limits<std::uint64_t>::max() : *shared;
-}
-
 }  // namespace
+
+std::uint64_t first_shared_pose(std::span<const std::optional<std::uint32_t>> bone_map) {
+  std::uint64_t driven = 0;
+  std::uint64_t first = kNoSharedPose;
+  for (const std::optional<std::uint32_t>& pose : bone_map) {
+    if (!pose || *pose >= kMostCheckedPoses) continue;
+    const std::uint64_t bit = std::uint64_t{1} << *pose;
+    if ((driven & bit) != 0) first = std::min<std::uint64_t>(first, *pose);
+    driven |= bit;
+  }
+  return first;
+}
 
 SamplingPlan plan_sampling(std::span<const BoneChannels> bones,
                            std::span<const std::optional<std::uint32_t>> bone_map) {

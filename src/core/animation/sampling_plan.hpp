@@ -41,20 +41,33 @@ struct PlannedChannel {
   BoneChannel channel = BoneChannel::kRotation;
 };
 
+// Pose lists longer than this count as shared: the check keeps one bit per pose.
+inline constexpr std::size_t kMostCheckedPoses = 64;
+inline constexpr std::uint64_t kNoSharedPose = std::numeric_limits<std::uint64_t>::max();
+
+// The lowest pose index below kMostCheckedPoses that two entries of `bone_map` share;
+// kNoSharedPose when no two do. Allocates nothing.
+std::uint64_t first_shared_pose(std::span<const std::optional<std::uint32_t>> bone_map);
+
+// Whether a map whose first shared pose is `first_shared` drives each of the first `pose_count`
+// poses at most once (more than kMostCheckedPoses poses count as shared).
+inline bool drives_each_pose_once(std::uint64_t first_shared, std::size_t pose_count) {
+  return pose_count <= kMostCheckedPoses && first_shared >= pose_count;
+}
+
 struct SamplingPlan {
   // Bone order, then rotation, position, scale within a bone.
   std::vector<PlannedLinearChannel> linear;
   // Bone order, then channel order: the Molang of these channels runs in this order.
   std::vector<PlannedChannel> general;
-  // The lowest pose index that two mapped bones share; none when no two do.
-  std::uint64_t first_shared_pose = std::numeric_limits<std::uint64_t>::max();
+  // first_shared_pose of the plan's bone map.
+  std::uint64_t first_shared_pose = kNoSharedPose;
 
-  // Whether no two bones of the map drive one of the first `pose_count` poses (only up to 64
-  // poses are checked; more count as shared). Only then may a plan's channels be added in its
-  // own order: each value of a pose then takes at most one channel.
+  // Whether no two bones of the map drive one of the first `pose_count` poses. Only then may a
+  // plan's channels be added in its own order: each value of a pose then takes at most one
+  // channel.
   bool drives_each_pose_once(std::size_t pose_count) const {
-    constexpr std::size_t kCheckedPoses = 64;
-    return pose_count <= kCheckedPoses && first_shared_pose >= pose_count;
+    return brisklume::drives_each_pose_once(first_shared_pose, pose_count);
   }
 };
 

@@ -46,21 +46,6 @@ FailedChannelBits failed_bits_of(const TickFrame& frame, std::size_t animation) 
   return {frame.record.failed_words, frame.target.failed_bases[animation]};
 }
 
-// Whether no two bones of the map drive one of the `count` poses (only up to 64 poses are
-// checked; more count as shared).
-bool drives_each_pose_once(BoneMap map, std::size_t count) {
-  constexpr std::size_t kCheckedPoses = 64;
-  if (count > kCheckedPoses) return false;
-  std::uint64_t driven = 0;
-  for (const std::optional<std::uint32_t>& index : map) {
-    if (!index || *index >= count) continue;
-    const std::uint64_t bit = std::uint64_t{1} << *index;
-    if ((driven & bit) != 0) return false;
-    driven |= bit;
-  }
-  return true;
-}
-
 const SamplingPlan* plan_of(std::span<const SamplingPlan> plans, std::size_t animation) {
   return animation < plans.size() ? &plans[animation] : nullptr;
 }
@@ -79,7 +64,8 @@ void sample_into_target(const TickFrame& frame, const BoneSampling& sampling,
     add_planned_channels(*plan, sampling, frame.eval, failed, applied);
     return;
   }
-  if (plan == nullptr && drives_each_pose_once(sampling.bone_map, applied.size())) {
+  if (plan == nullptr &&
+      drives_each_pose_once(first_shared_pose(sampling.bone_map), applied.size())) {
     add_bone_channels(sampling, frame.eval, failed, applied);
     return;
   }

@@ -24,7 +24,6 @@ using testing::read_one;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr std::uint64_t kNoSharedPose = std::numeric_limits<std::uint64_t>::max();
 
 struct Site {
   MolangNames names;
