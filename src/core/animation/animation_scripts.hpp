@@ -7,12 +7,24 @@
 //
 // Each entry is one program, run with its own evaluation budget out of the state's shared
 // steps; an entry that runs out of steps leaves what it wrote so far.
+#include <span>
+
 #include "animation/animation.hpp"
 #include "molang/eval.hpp"
 
 namespace brisklume {
 
-void run_initialize(MolangEvalState& eval, const Animation& animation);
-void run_pre_animation(MolangEvalState& eval, const Animation& animation);
+// Runs the entries in order.
+void run_animation_scripts(MolangEvalState& eval, std::span<const ScriptEntry> scripts);
+
+inline void run_initialize(MolangEvalState& eval, const Animation& animation) {
+  run_animation_scripts(eval, animation.initialize);
+}
+
+// Inline, so that the commonest case, an animation without pre_animation scripts, costs only
+// the check.
+inline void run_pre_animation(MolangEvalState& eval, const Animation& animation) {
+  if (!animation.pre_animation.empty()) run_animation_scripts(eval, animation.pre_animation);
+}
 
 }  // namespace brisklume

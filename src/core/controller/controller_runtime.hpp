@@ -304,6 +304,15 @@ inline void write_query_value(MolangEvalState& eval, std::optional<std::uint16_t
   values[*query] = value;
 }
 
+// Runs one of the controllers' programs on the wearer's eval state. A lone constant gives its
+// value without setting up a run: such a run takes no step and never aborts, so skipping it
+// changes nothing.
+inline MolangRunResult run_controller_program(MolangEvalState& eval,
+                                              const MolangProgram& program) {
+  if (const std::optional<double> constant = program.constant_value()) return {*constant, false};
+  return run_program(eval, kEmptyMolangHost, program);
+}
+
 struct AnimationFinishFlags {
   bool all_finished = true;
   bool any_finished = false;

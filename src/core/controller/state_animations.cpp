@@ -326,16 +326,6 @@ void advance_state_animation_times(ControllerCursor& cursor, const ControllerSta
   cursor.current_clocks_valid = true;
 }
 
-StateAnimationWeight state_animation_weight(MolangEvalState& eval, const StateAnimation& played,
-                                            const Animation& animation) {
-  const MolangRunResult state_weight = run_program(eval, kEmptyMolangHost, played.weight);
-  const MolangRunResult blend_weight = run_program(eval, kEmptyMolangHost, animation.blend_weight);
-  if (state_weight.aborted || blend_weight.aborted) return {};
-  const float weight = narrow_to_float(clamp_nan(state_weight.value, 0.0, 1.0)) *
-                       narrow_to_float(blend_weight.value);
-  return {weight > 0.0f, weight};
-}
-
 void apply_state_animations(ControllerCursor& cursor, const StateApplication& application) {
   const TickFrame& frame = cursor.frame;
   reset_poses(applied_poses(frame.scratch.first, application.target));

@@ -15,6 +15,7 @@
 #include <span>
 
 #include "controller/controller_runtime.hpp"
+#include "util/float_math.hpp"
 
 namespace brisklume {
 
@@ -59,9 +60,18 @@ void advance_state_animation_times(ControllerCursor& cursor, const ControllerSta
                                    bool just_entered);
 
 // The state animation's weight clamped to [0, 1] times the animation's blend_weight; active when
-// above 0 and neither program ran out of budget.
-StateAnimationWeight state_animation_weight(MolangEvalState& eval, const StateAnimation& played,
-                                            const Animation& animation);
+// above 0 and neither program ran out of budget. Inline: it runs for every animation of every
+// applied state, and most of its programs are constants that need no run.
+inline StateAnimationWeight state_animation_weight(MolangEvalState& eval,
+                                                   const StateAnimation& played,
+                                                   const Animation& animation) {
+  const MolangRunResult state_weight = run_controller_program(eval, played.weight);
+  const MolangRunResult blend_weight = run_controller_program(eval, animation.blend_weight);
+  if (state_weight.aborted || blend_weight.aborted) return {};
+  const float weight = narrow_to_float(clamp_nan(state_weight.value, 0.0, 1.0)) *
+                       narrow_to_float(blend_weight.value);
+  return {weight > 0.0f, weight};
+}
 
 // Applies one state: its animations with their clocks of the application's slot, sampled into
 // the lists of its target, with an event window for each that has events (none when just

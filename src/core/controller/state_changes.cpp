@@ -15,7 +15,7 @@ namespace {
 // The first transition whose condition holds; a condition that runs out of budget does not.
 const StateTransition* taken_transition(MolangEvalState& eval, const ControllerState& state) {
   for (const StateTransition& transition : state.transitions) {
-    const MolangRunResult result = run_program(eval, kEmptyMolangHost, transition.condition);
+    const MolangRunResult result = run_controller_program(eval, transition.condition);
     if (!result.aborted && result.value != 0.0) return &transition;
   }
   return nullptr;
