@@ -16,12 +16,15 @@ namespace brisklume {
 namespace {
 
 // Empties the output lists and the summary, and sizes the scratch's pose lists for the poses.
+// What the lists hold is left: every application resets the list it writes before a controller
+// reads it (the sampling list is reset by each sampling), so a list of the right size is
+// reused as it is.
 void reset_for_call(const ControllerTickJob& job, ControllerTickScratch& scratch) {
   for (auto* poses : {&scratch.first.sampled, &scratch.first.previous, &scratch.first.current}) {
-    poses->assign(job.poses.size(), PoseAccumulator{});
+    poses->resize(job.poses.size());
   }
   for (auto* poses : {&scratch.second.sampled, &scratch.second.previous, &scratch.second.current}) {
-    poses->assign(job.second_poses.size(), PoseAccumulator{});
+    poses->resize(job.second_poses.size());
   }
   ControllerTickOutput& output = *job.output;
   output.event_windows.clear();
