@@ -14,8 +14,6 @@ namespace {
 using Vec3 = std::array<float, 3>;
 
 constexpr int kBezierBisectionSteps = 16;
-// Cached delays belong to an instance whose start time is this close to the stored one.
-constexpr double kDelayCacheTimeTolerance = 0.001;
 // Start times are bucketed in steps of 1/20 s for the delay seed.
 constexpr double kDelaySeedBucketsPerSecond = 20.0;
 
@@ -378,18 +376,9 @@ std::uint64_t add_planned_channels(const SamplingPlan& plan, BoneSampling sampli
   return failures;
 }
 
-float animation_time_after_start(const Animation& animation, float played, float loop_delay) {
-  const float length = animation.animation_length;
-  if (animation.loop != LoopMode::kLoop) return nan_min(played, length);
-  const float period = nan_max(loop_delay, 0.0f) + length;
-  if (!(period > 0.0f)) return 0.0f;
-  // The remainder of two floats is a float, so the exact one of fast_fmod narrows without loss.
-  return nan_min(narrow_to_float(fast_fmod(played, period)), length);
-}
-
-AnimationDelays animation_delays(const Animation& animation, std::size_t index,
-                                 MolangEvalState& state, double start_time,
-                                 std::span<float> delay_cache) {
+AnimationDelays evaluate_animation_delays(const Animation& animation, std::size_t index,
+                                          MolangEvalState& state, double start_time,
+                                          std::span<float> delay_cache) {
   const float key = static_cast<float>(index + 1);
   const std::size_t entry_count = delay_cache.size() / kDelayCacheEntryFloats;
   const auto entry_at = [&](std::size_t e) {
@@ -398,14 +387,7 @@ AnimationDelays animation_delays(const Animation& animation, std::size_t index,
   const auto stored_time = [](std::span<const float> entry) {
     return static_cast<double>(entry[0]) + static_cast<double>(entry[1]);
   };
-  // Nearly every call finds its entry: look for it by key first (an empty entry, key 0, never
-  // matches), and pick the entry to replace only on a miss.
-  for (std::size_t e = 0; e < entry_count; ++e) {
-    const std::span<float> entry = entry_at(e);
-    if (entry[2] == key && std::fabs(stored_time(entry) - start_time) < kDelayCacheTimeTolerance) {
-      return AnimationDelays{entry[3], entry[4]};
-    }
-  }
+  // The entry to replace: the first empty one, else the one that started first.
   std::optional<std::size_t> candidate;
   bool candidate_is_empty = false;
   double candidate_time = 0.0;

@@ -13,6 +13,7 @@
 // ChannelKeys of each channel), a constant component costs no step, and nothing here allocates:
 // only a Molang program that grows the scope's temps does.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "animation/animation.hpp"
 #include "animation/sampling_plan.hpp"
 #include "molang/eval.hpp"
+#include "util/float_math.hpp"
 
 namespace brisklume {
 
@@ -53,25 +55,55 @@ struct FailedChannelBits {
 // part, start time low part, key = animation index + 1, start delay, loop delay); key 0 marks an
 // empty entry. A remainder of fewer than five floats is ignored; an empty span disables caching.
 inline constexpr std::size_t kDelayCacheEntryFloats = 5;
+// How far apart two start times may be and still name one instance of an animation, in seconds.
+inline constexpr double kDelayCacheTimeTolerance = 0.001;
 
 struct AnimationDelays {
   float start_delay = 0.0f;
   float loop_delay = 0.0f;
 };
 
+// The delays of animation_delays when the cache has no entry for them: evaluated, stored and
+// returned.
+AnimationDelays evaluate_animation_delays(const Animation& animation, std::size_t index,
+                                          MolangEvalState& state, double start_time,
+                                          std::span<float> delay_cache);
+
 // The start and loop delay of the instance of animation number `index` (in the asset's list)
 // that started at `start_time` (seconds on the caller's clock). A cached pair is reused when the
-// key matches and the start time is within 0.001 s; otherwise both are evaluated with the second
-// seed word set from the start time (so a random delay is the same for every evaluation of one
-// instance) and stored, replacing an empty entry or else the oldest. An aborted delay is 0.
-AnimationDelays animation_delays(const Animation& animation, std::size_t index,
-                                 MolangEvalState& state, double start_time,
-                                 std::span<float> delay_cache);
+// key matches and the start time is within kDelayCacheTimeTolerance; otherwise both are
+// evaluated with the second seed word set from the start time (so a random delay is the same
+// for every evaluation of one instance) and stored, replacing an empty entry or else the oldest.
+// An aborted delay is 0. Nearly every call finds its entry, so the search is inline (an empty
+// entry, key 0, never matches) and only a miss makes a call.
+inline AnimationDelays animation_delays(const Animation& animation, std::size_t index,
+                                        MolangEvalState& state, double start_time,
+                                        std::span<float> delay_cache) {
+  const float key = static_cast<float>(index + 1);
+  for (std::size_t at = 0; at + kDelayCacheEntryFloats <= delay_cache.size();
+       at += kDelayCacheEntryFloats) {
+    const float* entry = delay_cache.data() + at;
+    const double stored_time = static_cast<double>(entry[0]) + static_cast<double>(entry[1]);
+    if (entry[2] == key && std::fabs(stored_time - start_time) < kDelayCacheTimeTolerance) {
+      return AnimationDelays{entry[3], entry[4]};
+    }
+  }
+  return evaluate_animation_delays(animation, index, state, start_time, delay_cache);
+}
 
 // Where in the animation to sample `played` seconds after its start delay (at least 0): a
 // looping animation holds its last pose through the loop delay and starts over; others stop at
-// their length. A time that is not a number samples the end.
-float animation_time_after_start(const Animation& animation, float played, float loop_delay);
+// their length. A time that is not a number samples the end. Inline: it runs for every sampled
+// animation of every wearer.
+inline float animation_time_after_start(const Animation& animation, float played,
+                                        float loop_delay) {
+  const float length = animation.animation_length;
+  if (animation.loop != LoopMode::kLoop) return nan_min(played, length);
+  const float period = nan_max(loop_delay, 0.0f) + length;
+  if (!(period > 0.0f)) return 0.0f;
+  // The remainder of two floats is a float, so the exact one of fast_fmod narrows without loss.
+  return nan_min(narrow_to_float(fast_fmod(played, period)), length);
+}
 
 // Where in the animation to sample after `running_time` seconds of play: none while the start
 // delay lasts, else animation_time_after_start. Inline, so that the optional stays in registers:
