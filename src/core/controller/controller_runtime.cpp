@@ -12,12 +12,6 @@ namespace {
 constexpr std::uint32_t kStateIndexMask = 0xFFu;
 constexpr std::uint32_t kPreviousShift = 8;
 
-// [begin, begin + length) clipped to a list of `size`.
-IndexRange clipped_range(std::size_t begin, std::size_t length, std::size_t size) {
-  const std::size_t first = std::min(begin, size);
-  return {first, first + std::min(length, size - first)};
-}
-
 }  // namespace
 
 std::size_t most_state_animations(const ControllerSet& set) {
@@ -28,24 +22,6 @@ std::size_t most_state_animations(const ControllerSet& set) {
     }
   }
   return most;
-}
-
-ControllerCursor open_controller(const TickFrame& frame, const TickPass& pass, std::size_t c,
-                                 ControllerProgress& progress, bool listed) {
-  // Strides are at most 10 x 32 floats, so these products cannot overflow.
-  const IndexRange delays =
-      clipped_range(c * frame.delay_stride, frame.delay_stride, frame.record.delay_cache.size());
-  std::vector<AnimationTime>& clocks = frame.scratch.clocks;
-  std::fill(clocks.begin(), clocks.end(), AnimationTime{});
-  return ControllerCursor{
-      .frame = frame,
-      .pass = pass,
-      .controller = c,
-      .states = frame.set.controllers[c].states,
-      .progress = progress,
-      .listed = listed,
-      .delay_cache = frame.record.delay_cache.subspan(delays.begin, delays.size()),
-      .times_range = {c * frame.times_stride, (c + 1) * frame.times_stride}};
 }
 
 std::size_t ticked_controller_count(const ControllerSet& set, const ControllerRecord& record) {

@@ -15,6 +15,7 @@
 // per controller, a delay cache of kDelayCacheFloatsPerSlot floats per animation slot and, when
 // the set needs them, own clocks for the animations of the current and the previous state. Lists
 // shorter than the set needs are tolerated: what does not fit is not kept.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -261,9 +262,27 @@ struct ControllerCursor {
 std::size_t most_state_animations(const ControllerSet& set);
 
 // Controller `c` in a pass: its delay cache clipped to the record's, its clock range, no clocks
-// valid (the clock scratch is cleared).
-ControllerCursor open_controller(const TickFrame& frame, const TickPass& pass, std::size_t c,
-                                 ControllerProgress& progress, bool listed);
+// valid (the clock scratch is cleared). Inline, so that the cursor is built in place from the
+// pass's fields rather than copied through memory.
+inline ControllerCursor open_controller(const TickFrame& frame, const TickPass& pass,
+                                        std::size_t c, ControllerProgress& progress,
+                                        bool listed) {
+  // Strides are at most 10 x 32 floats, so these products cannot overflow.
+  const std::size_t cache_size = frame.record.delay_cache.size();
+  const std::size_t delays_begin = std::min(c * frame.delay_stride, cache_size);
+  const std::size_t delays_size = std::min(frame.delay_stride, cache_size - delays_begin);
+  std::vector<AnimationTime>& clocks = frame.scratch.clocks;
+  std::fill(clocks.begin(), clocks.end(), AnimationTime{});
+  return ControllerCursor{
+      .frame = frame,
+      .pass = pass,
+      .controller = c,
+      .states = frame.set.controllers[c].states,
+      .progress = progress,
+      .listed = listed,
+      .delay_cache = frame.record.delay_cache.subspan(delays_begin, delays_size),
+      .times_range = {c * frame.times_stride, (c + 1) * frame.times_stride}};
+}
 
 // How many controllers are ticked: the first ones of the set for which both the record's words
 // and its times hold two entries, kMaxControllers at most.
