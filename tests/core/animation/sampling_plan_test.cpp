@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,72 @@ TEST(SamplingPlan, SamplingThroughThePlanMatchesSamplingBoneByBone) {
   // The budgets reach both sides: some runs fail, some do not.
   EXPECT_GT(with_failures, 0u);
   EXPECT_LT(with_failures, compared);
+}
+
+// Linear channels keyed at the same times, in every bit, share one group: one search serves them
+// all. Times that only compare equal (0 and -0) or lists that differ by a key stay apart, and
+// sampling through the groups gives the bits of sampling bone by bone at times before, between,
+// on and after the keys, with weights and failed bits set before.
+TEST(SamplingPlan, GroupsLinearChannelsKeyedAtTheSameTimes) {
+  Site site;
+  const Animation animation = read_one(R"j({"bones": {
+      "a": {"rotation": {"0": [1, 2, 3], "0.5": [4, 5, 6], "1": [-1, 0, 1]},
+            "scale": {"0": [1, 1, 1], "0.5": [2, 0.5, -1], "1": [1e30, 1, 0]}},
+      "b": {"rotation": {"-0.0": [1, 1, 1], "0.5": [2, 2, 2], "1": [3, 3, 3]},
+            "position": {"0": [0, 1, 0], "0.5": [1, -1, 2], "1": [0, 0, 0]}},
+      "c": {"position": {"0": [5, 5, 5], "0.5": [6, 6, 6]}},
+      "d": {"rotation": {"0": {"pre": [9, 9, 9], "post": [-0.0, 0, 0]},
+                         "0.5": [7, 8, 9], "1": {"pre": [0, 1, 0], "post": [2, 2, 2]}},
+            "scale": [2, 3, 4]},
+      "e": {"scale": [0.5, 0.5, 0.5]}}})j",
+                                       site.names);
+  ASSERT_EQ(animation.bones.size(), 5u);
+  const std::optional<std::uint32_t> map[] = {0, 1, 2, 3, 4};
+  const SamplingPlan plan = plan_sampling(animation.bones, map);
+  ASSERT_TRUE(plan.drives_each_pose_once(5));
+
+  // Per group its channels as (bone, channel), in the plan's order.
+  using Entry = std::pair<std::size_t, BoneChannel>;
+  std::vector<std::vector<Entry>> groups;
+  for (const PlannedKeyTimes& group : plan.linear_groups) {
+    std::vector<Entry>& entries = groups.emplace_back();
+    for (std::size_t c = group.begin; c < group.end; ++c) {
+      entries.emplace_back(plan.linear[c].bone, plan.linear[c].channel);
+    }
+  }
+  const std::vector<std::vector<Entry>> expected = {
+      {{0, BoneChannel::kRotation},
+       {0, BoneChannel::kScale},
+       {1, BoneChannel::kPosition},
+       {3, BoneChannel::kRotation}},
+      {{1, BoneChannel::kRotation}},
+      {{2, BoneChannel::kPosition}},
+      {{3, BoneChannel::kScale}, {4, BoneChannel::kScale}},
+  };
+  EXPECT_EQ(groups, expected);
+
+  for (const float t : {-kInf, -0.0f, 0.0f, 0.2f, 0.5f, 0.7f, 1.0f, 3.0f, kInf, kNaN}) {
+    for (const float weight : {1.0f, 0.25f}) {
+      // Nothing set before, or bone a's scale (bit 2) and bone d's rotation (bit 9).
+      for (const std::uint32_t preset : {0u, (1u << 2) | (1u << 9)}) {
+        std::array<std::array<PoseAccumulator, 5>, 2> poses{};
+        std::array<std::array<std::uint32_t, 1>, 2> words{};
+        for (std::size_t side = 0; side < 2; ++side) {
+          words[side] = {preset};
+          const BoneSampling sampling{animation.bones, map, t, weight};
+          const FailedChannelBits failed{words[side], 0};
+          if (side == 0) {
+            add_bone_channels(sampling, site.state, failed, poses[side]);
+          } else {
+            add_planned_channels(plan, sampling, site.state, failed, poses[side]);
+          }
+        }
+        EXPECT_EQ(std::memcmp(poses[0].data(), poses[1].data(), sizeof poses[0]), 0)
+            << "at " << t << " weight " << weight << " preset " << preset;
+        EXPECT_EQ(words[0], words[1]);
+      }
+    }
+  }
 }
 
 // The search for a linear channel's segment, over key counts and twin keys, against a walk over
