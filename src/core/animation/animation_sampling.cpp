@@ -284,6 +284,14 @@ struct LinearKeyPlace {
                            : sample_keys<false>(keys, keyframes, t, state, out);
 }
 
+// A channel of one keyframe at t, as sample_keys takes it: the key's pre value up to its time
+// (and at a time that is not a number), its post value after.
+[[gnu::always_inline]] inline bool sample_one_key(const ChannelKeys& keys, const Keyframe& key,
+                                                  float t, MolangEvalState& state, Vec3& out) {
+  const KeyValues<false> values{keys, {&key, 1}, state};
+  return std::isnan(t) || keys.times[0] >= t ? values.pre_into(0, out) : values.post_into(0, out);
+}
+
 // Three floats into lanes 0-2 (lane 3 is 0), each by a load of its own. What is read here was
 // mostly just written in other widths (poses reset whole, a value a component at a time), and a
 // wider load over two such stores would wait for them to reach the cache instead of taking their
@@ -324,21 +332,33 @@ struct LinearKeyPlace {
   fold_lanes(pose, channel, load_lanes(v), _mm_set1_ps(weight));
 }
 
-// Bone i's channel folded into its pose, unless it has no keys or failed before; counts a
+// Folds the value that `sample` gives (it writes the value and answers whether it could) into
+// the pose with the sampling's weight, unless channel `channel` of bone i failed before; counts a
 // failure into `failures` and marks it in `failed`.
+template <class Sample>
+[[gnu::always_inline]] inline void fold_sampled(std::size_t i, BoneChannel channel, float weight,
+                                                FailedChannelBits& failed, std::uint64_t& failures,
+                                                PoseAccumulator& pose, Sample&& sample) {
+  if (!failed.words.empty() && failed.is_set(i, channel)) return;
+  Vec3 v;
+  if (!sample(v)) {
+    failed.set(i, channel);
+    ++failures;
+    return;
+  }
+  fold(pose, channel, v, weight);
+}
+
+// Bone i's channel folded into its pose as fold_sampled does, unless it has no keys.
 [[gnu::always_inline]] inline void sample_into_pose(
     const BoneChannels& bone, std::size_t i, BoneChannel channel, const BoneSampling& sampling,
     MolangEvalState& state, FailedChannelBits& failed, std::uint64_t& failures,
     PoseAccumulator& pose) {
   const ChannelKeys& keys = bone.keys[static_cast<std::size_t>(channel)];
-  if (keys.empty() || (!failed.words.empty() && failed.is_set(i, channel))) return;
-  Vec3 v;
-  if (!sample_channel(keys, bone, channel, sampling.time, state, v)) {
-    failed.set(i, channel);
-    ++failures;
-    return;
-  }
-  fold(pose, channel, v, sampling.weight);
+  if (keys.empty()) return;
+  fold_sampled(i, channel, sampling.weight, failed, failures, pose, [&](Vec3& v) {
+    return sample_channel(keys, bone, channel, sampling.time, state, v);
+  });
 }
 
 // One delay as a run gives it: 0 when the run aborts.
@@ -374,13 +394,13 @@ std::optional<std::array<float, 3>> evaluate_keyframe_value(const KeyframeValue&
   return v;
 }
 
-std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state,
+std::uint64_t sample_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::fill(poses.begin(), poses.end(), PoseAccumulator{});
   return add_bone_channels(sampling, state, failed, poses);
 }
 
-std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
+std::uint64_t add_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
                                 FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::uint64_t failures = 0;
   const std::size_t count = std::min(sampling.bones.size(), sampling.bone_map.size());
@@ -396,7 +416,7 @@ std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
   return failures;
 }
 
-std::uint64_t add_planned_channels(const SamplingPlan& plan, BoneSampling sampling,
+std::uint64_t add_planned_channels(const SamplingPlan& plan, const BoneSampling& sampling,
                                    MolangEvalState& state, FailedChannelBits failed,
                                    std::span<PoseAccumulator> poses) {
   const bool keeps_failures = !failed.words.empty();
@@ -426,8 +446,16 @@ std::uint64_t add_planned_channels(const SamplingPlan& plan, BoneSampling sampli
   std::uint64_t failures = 0;
   for (const PlannedChannel& planned : plan.general) {
     if (planned.pose >= poses.size() || planned.bone >= sampling.bones.size()) continue;
-    sample_into_pose(sampling.bones[planned.bone], planned.bone, planned.channel, sampling, state,
-                     failed, failures, poses[planned.pose]);
+    PoseAccumulator& pose = poses[planned.pose];
+    if (planned.one_key == nullptr) {
+      sample_into_pose(sampling.bones[planned.bone], planned.bone, planned.channel, sampling, state,
+                       failed, failures, pose);
+      continue;
+    }
+    fold_sampled(
+        planned.bone, planned.channel, sampling.weight, failed, failures, pose, [&](Vec3& v) {
+          return sample_one_key(*planned.one_key_layout, *planned.one_key, sampling.time, state, v);
+        });
   }
   return failures;
 }

@@ -96,7 +96,12 @@ SamplingPlan plan_sampling(std::span<const BoneChannels> bones,
                           .pose = pose,
                           .channel = channel});
       } else {
-        plan.general.push_back({.bone = i, .pose = pose, .channel = channel});
+        const bool one_key = keys.times.size() == 1;
+        plan.general.push_back({.bone = i,
+                                .pose = pose,
+                                .channel = channel,
+                                .one_key = one_key ? bones[i].channel(channel).data() : nullptr,
+                                .one_key_layout = one_key ? &keys : nullptr});
       }
     }
   }

@@ -58,6 +58,10 @@ struct PlannedChannel {
   std::size_t bone = 0;
   std::uint32_t pose = 0;
   BoneChannel channel = BoneChannel::kRotation;
+  // Of a channel with one keyframe (often a value that runs Molang), the keyframe and its laid-out
+  // keys: which of its values a time takes needs no search. Null for channels of more keyframes.
+  const Keyframe* one_key = nullptr;
+  const ChannelKeys* one_key_layout = nullptr;
 };
 
 // Pose lists longer than this count as shared: the check keeps one bit per pose.

@@ -258,6 +258,65 @@ TEST(SamplingPlan, GroupsLinearChannelsKeyedAtTheSameTimes) {
   }
 }
 
+// A channel of one keyframe takes its pre value up to the key's time and at a time that is not a
+// number, its post value after; the plan notes the keyframe so that no search is needed. Keys at
+// a time that is not a number, pre and post values that differ, Molang that writes a variable
+// and budgets that run out give the bits, steps and variables of sampling bone by bone.
+TEST(SamplingPlan, SamplesChannelsOfOneKeyframeWithoutSearching) {
+  Site site;
+  const Animation animation = read_one(R"j({"bones": {
+      "a": {"position": {"0.5": {"pre": [1, "v.n = v.n + 1; return v.n;", 2],
+                                 "post": ["v.n * 3", 4, 5]}}},
+      "b": {"rotation": {"nan": {"pre": [1, 2, 3], "post": [4, 5, 6]}},
+            "scale": {"nan": ["v.n + 2", 1, 1]}},
+      "c": {"rotation": {"0": ["v.n", 0, 0], "1": [1, 1, 1]}},
+      "d": {"scale": {"-1": {"pre": ["math.sin(v.n * 10)", 1, 1], "post": [2, 2, 2]}}}}})j",
+                                       site.names);
+  ASSERT_EQ(animation.bones.size(), 4u);
+  const std::optional<std::uint32_t> map[] = {0, 1, 2, 3};
+  const SamplingPlan plan = plan_sampling(animation.bones, map);
+  ASSERT_TRUE(plan.drives_each_pose_once(4));
+  std::vector<std::pair<std::size_t, bool>> one_key;  // bone, and whether one keyframe is noted
+  for (const PlannedChannel& planned : plan.general) {
+    one_key.emplace_back(planned.bone, planned.one_key != nullptr);
+  }
+  EXPECT_EQ(one_key, (std::vector<std::pair<std::size_t, bool>>{
+                         {0, true}, {1, true}, {1, true}, {2, false}, {3, true}}));
+
+  for (const float t : {-kInf, -1.0f, 0.0f, 0.5f, 0.75f, kInf, kNaN}) {
+    for (std::uint32_t steps = 0; steps <= 12; steps += 2) {
+      for (const std::uint32_t preset : {0u, 1u << 3}) {  // bone b's rotation set before
+        std::array<std::array<PoseAccumulator, 4>, 2> poses{};
+        std::array<std::array<std::uint32_t, 1>, 2> words{};
+        std::array<std::array<float, 8>, 2> variables{};
+        std::array<std::uint64_t, 2> failures{};
+        std::array<std::uint32_t, 2> steps_left{};
+        for (std::size_t side = 0; side < 2; ++side) {
+          words[side] = {preset};
+          site.variables = {};
+          site.variables[0] = 0.25f;
+          site.state.shared_steps_left = steps;
+          const BoneSampling sampling{animation.bones, map, t, 0.5f};
+          const FailedChannelBits failed{words[side], 0};
+          failures[side] =
+              side == 0 ? add_bone_channels(sampling, site.state, failed, poses[side])
+                        : add_planned_channels(plan, sampling, site.state, failed, poses[side]);
+          variables[side] = site.variables;
+          steps_left[side] = site.state.shared_steps_left;
+        }
+        const std::string where = "at " + std::to_string(t) + " steps " + std::to_string(steps) +
+                                  " preset " + std::to_string(preset);
+        EXPECT_EQ(std::memcmp(poses[0].data(), poses[1].data(), sizeof poses[0]), 0) << where;
+        EXPECT_EQ(std::memcmp(variables[0].data(), variables[1].data(), sizeof variables[0]), 0)
+            << where;
+        EXPECT_EQ(words[0], words[1]) << where;
+        EXPECT_EQ(failures[0], failures[1]) << where;
+        EXPECT_EQ(steps_left[0], steps_left[1]) << where;
+      }
+    }
+  }
+}
+
 // The search for a linear channel's segment, over key counts and twin keys, against a walk over
 // the keys: the segment ends at the first key after t.
 TEST(SamplingPlan, LinearChannelsFindTheirSegmentAtEveryKeyCount) {
