@@ -1,5 +1,7 @@
 #include "animation/animation_sampling.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -233,19 +235,34 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
   return true;
 }
 
-// A linear channel at t: the first key's pre value up to its time (and at a time that is not a
-// number), the last key's post value from its time on, a linear mix in between.
-// `count` (at least 1) keys given by their times and their pre and post values.
-[[gnu::always_inline]] inline Vec3 sample_linear_keys(const float* times, const Vec3* values,
-                                                      std::size_t count, float t) {
-  if (!(t > times[0])) return values[0];
+// Where a sample time falls among a linear channel's keys, and what the channel takes there.
+struct LinearKeyPlace {
+  bool holds = true;      // value `value` as it is, else its mix with the next value
+  std::size_t value = 0;  // among the channel's values, two per key (pre, post)
+  float fraction = 0.0f;  // of the mix
+};
+
+// The place of t among `count` (at least 1) linear keys given by their times: the first key's
+// pre value up to its time (and at a time that is not a number), the last key's post value from
+// its time on, a linear mix between a key's post value and the next key's pre value in between.
+[[gnu::always_inline]] inline LinearKeyPlace place_among_linear_keys(const float* times,
+                                                                     std::size_t count, float t) {
+  if (!(t > times[0])) return {};
   // Key 0 is before t: the search starts after it.
   const std::size_t j =
       static_cast<std::size_t>(std::upper_bound(times + 1, times + count, t) - times);
-  if (j == count) return values[2 * count - 1];
+  if (j == count) return {true, 2 * count - 1};
   const float from = times[j - 1];
   const float span = times[j] - from;
-  return lerp(values[2 * j - 1], values[2 * j], span > 0.0f ? (t - from) / span : 0.0f);
+  return {false, 2 * j - 1, span > 0.0f ? (t - from) / span : 0.0f};
+}
+
+// A linear channel at t, from `count` keys given by their times and their pre and post values.
+[[gnu::always_inline]] inline Vec3 sample_linear_keys(const float* times, const Vec3* values,
+                                                      std::size_t count, float t) {
+  const LinearKeyPlace place = place_among_linear_keys(times, count, t);
+  const Vec3& a = values[place.value];
+  return place.holds ? a : lerp(a, values[place.value + 1], place.fraction);
 }
 
 // The same, taking the shortcuts the layout notes.
@@ -265,38 +282,81 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
                            : sample_keys<false>(keys, keyframes, t, state, out);
 }
 
-[[gnu::always_inline]] inline void fold(PoseAccumulator& pose, BoneChannel channel, const Vec3& v,
-                                        float weight) {
+// A channel of one keyframe at t, as sample_keys takes it: the key's pre value up to its time
+// (and at a time that is not a number), its post value after.
+[[gnu::always_inline]] inline bool sample_one_key(const ChannelKeys& keys, const Keyframe& key,
+                                                  float t, MolangEvalState& state, Vec3& out) {
+  const KeyValues<false> values{keys, {&key, 1}, state};
+  return std::isnan(t) || keys.times[0] >= t ? values.pre_into(0, out) : values.post_into(0, out);
+}
+
+// Three floats into lanes 0-2 (lane 3 is 0), each by a load of its own. What is read here was
+// mostly just written in other widths (poses reset whole, a value a component at a time), and a
+// wider load over two such stores would wait for them to reach the cache instead of taking their
+// values as they pass.
+[[gnu::always_inline]] inline __m128 load_lanes(const Vec3& v) {
+  const __m128 xy = _mm_unpacklo_ps(_mm_load_ss(&v[0]), _mm_load_ss(&v[1]));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v[2]));
+}
+
+[[gnu::always_inline]] inline void store_lanes(Vec3& v, __m128 lanes) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(v.data()), lanes);
+  _mm_store_ss(&v[2], _mm_movehl_ps(lanes, lanes));
+}
+
+// Folds a channel's value (lanes 0-2) into the pose with `weight` in every lane: each lane does
+// the arithmetic of its axis in the same order as one float would.
+[[gnu::always_inline]] inline void fold_lanes(PoseAccumulator& pose, BoneChannel channel, __m128 v,
+                                              __m128 weight) {
   switch (channel) {
     case BoneChannel::kRotation:
-      for (std::size_t axis = 0; axis < 3; ++axis) pose.rotation[axis] += v[axis] * weight;
+      store_lanes(pose.rotation, _mm_add_ps(load_lanes(pose.rotation), _mm_mul_ps(v, weight)));
       break;
     case BoneChannel::kPosition:
-      for (std::size_t axis = 0; axis < 3; ++axis) pose.position[axis] += v[axis] * weight;
+      store_lanes(pose.position, _mm_add_ps(load_lanes(pose.position), _mm_mul_ps(v, weight)));
       break;
-    case BoneChannel::kScale:
-      for (std::size_t axis = 0; axis < 3; ++axis) {
-        pose.scale[axis] *= (v[axis] - 1.0f) * weight + 1.0f;
-      }
+    case BoneChannel::kScale: {
+      const __m128 one = _mm_set1_ps(1.0f);
+      const __m128 factor = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(v, one), weight), one);
+      store_lanes(pose.scale, _mm_mul_ps(load_lanes(pose.scale), factor));
       break;
+    }
   }
 }
 
-// Bone i's channel folded into its pose, unless it has no keys or failed before; counts a
+// rotation and position += v * weight, scale *= (v - 1) * weight + 1.
+[[gnu::always_inline]] inline void fold(PoseAccumulator& pose, BoneChannel channel, const Vec3& v,
+                                        float weight) {
+  fold_lanes(pose, channel, load_lanes(v), _mm_set1_ps(weight));
+}
+
+// Folds the value that `sample` gives (it writes the value and answers whether it could) into
+// the pose with the sampling's weight, unless channel `channel` of bone i failed before; counts a
 // failure into `failures` and marks it in `failed`.
+template <class Sample>
+[[gnu::always_inline]] inline void fold_sampled(std::size_t i, BoneChannel channel, float weight,
+                                                FailedChannelBits& failed, std::uint64_t& failures,
+                                                PoseAccumulator& pose, Sample&& sample) {
+  if (!failed.words.empty() && failed.is_set(i, channel)) return;
+  Vec3 v;
+  if (!sample(v)) {
+    failed.set(i, channel);
+    ++failures;
+    return;
+  }
+  fold(pose, channel, v, weight);
+}
+
+// Bone i's channel folded into its pose as fold_sampled does, unless it has no keys.
 [[gnu::always_inline]] inline void sample_into_pose(
     const BoneChannels& bone, std::size_t i, BoneChannel channel, const BoneSampling& sampling,
     MolangEvalState& state, FailedChannelBits& failed, std::uint64_t& failures,
     PoseAccumulator& pose) {
   const ChannelKeys& keys = bone.keys[static_cast<std::size_t>(channel)];
-  if (keys.empty() || (!failed.words.empty() && failed.is_set(i, channel))) return;
-  Vec3 v;
-  if (!sample_channel(keys, bone, channel, sampling.time, state, v)) {
-    failed.set(i, channel);
-    ++failures;
-    return;
-  }
-  fold(pose, channel, v, sampling.weight);
+  if (keys.empty()) return;
+  fold_sampled(i, channel, sampling.weight, failed, failures, pose, [&](Vec3& v) {
+    return sample_channel(keys, bone, channel, sampling.time, state, v);
+  });
 }
 
 // One delay as a run gives it: 0 when the run aborts.
@@ -332,13 +392,13 @@ std::optional<std::array<float, 3>> evaluate_keyframe_value(const KeyframeValue&
   return v;
 }
 
-std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state,
+std::uint64_t sample_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::fill(poses.begin(), poses.end(), PoseAccumulator{});
   return add_bone_channels(sampling, state, failed, poses);
 }
 
-std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
+std::uint64_t add_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
                                 FailedChannelBits failed, std::span<PoseAccumulator> poses) {
   std::uint64_t failures = 0;
   const std::size_t count = std::min(sampling.bones.size(), sampling.bone_map.size());
@@ -354,24 +414,46 @@ std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
   return failures;
 }
 
-std::uint64_t add_planned_channels(const SamplingPlan& plan, BoneSampling sampling,
+std::uint64_t add_planned_channels(const SamplingPlan& plan, const BoneSampling& sampling,
                                    MolangEvalState& state, FailedChannelBits failed,
                                    std::span<PoseAccumulator> poses) {
   const bool keeps_failures = !failed.words.empty();
-  // Linear channels run nothing and cannot fail: only a bit set before skips one.
-  for (const PlannedLinearChannel& planned : plan.linear) {
-    if (planned.pose >= poses.size() ||
-        (keeps_failures && failed.is_set(planned.bone, planned.channel))) {
-      continue;
+  const __m128 weight = _mm_set1_ps(sampling.weight);
+  const float* const keys = plan.linear_keys.data();
+  // Linear channels run nothing and cannot fail: only a bit set before skips one. The place
+  // among a group's keys serves each of its channels, whose values are mixed four floats at a
+  // time (each lane as sample_linear_keys mixes one float).
+  for (const PlannedKeyTimes& group : plan.linear_groups) {
+    const LinearKeyPlace place =
+        place_among_linear_keys(keys + group.copied_times, group.count, sampling.time);
+    const __m128 fraction = _mm_set1_ps(place.fraction);
+    for (std::size_t c = group.begin; c < group.end; ++c) {
+      const PlannedLinearChannel& planned = plan.linear[c];
+      if (planned.pose >= poses.size() ||
+          (keeps_failures && failed.is_set(planned.bone, planned.channel))) {
+        continue;
+      }
+      const float* const values = keys + planned.copied_values + 4 * place.value;
+      __m128 v = _mm_loadu_ps(values);
+      if (!place.holds) {
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(values + 4), v), fraction));
+      }
+      fold_lanes(poses[planned.pose], planned.channel, v, weight);
     }
-    const Vec3 v = sample_linear_keys(planned.times, planned.values, planned.count, sampling.time);
-    fold(poses[planned.pose], planned.channel, v, sampling.weight);
   }
   std::uint64_t failures = 0;
   for (const PlannedChannel& planned : plan.general) {
     if (planned.pose >= poses.size() || planned.bone >= sampling.bones.size()) continue;
-    sample_into_pose(sampling.bones[planned.bone], planned.bone, planned.channel, sampling, state,
-                     failed, failures, poses[planned.pose]);
+    PoseAccumulator& pose = poses[planned.pose];
+    if (planned.one_key == nullptr) {
+      sample_into_pose(sampling.bones[planned.bone], planned.bone, planned.channel, sampling, state,
+                       failed, failures, pose);
+      continue;
+    }
+    fold_sampled(
+        planned.bone, planned.channel, sampling.weight, failed, failures, pose, [&](Vec3& v) {
+          return sample_one_key(*planned.one_key_layout, *planned.one_key, sampling.time, state, v);
+        });
   }
   return failures;
 }

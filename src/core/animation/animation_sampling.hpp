@@ -128,19 +128,19 @@ struct BoneSampling {
 // Bones beyond the map, without an index or with an index past `poses` are skipped; channels
 // with their failed bit set or without keyframes too. Returns how many channels failed in this
 // call.
-std::uint64_t sample_bone_channels(BoneSampling sampling, MolangEvalState& state,
+std::uint64_t sample_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
                                    FailedChannelBits failed, std::span<PoseAccumulator> poses);
 
 // The same without the reset: each channel goes straight into the poses as they are, so a pose
 // that two bones drive takes their values one after the other rather than as one sum.
-std::uint64_t add_bone_channels(BoneSampling sampling, MolangEvalState& state,
+std::uint64_t add_bone_channels(const BoneSampling& sampling, MolangEvalState& state,
                                 FailedChannelBits failed, std::span<PoseAccumulator> poses);
 
 // add_bone_channels with the channels as `plan` lists them; the plan is made from the sampling's
 // bones and bone map (which it then stands for). The linear channels go first, the others after
 // them in bone order, so only a plan that drives each of `poses` once gives add_bone_channels'
 // result: each value of a pose then takes one channel, in whatever order.
-std::uint64_t add_planned_channels(const SamplingPlan& plan, BoneSampling sampling,
+std::uint64_t add_planned_channels(const SamplingPlan& plan, const BoneSampling& sampling,
                                    MolangEvalState& state, FailedChannelBits failed,
                                    std::span<PoseAccumulator> poses);
 

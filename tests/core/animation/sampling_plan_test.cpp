@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,131 @@ TEST(SamplingPlan, SamplingThroughThePlanMatchesSamplingBoneByBone) {
   // The budgets reach both sides: some runs fail, some do not.
   EXPECT_GT(with_failures, 0u);
   EXPECT_LT(with_failures, compared);
+}
+
+// Linear channels keyed at the same times, in every bit, share one group: one search serves them
+// all. Times that only compare equal (0 and -0) or lists that differ by a key stay apart, and
+// sampling through the groups gives the bits of sampling bone by bone at times before, between,
+// on and after the keys, with weights and failed bits set before.
+TEST(SamplingPlan, GroupsLinearChannelsKeyedAtTheSameTimes) {
+  Site site;
+  const Animation animation = read_one(R"j({"bones": {
+      "a": {"rotation": {"0": [1, 2, 3], "0.5": [4, 5, 6], "1": [-1, 0, 1]},
+            "scale": {"0": [1, 1, 1], "0.5": [2, 0.5, -1], "1": [1e30, 1, 0]}},
+      "b": {"rotation": {"-0.0": [1, 1, 1], "0.5": [2, 2, 2], "1": [3, 3, 3]},
+            "position": {"0": [0, 1, 0], "0.5": [1, -1, 2], "1": [0, 0, 0]}},
+      "c": {"position": {"0": [5, 5, 5], "0.5": [6, 6, 6]}},
+      "d": {"rotation": {"0": {"pre": [9, 9, 9], "post": [-0.0, 0, 0]},
+                         "0.5": [7, 8, 9], "1": {"pre": [0, 1, 0], "post": [2, 2, 2]}},
+            "scale": [2, 3, 4]},
+      "e": {"scale": [0.5, 0.5, 0.5]}}})j",
+                                       site.names);
+  ASSERT_EQ(animation.bones.size(), 5u);
+  const std::optional<std::uint32_t> map[] = {0, 1, 2, 3, 4};
+  const SamplingPlan plan = plan_sampling(animation.bones, map);
+  ASSERT_TRUE(plan.drives_each_pose_once(5));
+
+  // Per group its channels as (bone, channel), in the plan's order.
+  using Entry = std::pair<std::size_t, BoneChannel>;
+  std::vector<std::vector<Entry>> groups;
+  for (const PlannedKeyTimes& group : plan.linear_groups) {
+    std::vector<Entry>& entries = groups.emplace_back();
+    for (std::size_t c = group.begin; c < group.end; ++c) {
+      entries.emplace_back(plan.linear[c].bone, plan.linear[c].channel);
+    }
+  }
+  const std::vector<std::vector<Entry>> expected = {
+      {{0, BoneChannel::kRotation},
+       {0, BoneChannel::kScale},
+       {1, BoneChannel::kPosition},
+       {3, BoneChannel::kRotation}},
+      {{1, BoneChannel::kRotation}},
+      {{2, BoneChannel::kPosition}},
+      {{3, BoneChannel::kScale}, {4, BoneChannel::kScale}},
+  };
+  EXPECT_EQ(groups, expected);
+
+  for (const float t : {-kInf, -0.0f, 0.0f, 0.2f, 0.5f, 0.7f, 1.0f, 3.0f, kInf, kNaN}) {
+    for (const float weight : {1.0f, 0.25f}) {
+      // Nothing set before, or bone a's scale (bit 2) and bone d's rotation (bit 9).
+      for (const std::uint32_t preset : {0u, (1u << 2) | (1u << 9)}) {
+        std::array<std::array<PoseAccumulator, 5>, 2> poses{};
+        std::array<std::array<std::uint32_t, 1>, 2> words{};
+        for (std::size_t side = 0; side < 2; ++side) {
+          words[side] = {preset};
+          const BoneSampling sampling{animation.bones, map, t, weight};
+          const FailedChannelBits failed{words[side], 0};
+          if (side == 0) {
+            add_bone_channels(sampling, site.state, failed, poses[side]);
+          } else {
+            add_planned_channels(plan, sampling, site.state, failed, poses[side]);
+          }
+        }
+        EXPECT_EQ(std::memcmp(poses[0].data(), poses[1].data(), sizeof poses[0]), 0)
+            << "at " << t << " weight " << weight << " preset " << preset;
+        EXPECT_EQ(words[0], words[1]);
+      }
+    }
+  }
+}
+
+// A channel of one keyframe takes its pre value up to the key's time and at a time that is not a
+// number, its post value after; the plan notes the keyframe so that no search is needed. Keys at
+// a time that is not a number, pre and post values that differ, Molang that writes a variable
+// and budgets that run out give the bits, steps and variables of sampling bone by bone.
+TEST(SamplingPlan, SamplesChannelsOfOneKeyframeWithoutSearching) {
+  Site site;
+  const Animation animation = read_one(R"j({"bones": {
+      "a": {"position": {"0.5": {"pre": [1, "v.n = v.n + 1; return v.n;", 2],
+                                 "post": ["v.n * 3", 4, 5]}}},
+      "b": {"rotation": {"nan": {"pre": [1, 2, 3], "post": [4, 5, 6]}},
+            "scale": {"nan": ["v.n + 2", 1, 1]}},
+      "c": {"rotation": {"0": ["v.n", 0, 0], "1": [1, 1, 1]}},
+      "d": {"scale": {"-1": {"pre": ["math.sin(v.n * 10)", 1, 1], "post": [2, 2, 2]}}}}})j",
+                                       site.names);
+  ASSERT_EQ(animation.bones.size(), 4u);
+  const std::optional<std::uint32_t> map[] = {0, 1, 2, 3};
+  const SamplingPlan plan = plan_sampling(animation.bones, map);
+  ASSERT_TRUE(plan.drives_each_pose_once(4));
+  std::vector<std::pair<std::size_t, bool>> one_key;  // bone, and whether one keyframe is noted
+  for (const PlannedChannel& planned : plan.general) {
+    one_key.emplace_back(planned.bone, planned.one_key != nullptr);
+  }
+  EXPECT_EQ(one_key, (std::vector<std::pair<std::size_t, bool>>{
+                         {0, true}, {1, true}, {1, true}, {2, false}, {3, true}}));
+
+  for (const float t : {-kInf, -1.0f, 0.0f, 0.5f, 0.75f, kInf, kNaN}) {
+    for (std::uint32_t steps = 0; steps <= 12; steps += 2) {
+      for (const std::uint32_t preset : {0u, 1u << 3}) {  // bone b's rotation set before
+        std::array<std::array<PoseAccumulator, 4>, 2> poses{};
+        std::array<std::array<std::uint32_t, 1>, 2> words{};
+        std::array<std::array<float, 8>, 2> variables{};
+        std::array<std::uint64_t, 2> failures{};
+        std::array<std::uint32_t, 2> steps_left{};
+        for (std::size_t side = 0; side < 2; ++side) {
+          words[side] = {preset};
+          site.variables = {};
+          site.variables[0] = 0.25f;
+          site.state.shared_steps_left = steps;
+          const BoneSampling sampling{animation.bones, map, t, 0.5f};
+          const FailedChannelBits failed{words[side], 0};
+          failures[side] =
+              side == 0 ? add_bone_channels(sampling, site.state, failed, poses[side])
+                        : add_planned_channels(plan, sampling, site.state, failed, poses[side]);
+          variables[side] = site.variables;
+          steps_left[side] = site.state.shared_steps_left;
+        }
+        const std::string where = "at " + std::to_string(t) + " steps " + std::to_string(steps) +
+                                  " preset " + std::to_string(preset);
+        EXPECT_EQ(std::memcmp(poses[0].data(), poses[1].data(), sizeof poses[0]), 0) << where;
+        EXPECT_EQ(std::memcmp(variables[0].data(), variables[1].data(), sizeof variables[0]), 0)
+            << where;
+        EXPECT_EQ(words[0], words[1]) << where;
+        EXPECT_EQ(failures[0], failures[1]) << where;
+        EXPECT_EQ(steps_left[0], steps_left[1]) << where;
+      }
+    }
+  }
 }
 
 // The search for a linear channel's segment, over key counts and twin keys, against a walk over
