@@ -69,9 +69,8 @@ using GroupQuaternion = std::array<GroupValues, 4>;  // w, x, y, z
 // the next.
 struct MixGroup {
   std::size_t count = 0;
-  std::array<GroupTriple, 2> degrees;  // a and b, Euler angles in degrees
-  std::array<GroupTriple, 2> cos;      // of the half angles in radians
-  std::array<GroupTriple, 2> sin;
+  std::array<GroupTriple, 2> cos;  // of the half angles in radians of a and b
+  std::array<GroupTriple, 2> sin;  // the half angles themselves until their sines replace them
   std::array<GroupQuaternion, 2> quaternion;  // of a and of b, b turned the shorter way when asked
   GroupValues d;                              // qa . qb
   GroupTriple mixed;                          // the plain linear mix of the angles
@@ -83,16 +82,12 @@ struct MixGroup {
   GroupTriple result;  // the mixed Euler angles in degrees
 };
 
-// The half angles in radians of both rotations, Y and Z turned the other way. An axis at 0 takes
-// no library call: its cosine is 1 and its sine the zero itself, sign kept.
-void set_half_angles(MixGroup& group) {
-  constexpr std::array<float, 3> kFactors{kBlendRadiansPerDegree, -kBlendRadiansPerDegree,
-                                          -kBlendRadiansPerDegree};
+// The cosines start at 1: an axis at 0 takes no library call, its cosine is 1 and its sine the
+// zero itself, sign kept.
+void set_unit_cosines(MixGroup& group) {
   for (std::size_t r = 0; r < 2; ++r) {
     for (std::size_t axis = 0; axis < 3; ++axis) {
       for (std::size_t first = 0; first < group.count; first += kLaneCount) {
-        const Float4 halves = group.degrees[r][axis].block(first) * kFactors[axis] / 2.0f;
-        group.sin[r][axis].set_block(first, halves);
         group.cos[r][axis].set_block(first, Float4{} + 1.0f);
       }
     }
@@ -170,10 +165,6 @@ void mix_quaternions(MixGroup& group, float w, bool shortest) {
     set_quaternion_block(group.quaternion[0], first, qa);
     set_quaternion_block(group.quaternion[1], first, qb);
     group.d.set_block(first, d);
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      group.mixed[axis].set_block(first, lerp(group.degrees[0][axis].block(first),
-                                              group.degrees[1][axis].block(first), w));
-    }
     std::array<Float4, 4> sum;
     for (std::size_t c = 0; c < 4; ++c) sum[c] = qa[c] * (1.0f - w) + qb[c] * w;
     const Float4 squared_length = dot_in_order(sum, sum);
@@ -308,7 +299,7 @@ void set_results(MixGroup& group) {
 // Mixes the rotations of the group's bones, w of the way from a to b, into their results. The
 // operations of each mix are those of blend_bone_transform's rotation, in its order.
 void mix_rotations(MixGroup& group, float w, bool shortest) {
-  set_half_angles(group);
+  set_unit_cosines(group);
   take_cos_sin(group);
   mix_quaternions(group, w, shortest);
   take_slerp_factors(group, w);
@@ -317,12 +308,16 @@ void mix_rotations(MixGroup& group, float w, bool shortest) {
   set_results(group);
 }
 
-// Puts a bone's rotations into element k of the group.
+// Puts a bone's rotations (Euler angles in degrees) into element k of the group: their half
+// angles in radians, Y and Z turned the other way, and their plain mix.
 void set_rotations(MixGroup& group, std::size_t k, const std::array<float, 3>& a,
-                   const std::array<float, 3>& b) {
+                   const std::array<float, 3>& b, float w) {
+  constexpr std::array<float, 3> kFactors{kBlendRadiansPerDegree, -kBlendRadiansPerDegree,
+                                          -kBlendRadiansPerDegree};
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    group.degrees[0][axis].of[k] = a[axis];
-    group.degrees[1][axis].of[k] = b[axis];
+    group.sin[0][axis].of[k] = a[axis] * kFactors[axis] / 2.0f;
+    group.sin[1][axis].of[k] = b[axis] * kFactors[axis] / 2.0f;
+    group.mixed[axis].of[k] = a[axis] + (b[axis] - a[axis]) * w;
   }
 }
 
@@ -330,7 +325,7 @@ void set_rotations(MixGroup& group, std::size_t k, const std::array<float, 3>& a
 // lanes: the lanes after the last bone of its block mix zero angles, and later blocks are unused.
 void set_count(MixGroup& group, std::size_t count) {
   group.count = count;
-  for (std::size_t k = count; k % kLaneCount != 0; ++k) set_rotations(group, k, {}, {});
+  for (std::size_t k = count; k % kLaneCount != 0; ++k) set_rotations(group, k, {}, {}, 0.0f);
 }
 
 std::array<float, 3> result_of(const MixGroup& group, std::size_t k) {
@@ -341,27 +336,46 @@ Float4 abs_lanes(Float4 v) {
   return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & ~kSignBits);
 }
 
+// A pose is nine floats in a row: rotation, position, scale.
+static_assert(sizeof(PoseAccumulator) == 9 * sizeof(float) &&
+              offsetof(PoseAccumulator, position) == 3 * sizeof(float) &&
+              offsetof(PoseAccumulator, scale) == 6 * sizeof(float));
+
+// Floats first to first + 3 of a pose, first at most 5.
+Float4 pose_floats(const PoseAccumulator& pose, std::size_t first) {
+  Float4 v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&pose) + first * sizeof(float), sizeof v);
+  return v;
+}
+
 bool within_lane_range(const PoseAccumulator& pose) {
-  const Int4 inside = (abs_lanes(lanes(pose.rotation)) < kLargestAngle) &
-                      (abs_lanes(lanes(pose.position)) < kLargestValue) &
-                      (abs_lanes(lanes(pose.scale)) < kLargestValue);
-  return (inside[0] & inside[1] & inside[2]) != 0;
+  // Floats 0-3: the rotation and the first position; 4-7: the rest but the last scale.
+  const Int4 inside =
+      (abs_lanes(pose_floats(pose, 0)) <
+       Float4{kLargestAngle, kLargestAngle, kLargestAngle, kLargestValue}) &
+      (abs_lanes(pose_floats(pose, 4)) < kLargestValue);
+  return (inside[0] & inside[1] & inside[2] & inside[3]) != 0 &&
+         std::fabs(pose.scale[2]) < kLargestValue;
 }
 
 std::array<float, 3> first_three(Float4 v) {
   return {v[0], v[1], v[2]};
 }
 
-// Adds lanes 0-2 of `v` into `into`.
-void add_into(std::array<float, 3>& into, Float4 v) {
-  into = first_three(lanes(into) + v);
+void add_into(std::array<float, 3>& into, const std::array<float, 3>& v) {
+  for (std::size_t axis = 0; axis < 3; ++axis) into[axis] += v[axis];
 }
 
 // Mixes the positions and scales of one bone and folds them into `into`.
 void fold_blended_position_and_scale(PoseAccumulator& into, const PoseAccumulator& a,
                                      const PoseAccumulator& b, float w) {
-  add_into(into.position, lerp(lanes(a.position), lanes(b.position), w));
-  into.scale = first_three(lanes(into.scale) * lerp(lanes(a.scale), lanes(b.scale), w));
+  // Floats 3-6 hold the position in lanes 0-2, floats 5-8 the scale in lanes 1-3; the lane
+  // left over in each is computed and dropped.
+  const Float4 position =
+      pose_floats(into, 3) + lerp(pose_floats(a, 3), pose_floats(b, 3), w);
+  const Float4 scale = pose_floats(into, 5) * lerp(pose_floats(a, 5), pose_floats(b, 5), w);
+  into.position = {position[0], position[1], position[2]};
+  into.scale = {scale[1], scale[2], scale[3]};
 }
 
 }  // namespace
@@ -378,7 +392,7 @@ PoseAccumulator blend_bone_lanes(const PoseAccumulator& a, const PoseAccumulator
     out.rotation = a.rotation;
   } else {
     MixGroup group;
-    set_rotations(group, 0, a.rotation, b.rotation);
+    set_rotations(group, 0, a.rotation, b.rotation, w);
     set_count(group, 1);
     mix_rotations(group, w, shortest);
     out.rotation = result_of(group, 0);
@@ -412,10 +426,10 @@ void fold_blended_poses(std::span<PoseAccumulator> into, std::span<const PoseAcc
       }
       fold_blended_position_and_scale(into[i], a, b, w);
       if (a.rotation == b.rotation) {
-        add_into(into[i].rotation, lanes(a.rotation));
+        add_into(into[i].rotation, a.rotation);
         continue;
       }
-      set_rotations(group, mixing, a.rotation, b.rotation);
+      set_rotations(group, mixing, a.rotation, b.rotation, w);
       targets[mixing] = &into[i];
       ++mixing;
     }
@@ -423,7 +437,7 @@ void fold_blended_poses(std::span<PoseAccumulator> into, std::span<const PoseAcc
     set_count(group, mixing);
     mix_rotations(group, w, shortest);
     for (std::size_t k = 0; k < mixing; ++k) {
-      add_into(targets[k]->rotation, lanes(result_of(group, k)));
+      add_into(targets[k]->rotation, result_of(group, k));
     }
   }
 }
