@@ -336,6 +336,15 @@ Float4 abs_lanes(Float4 v) {
   return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & ~kSignBits);
 }
 
+// Whether every lane of a comparison's mask is set.
+bool all_lanes(Int4 mask) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == 0xF;
+#else
+  return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
+
 // A pose is nine floats in a row: rotation, position, scale.
 static_assert(sizeof(PoseAccumulator) == 9 * sizeof(float) &&
               offsetof(PoseAccumulator, position) == 3 * sizeof(float) &&
@@ -354,8 +363,7 @@ bool within_lane_range(const PoseAccumulator& pose) {
       (abs_lanes(pose_floats(pose, 0)) <
        Float4{kLargestAngle, kLargestAngle, kLargestAngle, kLargestValue}) &
       (abs_lanes(pose_floats(pose, 4)) < kLargestValue);
-  return (inside[0] & inside[1] & inside[2] & inside[3]) != 0 &&
-         std::fabs(pose.scale[2]) < kLargestValue;
+  return all_lanes(inside) && std::fabs(pose.scale[2]) < kLargestValue;
 }
 
 std::array<float, 3> first_three(Float4 v) {
