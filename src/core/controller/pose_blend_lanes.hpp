@@ -29,6 +29,9 @@ inline void fold_pose(PoseAccumulator& into, const PoseAccumulator& pose) {
   }
 }
 
+// fold_pose(into[i], poses[i]) for every bone the two lists share, four floats at a time.
+void fold_poses(std::span<PoseAccumulator> into, std::span<const PoseAccumulator> poses);
+
 // fold_pose(into[i], blend_bone_lanes(previous[i], current[i], w, shortest)) for every bone the
 // three lists share, with the same bits. The bones' rotation mixes run side by side, each step
 // for several bones before the next step, so that their library calls overlap.
