@@ -149,9 +149,9 @@ void set_quaternion_block(GroupQuaternion& q, std::size_t first,
   for (std::size_t c = 0; c < 4; ++c) q[c].set_block(first, value[c]);
 }
 
-// The quaternions, their dot product, the plain mix of the angles and, where the two are nearly
-// parallel, the normalised linear mix. The slerp factors start at 0 and the plain angles'
-// arguments at values that need no library call, for the lanes that take another path.
+// The quaternions, their dot product and, for the lanes where the two are nearly parallel, the
+// normalised linear mix (worked out in every lane, kept where it applies). The slerp factors
+// start at 0 for the lanes that take another path.
 void mix_quaternions(MixGroup& group, float w, bool shortest) {
   for (std::size_t first = 0; first < group.count; first += kLaneCount) {
     const std::array<Float4, 4> qa = quaternion_block(group.cos[0], group.sin[0], first);
@@ -245,7 +245,7 @@ void take_plain_angles(MixGroup& group) {
   }
 }
 
-// unwrap_towards of pose_blend, three lanes of bones at a time, one Float4 per axis. The counts
+// unwrap_towards of pose_blend for four bones at a time, one Float4 per axis. The counts
 // of turns stay below 2^23 (angles within a million degrees), where the conversion through an
 // integer rounds exactly: half away from 0, + 1 where the fraction is at least a half.
 Float4 unwrap_towards(std::array<Float4, 3>& radians, const std::array<Float4, 3>& target) {

@@ -4,6 +4,7 @@
 //
 //   PoseAccumulator shown = blend_bone_lanes(previous, current, w, shortest);
 //   fold_blended_poses(into, previous_list, current_list, w, shortest);  // a whole list, folded
+//   fold_poses(into, current_list);  // without a blend
 //
 // It takes the poses whose values are all finite, with angles within a million degrees and
 // positions and scales within 1e18: there no step of the blend meets a NaN or an infinity, so
