@@ -110,6 +110,24 @@ void take_cos_sin(MixGroup& group) {
   }
 }
 
+// Whether every lane of a comparison's mask is set.
+bool all_lanes(Int4 mask) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == 0xF;
+#else
+  return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
+
+// Whether any lane of a comparison's mask is set.
+bool any_lane(Int4 mask) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
+#else
+  return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
 // The square root of each lane, rounded as std::sqrt rounds it (IEEE).
 Float4 sqrt_lanes(Float4 v) {
 #if defined(__SSE2__)
@@ -149,9 +167,9 @@ void set_quaternion_block(GroupQuaternion& q, std::size_t first,
   for (std::size_t c = 0; c < 4; ++c) q[c].set_block(first, value[c]);
 }
 
-// The quaternions, their dot product and, for the lanes where the two are nearly parallel, the
-// normalised linear mix (worked out in every lane, kept where it applies). The slerp factors
-// start at 0 for the lanes that take another path.
+// The quaternions, their dot product and, where a block has lanes in which the two are nearly
+// parallel, the normalised linear mix (worked out in every lane of the block, kept where it
+// applies). The slerp factors start at 0 for the lanes that take another path.
 void mix_quaternions(MixGroup& group, float w, bool shortest) {
   for (std::size_t first = 0; first < group.count; first += kLaneCount) {
     const std::array<Float4, 4> qa = quaternion_block(group.cos[0], group.sin[0], first);
@@ -165,12 +183,14 @@ void mix_quaternions(MixGroup& group, float w, bool shortest) {
     set_quaternion_block(group.quaternion[0], first, qa);
     set_quaternion_block(group.quaternion[1], first, qb);
     group.d.set_block(first, d);
-    std::array<Float4, 4> sum;
-    for (std::size_t c = 0; c < 4; ++c) sum[c] = qa[c] * (1.0f - w) + qb[c] * w;
-    const Float4 squared_length = dot_in_order(sum, sum);
-    const Float4 length = sqrt_lanes(squared_length);
-    for (Float4& c : sum) c /= length;
-    set_quaternion_block(group.q, first, sum);
+    if (any_lane(d > kBlendNearlyParallel)) {
+      std::array<Float4, 4> sum;
+      for (std::size_t c = 0; c < 4; ++c) sum[c] = qa[c] * (1.0f - w) + qb[c] * w;
+      const Float4 squared_length = dot_in_order(sum, sum);
+      const Float4 length = sqrt_lanes(squared_length);
+      for (Float4& c : sum) c /= length;
+      set_quaternion_block(group.q, first, sum);
+    }
     group.slerp_a.set_block(first, Float4{});
     group.slerp_b.set_block(first, Float4{});
   }
@@ -217,9 +237,15 @@ void set_plain_angle_arguments(MixGroup& group) {
     const Float4 fa = group.slerp_a.block(first);
     const Float4 fb = group.slerp_b.block(first);
     const Float4 d = group.d.block(first);
-    const Int4 slerp = ~((d > kBlendNearlyParallel) | (d < -kBlendNearlyParallel));
-    std::array<Float4, 4> q = quaternion_block(group.q, first);
-    for (std::size_t c = 0; c < 4; ++c) q[c] = select(slerp, qa[c] * fa + qb[c] * fb, q[c]);
+    // The slerp factors are 0 off the slerp path: the nearly parallel lanes take the normalised
+    // mix instead, the opposite ones keep a zero quaternion that nothing reads.
+    std::array<Float4, 4> q;
+    for (std::size_t c = 0; c < 4; ++c) q[c] = qa[c] * fa + qb[c] * fb;
+    const Int4 parallel = d > kBlendNearlyParallel;
+    if (any_lane(parallel)) {
+      const std::array<Float4, 4> normalised = quaternion_block(group.q, first);
+      for (std::size_t c = 0; c < 4; ++c) q[c] = select(parallel, normalised[c], q[c]);
+    }
     const auto [w, x, y, z] = q;
     group.atan2_y[0].set_block(first, 2.0f * (w * x + y * z));
     group.atan2_x[0].set_block(first, 1.0f - 2.0f * (x * x + y * y));
@@ -334,15 +360,6 @@ std::array<float, 3> result_of(const MixGroup& group, std::size_t k) {
 
 Float4 abs_lanes(Float4 v) {
   return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & ~kSignBits);
-}
-
-// Whether every lane of a comparison's mask is set.
-bool all_lanes(Int4 mask) {
-#if defined(__SSE2__)
-  return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == 0xF;
-#else
-  return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
-#endif
 }
 
 // A pose is nine floats in a row: rotation, position, scale.
