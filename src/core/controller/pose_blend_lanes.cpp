@@ -374,13 +374,6 @@ Float4 pose_floats(const PoseAccumulator& pose, std::size_t first) {
   return v;
 }
 
-void set_pose_floats(PoseAccumulator& pose, std::size_t first, Float4 v) {
-  std::memcpy(reinterpret_cast<unsigned char*>(&pose) + first * sizeof(float), &v, sizeof v);
-}
-
-// Floats 4-7 of a pose: the last two of the position, added, then two of the scale, multiplied.
-constexpr Int4 kAddedOfFloatsFourToSeven = {-1, -1, 0, 0};
-
 bool within_lane_range(const PoseAccumulator& pose) {
   // Floats 0-3: the rotation and the first position; 4-7: the rest but the last scale.
   const Int4 inside =
@@ -411,22 +404,6 @@ void fold_blended_position_and_scale(PoseAccumulator& into, const PoseAccumulato
 }
 
 }  // namespace
-
-void fold_poses(std::span<PoseAccumulator> into, std::span<const PoseAccumulator> poses) {
-  const std::size_t count = std::min(into.size(), poses.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    PoseAccumulator& sum = into[i];
-    const PoseAccumulator& pose = poses[i];
-    const Float4 low = pose_floats(sum, 0) + pose_floats(pose, 0);
-    const Float4 high_sum = pose_floats(sum, 4);
-    const Float4 high_pose = pose_floats(pose, 4);
-    const Float4 high =
-        select(kAddedOfFloatsFourToSeven, high_sum + high_pose, high_sum * high_pose);
-    sum.scale[2] *= pose.scale[2];
-    set_pose_floats(sum, 0, low);
-    set_pose_floats(sum, 4, high);
-  }
-}
 
 PoseAccumulator blend_bone_lanes(const PoseAccumulator& a, const PoseAccumulator& b, float w,
                                  bool shortest) {

@@ -4,7 +4,6 @@
 //
 //   PoseAccumulator shown = blend_bone_lanes(previous, current, w, shortest);
 //   fold_blended_poses(into, previous_list, current_list, w, shortest);  // a whole list, folded
-//   fold_poses(into, current_list);  // without a blend
 //
 // It takes the poses whose values are all finite, with angles within a million degrees and
 // positions and scales within 1e18: there no step of the blend meets a NaN or an infinity, so
@@ -29,9 +28,6 @@ inline void fold_pose(PoseAccumulator& into, const PoseAccumulator& pose) {
     into.scale[axis] *= pose.scale[axis];
   }
 }
-
-// fold_pose(into[i], poses[i]) for every bone the two lists share, four floats at a time.
-void fold_poses(std::span<PoseAccumulator> into, std::span<const PoseAccumulator> poses);
 
 // fold_pose(into[i], blend_bone_lanes(previous[i], current[i], w, shortest)) for every bone the
 // three lists share, with the same bits. The bones' rotation mixes run side by side, each step

@@ -22,6 +22,11 @@ struct MeasuredAnimation {
   AnimationDelays delays{};
 };
 
+void fold_poses(std::span<PoseAccumulator> into, std::span<const PoseAccumulator> poses) {
+  const std::size_t count = std::min(into.size(), poses.size());
+  for (std::size_t i = 0; i < count; ++i) fold_pose(into[i], poses[i]);
+}
+
 void reset_poses(std::vector<PoseAccumulator>& poses) {
   std::fill(poses.begin(), poses.end(), PoseAccumulator{});
 }

@@ -1,12 +1,10 @@
 #include "controller/pose_blend_lanes.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -162,38 +160,6 @@ TEST(FoldBlendedPoses, FoldsTheBitsOfTheScalarBlendBoneByBone) {
         EXPECT_TRUE(same_bits(folded[i], expected[i]))
             << "bone " << i << " w " << w << (shortest ? " shortest" : "");
       }
-    }
-  }
-}
-
-// Each float of a pose takes its own operation (rotation and position added, scale multiplied),
-// with the NaNs, infinities, zeros of both signs and subnormals a caller's poses may hold, over
-// lists of unequal lengths.
-TEST(FoldPoses, AddsAndMultipliesAsFoldPoseDoesBoneByBone) {
-  std::mt19937 random(20261219);
-  const std::vector<float> odd = {kNaN, -kNaN, kInf, -kInf, -0.0f, 0.0f, 1e-40f, -3e38f, 3e38f, 1.5f};
-  std::uniform_int_distribution<std::size_t> pick(0, odd.size() - 1);
-  std::uniform_real_distribution<float> value(-3.0f, 3.0f);
-  const auto any_pose = [&] {
-    PoseAccumulator p;
-    for (float* f : {&p.rotation[0], &p.rotation[1], &p.rotation[2], &p.position[0],
-                     &p.position[1], &p.position[2], &p.scale[0], &p.scale[1], &p.scale[2]}) {
-      *f = random() % 3 == 0 ? odd[pick(random)] : value(random);
-    }
-    return p;
-  };
-  for (const auto& [into_count, pose_count] : {std::pair{7, 7}, {5, 9}, {9, 5}, {0, 3}}) {
-    std::vector<PoseAccumulator> poses(pose_count);
-    std::vector<PoseAccumulator> folded(into_count);
-    for (PoseAccumulator& p : poses) p = any_pose();
-    for (PoseAccumulator& p : folded) p = any_pose();
-    std::vector<PoseAccumulator> expected = folded;
-    for (std::size_t i = 0; i < std::min(folded.size(), poses.size()); ++i) {
-      fold_pose(expected[i], poses[i]);
-    }
-    fold_poses(folded, poses);
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-      EXPECT_TRUE(same_bits(folded[i], expected[i])) << "bone " << i << " of " << into_count;
     }
   }
 }
