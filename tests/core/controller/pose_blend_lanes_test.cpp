@@ -57,6 +57,8 @@ TEST(BlendBoneLanes, GivesTheBitsOfTheScalarBlendOnEveryPath) {
       {"gimbal lock on Y", pose({30, 90, 0}), pose({-30, 90, 45})},
       {"many turns away", pose({7200.5f, -3600, 0}), pose({-7199, 3601, 90})},
       {"negative zeros", pose({-0.0f, -0.0f, 5}, {-0.0f, 0, 0}), pose({0, -0.0f, -5})},
+      {"about X alone, zeros of both signs", pose({30, -0.0f, 0}), pose({-45, 0, -0.0f})},
+      {"about Z alone", pose({0, 0, -20}), pose({-0.0f, 0, 75})},
       {"equal rotations", pose({12.345f, -7.5f, 33}, {0, 2, 4}), pose({12.345f, -7.5f, 33})},
       {"scales apart", pose({1, 2, 3}, {0, 0, 0}, {1e17f, -2, 0}), pose({3, 2, 1}, {}, {-1e17f, 4, 0})},
       // Beyond the lanes' range: the scalar blend answers, with its NaNs and infinities.
