@@ -324,10 +324,24 @@ struct LinearKeyPlace {
   }
 }
 
-// rotation and position += v * weight, scale *= (v - 1) * weight + 1.
+// rotation and position += v * weight, scale *= (v - 1) * weight + 1: fold_lanes one float at a
+// time. A value sampled just now through its keys is folded at once, where moving it into lanes
+// would only lengthen the chain.
 [[gnu::always_inline]] inline void fold(PoseAccumulator& pose, BoneChannel channel, const Vec3& v,
                                         float weight) {
-  fold_lanes(pose, channel, load_lanes(v), _mm_set1_ps(weight));
+  switch (channel) {
+    case BoneChannel::kRotation:
+      for (std::size_t axis = 0; axis < 3; ++axis) pose.rotation[axis] += v[axis] * weight;
+      break;
+    case BoneChannel::kPosition:
+      for (std::size_t axis = 0; axis < 3; ++axis) pose.position[axis] += v[axis] * weight;
+      break;
+    case BoneChannel::kScale:
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        pose.scale[axis] *= (v[axis] - 1.0f) * weight + 1.0f;
+      }
+      break;
+  }
 }
 
 // Folds the value that `sample` gives (it writes the value and answers whether it could) into
