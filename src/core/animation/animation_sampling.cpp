@@ -480,9 +480,6 @@ AnimationDelays evaluate_animation_delays(const Animation& animation, std::size_
   const auto entry_at = [&](std::size_t e) {
     return delay_cache.subspan(e * kDelayCacheEntryFloats, kDelayCacheEntryFloats);
   };
-  const auto stored_time = [](std::span<const float> entry) {
-    return static_cast<double>(entry[0]) + static_cast<double>(entry[1]);
-  };
   // The entry to replace: the first empty one, else the one that started first.
   std::optional<std::size_t> candidate;
   bool candidate_is_empty = false;
@@ -492,7 +489,8 @@ AnimationDelays evaluate_animation_delays(const Animation& animation, std::size_
     if (entry[2] == 0.0f) {
       candidate = e;
       candidate_is_empty = true;
-    } else if (const double stored = stored_time(entry); !candidate || stored < candidate_time) {
+    } else if (const double stored = cached_delay_start_time(entry.data());
+               !candidate || stored < candidate_time) {
       candidate = e;
       candidate_time = stored;
     }

@@ -58,6 +58,11 @@ inline constexpr std::size_t kDelayCacheEntryFloats = 5;
 // How far apart two start times may be and still name one instance of an animation, in seconds.
 inline constexpr double kDelayCacheTimeTolerance = 0.001;
 
+// The start time a delay cache entry holds, its high and low parts added up.
+inline double cached_delay_start_time(const float* entry) {
+  return static_cast<double>(entry[0]) + static_cast<double>(entry[1]);
+}
+
 struct AnimationDelays {
   float start_delay = 0.0f;
   float loop_delay = 0.0f;
@@ -83,8 +88,8 @@ inline AnimationDelays animation_delays(const Animation& animation, std::size_t 
   for (std::size_t at = 0; at + kDelayCacheEntryFloats <= delay_cache.size();
        at += kDelayCacheEntryFloats) {
     const float* entry = delay_cache.data() + at;
-    const double stored_time = static_cast<double>(entry[0]) + static_cast<double>(entry[1]);
-    if (entry[2] == key && std::fabs(stored_time - start_time) < kDelayCacheTimeTolerance) {
+    if (entry[2] == key &&
+        std::fabs(cached_delay_start_time(entry) - start_time) < kDelayCacheTimeTolerance) {
       return AnimationDelays{entry[3], entry[4]};
     }
   }

@@ -19,26 +19,10 @@ namespace brisklume {
 namespace {
 
 using testing::read_one;
+using testing::Site;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-// One wearer's evaluation site: variables in eight slots, queries by name.
-struct Site {
-  std::uint16_t query(std::string_view name) {
-    return *names.intern(MolangNameTable::kQueries, name);
-  }
-  void set_query(std::string_view name, double value) {
-    const std::uint16_t id = query(name);
-    if (scope.query_values.size() <= id) scope.query_values.resize(id + 1, std::nan(""));
-    scope.query_values[id] = value;
-  }
-
-  MolangNames names;
-  MolangScope scope;
-  std::array<float, 8> variables{};
-  MolangEvalState state{.scope = scope, .variables = MolangVariableView(variables)};
-};
 
 // Samples the rotation of the single bone of {"bones": {"b": {"rotation": <channel>}}}.
 class OneChannel {
@@ -389,8 +373,8 @@ TEST(AnimationSampling, ConstantComponentsMatchRunningEveryComponent) {
       for (std::size_t f = 0; f < 2; ++f) {
         site.variables = {};
         site.state.shared_steps_left = steps;
-        failures[f] = sample_bone_channels({forms[f]->bones, map, t, 1.0f}, site.state, {},
-                                           {&pose[f], 1});
+        failures[f] =
+            sample_bone_channels({forms[f]->bones, map, t, 1.0f}, site.state, {}, {&pose[f], 1});
         left[f] = site.state.shared_steps_left;
         variables[f] = site.variables;
       }

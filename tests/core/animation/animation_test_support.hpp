@@ -1,5 +1,8 @@
 #pragma once
 // Helpers shared by the animation tests: reading documents and evaluating the programs they hold.
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,5 +90,22 @@ inline std::vector<Keyframe> channel_ok(const char* json, MolangNames& names) {
   }
   return read.take_value();
 }
+
+// One wearer's evaluation site: variables in eight slots, queries by name.
+struct Site {
+  std::uint16_t query(std::string_view name) {
+    return *names.intern(MolangNameTable::kQueries, name);
+  }
+  void set_query(std::string_view name, double value) {
+    const std::uint16_t id = query(name);
+    if (scope.query_values.size() <= id) scope.query_values.resize(id + 1, std::nan(""));
+    scope.query_values[id] = value;
+  }
+
+  MolangNames names;
+  MolangScope scope;
+  std::array<float, 8> variables{};
+  MolangEvalState state{.scope = scope, .variables = MolangVariableView(variables)};
+};
 
 }  // namespace brisklume::testing

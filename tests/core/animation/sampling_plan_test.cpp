@@ -22,16 +22,10 @@ namespace brisklume {
 namespace {
 
 using testing::read_one;
+using testing::Site;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-struct Site {
-  MolangNames names;
-  MolangScope scope;
-  std::array<float, 8> variables{};
-  MolangEvalState state{.scope = scope, .variables = MolangVariableView(variables)};
-};
 
 TEST(SamplingPlan, ListsTheMappedChannelsWithKeysLinearOnesApart) {
   Site site;
