@@ -22,8 +22,8 @@
 
 #include "../tests/core/scene/animated_bundle.hpp"
 #include "allocation_count.hpp"
-#include "scene/animate_wearers.hpp"
-#include "scene/install.hpp"
+#include "scene/animate/animate_wearers.hpp"
+#include "scene/load/install.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "asset/cosmetic_parse.hpp"
 #include "in_turns.hpp"
 #include "item_bundle.hpp"
-#include "scene/install.hpp"
+#include "scene/load/install.hpp"
 
 namespace {
 

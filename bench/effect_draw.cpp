@@ -22,8 +22,8 @@
 #include "in_turns.hpp"
 #include "molang/eval.hpp"
 #include "palette/tone_table.hpp"
-#include "scene/row_areas.hpp"
-#include "scene/scene_effects.hpp"
+#include "scene/effects/scene_effects.hpp"
+#include "scene/record/row_areas.hpp"
 
 namespace {
 

@@ -32,14 +32,14 @@
 #include "allocation_count.hpp"
 #include "brisklume/brisklume.h"
 #include "player_with_cosmetics.hpp"
-#include "renderer_handle.hpp"
-#include "scene/frame_clock.hpp"
-#include "scene/frame_core.hpp"
-#include "scene/install.hpp"
-#include "scene/posed_mesh.hpp"
-#include "scene/scene_effects.hpp"
-#include "scene/single_frame.hpp"
-#include "scene/wearer_input.hpp"
+#include "renderer/renderer_handle.hpp"
+#include "scene/build/posed_mesh.hpp"
+#include "scene/effects/scene_effects.hpp"
+#include "scene/frame/frame_clock.hpp"
+#include "scene/frame/frame_core.hpp"
+#include "scene/frame/single_frame.hpp"
+#include "scene/frame/wearer_input.hpp"
+#include "scene/load/install.hpp"
 
 namespace {
 

@@ -21,14 +21,14 @@
 #include "../tests/core/scene/animated_bundle.hpp"
 #include "../tests/core/scene/effect_spring_bundle.hpp"
 #include "allocation_count.hpp"
-#include "scene/animate_wearers.hpp"
-#include "scene/effect_stage.hpp"
-#include "scene/elytra_stage.hpp"
-#include "scene/frame_core.hpp"
-#include "scene/install.hpp"
-#include "scene/pose_scene.hpp"
-#include "scene/rig_cache.hpp"
-#include "scene/spring_stage.hpp"
+#include "scene/animate/animate_wearers.hpp"
+#include "scene/effects/effect_stage.hpp"
+#include "scene/frame/frame_core.hpp"
+#include "scene/load/install.hpp"
+#include "scene/pose/elytra_stage.hpp"
+#include "scene/pose/pose_scene.hpp"
+#include "scene/pose/spring_stage.hpp"
+#include "scene/rig/rig_cache.hpp"
 
 namespace {
 

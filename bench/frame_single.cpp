@@ -20,10 +20,10 @@
 
 #include "allocation_count.hpp"
 #include "player_with_cosmetics.hpp"
-#include "scene/frame_clock.hpp"
-#include "scene/frame_core.hpp"
-#include "scene/single_frame.hpp"
-#include "scene/skin_mesh.hpp"
+#include "scene/frame/frame_clock.hpp"
+#include "scene/frame/frame_core.hpp"
+#include "scene/frame/single_frame.hpp"
+#include "scene/skin/skin_mesh.hpp"
 
 namespace {
 

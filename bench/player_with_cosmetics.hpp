@@ -15,8 +15,8 @@
 #include "../tests/core/scene/animated_bundle.hpp"
 #include "../tests/core/scene/effect_spring_bundle.hpp"
 #include "model/builtin_models.hpp"
-#include "scene/install.hpp"
-#include "scene/scene_registrations.hpp"
+#include "scene/load/install.hpp"
+#include "scene/record/scene_registrations.hpp"
 
 namespace brisklume::bench {
 

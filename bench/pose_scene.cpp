@@ -19,10 +19,10 @@
 #include "allocation_count.hpp"
 #include "in_turns.hpp"
 #include "model/builtin_models.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/pose_scene.hpp"
-#include "scene/scene_registrations.hpp"
-#include "scene/scene_slots.hpp"
+#include "scene/pose/pose_scene.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/record/scene_slots.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace {
 

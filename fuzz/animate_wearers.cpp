@@ -16,8 +16,8 @@
 #include "fuzz_bytes.hpp"
 #include "fuzz_clock.hpp"
 #include "model/builtin_models.hpp"
-#include "scene/animate_wearers.hpp"
-#include "scene/install.hpp"
+#include "scene/animate/animate_wearers.hpp"
+#include "scene/load/install.hpp"
 
 namespace {
 

@@ -24,13 +24,13 @@
 #include "../tests/core/scene/particle_bundle.hpp"
 #include "fuzz_bytes.hpp"
 #include "fuzz_clock.hpp"
-#include "scene/effect_stage.hpp"
-#include "scene/frame_core.hpp"
-#include "scene/install.hpp"
-#include "scene/installed_asset.hpp"
-#include "scene/scene_effects.hpp"
-#include "scene/single_frame.hpp"
-#include "scene/skin_mesh.hpp"
+#include "scene/effects/effect_stage.hpp"
+#include "scene/effects/scene_effects.hpp"
+#include "scene/frame/frame_core.hpp"
+#include "scene/frame/single_frame.hpp"
+#include "scene/load/install.hpp"
+#include "scene/load/installed_asset.hpp"
+#include "scene/skin/skin_mesh.hpp"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "brisklume/brisklume.h"
 #include "fuzz_bytes.hpp"
 #include "model/builtin_models.hpp"
-#include "renderer_handle.hpp"
-#include "scene/install.hpp"
-#include "scene/scene_registrations.hpp"
+#include "renderer/renderer_handle.hpp"
+#include "scene/load/install.hpp"
+#include "scene/record/scene_registrations.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "fuzz_bytes.hpp"
-#include "scene/frame_clock.hpp"
+#include "scene/frame/frame_clock.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume::fuzzing {

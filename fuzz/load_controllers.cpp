@@ -18,9 +18,9 @@
 
 #include "animation/animation_read_error.hpp"
 #include "model/builtin_models.hpp"
-#include "scene/install.hpp"
-#include "scene/load_animations.hpp"
-#include "scene/loose_controller_files.hpp"
+#include "scene/load/install.hpp"
+#include "scene/load/load_animations.hpp"
+#include "scene/load/loose_controller_files.hpp"
 #include "util/utf8.hpp"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include "model/body_slot_geometry.hpp"
 #include "model/builtin_models.hpp"
-#include "scene/install.hpp"
-#include "scene/load_animations.hpp"
+#include "scene/load/install.hpp"
+#include "scene/load/load_animations.hpp"
 #include "util/ascii.hpp"
 
 namespace {

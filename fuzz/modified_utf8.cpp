@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "modified_utf8.hpp"
+#include "common/modified_utf8.hpp"
 #include "util/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

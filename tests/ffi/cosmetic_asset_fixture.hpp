@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "brisklume/brisklume.h"
+#include "common/thread_buffers.hpp"
 #include "core/asset/asset_test_support.hpp"
 #include "core/texture/png_builder.hpp"
-#include "cosmetic_asset_handle.hpp"
-#include "thread_buffers.hpp"
+#include "cosmetic/cosmetic_asset_handle.hpp"
 
 namespace brisklume::ffi {
 

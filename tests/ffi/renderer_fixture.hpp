@@ -13,8 +13,8 @@
 
 #include "brisklume/brisklume.h"
 #include "core/asset/asset_test_support.hpp"
-#include "cosmetic_asset_handle.hpp"
-#include "renderer_handle.hpp"
+#include "cosmetic/cosmetic_asset_handle.hpp"
+#include "renderer/renderer_handle.hpp"
 
 namespace brisklume::ffi {
 

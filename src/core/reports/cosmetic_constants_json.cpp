@@ -23,7 +23,7 @@
 #include "nameplate/material/node_kinds.hpp"
 #include "nameplate/nameplate_limits.hpp"
 #include "palette/palette_set.hpp"
-#include "scene/scene_limits.hpp"
+#include "scene/record/scene_limits.hpp"
 #include "texture/png_texture.hpp"
 #include "util/fault.hpp"
 #include "util/float_text.hpp"

@@ -14,10 +14,10 @@
 
 #include "asset/bundle_identity.hpp"
 #include "brisklume/brisklume.h"
+#include "common/java_conversions.hpp"
+#include "common/text_args.hpp"
+#include "common/thread_buffers.hpp"
 #include "container/entry_classification.hpp"
-#include "java_conversions.hpp"
-#include "text_args.hpp"
-#include "thread_buffers.hpp"
 #include "util/path_pieces.hpp"
 #include "util/saturate.hpp"
 

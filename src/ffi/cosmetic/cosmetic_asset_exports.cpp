@@ -14,12 +14,12 @@
 
 #include "asset/texture_resolution.hpp"
 #include "brisklume/brisklume.h"
-#include "copy_bytes_out.hpp"
+#include "common/copy_bytes_out.hpp"
+#include "common/java_conversions.hpp"
+#include "common/java_handle.hpp"
+#include "common/text_args.hpp"
+#include "common/thread_buffers.hpp"
 #include "cosmetic_asset_handle.hpp"
-#include "java_conversions.hpp"
-#include "java_handle.hpp"
-#include "text_args.hpp"
-#include "thread_buffers.hpp"
 #include "util/saturate.hpp"
 
 using namespace brisklume;

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "common/guard.hpp"
 #include "container/known_capabilities.hpp"
-#include "guard.hpp"
 
 namespace brisklume::ffi {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "asset/cosmetic_asset.hpp"
 #include "brisklume/brisklume.h"
-#include "ffi_error.hpp"
+#include "common/ffi_error.hpp"
 
 namespace brisklume::ffi {
 

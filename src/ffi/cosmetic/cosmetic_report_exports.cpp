@@ -7,12 +7,12 @@
 #include <string>
 
 #include "brisklume/brisklume.h"
+#include "common/java_conversions.hpp"
+#include "common/thread_buffers.hpp"
 #include "cosmetic_asset_handle.hpp"
 #include "cosmetic_reports.hpp"
-#include "java_conversions.hpp"
 #include "reports/cosmetic_constants_json.hpp"
 #include "reports/cosmetic_issues_json.hpp"
-#include "thread_buffers.hpp"
 
 using namespace brisklume;
 using namespace brisklume::ffi;

@@ -1,7 +1,7 @@
 #include "cosmetic_reports.hpp"
 
+#include "common/guard.hpp"
 #include "cosmetic_asset_handle.hpp"
-#include "guard.hpp"
 #include "reports/bundle_meta_json.hpp"
 #include "reports/cosmetic_analysis_json.hpp"
 

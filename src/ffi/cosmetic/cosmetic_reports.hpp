@@ -7,7 +7,7 @@
 #include <string>
 
 #include "asset/cosmetic_asset.hpp"
-#include "ffi_error.hpp"
+#include "common/ffi_error.hpp"
 
 namespace brisklume::ffi {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "brisklume/brisklume.h"
-#include "error_text.hpp"
-#include "thread_buffers.hpp"
+#include "common/error_text.hpp"
+#include "common/thread_buffers.hpp"
 #include "util/saturate.hpp"
 
 using namespace brisklume;

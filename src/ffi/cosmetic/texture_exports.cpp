@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "brisklume/brisklume.h"
+#include "common/java_conversions.hpp"
+#include "common/text_args.hpp"
+#include "common/thread_buffers.hpp"
 #include "cosmetic_asset_handle.hpp"
-#include "java_conversions.hpp"
-#include "text_args.hpp"
 #include "texture_requests.hpp"
-#include "thread_buffers.hpp"
 #include "util/saturate.hpp"
 
 using namespace brisklume;

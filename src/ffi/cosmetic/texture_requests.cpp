@@ -4,8 +4,8 @@
 
 #include "asset/texture_key.hpp"
 #include "asset/texture_resolution.hpp"
+#include "common/guard.hpp"
 #include "cosmetic_asset_handle.hpp"
-#include "guard.hpp"
 
 namespace brisklume::ffi {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "asset/cosmetic_asset.hpp"
 #include "asset/texture_variant.hpp"
-#include "ffi_error.hpp"
+#include "common/ffi_error.hpp"
 
 namespace brisklume::ffi {
 

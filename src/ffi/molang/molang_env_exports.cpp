@@ -7,8 +7,8 @@
 #include <shared_mutex>
 #include <string>
 
-#include "guard.hpp"
-#include "java_conversions.hpp"
+#include "common/guard.hpp"
+#include "common/java_conversions.hpp"
 #include "molang_handles.hpp"
 #include "util/fault.hpp"
 

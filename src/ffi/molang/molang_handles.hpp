@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "java_handle.hpp"
+#include "common/java_handle.hpp"
 #include "molang/environment.hpp"
 #include "molang/runtime.hpp"
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "guard.hpp"
-#include "java_conversions.hpp"
+#include "common/guard.hpp"
+#include "common/java_conversions.hpp"
 #include "molang/runtime.hpp"
 #include "molang_handles.hpp"
 

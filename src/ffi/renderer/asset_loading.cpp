@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "animation/animation_read_error.hpp"
-#include "cosmetic_asset_handle.hpp"
-#include "error_text.hpp"
-#include "guard.hpp"
+#include "common/error_text.hpp"
+#include "common/guard.hpp"
+#include "common/text_args.hpp"
+#include "cosmetic/cosmetic_asset_handle.hpp"
 #include "model/body_slot_geometry.hpp"
 #include "model/builtin_models.hpp"
 #include "renderer_handle.hpp"
-#include "scene/install.hpp"
-#include "scene/installed_asset.hpp"
-#include "scene/load_animations.hpp"
-#include "scene/loose_controller_files.hpp"
-#include "scene/scene_slots.hpp"
-#include "text_args.hpp"
+#include "scene/load/install.hpp"
+#include "scene/load/installed_asset.hpp"
+#include "scene/load/load_animations.hpp"
+#include "scene/load/loose_controller_files.hpp"
+#include "scene/record/scene_slots.hpp"
 #include "texture/texture_sheet.hpp"
 #include "util/fault.hpp"
 #include "util/saturate.hpp"
@@ -204,7 +204,8 @@ std::int32_t load_controllers(Scene& scene, std::uint32_t slot,
   std::string_view file_names;
   if (count > 0) {
     if (!names) return refuse_argument(scene, "controller file names are not utf-8");
-    if (auto mismatch = controller_names_mismatch(*names, count)) return refuse_argument(scene, *mismatch);
+    if (auto mismatch = controller_names_mismatch(*names, count))
+      return refuse_argument(scene, *mismatch);
     // Only whether the pointer is null matters; the message counts sizes, not bytes.
     const auto sizes_arg =
         check_bytes_arg(reinterpret_cast<const std::uint8_t*>(sizes), count, "sizes");

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "fault_target.hpp"
-#include "guard.hpp"
-#include "scene/frame_wearers.hpp"
-#include "scene/locator_resolution.hpp"
-#include "scene/single_frame.hpp"
-#include "scene/skin_mesh.hpp"
+#include "common/fault_target.hpp"
+#include "common/guard.hpp"
+#include "scene/frame/frame_wearers.hpp"
+#include "scene/frame/single_frame.hpp"
+#include "scene/record/locator_resolution.hpp"
+#include "scene/skin/skin_mesh.hpp"
 #include "util/fault.hpp"
 #include "util/saturate.hpp"
 

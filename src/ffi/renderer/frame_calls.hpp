@@ -12,9 +12,9 @@
 #include <optional>
 #include <span>
 
-#include "ffi_error.hpp"
+#include "common/ffi_error.hpp"
+#include "scene/frame/wearer_layouts.hpp"
 #include "scene/scene.hpp"
-#include "scene/wearer_layouts.hpp"
 
 namespace brisklume::ffi {
 

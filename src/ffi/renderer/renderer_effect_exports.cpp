@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "brisklume/brisklume.h"
-#include "error_text.hpp"
-#include "guard.hpp"
-#include "java_handle.hpp"
+#include "common/error_text.hpp"
+#include "common/guard.hpp"
+#include "common/java_handle.hpp"
+#include "common/text_args.hpp"
 #include "renderer_handle.hpp"
-#include "scene/scene_effects.hpp"
-#include "text_args.hpp"
+#include "scene/effects/scene_effects.hpp"
 #include "util/saturate.hpp"
 
 using namespace brisklume;

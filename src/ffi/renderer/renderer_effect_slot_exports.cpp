@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "brisklume/brisklume.h"
-#include "error_text.hpp"
-#include "interned_string_cache.hpp"
-#include "java_conversions.hpp"
-#include "java_handle.hpp"
+#include "common/error_text.hpp"
+#include "common/interned_string_cache.hpp"
+#include "common/java_conversions.hpp"
+#include "common/java_handle.hpp"
+#include "common/text_args.hpp"
 #include "renderer_handle.hpp"
-#include "scene/scene_slots.hpp"
-#include "text_args.hpp"
+#include "scene/record/scene_slots.hpp"
 #include "util/saturate.hpp"
 
 using namespace brisklume;

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "brisklume/brisklume.h"
-#include "error_text.hpp"
-#include "fault_target.hpp"
-#include "java_conversions.hpp"
-#include "java_handle.hpp"
+#include "common/error_text.hpp"
+#include "common/fault_target.hpp"
+#include "common/java_conversions.hpp"
+#include "common/java_handle.hpp"
 #include "renderer_handle.hpp"
 #include "util/saturate.hpp"
 

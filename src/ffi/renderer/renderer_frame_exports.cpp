@@ -11,11 +11,11 @@
 #include <string>
 
 #include "brisklume/brisklume.h"
-#include "error_text.hpp"
+#include "common/error_text.hpp"
+#include "common/text_args.hpp"
+#include "common/thread_buffers.hpp"
 #include "frame_calls.hpp"
 #include "renderer_handle.hpp"
-#include "text_args.hpp"
-#include "thread_buffers.hpp"
 #include "util/saturate.hpp"
 #include "wearer_sections.hpp"
 

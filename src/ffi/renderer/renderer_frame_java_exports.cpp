@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "brisklume/brisklume.h"
-#include "error_text.hpp"
+#include "common/error_text.hpp"
+#include "common/java_conversions.hpp"
+#include "common/java_handle.hpp"
 #include "frame_calls.hpp"
-#include "java_conversions.hpp"
-#include "java_handle.hpp"
 #include "renderer_handle.hpp"
 #include "util/saturate.hpp"
 #include "wearer_sections.hpp"
@@ -167,7 +167,8 @@ jint run_java_wearer_frame(JNIEnv* env, Scene& scene, const JavaWearerArrays& ar
   const FfiResult<std::int32_t> bones =
       frame(WearerBuffers{scratch.ids, scratch.input, scratch.out});
   if (!bones) return refuse(scene, bones.error());
-  if (!write_floats(env, arrays.out, 0, scratch.out)) return refuse_argument(scene, kWriteFrameFailed);
+  if (!write_floats(env, arrays.out, 0, scratch.out))
+    return refuse_argument(scene, kWriteFrameFailed);
   return bones.value();
 }
 

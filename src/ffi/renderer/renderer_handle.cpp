@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "error_text.hpp"
+#include "common/error_text.hpp"
 
 namespace brisklume::ffi {
 

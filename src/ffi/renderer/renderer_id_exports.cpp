@@ -10,14 +10,14 @@
 #include <string_view>
 
 #include "brisklume/brisklume.h"
-#include "error_text.hpp"
-#include "guard.hpp"
-#include "java_conversions.hpp"
-#include "java_handle.hpp"
+#include "common/error_text.hpp"
+#include "common/guard.hpp"
+#include "common/java_conversions.hpp"
+#include "common/java_handle.hpp"
+#include "common/text_args.hpp"
 #include "renderer_handle.hpp"
-#include "scene/locator_resolution.hpp"
-#include "scene/scene_registrations.hpp"
-#include "text_args.hpp"
+#include "scene/record/locator_resolution.hpp"
+#include "scene/record/scene_registrations.hpp"
 #include "util/saturate.hpp"
 
 using namespace brisklume;

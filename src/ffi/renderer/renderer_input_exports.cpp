@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "brisklume/brisklume.h"
-#include "java_conversions.hpp"
-#include "java_handle.hpp"
+#include "common/java_conversions.hpp"
+#include "common/java_handle.hpp"
+#include "common/text_args.hpp"
 #include "renderer_handle.hpp"
-#include "scene/game_part_input.hpp"
-#include "scene/scene_registrations.hpp"
-#include "scene/scene_slots.hpp"
-#include "text_args.hpp"
+#include "scene/frame/game_part_input.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/record/scene_slots.hpp"
 #include "wearer/seed_aliases.hpp"
 #include "wearer/signals.hpp"
 

@@ -12,12 +12,12 @@
 
 #include "asset_loading.hpp"
 #include "brisklume/brisklume.h"
-#include "cosmetic_asset_handle.hpp"
-#include "error_text.hpp"
-#include "java_conversions.hpp"
-#include "java_handle.hpp"
+#include "common/error_text.hpp"
+#include "common/java_conversions.hpp"
+#include "common/java_handle.hpp"
+#include "common/text_args.hpp"
+#include "cosmetic/cosmetic_asset_handle.hpp"
 #include "renderer_handle.hpp"
-#include "text_args.hpp"
 #include "util/saturate.hpp"
 
 using namespace brisklume;

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "brisklume/brisklume.h"
-#include "guard.hpp"
-#include "java_handle.hpp"
+#include "common/guard.hpp"
+#include "common/java_handle.hpp"
 #include "renderer_handle.hpp"
-#include "scene/posed_mesh.hpp"
-#include "scene/skin_mesh.hpp"
-#include "scene/static_mesh.hpp"
+#include "scene/build/posed_mesh.hpp"
+#include "scene/build/static_mesh.hpp"
+#include "scene/skin/skin_mesh.hpp"
 #include "util/saturate.hpp"
 
 using namespace brisklume;

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "brisklume/brisklume.h"
-#include "guard.hpp"
-#include "java_handle.hpp"
+#include "common/guard.hpp"
+#include "common/java_handle.hpp"
 #include "renderer_handle.hpp"
-#include "scene/frame_clock.hpp"
+#include "scene/frame/frame_clock.hpp"
 
 using namespace brisklume;
 using namespace brisklume::ffi;

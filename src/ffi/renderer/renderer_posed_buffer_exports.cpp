@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "brisklume/brisklume.h"
-#include "java_arrays.hpp"
-#include "java_handle.hpp"
-#include "output_buffers.hpp"
+#include "common/java_arrays.hpp"
+#include "common/java_handle.hpp"
+#include "common/output_buffers.hpp"
 #include "renderer_handle.hpp"
 
 using namespace brisklume;

@@ -13,16 +13,16 @@
 #include <string_view>
 
 #include "brisklume/brisklume.h"
+#include "common/error_text.hpp"
+#include "common/fault_target.hpp"
+#include "common/interned_string_cache.hpp"
+#include "common/java_conversions.hpp"
+#include "common/java_handle.hpp"
+#include "common/text_args.hpp"
 #include "controller/controller_runtime.hpp"
-#include "error_text.hpp"
-#include "fault_target.hpp"
-#include "interned_string_cache.hpp"
-#include "java_conversions.hpp"
-#include "java_handle.hpp"
 #include "renderer_handle.hpp"
-#include "scene/part_deltas.hpp"
-#include "scene/pose_math.hpp"
-#include "text_args.hpp"
+#include "scene/animate/part_deltas.hpp"
+#include "scene/rig/pose_math.hpp"
 #include "util/saturate.hpp"
 
 using namespace brisklume;

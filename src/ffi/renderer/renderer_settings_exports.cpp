@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "brisklume/brisklume.h"
-#include "java_handle.hpp"
+#include "common/java_handle.hpp"
 #include "renderer_handle.hpp"
 
 using namespace brisklume;

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "brisklume/brisklume.h"
-#include "java_handle.hpp"
+#include "common/java_handle.hpp"
 #include "model/elytra_pose.hpp"
 #include "renderer_handle.hpp"
-#include "scene/scene_slots.hpp"
+#include "scene/record/scene_slots.hpp"
 
 using namespace brisklume;
 using namespace brisklume::ffi;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <span>
 
-#include "ffi_error.hpp"
-#include "scene/wearer_layouts.hpp"
+#include "common/ffi_error.hpp"
+#include "scene/frame/wearer_layouts.hpp"
 
 namespace brisklume::ffi {
 

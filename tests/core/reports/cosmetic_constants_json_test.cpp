@@ -14,7 +14,7 @@
 #include "molang/eval_context.hpp"
 #include "molang/options.hpp"
 #include "nameplate/material/material_graph.hpp"
-#include "scene/scene_limits.hpp"
+#include "scene/record/scene_limits.hpp"
 #include "wearer/record_layout.hpp"
 
 namespace brisklume {

@@ -13,9 +13,9 @@
 
 #include "core/asset/asset_test_support.hpp"
 #include "model/builtin_models.hpp"
-#include "scene/emote_machine.hpp"
-#include "scene/emote_state.hpp"
-#include "scene/install.hpp"
+#include "scene/animate/emote_machine.hpp"
+#include "scene/animate/emote_state.hpp"
+#include "scene/load/install.hpp"
 #include "scene/scene.hpp"
 #include "util/fault.hpp"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/geometry_model.hpp"
-#include "scene/affine.hpp"
+#include "scene/rig/affine.hpp"
 
 namespace brisklume::test {
 

@@ -1,5 +1,5 @@
 // Copying a stored file into a C caller's buffer.
-#include "copy_bytes_out.hpp"
+#include "common/copy_bytes_out.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "thread_buffers.hpp"
+#include "common/thread_buffers.hpp"
 
 namespace brisklume::ffi {
 namespace {

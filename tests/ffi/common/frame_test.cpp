@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "guard.hpp"
-#include "modified_utf8.hpp"
-#include "text_args.hpp"
+#include "common/guard.hpp"
+#include "common/modified_utf8.hpp"
+#include "common/text_args.hpp"
 
 namespace brisklume::ffi {
 namespace {

@@ -1,6 +1,6 @@
 // The interned-string cache on its C++ side, over a stand-in for the virtual machine's string
 // functions, used from two threads at once (the ThreadSanitizer build watches this test).
-#include "interned_string_cache.hpp"
+#include "common/interned_string_cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The per-thread text and error of the cosmetic C functions: which call changes which buffer,
 // that threads never share them, and that a finished thread leaves nothing behind (the
 // sanitizer builds watch the threaded tests).
-#include "thread_buffers.hpp"
+#include "common/thread_buffers.hpp"
 
 #include <gtest/gtest.h>
 

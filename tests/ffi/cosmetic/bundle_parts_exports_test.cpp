@@ -8,7 +8,7 @@
 
 #include "asset/bundle_identity.hpp"
 #include "brisklume/brisklume.h"
-#include "cosmetic_asset_fixture.hpp"
+#include "ffi/cosmetic_asset_fixture.hpp"
 #include "util/hash.hpp"
 
 namespace brisklume::ffi {

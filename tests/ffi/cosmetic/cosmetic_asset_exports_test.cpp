@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "brisklume/brisklume.h"
+#include "common/thread_buffers.hpp"
 #include "core/asset/asset_test_support.hpp"
-#include "cosmetic_asset_fixture.hpp"
-#include "cosmetic_asset_handle.hpp"
-#include "thread_buffers.hpp"
+#include "cosmetic/cosmetic_asset_handle.hpp"
+#include "ffi/cosmetic_asset_fixture.hpp"
 
 namespace brisklume::ffi {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "brisklume/brisklume.h"
-#include "cosmetic_asset_fixture.hpp"
+#include "ffi/cosmetic_asset_fixture.hpp"
 #include "reports/bundle_meta_json.hpp"
 #include "reports/cosmetic_analysis_json.hpp"
 #include "reports/cosmetic_constants_json.hpp"

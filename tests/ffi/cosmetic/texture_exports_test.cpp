@@ -9,7 +9,7 @@
 #include "asset/texture_key.hpp"
 #include "asset/texture_resolution.hpp"
 #include "brisklume/brisklume.h"
-#include "cosmetic_asset_fixture.hpp"
+#include "ffi/cosmetic_asset_fixture.hpp"
 
 namespace brisklume::ffi {
 namespace {

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "renderer_fixture.hpp"
-#include "scene/frame_clock.hpp"
+#include "ffi/renderer_fixture.hpp"
+#include "scene/frame/frame_clock.hpp"
 #include "wearer/record_store.hpp"
 
 namespace brisklume::ffi {

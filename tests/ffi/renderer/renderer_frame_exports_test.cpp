@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_target.hpp"
-#include "renderer_fixture.hpp"
-#include "thread_buffers.hpp"
+#include "common/fault_target.hpp"
+#include "common/thread_buffers.hpp"
+#include "ffi/renderer_fixture.hpp"
 
 namespace brisklume::ffi {
 namespace {

@@ -1,12 +1,12 @@
 // The renderer's error text and the slot check every slot call goes through.
-#include "renderer_handle.hpp"
+#include "renderer/renderer_handle.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "error_text.hpp"
+#include "common/error_text.hpp"
 
 namespace brisklume::ffi {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "renderer_fixture.hpp"
-#include "scene/pose_math.hpp"
+#include "ffi/renderer_fixture.hpp"
+#include "scene/rig/pose_math.hpp"
 #include "wearer/record_store.hpp"
 
 extern "C" {

@@ -12,9 +12,9 @@
 
 #include "brisklume/brisklume.h"
 #include "core/asset/asset_test_support.hpp"
-#include "cosmetic_asset_handle.hpp"
-#include "renderer_handle.hpp"
-#include "scene/scene_slots.hpp"
+#include "cosmetic/cosmetic_asset_handle.hpp"
+#include "renderer/renderer_handle.hpp"
+#include "scene/record/scene_slots.hpp"
 
 namespace brisklume::ffi {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "renderer_fixture.hpp"
+#include "ffi/renderer_fixture.hpp"
 
 extern "C" {
 jint Java_org_corvinel_brisklume_Renderer_nBuildMesh(JNIEnv*, jclass, jlong, jint) noexcept;

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "core/scene/mesh_test_support.hpp"
-#include "renderer_fixture.hpp"
-#include "scene/frame_clock.hpp"
-#include "scene/install.hpp"
+#include "ffi/renderer_fixture.hpp"
+#include "scene/frame/frame_clock.hpp"
+#include "scene/load/install.hpp"
 
 namespace brisklume::ffi {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_target.hpp"
-#include "renderer_fixture.hpp"
+#include "common/fault_target.hpp"
+#include "ffi/renderer_fixture.hpp"
 #include "wearer/record_store.hpp"
 
 extern "C" {

@@ -1,4 +1,4 @@
-#include "wearer_sections.hpp"
+#include "renderer/wearer_sections.hpp"
 
 #include <gtest/gtest.h>
 

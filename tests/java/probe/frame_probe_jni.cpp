@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "guard.hpp"
-#include "interned_string_cache.hpp"
-#include "java_conversions.hpp"
+#include "common/guard.hpp"
+#include "common/interned_string_cache.hpp"
+#include "common/java_conversions.hpp"
 
 using namespace brisklume;
 using namespace brisklume::ffi;
@@ -99,7 +99,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_FrameProbe_nWriteInts(JNIEnv*
 
 }  // extern "C"
 
-#include "molang_handles.hpp"
+#include "molang/molang_handles.hpp"
 
 // Makes the next compile on the environment behind a MolangEnv handle fault inside its guard,
 // where it appends its program.

@@ -6,9 +6,9 @@
 
 #include <utility>
 
-#include "java_handle.hpp"
+#include "common/java_handle.hpp"
 #include "model/geometry_model.hpp"
-#include "scene/install.hpp"
+#include "scene/load/install.hpp"
 #include "scene/scene.hpp"
 
 using namespace brisklume;

@@ -17,8 +17,8 @@
 // pose its row keeps. Bundle data never makes the step fault: short rows, indices past their
 // lists and missing names make the work they concern a no-op. Once the per-slot lists have grown
 // a frame allocates nothing.
-#include "scene/affine.hpp"
-#include "scene/frame_input.hpp"
+#include "scene/record/frame_input.hpp"
+#include "scene/rig/affine.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

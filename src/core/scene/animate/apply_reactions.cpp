@@ -1,4 +1,4 @@
-#include "scene/apply_reactions.hpp"
+#include "scene/animate/apply_reactions.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 
 #include "animation/animation_scripts.hpp"
 #include "controller/pose_blend.hpp"
-#include "scene/reaction_plays.hpp"
-#include "scene/row_areas.hpp"
+#include "scene/animate/reaction_plays.hpp"
+#include "scene/record/row_areas.hpp"
 #include "util/float_math.hpp"
 #include "util/thread_scratch.hpp"
 #include "wearer/record_store.hpp"

@@ -23,8 +23,8 @@
 #include "asset/cosmetic_reaction.hpp"
 #include "asset/part_bones.hpp"
 #include "molang/eval.hpp"
-#include "scene/play_window.hpp"
-#include "scene/reactions.hpp"
+#include "scene/animate/play_window.hpp"
+#include "scene/animate/reactions.hpp"
 
 namespace brisklume {
 

@@ -1,4 +1,4 @@
-#include "scene/driven_slots.hpp"
+#include "scene/animate/driven_slots.hpp"
 
 #include <algorithm>
 

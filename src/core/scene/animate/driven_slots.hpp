@@ -7,7 +7,7 @@
 //   drive_slots(scene.slots);   // after the last slot was animated
 #include <span>
 
-#include "scene/asset_slot.hpp"
+#include "scene/record/asset_slot.hpp"
 
 namespace brisklume {
 

@@ -1,4 +1,4 @@
-#include "scene/emote_machine.hpp"
+#include "scene/animate/emote_machine.hpp"
 
 #include <array>
 #include <cmath>

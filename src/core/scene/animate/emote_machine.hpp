@@ -15,8 +15,8 @@
 #include <span>
 
 #include "asset/cosmetic_bundle.hpp"
-#include "scene/asset_slot.hpp"
-#include "scene/emote_state.hpp"
+#include "scene/animate/emote_state.hpp"
+#include "scene/record/asset_slot.hpp"
 
 namespace brisklume {
 

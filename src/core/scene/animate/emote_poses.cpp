@@ -1,4 +1,4 @@
-#include "scene/emote_poses.hpp"
+#include "scene/animate/emote_poses.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -8,7 +8,7 @@
 //
 // The slot's parent overrides and placed bone are rewritten; nothing allocates once the
 // animated-bone list has grown to the part model.
-#include "scene/asset_slot.hpp"
+#include "scene/record/asset_slot.hpp"
 
 namespace brisklume {
 

@@ -1,8 +1,8 @@
-#include "scene/emote_roles.hpp"
+#include "scene/animate/emote_roles.hpp"
 
 #include <cmath>
 
-#include "scene/pose_math.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "asset/cosmetic_bundle.hpp"
 #include "molang/names.hpp"
-#include "scene/emote_state.hpp"
-#include "scene/frame_input.hpp"
+#include "scene/animate/emote_state.hpp"
+#include "scene/record/frame_input.hpp"
 
 namespace brisklume {
 

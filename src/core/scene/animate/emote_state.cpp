@@ -1,4 +1,4 @@
-#include "scene/emote_state.hpp"
+#include "scene/animate/emote_state.hpp"
 
 #include <algorithm>
 #include <cmath>

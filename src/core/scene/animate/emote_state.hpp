@@ -22,7 +22,7 @@
 #include "animation/animation.hpp"
 #include "animation/animation_events.hpp"
 #include "asset/cosmetic_bundle.hpp"
-#include "scene/row_areas.hpp"
+#include "scene/record/row_areas.hpp"
 
 namespace brisklume {
 

@@ -1,4 +1,4 @@
-#include "scene/part_deltas.hpp"
+#include "scene/animate/part_deltas.hpp"
 
 #include <algorithm>
 #include <cmath>

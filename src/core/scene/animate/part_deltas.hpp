@@ -15,8 +15,8 @@
 #include <array>
 #include <cstddef>
 
-#include "scene/affine.hpp"
-#include "scene/pose_math.hpp"
+#include "scene/rig/affine.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
 

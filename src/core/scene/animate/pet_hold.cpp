@@ -1,9 +1,9 @@
-#include "scene/pet_hold.hpp"
+#include "scene/animate/pet_hold.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "scene/pose_math.hpp"
+#include "scene/rig/pose_math.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {

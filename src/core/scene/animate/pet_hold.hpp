@@ -14,9 +14,9 @@
 #include <optional>
 #include <span>
 
-#include "scene/affine.hpp"
-#include "scene/emote_state.hpp"
-#include "scene/row_areas.hpp"
+#include "scene/animate/emote_state.hpp"
+#include "scene/record/row_areas.hpp"
+#include "scene/rig/affine.hpp"
 
 namespace brisklume {
 

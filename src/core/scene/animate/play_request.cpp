@@ -1,8 +1,8 @@
-#include "scene/play_request.hpp"
+#include "scene/animate/play_request.hpp"
 
 #include <algorithm>
 
-#include "scene/emote_roles.hpp"
+#include "scene/animate/emote_roles.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "scene/frame_input.hpp"
+#include "scene/record/frame_input.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

@@ -1,8 +1,8 @@
-#include "scene/reaction_plays.hpp"
+#include "scene/animate/reaction_plays.hpp"
 
 #include <algorithm>
 
-#include "scene/row_areas.hpp"
+#include "scene/record/row_areas.hpp"
 #include "util/float_math.hpp"
 #include "wearer/record_store.hpp"
 

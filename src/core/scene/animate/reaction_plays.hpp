@@ -15,7 +15,7 @@
 #include "animation/animation.hpp"
 #include "animation/animation_sampling.hpp"
 #include "molang/eval.hpp"
-#include "scene/reactions.hpp"
+#include "scene/animate/reactions.hpp"
 
 namespace brisklume {
 

@@ -1,11 +1,11 @@
-#include "scene/reactions.hpp"
+#include "scene/animate/reactions.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "scene/reaction_plays.hpp"
-#include "scene/row_areas.hpp"
+#include "scene/animate/reaction_plays.hpp"
+#include "scene/record/row_areas.hpp"
 #include "util/float_math.hpp"
 #include "wearer/signal_state.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "animation/animation_sampling.hpp"
 #include "controller/controller_runtime.hpp"
-#include "scene/play_window.hpp"
+#include "scene/animate/play_window.hpp"
 
 namespace brisklume {
 

@@ -1,7 +1,7 @@
-#include "scene/slot_emote.hpp"
+#include "scene/animate/slot_emote.hpp"
 
-#include "scene/emote_machine.hpp"
-#include "scene/emote_roles.hpp"
+#include "scene/animate/emote_machine.hpp"
+#include "scene/animate/emote_roles.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {

@@ -13,12 +13,12 @@
 //   slot.hold = slot_pet_hold(slot, frame, play, areas, sampled_start_delay, row.relative_time);
 #include <optional>
 
-#include "scene/asset_slot.hpp"
-#include "scene/emote_state.hpp"
-#include "scene/frame_input.hpp"
-#include "scene/pet_hold.hpp"
-#include "scene/play_request.hpp"
-#include "scene/row_areas.hpp"
+#include "scene/animate/emote_state.hpp"
+#include "scene/animate/pet_hold.hpp"
+#include "scene/animate/play_request.hpp"
+#include "scene/record/asset_slot.hpp"
+#include "scene/record/frame_input.hpp"
+#include "scene/record/row_areas.hpp"
 
 namespace brisklume {
 

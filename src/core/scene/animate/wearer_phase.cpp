@@ -1,4 +1,4 @@
-#include "scene/wearer_phase.hpp"
+#include "scene/animate/wearer_phase.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "scene/wearer_root.hpp"
+#include "scene/animate/wearer_root.hpp"
 
 #include <array>
 #include <cmath>

@@ -6,8 +6,8 @@
 //   const Affine root = wearer_root_matrix(scene.slots, frame.root);
 #include <span>
 
-#include "scene/affine.hpp"
-#include "scene/asset_slot.hpp"
+#include "scene/record/asset_slot.hpp"
+#include "scene/rig/affine.hpp"
 
 namespace brisklume {
 

@@ -1,13 +1,13 @@
-#include "scene/posed_mesh.hpp"
+#include "scene/build/posed_mesh.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "scene/cube_faces.hpp"
-#include "scene/frame_clock.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/pose_scene.hpp"
+#include "scene/frame/frame_clock.hpp"
+#include "scene/pose/pose_scene.hpp"
+#include "scene/rig/pose_math.hpp"
 #include "scene/scene.hpp"
+#include "scene/skin/cube_faces.hpp"
 #include "util/fault.hpp"
 #include "util/float_math.hpp"
 #include "util/saturate.hpp"

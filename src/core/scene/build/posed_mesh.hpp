@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "model/bsp_order.hpp"
-#include "scene/visible_slots.hpp"
+#include "scene/skin/visible_slots.hpp"
 
 namespace brisklume {
 

@@ -1,11 +1,11 @@
-#include "scene/static_mesh.hpp"
+#include "scene/build/static_mesh.hpp"
 
 #include <algorithm>
 
-#include "scene/cube_faces.hpp"
-#include "scene/pose_scene.hpp"
+#include "scene/frame/single_frame.hpp"
+#include "scene/pose/pose_scene.hpp"
 #include "scene/scene.hpp"
-#include "scene/single_frame.hpp"
+#include "scene/skin/cube_faces.hpp"
 #include "util/saturate.hpp"
 
 namespace brisklume {

@@ -15,9 +15,9 @@
 #include <span>
 #include <vector>
 
-#include "scene/affine.hpp"
-#include "scene/skin_mesh.hpp"
-#include "scene/visible_slots.hpp"
+#include "scene/rig/affine.hpp"
+#include "scene/skin/skin_mesh.hpp"
+#include "scene/skin/visible_slots.hpp"
 
 namespace brisklume {
 

@@ -1,4 +1,4 @@
-#include "scene/effect_colors_index.hpp"
+#include "scene/effects/effect_colors_index.hpp"
 
 namespace brisklume {
 

@@ -1,4 +1,4 @@
-#include "scene/effect_stage.hpp"
+#include "scene/effects/effect_stage.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,14 +12,14 @@
 #include "effects/engine/effect_reference.hpp"
 #include "effects/engine/trigger_guard_table.hpp"
 #include "model/attach_points.hpp"
-#include "scene/attach_transforms.hpp"
-#include "scene/effect_colors_index.hpp"
-#include "scene/effect_windows.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/rig_cache.hpp"
-#include "scene/rig_transform.hpp"
-#include "scene/row_areas.hpp"
-#include "scene/wearer_phase.hpp"
+#include "scene/animate/wearer_phase.hpp"
+#include "scene/effects/effect_colors_index.hpp"
+#include "scene/effects/effect_windows.hpp"
+#include "scene/pose/attach_transforms.hpp"
+#include "scene/record/row_areas.hpp"
+#include "scene/rig/pose_math.hpp"
+#include "scene/rig/rig_cache.hpp"
+#include "scene/rig/rig_transform.hpp"
 #include "util/hash.hpp"
 #include "util/saturate.hpp"
 #include "wearer/seed_aliases.hpp"

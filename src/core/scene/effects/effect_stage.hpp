@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <span>
 
-#include "scene/affine.hpp"
-#include "scene/frame_input.hpp"
+#include "scene/record/frame_input.hpp"
+#include "scene/rig/affine.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

@@ -1,4 +1,4 @@
-#include "scene/effect_windows.hpp"
+#include "scene/effects/effect_windows.hpp"
 
 namespace brisklume {
 namespace {

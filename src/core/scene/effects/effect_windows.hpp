@@ -17,8 +17,8 @@
 #include <span>
 
 #include "effects/engine/effect_engine.hpp"
-#include "scene/slot_animation_state.hpp"
-#include "scene/slot_effect_timelines.hpp"
+#include "scene/animate/slot_animation_state.hpp"
+#include "scene/load/slot_effect_timelines.hpp"
 
 namespace brisklume {
 

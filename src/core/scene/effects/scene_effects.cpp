@@ -1,4 +1,4 @@
-#include "scene/scene_effects.hpp"
+#include "scene/effects/scene_effects.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "effects/draw/effect_colors.hpp"
 #include "effects/draw/particle_quads.hpp"
 #include "model/attach_points.hpp"
-#include "scene/row_areas.hpp"
+#include "scene/record/row_areas.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {

@@ -1,12 +1,12 @@
-#include "scene/frame_clock.hpp"
+#include "scene/frame/frame_clock.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "scene/frame_core.hpp"
-#include "scene/frame_input.hpp"
-#include "scene/locator_resolution.hpp"
-#include "scene/rig_cache.hpp"
+#include "scene/frame/frame_core.hpp"
+#include "scene/record/frame_input.hpp"
+#include "scene/record/locator_resolution.hpp"
+#include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
 

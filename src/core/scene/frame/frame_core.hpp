@@ -20,8 +20,8 @@
 // Every per-wearer list describes the wearer just updated; the frame's lists grow over all
 // wearers until the next clock advance. Bundle data never faults it; the built-in elytra text
 // failing to parse is a broken build (Fault). A steady frame allocates nothing.
-#include "scene/affine.hpp"
-#include "scene/frame_input.hpp"
+#include "scene/record/frame_input.hpp"
+#include "scene/rig/affine.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

@@ -1,18 +1,18 @@
-#include "scene/frame_wearers.hpp"
+#include "scene/frame/frame_wearers.hpp"
 
 #include <algorithm>
 #include <optional>
 
-#include "scene/attach_transforms.hpp"
-#include "scene/frame_clock.hpp"
-#include "scene/frame_core.hpp"
-#include "scene/locator_resolution.hpp"
-#include "scene/part_deltas.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/rig_cache.hpp"
-#include "scene/single_frame.hpp"
-#include "scene/skin_mesh.hpp"
-#include "scene/wearer_input.hpp"
+#include "scene/animate/part_deltas.hpp"
+#include "scene/frame/frame_clock.hpp"
+#include "scene/frame/frame_core.hpp"
+#include "scene/frame/single_frame.hpp"
+#include "scene/frame/wearer_input.hpp"
+#include "scene/pose/attach_transforms.hpp"
+#include "scene/record/locator_resolution.hpp"
+#include "scene/rig/pose_math.hpp"
+#include "scene/rig/rig_cache.hpp"
+#include "scene/skin/skin_mesh.hpp"
 #include "util/saturate.hpp"
 
 namespace brisklume {

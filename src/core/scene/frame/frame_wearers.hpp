@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <span>
 
-#include "scene/affine.hpp"
+#include "scene/frame/wearer_layouts.hpp"
+#include "scene/rig/affine.hpp"
 #include "scene/scene.hpp"
-#include "scene/wearer_layouts.hpp"
 
 namespace brisklume {
 

@@ -1,8 +1,8 @@
-#include "scene/game_part_input.hpp"
+#include "scene/frame/game_part_input.hpp"
 
 #include <algorithm>
 
-#include "scene/pose_math.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
 

@@ -1,16 +1,16 @@
-#include "scene/single_frame.hpp"
+#include "scene/frame/single_frame.hpp"
 
 #include <algorithm>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "scene/frame_clock.hpp"
-#include "scene/game_part_input.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/pose_scene.hpp"
-#include "scene/skin_mesh.hpp"
-#include "scene/visible_slots.hpp"
+#include "scene/frame/frame_clock.hpp"
+#include "scene/frame/game_part_input.hpp"
+#include "scene/pose/pose_scene.hpp"
+#include "scene/rig/pose_math.hpp"
+#include "scene/skin/skin_mesh.hpp"
+#include "scene/skin/visible_slots.hpp"
 
 namespace brisklume {
 namespace {

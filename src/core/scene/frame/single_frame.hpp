@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "scene/affine.hpp"
+#include "scene/rig/affine.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <span>
 
-#include "scene/frame_input.hpp"
-#include "scene/wearer_layouts.hpp"
+#include "scene/frame/wearer_layouts.hpp"
+#include "scene/record/frame_input.hpp"
 
 namespace brisklume {
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "scene/affine.hpp"
+#include "scene/rig/affine.hpp"
 
 namespace brisklume {
 

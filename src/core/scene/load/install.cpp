@@ -1,4 +1,4 @@
-#include "scene/install.hpp"
+#include "scene/load/install.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -7,10 +7,10 @@
 
 #include "asset/part_bones.hpp"
 #include "asset/record_counts.hpp"
-#include "scene/installed_asset.hpp"
-#include "scene/scene_slots.hpp"
-#include "scene/slot_bones.hpp"
-#include "scene/slot_effect_timelines.hpp"
+#include "scene/load/installed_asset.hpp"
+#include "scene/load/slot_bones.hpp"
+#include "scene/load/slot_effect_timelines.hpp"
+#include "scene/record/scene_slots.hpp"
 #include "util/fault.hpp"
 #include "wearer/record_store.hpp"
 

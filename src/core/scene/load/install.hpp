@@ -18,9 +18,9 @@
 
 #include "asset/cosmetic_bundle.hpp"
 #include "model/geometry_model.hpp"
-#include "scene/asset_slot.hpp"
+#include "scene/load/slot_asset_fields.hpp"
+#include "scene/record/asset_slot.hpp"
 #include "scene/scene.hpp"
-#include "scene/slot_asset_fields.hpp"
 #include "wearer/record_layout.hpp"
 
 namespace brisklume {

@@ -1,4 +1,4 @@
-#include "scene/installed_asset.hpp"
+#include "scene/load/installed_asset.hpp"
 
 #include <utility>
 

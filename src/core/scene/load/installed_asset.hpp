@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "asset/cosmetic_bundle.hpp"
-#include "scene/asset_slot.hpp"
+#include "scene/record/asset_slot.hpp"
 
 namespace brisklume {
 

@@ -1,13 +1,13 @@
-#include "scene/load_animations.hpp"
+#include "scene/load/load_animations.hpp"
 
 #include <utility>
 #include <variant>
 
 #include "asset/part_bones.hpp"
-#include "scene/record_sections.hpp"
-#include "scene/scene_slots.hpp"
-#include "scene/slot_asset_fields.hpp"
-#include "scene/slot_bones.hpp"
+#include "scene/load/slot_asset_fields.hpp"
+#include "scene/load/slot_bones.hpp"
+#include "scene/record/record_sections.hpp"
+#include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
 namespace {

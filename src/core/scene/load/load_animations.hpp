@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "controller/controller_reader.hpp"
-#include "scene/loose_animation_plan.hpp"
+#include "scene/load/loose_animation_plan.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

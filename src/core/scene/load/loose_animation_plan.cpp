@@ -1,4 +1,4 @@
-#include "scene/loose_animation_plan.hpp"
+#include "scene/load/loose_animation_plan.hpp"
 
 #include <string_view>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "asset/cosmetic_bundle.hpp"
 #include "issues/issue_report.hpp"
 #include "json/json_limited.hpp"
-#include "scene/slot_asset_fields.hpp"
+#include "scene/load/slot_asset_fields.hpp"
 
 namespace brisklume {
 namespace {

@@ -26,7 +26,7 @@
 #include "controller/controller_reader.hpp"
 #include "controller/controller_set.hpp"
 #include "molang/names.hpp"
-#include "scene/slot_asset_fields.hpp"
+#include "scene/load/slot_asset_fields.hpp"
 #include "wearer/record_layout.hpp"
 
 namespace brisklume {

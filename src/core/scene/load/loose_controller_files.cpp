@@ -1,4 +1,4 @@
-#include "scene/loose_controller_files.hpp"
+#include "scene/load/loose_controller_files.hpp"
 
 #include <cstddef>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "scene/slot_asset_fields.hpp"
+#include "scene/load/slot_asset_fields.hpp"
 
 #include "util/hash.hpp"
 #include "util/saturate.hpp"

@@ -14,7 +14,7 @@
 
 #include "animation/animation.hpp"
 #include "molang/names.hpp"
-#include "scene/asset_slot.hpp"
+#include "scene/record/asset_slot.hpp"
 
 namespace brisklume {
 

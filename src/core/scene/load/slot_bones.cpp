@@ -1,4 +1,4 @@
-#include "scene/slot_bones.hpp"
+#include "scene/load/slot_bones.hpp"
 
 #include <span>
 #include <vector>

@@ -6,7 +6,7 @@
 //   set_wearer_channel_count(store, table, entries);
 #include <cstddef>
 
-#include "scene/asset_slot.hpp"
+#include "scene/record/asset_slot.hpp"
 
 namespace brisklume {
 

@@ -1,4 +1,4 @@
-#include "scene/slot_effect_timelines.hpp"
+#include "scene/load/slot_effect_timelines.hpp"
 
 #include <algorithm>
 #include <variant>

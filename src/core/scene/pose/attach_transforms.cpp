@@ -1,4 +1,4 @@
-#include "scene/attach_transforms.hpp"
+#include "scene/pose/attach_transforms.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <span>
 
-#include "scene/bone_refs.hpp"
-#include "scene/rig_cache.hpp"
-#include "scene/rig_transform.hpp"
+#include "scene/rig/bone_refs.hpp"
+#include "scene/rig/rig_cache.hpp"
+#include "scene/rig/rig_transform.hpp"
 
 namespace brisklume {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "model/attach_points.hpp"
-#include "scene/affine.hpp"
+#include "scene/rig/affine.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

@@ -1,12 +1,12 @@
-#include "scene/elytra_stage.hpp"
+#include "scene/pose/elytra_stage.hpp"
 
 #include <variant>
 
 #include "model/attach_points.hpp"
 #include "model/builtin_models.hpp"
 #include "model/elytra_pose.hpp"
-#include "scene/bone_refs.hpp"
-#include "scene/pose_math.hpp"
+#include "scene/rig/bone_refs.hpp"
+#include "scene/rig/pose_math.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {

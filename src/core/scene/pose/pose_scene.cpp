@@ -1,12 +1,12 @@
-#include "scene/pose_scene.hpp"
+#include "scene/pose/pose_scene.hpp"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "scene/pose_math.hpp"
-#include "scene/rig_cache.hpp"
+#include "scene/rig/pose_math.hpp"
+#include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,10 +1,10 @@
-#include "scene/spring_chains.hpp"
+#include "scene/pose/spring_chains.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "effects/draw/effect_vectors.hpp"
-#include "scene/pose_math.hpp"
+#include "scene/rig/pose_math.hpp"
 #include "util/float_math.hpp"
 
 namespace brisklume {

@@ -17,8 +17,8 @@
 
 #include "animation/animation_sampling.hpp"
 #include "asset/cosmetic_bundle.hpp"
-#include "scene/affine.hpp"
-#include "scene/rig_cache.hpp"
+#include "scene/rig/affine.hpp"
+#include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
 

@@ -1,4 +1,4 @@
-#include "scene/spring_stage.hpp"
+#include "scene/pose/spring_stage.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "effects/draw/effect_vectors.hpp"
-#include "scene/attach_transforms.hpp"
-#include "scene/bone_refs.hpp"
-#include "scene/pose_scene.hpp"
-#include "scene/rig_cache.hpp"
-#include "scene/row_areas.hpp"
-#include "scene/spring_chains.hpp"
+#include "scene/pose/attach_transforms.hpp"
+#include "scene/pose/pose_scene.hpp"
+#include "scene/pose/spring_chains.hpp"
+#include "scene/record/row_areas.hpp"
+#include "scene/rig/bone_refs.hpp"
+#include "scene/rig/rig_cache.hpp"
 #include "util/float_math.hpp"
 #include "wearer/record_store.hpp"
 #include "wearer/signal_state.hpp"

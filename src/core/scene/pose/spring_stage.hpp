@@ -25,7 +25,7 @@
 #include <optional>
 #include <span>
 
-#include "scene/affine.hpp"
+#include "scene/rig/affine.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

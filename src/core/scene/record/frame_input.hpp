@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "scene/affine.hpp"
-#include "scene/scene_settings.hpp"
+#include "scene/record/scene_settings.hpp"
+#include "scene/rig/affine.hpp"
 
 namespace brisklume {
 

@@ -1,4 +1,4 @@
-#include "scene/locator_resolution.hpp"
+#include "scene/record/locator_resolution.hpp"
 
 #include <optional>
 

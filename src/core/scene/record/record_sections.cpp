@@ -1,4 +1,4 @@
-#include "scene/record_sections.hpp"
+#include "scene/record/record_sections.hpp"
 
 #include "util/saturate.hpp"
 

@@ -1,4 +1,4 @@
-#include "scene/row_areas.hpp"
+#include "scene/record/row_areas.hpp"
 
 #include <algorithm>
 

@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <span>
 
-#include "scene/record_sections.hpp"
+#include "scene/record/record_sections.hpp"
 #include "wearer/record_store.hpp"
 
 namespace brisklume {

@@ -1,4 +1,4 @@
-#include "scene/scene_registrations.hpp"
+#include "scene/record/scene_registrations.hpp"
 
 #include <limits>
 #include <optional>

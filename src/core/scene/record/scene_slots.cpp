@@ -1,8 +1,8 @@
-#include "scene/scene_slots.hpp"
+#include "scene/record/scene_slots.hpp"
 
 #include <algorithm>
 
-#include "scene/effect_colors_index.hpp"
+#include "scene/effects/effect_colors_index.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {

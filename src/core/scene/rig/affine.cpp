@@ -1,4 +1,4 @@
-#include "scene/affine.hpp"
+#include "scene/rig/affine.hpp"
 
 #include <cmath>
 #include <cstddef>

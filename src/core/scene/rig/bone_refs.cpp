@@ -1,4 +1,4 @@
-#include "scene/bone_refs.hpp"
+#include "scene/rig/bone_refs.hpp"
 
 #include <algorithm>
 

@@ -18,9 +18,9 @@
 #include <string_view>
 
 #include "model/rig_tables.hpp"
-#include "scene/asset_slot.hpp"
-#include "scene/host_registrations.hpp"
-#include "scene/rig_transform.hpp"
+#include "scene/record/asset_slot.hpp"
+#include "scene/record/host_registrations.hpp"
+#include "scene/rig/rig_transform.hpp"
 
 namespace brisklume {
 

@@ -1,4 +1,4 @@
-#include "scene/pose_math.hpp"
+#include "scene/rig/pose_math.hpp"
 
 #include <cmath>
 

@@ -17,7 +17,7 @@
 
 #include "animation/animation_sampling.hpp"
 #include "model/geometry_model.hpp"
-#include "scene/affine.hpp"
+#include "scene/rig/affine.hpp"
 
 namespace brisklume {
 

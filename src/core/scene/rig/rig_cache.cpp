@@ -1,4 +1,4 @@
-#include "scene/rig_cache.hpp"
+#include "scene/rig/rig_cache.hpp"
 
 #include <span>
 

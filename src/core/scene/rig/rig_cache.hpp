@@ -18,7 +18,7 @@
 
 #include "model/attach_points.hpp"
 #include "model/rig_tables.hpp"
-#include "scene/bone_refs.hpp"
+#include "scene/rig/bone_refs.hpp"
 
 namespace brisklume {
 

@@ -16,7 +16,7 @@
 #include <span>
 
 #include "model/rig_tables.hpp"
-#include "scene/affine.hpp"
+#include "scene/rig/affine.hpp"
 
 namespace brisklume {
 

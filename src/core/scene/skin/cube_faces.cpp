@@ -1,10 +1,10 @@
-#include "scene/cube_faces.hpp"
+#include "scene/skin/cube_faces.hpp"
 
 #include <cmath>
 #include <cstdint>
 
 #include "model/texture_uv.hpp"
-#include "scene/pose_math.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
 namespace {

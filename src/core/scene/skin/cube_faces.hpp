@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "model/geometry_model.hpp"
-#include "scene/affine.hpp"
+#include "scene/rig/affine.hpp"
 
 namespace brisklume {
 

@@ -1,10 +1,10 @@
-#include "scene/skin_mesh.hpp"
+#include "scene/skin/skin_mesh.hpp"
 
 #include <algorithm>
 
-#include "scene/cube_faces.hpp"
 #include "scene/scene.hpp"
-#include "scene/visible_slots.hpp"
+#include "scene/skin/cube_faces.hpp"
+#include "scene/skin/visible_slots.hpp"
 #include "util/saturate.hpp"
 
 namespace brisklume {

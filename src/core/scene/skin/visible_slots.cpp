@@ -1,4 +1,4 @@
-#include "scene/visible_slots.hpp"
+#include "scene/skin/visible_slots.hpp"
 
 #include "util/float_math.hpp"
 #include "util/saturate.hpp"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model/geometry_model.hpp"
-#include "scene/asset_slot.hpp"
-#include "scene/scene_settings.hpp"
+#include "scene/record/asset_slot.hpp"
+#include "scene/record/scene_settings.hpp"
 
 namespace brisklume {
 

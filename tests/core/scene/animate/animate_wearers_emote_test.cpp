@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "emote_test_support.hpp"
-#include "scene/animate_wearers.hpp"
-#include "scene/emote_machine.hpp"
-#include "scene/emote_roles.hpp"
-#include "scene/row_areas.hpp"
+#include "core/scene/emote_test_support.hpp"
+#include "scene/animate/animate_wearers.hpp"
+#include "scene/animate/emote_machine.hpp"
+#include "scene/animate/emote_roles.hpp"
+#include "scene/record/row_areas.hpp"
 #include "wearer/record_store.hpp"
 
 namespace brisklume {

@@ -1,4 +1,4 @@
-#include "scene/animate_wearers.hpp"
+#include "scene/animate/animate_wearers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "core/asset/asset_test_support.hpp"
 #include "core/scene/animated_bundle.hpp"
 #include "core/scene/pose_test_support.hpp"
-#include "scene/install.hpp"
-#include "scene/row_areas.hpp"
-#include "scene/wearer_phase.hpp"
+#include "scene/animate/wearer_phase.hpp"
+#include "scene/load/install.hpp"
+#include "scene/record/row_areas.hpp"
 #include "util/fault.hpp"
 #include "wearer/seed_aliases.hpp"
 

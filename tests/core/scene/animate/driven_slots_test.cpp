@@ -1,11 +1,11 @@
-#include "scene/driven_slots.hpp"
+#include "scene/animate/driven_slots.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "emote_test_support.hpp"
-#include "pose_test_support.hpp"
+#include "core/scene/emote_test_support.hpp"
+#include "core/scene/pose_test_support.hpp"
 
 namespace brisklume {
 namespace {

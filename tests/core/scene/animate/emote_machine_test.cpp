@@ -1,4 +1,4 @@
-#include "scene/emote_machine.hpp"
+#include "scene/animate/emote_machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "emote_test_support.hpp"
+#include "core/scene/emote_test_support.hpp"
 #include "wearer/signal_state.hpp"
 
 namespace brisklume {

@@ -1,10 +1,10 @@
-#include "scene/emote_poses.hpp"
+#include "scene/animate/emote_poses.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "emote_test_support.hpp"
+#include "core/scene/emote_test_support.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,11 +1,11 @@
-#include "scene/emote_roles.hpp"
+#include "scene/animate/emote_roles.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "emote_test_support.hpp"
+#include "core/scene/emote_test_support.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/emote_state.hpp"
+#include "scene/animate/emote_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "emote_test_support.hpp"
+#include "core/scene/emote_test_support.hpp"
 
 namespace brisklume {
 namespace {

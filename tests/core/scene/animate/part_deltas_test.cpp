@@ -1,4 +1,4 @@
-#include "scene/part_deltas.hpp"
+#include "scene/animate/part_deltas.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "emote_test_support.hpp"
-#include "pose_test_support.hpp"
-#include "scene/emote_machine.hpp"
-#include "scene/emote_poses.hpp"
-#include "scene/rig_cache.hpp"
-#include "scene/scene_registrations.hpp"
+#include "core/scene/emote_test_support.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/animate/emote_machine.hpp"
+#include "scene/animate/emote_poses.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
 namespace {

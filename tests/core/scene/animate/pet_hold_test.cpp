@@ -1,4 +1,4 @@
-#include "scene/pet_hold.hpp"
+#include "scene/animate/pet_hold.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <limits>
 #include <optional>
 
-#include "emote_test_support.hpp"
-#include "pose_test_support.hpp"
-#include "scene/emote_roles.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/wearer_root.hpp"
+#include "core/scene/emote_test_support.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/animate/emote_roles.hpp"
+#include "scene/animate/wearer_root.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,10 +1,10 @@
-#include "scene/play_request.hpp"
+#include "scene/animate/play_request.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "emote_test_support.hpp"
+#include "core/scene/emote_test_support.hpp"
 
 namespace brisklume {
 namespace {

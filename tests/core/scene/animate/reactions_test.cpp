@@ -1,4 +1,4 @@
-#include "scene/reactions.hpp"
+#include "scene/animate/reactions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/animation/animation_test_support.hpp"
-#include "scene/apply_reactions.hpp"
-#include "scene/reaction_plays.hpp"
-#include "scene/row_areas.hpp"
+#include "scene/animate/apply_reactions.hpp"
+#include "scene/animate/reaction_plays.hpp"
+#include "scene/record/row_areas.hpp"
 #include "wearer/record_store.hpp"
 #include "wearer/signal_state.hpp"
 

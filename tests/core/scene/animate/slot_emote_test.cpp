@@ -1,13 +1,13 @@
-#include "scene/slot_emote.hpp"
+#include "scene/animate/slot_emote.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <optional>
 
-#include "emote_test_support.hpp"
-#include "scene/emote_machine.hpp"
-#include "scene/emote_roles.hpp"
+#include "core/scene/emote_test_support.hpp"
+#include "scene/animate/emote_machine.hpp"
+#include "scene/animate/emote_roles.hpp"
 #include "wearer/signals.hpp"
 
 namespace brisklume {

@@ -1,11 +1,11 @@
-#include "scene/wearer_root.hpp"
+#include "scene/animate/wearer_root.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "pose_test_support.hpp"
-#include "scene/pose_math.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/posed_mesh.hpp"
+#include "scene/build/posed_mesh.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "mesh_test_support.hpp"
-#include "scene/install.hpp"
+#include "core/scene/mesh_test_support.hpp"
+#include "scene/load/install.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume {

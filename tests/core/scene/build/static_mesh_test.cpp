@@ -1,13 +1,13 @@
-#include "scene/static_mesh.hpp"
+#include "scene/build/static_mesh.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "mesh_test_support.hpp"
-#include "scene/install.hpp"
+#include "core/scene/mesh_test_support.hpp"
+#include "scene/load/install.hpp"
+#include "scene/record/scene_slots.hpp"
 #include "scene/scene.hpp"
-#include "scene/scene_slots.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/effect_stage.hpp"
+#include "scene/effects/effect_stage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "core/effects/effect_set_builder.hpp"
 #include "effects/engine/effect_guard_place.hpp"
-#include "scene/effect_colors_index.hpp"
-#include "scene/scene_slots.hpp"
+#include "scene/effects/effect_colors_index.hpp"
+#include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/scene_effects.hpp"
+#include "scene/effects/scene_effects.hpp"
 
 #include <gtest/gtest.h>
 

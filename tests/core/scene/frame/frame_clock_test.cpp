@@ -1,4 +1,4 @@
-#include "scene/frame_clock.hpp"
+#include "scene/frame/frame_clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "effect_spring_bundle.hpp"
-#include "scene/install.hpp"
-#include "scene/rig_cache.hpp"
-#include "scene/scene_registrations.hpp"
+#include "core/scene/effect_spring_bundle.hpp"
+#include "scene/load/install.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/rig/rig_cache.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {

@@ -1,4 +1,4 @@
-#include "scene/frame_core.hpp"
+#include "scene/frame/frame_core.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "effect_spring_bundle.hpp"
+#include "core/scene/effect_spring_bundle.hpp"
+#include "core/scene/particle_bundle.hpp"
+#include "core/scene/pose_test_support.hpp"
 #include "effects/draw/effect_rings.hpp"
-#include "particle_bundle.hpp"
-#include "pose_test_support.hpp"
-#include "scene/effect_stage.hpp"
-#include "scene/frame_clock.hpp"
-#include "scene/install.hpp"
-#include "scene/installed_asset.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/row_areas.hpp"
-#include "scene/scene_effects.hpp"
-#include "scene/scene_registrations.hpp"
-#include "scene/scene_slots.hpp"
-#include "scene/spring_stage.hpp"
-#include "scene/wearer_phase.hpp"
+#include "scene/animate/wearer_phase.hpp"
+#include "scene/effects/effect_stage.hpp"
+#include "scene/effects/scene_effects.hpp"
+#include "scene/frame/frame_clock.hpp"
+#include "scene/load/install.hpp"
+#include "scene/load/installed_asset.hpp"
+#include "scene/pose/spring_stage.hpp"
+#include "scene/record/row_areas.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/record/scene_slots.hpp"
+#include "scene/rig/pose_math.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {

@@ -1,4 +1,4 @@
-#include "scene/frame_wearers.hpp"
+#include "scene/frame/frame_wearers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "animated_bundle.hpp"
+#include "core/scene/animated_bundle.hpp"
+#include "core/scene/pose_test_support.hpp"
 #include "model/builtin_models.hpp"
-#include "pose_test_support.hpp"
-#include "scene/attach_transforms.hpp"
-#include "scene/install.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/scene_registrations.hpp"
-#include "scene/single_frame.hpp"
+#include "scene/frame/single_frame.hpp"
+#include "scene/load/install.hpp"
+#include "scene/pose/attach_transforms.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
 namespace {

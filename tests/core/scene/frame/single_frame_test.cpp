@@ -1,4 +1,4 @@
-#include "scene/single_frame.hpp"
+#include "scene/frame/single_frame.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "effect_spring_bundle.hpp"
-#include "pose_test_support.hpp"
-#include "scene/frame_clock.hpp"
-#include "scene/install.hpp"
-#include "scene/scene_registrations.hpp"
+#include "core/scene/effect_spring_bundle.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/frame/frame_clock.hpp"
+#include "scene/load/install.hpp"
+#include "scene/record/scene_registrations.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {

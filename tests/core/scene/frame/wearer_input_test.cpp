@@ -1,4 +1,4 @@
-#include "scene/wearer_input.hpp"
+#include "scene/frame/wearer_input.hpp"
 
 #include <gtest/gtest.h>
 

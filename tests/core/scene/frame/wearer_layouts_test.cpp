@@ -1,4 +1,4 @@
-#include "scene/wearer_layouts.hpp"
+#include "scene/frame/wearer_layouts.hpp"
 
 #include <gtest/gtest.h>
 

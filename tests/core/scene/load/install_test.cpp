@@ -1,4 +1,4 @@
-#include "scene/install.hpp"
+#include "scene/load/install.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "core/asset/asset_test_support.hpp"
 #include "core/asset/bone_channel_fixtures.hpp"
 #include "model/builtin_models.hpp"
-#include "scene/installed_asset.hpp"
-#include "scene/slot_bones.hpp"
+#include "scene/load/installed_asset.hpp"
+#include "scene/load/slot_bones.hpp"
 #include "util/fault.hpp"
 #include "wearer/record_store.hpp"
 

@@ -1,7 +1,7 @@
 // Loose animation and controller documents: which animations and controllers a slot keeps, how
 // its wearer record is planned (the same row as a bundle of the same documents), the errors
 // and their texts, and what loading does to the slot, its table and the store.
-#include "scene/load_animations.hpp"
+#include "scene/load/load_animations.hpp"
 
 #include <cstdint>
 #include <string>
@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "core/asset/asset_test_support.hpp"
-#include "scene/install.hpp"
-#include "scene/loose_controller_files.hpp"
-#include "scene/scene_slots.hpp"
+#include "scene/load/install.hpp"
+#include "scene/load/loose_controller_files.hpp"
+#include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,16 +1,16 @@
-#include "scene/attach_transforms.hpp"
+#include "scene/pose/attach_transforms.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/scene/pose_test_support.hpp"
 #include "model/builtin_models.hpp"
-#include "pose_test_support.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/rig_cache.hpp"
-#include "scene/scene_registrations.hpp"
-#include "scene/scene_slots.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/record/scene_slots.hpp"
+#include "scene/rig/pose_math.hpp"
+#include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/pose_scene.hpp"
+#include "scene/pose/pose_scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "pose_test_support.hpp"
-#include "scene/rig_cache.hpp"
-#include "scene/scene_registrations.hpp"
-#include "scene/scene_slots.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/record/scene_slots.hpp"
+#include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/spring_chains.hpp"
+#include "scene/pose/spring_chains.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/scene/pose_test_support.hpp"
 #include "effects/draw/effect_vectors.hpp"
-#include "scene/pose_math.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
 namespace {

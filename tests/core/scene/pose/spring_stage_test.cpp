@@ -1,4 +1,4 @@
-#include "scene/spring_stage.hpp"
+#include "scene/pose/spring_stage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 
 #include "bench/allocation_counter.hpp"
 #include "core/asset/asset_test_support.hpp"
+#include "core/scene/pose_test_support.hpp"
 #include "effects/draw/effect_vectors.hpp"
-#include "pose_test_support.hpp"
-#include "scene/install.hpp"
-#include "scene/pose_math.hpp"
-#include "scene/pose_scene.hpp"
-#include "scene/row_areas.hpp"
-#include "scene/scene_registrations.hpp"
+#include "scene/load/install.hpp"
+#include "scene/pose/pose_scene.hpp"
+#include "scene/record/row_areas.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/rig/pose_math.hpp"
 #include "util/fault.hpp"
 #include "wearer/signal_state.hpp"
 

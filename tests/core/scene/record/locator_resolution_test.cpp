@@ -1,11 +1,11 @@
-#include "scene/locator_resolution.hpp"
+#include "scene/record/locator_resolution.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "scene/scene_slots.hpp"
+#include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
 namespace {

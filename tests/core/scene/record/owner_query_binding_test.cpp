@@ -1,4 +1,4 @@
-#include "scene/owner_query_binding.hpp"
+#include "scene/record/owner_query_binding.hpp"
 
 #include <gtest/gtest.h>
 

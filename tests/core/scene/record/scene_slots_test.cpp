@@ -1,4 +1,4 @@
-#include "scene/scene_slots.hpp"
+#include "scene/record/scene_slots.hpp"
 
 #include <gtest/gtest.h>
 

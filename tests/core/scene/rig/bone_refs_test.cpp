@@ -1,13 +1,13 @@
-#include "scene/bone_refs.hpp"
+#include "scene/rig/bone_refs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pose_test_support.hpp"
-#include "scene/scene_registrations.hpp"
-#include "scene/scene_slots.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/pose_math.hpp"
+#include "scene/rig/pose_math.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pose_test_support.hpp"
-#include "scene/affine.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/rig/affine.hpp"
 
 namespace brisklume {
 namespace {

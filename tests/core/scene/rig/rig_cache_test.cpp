@@ -1,4 +1,4 @@
-#include "scene/rig_cache.hpp"
+#include "scene/rig/rig_cache.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pose_test_support.hpp"
-#include "scene/scene_registrations.hpp"
-#include "scene/scene_slots.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/record/scene_registrations.hpp"
+#include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
 namespace {

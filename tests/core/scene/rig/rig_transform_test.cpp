@@ -1,12 +1,12 @@
-#include "scene/rig_transform.hpp"
+#include "scene/rig/rig_transform.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pose_test_support.hpp"
-#include "scene/pose_math.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
 namespace {

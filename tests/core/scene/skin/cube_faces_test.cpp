@@ -1,10 +1,10 @@
-#include "scene/cube_faces.hpp"
+#include "scene/skin/cube_faces.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pose_test_support.hpp"
+#include "core/scene/pose_test_support.hpp"
 
 namespace brisklume {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/visible_slots.hpp"
+#include "scene/skin/visible_slots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "pose_test_support.hpp"
-#include "scene/scene_slots.hpp"
+#include "core/scene/pose_test_support.hpp"
+#include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
 namespace {
