@@ -17,13 +17,12 @@
 
 #include "animation/animation_sampling.hpp"
 #include "asset/cosmetic_bundle.hpp"
+#include "scene/record/spring_area.hpp"
 #include "scene/rig/affine.hpp"
 #include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
 
-// The links of one slot that swing; further links are left alone.
-inline constexpr std::size_t kMostSpringLinks = 16;
 inline constexpr std::size_t kMostWorldCapsules = 8;
 // Pixels added to a capsule's radius before the root's scale applies.
 inline constexpr float kCapsuleMargin = 0.1f;

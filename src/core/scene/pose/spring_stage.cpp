@@ -55,13 +55,6 @@ void put(std::span<float> floats, std::size_t at, const ModelVec3& v) {
   floats[at + 2] = v[2];
 }
 
-// The slot's spring links, when it has a part model and its bundle has any.
-std::span<const SpringBone> slot_links(const AssetSlot& slot) {
-  if (!slot.part_model || !slot.asset || !slot.asset->shared_bundle) return {};
-  const std::vector<SpringBone>& links = slot.asset->shared_bundle->spring_bones;
-  return std::span(links).first(std::min(links.size(), kMostSpringLinks));
-}
-
 void refresh_capsules(Scene& scene) {
   scene.capsule_count = 0;
   if (scene.rig != RigKind::player) return;
@@ -278,22 +271,6 @@ void simulate_slot(const Scene& scene, AssetSlot& slot, std::span<const SpringBo
 
 }  // namespace
 
-std::optional<SpringArea> spring_area(std::span<float> springs, std::size_t links) {
-  const std::size_t link_floats = kSpringLinkFloats * links;
-  if (links > kMostSpringLinks || springs.size() < link_floats + kSpringHeaderFloats) {
-    return std::nullopt;
-  }
-  return SpringArea{springs.first(link_floats), springs.subspan(link_floats, kSpringHeaderFloats)};
-}
-
-void rebase_spring_time(const AssetSlot& slot, std::span<float> springs, float amount) {
-  const std::span<const SpringBone> links = slot_links(slot);
-  if (links.empty()) return;
-  if (const std::optional<SpringArea> area = spring_area(springs, links.size())) {
-    area->header[kSpringHeaderTime] -= amount;
-  }
-}
-
 float spring_physics_factor(MotionLevel scene, MotionLevel wearer) {
   constexpr std::array<float, 3> kSceneFactor = {1.0f, 0.5f, 0.0f};
   const float scene_factor = kSceneFactor.at(static_cast<std::size_t>(scene));
@@ -319,7 +296,7 @@ std::optional<std::size_t> run_spring_stage(Scene& scene, std::uint64_t wearer, 
                                             float factor, bool physics_on) {
   if (!physics_on) {
     for (AssetSlot& slot : scene.slots) {
-      const std::span<const SpringBone> links = slot_links(slot);
+      const std::span<const SpringBone> links = slot_spring_links(slot);
       const std::optional<WearerTableId> table = wearer_table_id(slot.wearer_table);
       if (links.empty() || !table) continue;
       const std::optional<WearerRowView> row = find_wearer_row(scene.wearers, *table, wearer);
@@ -334,12 +311,12 @@ std::optional<std::size_t> run_spring_stage(Scene& scene, std::uint64_t wearer, 
 
   const bool any_springs =
       std::any_of(scene.slots.begin(), scene.slots.end(),
-                  [](const AssetSlot& slot) { return !slot_links(slot).empty(); });
+                  [](const AssetSlot& slot) { return !slot_spring_links(slot).empty(); });
   if (any_springs) refresh_capsules(scene);
   std::optional<std::size_t> first;
   for (std::size_t s = 0; s < scene.slots.size(); ++s) {
     AssetSlot& slot = scene.slots[s];
-    const std::span<const SpringBone> links = slot_links(slot);
+    const std::span<const SpringBone> links = slot_spring_links(slot);
     const std::optional<WearerTableId> table = wearer_table_id(slot.wearer_table);
     if (links.empty() || !table) continue;
     const std::optional<WearerRowView> row = find_wearer_row(scene.wearers, *table, wearer);

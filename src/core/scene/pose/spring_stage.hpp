@@ -12,7 +12,7 @@
 //   run_spring_stage(scene, input.wearer_id, root, factor, on);
 //
 // The state of a wearer's springs lives in its row of each slot's wearer table (the slot's
-// springs area, row_areas.hpp): per link the tip and its velocity, then the root matrix
+// springs area, record/spring_area.hpp): per link the tip and its velocity, then the root matrix
 // and time of the last step. It resets, instead of whipping or spreading NaN, on the first frame,
 // after a jump of more than kSpringTeleportDistance, when time goes back, when a value stops
 // being finite, and after a frame without physics. A link whose bone is missing or a spring area
@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 
+#include "scene/record/spring_area.hpp"
 #include "scene/rig/affine.hpp"
 #include "scene/scene.hpp"
 
@@ -34,27 +35,6 @@ inline constexpr float kSpringStepsPerSecond = 60.0f;
 inline constexpr std::uint32_t kMostSpringSteps = 4;
 // A root that moved further than this (model pixels) since the last step resets the springs.
 inline constexpr float kSpringTeleportDistance = 4.0f;
-// Floats of one link in the spring area, and of the header behind the links.
-inline constexpr std::size_t kSpringLinkFloats = 6;
-inline constexpr std::size_t kSpringHeaderFloats = 13;
-// The header's time of the last step; minus infinity forces a reset.
-inline constexpr std::size_t kSpringHeaderTime = 12;
-
-// A row's spring area cut for `links` links.
-struct SpringArea {
-  std::span<float> links;   // kSpringLinkFloats per link: tip x, y, z, then velocity x, y, z
-  std::span<float> header;  // kSpringHeaderFloats: root matrix, then time of the last step
-};
-
-// A row's springs area (RowAreas::springs, row_areas.hpp) cut for `links` links, or none when
-// it is shorter than the links and the header.
-std::optional<SpringArea> spring_area(std::span<float> springs, std::size_t links);
-
-// Moves the time of the springs' last step by `amount` seconds with the row's time base, which
-// the store moved by that much when it refreshed the row (WearerRowView::rebase_amount): the
-// store knows the row's time slots but not what the value slots hold, and a time left behind
-// would read as time going back and reset the springs.
-void rebase_spring_time(const AssetSlot& slot, std::span<float> springs, float amount);
 
 // min(P[scene], wearer 0 ? 1 : 0) with P = 1, 0.5, 0 for full, reduced and still.
 float spring_physics_factor(MotionLevel scene, MotionLevel wearer);
