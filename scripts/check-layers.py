@@ -16,7 +16,9 @@ import sys
 # From the bottom up. A module is a folder of src/core; effects/ is four modules (its subfolders),
 # below which headers directly in effects/ (none yet) would hold what they share, and so are the
 # subfolders of nameplate/, below which the headers directly in nameplate/ hold the records its
-# modules share. The subfolders of asset/ count as asset.
+# modules share. The subfolders of asset/ count as asset. The subfolders of scene/ are the stages
+# of a frame in the order they run, each a module; the scene record (the headers directly in
+# scene/ and scene/record/) stands beside them (RECORDS).
 LAYERS = [
     ["util"],
     ["issues", "json"],
@@ -31,7 +33,14 @@ LAYERS = [
     ["effects/engine"],
     ["effects/draw"],
     ["asset"],
-    ["scene"],
+    ["scene/load"],
+    ["scene/rig"],
+    ["scene/animate"],
+    ["scene/pose"],
+    ["scene/effects"],
+    ["scene/skin"],
+    ["scene/frame"],
+    ["scene/build", "scene"],
     ["nameplate"],
     ["nameplate/material"],
     ["nameplate/format"],
@@ -39,23 +48,40 @@ LAYERS = [
     ["reports"],
 ]
 
+# A record holds the state that a module's stages share: it may include each of its stages (the
+# state of every stage lives in it), and each stage may include it; to everything else it is a
+# module on its line of LAYERS. A stage reaches a later stage only through the record.
+RECORDS = {
+    "scene": {"scene/load", "scene/rig", "scene/animate", "scene/pose", "scene/effects",
+              "scene/skin", "scene/frame", "scene/build"},
+}
+# Folders that count as another module: the scene record's own folder.
+ALIASES = {"scene/record": "scene"}
+
 # Includes allowed to break the order, as (including file, included file) below src/core. Keep it
 # empty: a module that needs something from above takes it as a plain value. An entry that no
 # longer matches an include fails the check too.
 KNOWN_EXCEPTIONS: set[tuple[str, str]] = set()
 
 SCRIPT = pathlib.Path(__file__).name
-SPLIT_MODULES = {"effects", "nameplate"}  # folders whose subfolders are modules of their own
+SPLIT_MODULES = {"effects", "nameplate", "scene"}  # folders whose subfolders are modules of their own
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def module_of(path):
     """The module of a path below src/core: "asset/sections/x.hpp" -> "asset",
-    "effects/read/x.hpp" -> "effects/read", "nameplate/x.hpp" -> "nameplate"."""
+    "effects/read/x.hpp" -> "effects/read", "nameplate/x.hpp" -> "nameplate",
+    "scene/record/x.hpp" -> "scene"."""
     parts = path.split("/")
     if parts[0] in SPLIT_MODULES and len(parts) > 2:
-        return parts[0] + "/" + parts[1]
+        module = parts[0] + "/" + parts[1]
+        return ALIASES.get(module, module)
     return parts[0]
+
+
+def record_link(module, target):
+    """Whether an include from module to target joins a record and one of its stages."""
+    return target in RECORDS.get(module, ()) or module in RECORDS.get(target, ())
 
 
 def find_loop(edges, modules):
@@ -110,6 +136,8 @@ def check(root):
                     failures.append(
                         f"{relative}:{number}: module {target} is not in LAYERS of {SCRIPT}")
                 continue  # not a file of src/core
+            if record_link(module, target):
+                continue
             if (relative, included) in KNOWN_EXCEPTIONS:
                 used_exceptions.add((relative, included))
                 continue
