@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "container/bundle_names.hpp"
 #include "nameplate/format/field_readers.hpp"
 
 namespace brisklume {
@@ -88,7 +89,7 @@ void collect_capabilities(NameplateLoadContext& context, const NameplateAnimatio
 
 void check_required_capabilities(NameplateLoadContext& context) {
   const std::vector<std::string>& required = context.reader.container.required_capabilities;
-  const IssueLocation at{"manifest.json", "requires"};
+  const IssueLocation at{std::string(kManifestFileName), "requires"};
   for (const std::string& name : context.reader.capabilities) {
     if (std::find(required.begin(), required.end(), name) != required.end()) continue;
     raise_excused(context,

@@ -10,6 +10,7 @@
 
 #include "asset/json_text.hpp"
 #include "container/bundle_files.hpp"
+#include "container/bundle_names.hpp"
 #include "json/json_members.hpp"
 #include "nameplate/format/field_readers.hpp"
 #include "util/fault.hpp"
@@ -17,8 +18,6 @@
 namespace brisklume {
 
 namespace {
-
-constexpr std::string_view kManifestFile = "manifest.json";
 
 constexpr std::array<std::string_view, 4> kDepthNames = {"behind", "background", "over_background",
                                                          "over_text"};
@@ -130,7 +129,7 @@ void load_layer_file(NameplateLoadContext& context, LayerEntry& entry) {
 void read_layer_entries(NameplateLoadContext& context, JsonValue manifest) {
   const std::optional<JsonValue> layers = manifest.find("layers");
   if (!layers) return;
-  const IssueLocation location{std::string(kManifestFile), "layers"};
+  const IssueLocation location{std::string(kManifestFileName), "layers"};
   if (!layers->is_array()) {
     push_error(context, new_error_issue(location, IssueCode::layers));
     return;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "container/bundle_names.hpp"
 #include "json/json_members.hpp"
 #include "nameplate/format/field_readers.hpp"
 #include "nameplate/format/layer_entries.hpp"
@@ -172,7 +173,7 @@ void break_parent_cycles(NameplateLoadContext& context, const GroupsRead& read) 
 void read_layer_groups(NameplateLoadContext& context, JsonValue manifest) {
   const std::optional<JsonValue> groups = manifest.find("groups");
   if (!groups) return;
-  const IssueLocation at{"manifest.json", "groups"};
+  const IssueLocation at{std::string(kManifestFileName), "groups"};
   if (!groups->is_array()) {
     push_error(context, new_error_issue(at, IssueCode::group));
     return;

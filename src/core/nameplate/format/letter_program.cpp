@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "container/bundle_names.hpp"
 #include "molang/compile.hpp"
 #include "nameplate/format/expr_compiler.hpp"
 #include "nameplate/format/field_readers.hpp"
@@ -67,8 +68,9 @@ void check_letter_program_runs(NameplateLoadContext& context,
                                std::optional<std::string_view> motion, TextMode mode) {
   if (!motion || trim_white_space(*motion).empty()) return;
   if (mode != TextMode::vanilla || context.owned_text) return;
-  raise_excused(context, new_error_issue(IssueLocation{"manifest.json", "text.motion"},
-                                         IssueCode::letter_program));
+  raise_excused(context,
+                new_error_issue(IssueLocation{std::string(kManifestFileName), "text.motion"},
+                                IssueCode::letter_program));
 }
 
 }  // namespace brisklume

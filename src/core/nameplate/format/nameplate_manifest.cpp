@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "container/bundle_files.hpp"
+#include "container/bundle_names.hpp"
 #include "json/json_limited.hpp"
 #include "json/json_members.hpp"
 #include "nameplate/format/animations_reader.hpp"
@@ -32,7 +33,6 @@ namespace brisklume {
 
 namespace {
 
-constexpr std::string_view kManifestFile = "manifest.json";
 constexpr std::string_view kFlagsFile = "flags.json";
 constexpr std::array<std::string_view, 2> kPhaseWords = {"global", "per_player"};
 
@@ -81,7 +81,7 @@ void read_flags_file(NameplateLoadContext& context, JsonValue manifest) {
   context.flags_file_read = true;
   ManifestContainer& container = context.reader.container;
   const std::optional<std::vector<std::uint8_t>> bytes =
-      read_bundle_file(container, kFlagsFile, kManifestFile, /*is_json=*/true);
+      read_bundle_file(container, kFlagsFile, kManifestFileName, /*is_json=*/true);
   if (!bytes) return;
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const std::optional<JsonDocument> document =
@@ -204,7 +204,7 @@ std::shared_ptr<const NameplateBundle> assemble(NameplateLoadContext& context,
 std::shared_ptr<const NameplateBundle> read_nameplate_manifest(NameplateLoadContext& context) {
   ManifestContainer& container = context.reader.container;
   const JsonValue manifest = container.manifest_object();
-  const IssueLocation location{std::string(kManifestFile), ""};
+  const IssueLocation location{std::string(kManifestFileName), ""};
   check_manifest_keys(container, kNameplateManifestKeys);
   const PlatePhase phase = read_timing(context, manifest, location);
   const bool owns_background = get_bool_member(context.report(), manifest, "ownsBackground",

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "container/bundle_names.hpp"
 #include "container/manifest_container.hpp"
 #include "json/json_members.hpp"
 #include "nameplate/format/field_readers.hpp"
@@ -223,8 +224,9 @@ void read_variant_letter_program(NameplateLoadContext& context, JsonValue text,
   const std::optional<std::string_view> bundle_motion = motion_text(base.text_object);
   const std::optional<std::string_view> motion =
       own_motion ? own_motion->string_value() : bundle_motion;
-  const IssueLocation motion_location = own_motion ? child_location(text_location, "motion")
-                                                   : IssueLocation{"manifest.json", "text.motion"};
+  const IssueLocation motion_location =
+      own_motion ? child_location(text_location, "motion")
+                 : IssueLocation{std::string(kManifestFileName), "text.motion"};
   if (style.mode != base.text.mode || motion != bundle_motion) {
     style.letter_program = read_letter_program(context, motion, style.mode, motion_location);
   }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "container/bundle_names.hpp"
 #include "nameplate/format/field_readers.hpp"
 
 namespace brisklume {
@@ -15,7 +16,7 @@ bool any_track(const NameplateAnimation& animation, bool (*question)(const Targe
 }
 
 Issue record_issue(IssueCode code, std::string_view measure, const WearerLayoutError& error) {
-  Issue issue = new_issue(code, Severity::error, "manifest.json");
+  Issue issue = new_issue(code, Severity::error, std::string(kManifestFileName));
   issue = with_value_detail(std::move(issue), measure, static_cast<double>(error.value));
   return with_value_detail(std::move(issue), "limit", static_cast<double>(error.limit));
 }
