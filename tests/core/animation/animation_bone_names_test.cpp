@@ -11,7 +11,7 @@
 #include "animation_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(AnimationBoneNames, AnimationsBindToModelBonesByNameOrRigName) {
   MolangNames names;
@@ -36,5 +36,5 @@ TEST(AnimationBoneNames, AnimationsBindToModelBonesByNameOrRigName) {
   EXPECT_EQ(poses[2].rotation, (std::array<float, 3>{0, 10, 0}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

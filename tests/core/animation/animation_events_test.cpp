@@ -9,7 +9,7 @@
 #include "core/controller/controller_tick_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::animations_json;
 using testing::controllers_json;
@@ -233,5 +233,5 @@ TEST(EnterState, RunsTheScriptsAtTimeZeroOnceWhetherAtEntryOrFromTheWindow) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "animation_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::read_one;
 
@@ -83,5 +83,5 @@ TEST(AnimationExpressions, PathsNameWhereEachTextWasWritten) {
   EXPECT_EQ(entries[5].program, &animation.events[0].script()->program);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -15,7 +15,7 @@
 #include "json/json_value_text.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ParsedJson;
 using testing::read_error;
@@ -313,5 +313,5 @@ TEST(AnimationReader, ScriptListsAndTimeUpdate) {
             AnimationReadErrorKind::kMolang);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -16,7 +16,7 @@
 #include "animation_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::read_one;
 using testing::Site;
@@ -510,5 +510,5 @@ TEST(AnimationDelays, AnAbortedDelayIsZero) {
   EXPECT_EQ(delays.loop_delay, 4.0f);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "animation_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::read_one;
 
@@ -241,5 +241,5 @@ TEST(TimelineWindow, EventsReadFromAFileKeepTheirWindowPlaces) {
   EXPECT_EQ(window.loop_number, 1);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 struct BoneSpec {
   std::string name;
@@ -120,5 +120,5 @@ TEST(BuildBoneTable, CopiesEveryFieldOfABone) {
   EXPECT_EQ(bone.rotation, model.bones[0].rotation);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -14,7 +14,7 @@
 #include "animation_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::channel_ok;
 
@@ -155,5 +155,5 @@ TEST(ChannelKeys, TheReaderLaysOutEveryChannelItReads) {
   EXPECT_TRUE(bone.keys[static_cast<std::size_t>(BoneChannel::kScale)].unchanging);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(ClipNameIndex, FindsWhatTheWalkFinds) {
   const std::vector<std::string_view> names = {"animation.pet.walk",
@@ -66,5 +66,5 @@ TEST(ClipNameIndex, FindsWhatTheWalkFinds) {
   EXPECT_EQ(index.find("d"), std::nullopt);  // "a.b.c.d" and "c.d"
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

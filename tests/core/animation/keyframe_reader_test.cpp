@@ -14,7 +14,7 @@
 #include "animation_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::channel_ok;
 using testing::ParsedJson;
@@ -190,5 +190,5 @@ TEST(KeyframeReader, AScalarComponentIsCompiledOnceAndAPreFromPostAgain) {
   EXPECT_NE(post_only[0].pre.components[0].serial(), post_only[0].post.components[0].serial());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "json/json_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(LiteralProgram, IsAConstantThatNoCompileCouldHaveMade) {
   const MolangProgram program = literal_program(0.1f);
@@ -55,5 +55,5 @@ TEST(LiteralProgram, TakesNumbersAndBooleansRoundedToFloat) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "animation/animation_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 std::vector<std::filesystem::path> sample_files() {
   std::vector<std::filesystem::path> files;
@@ -68,5 +68,5 @@ TEST(AnimationSampleFiles, TheEmoteKeepsWhatItWrote) {
   EXPECT_EQ(wave.pre_animation.size(), 2u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -19,7 +19,7 @@
 #include "animation_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::read_one;
 using testing::Site;
@@ -366,5 +366,5 @@ TEST(SamplingPlan, LinearChannelsFindTheirSegmentAtEveryKeyCount) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "util/hash.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
   return {text.begin(), text.end()};
@@ -32,5 +32,5 @@ TEST(BundleIdentity, MovesWithAChangedOrAppendedByte) {
   EXPECT_EQ(bundle_identity(bytes_of("manifest")), base);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(AssetStatusName, NamesTheFiveStatusesAndReadsAnyOtherValueAsInvalid) {
   const struct {
@@ -18,5 +18,5 @@ TEST(AssetStatusName, NamesTheFiveStatusesAndReadsAnyOtherValueAsInvalid) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

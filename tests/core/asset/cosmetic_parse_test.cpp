@@ -14,7 +14,7 @@
 #include "json/json_limited.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using namespace testing;  // the bundle fixtures and issue expectations
 
@@ -268,5 +268,5 @@ TEST(CollectLooseParts, ClassifiesTheNamesOfAConvertedBundle) {
   EXPECT_FALSE(empty.texture_file);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

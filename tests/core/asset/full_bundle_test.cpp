@@ -14,7 +14,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::BundleFiles;
 using Names = std::vector<std::string>;
@@ -340,5 +340,5 @@ TEST(FullBundle, EmoteLoadsEverySection) {
   EXPECT_EQ(bundle->reactions[1].colorway, 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "core/texture/png_builder.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using namespace testing;  // the bundle fixtures and issue expectations
 
@@ -133,5 +133,5 @@ TEST(HostileBundles, EffectFilesNamedThousandsOfTimesAreReadOnce) {
   EXPECT_EQ(bundle.effect_textures.back().width, 1024u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "model/builtin_models.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::animation_of;
 using testing::model_of;
@@ -43,5 +43,5 @@ TEST(CollectPartBones, NumbersASecondModelPastTheFirstModelsBones) {
                                         3 * (player_bones + 1) + 1}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

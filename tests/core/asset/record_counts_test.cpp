@@ -9,7 +9,7 @@
 #include "core/asset/bone_channel_fixtures.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::animation_of;
 using testing::model_of;
@@ -333,5 +333,5 @@ TEST(CountWearerRecord, EmoteChannelsCoverThePlayerAndTheAttachedBones) {
   EXPECT_EQ(count_wearer_record(bundle).counts.channel_entries, 4u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

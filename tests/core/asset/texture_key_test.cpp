@@ -11,7 +11,7 @@
 #include "util/hash.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Pairs = std::vector<CustomColor>;
 
@@ -66,5 +66,5 @@ TEST(TextureKey, ChangesWithEveryPartOfTheRequest) {
   EXPECT_EQ(key_of(std::nullopt, {{1, 5}, {1, 6}}), key_of(std::nullopt, {{1, 6}}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Pixel = std::array<std::uint8_t, 4>;
 
@@ -129,5 +129,5 @@ TEST(ResolveTexture, RefusesAnOutputOfTheWrongSize) {
   EXPECT_EQ(rgba, std::vector<std::uint8_t>(15, 0xEE));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

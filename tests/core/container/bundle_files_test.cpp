@@ -13,7 +13,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::build_zip;
 using testing::Bytes;
@@ -258,5 +258,5 @@ TEST(BundleFiles, ManifestKeysAreCheckedOnlyInFullReportMode) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::build_zip;
 using testing::Bytes;
@@ -493,5 +493,5 @@ TEST(ContainerOpen, LooseLimits) {
                 "unreadable loose entry");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

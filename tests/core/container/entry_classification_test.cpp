@@ -6,7 +6,7 @@
 #include "container/entry_classification.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Names = std::vector<std::string>;
 
@@ -91,5 +91,5 @@ TEST(EntryClassification, AnimationCursorHandsOutNamesAsSpelt) {
   EXPECT_EQ(next_animation_file_name(cursor), std::nullopt);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

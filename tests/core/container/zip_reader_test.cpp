@@ -16,7 +16,7 @@
 #include "util/hash.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::build_zip;
 using testing::Bytes;
@@ -550,5 +550,5 @@ TEST(ZipFixtures, HandBrokenArchives) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "molang/compile.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ControllerAsset;
 using testing::load_controller_asset;
@@ -245,5 +245,5 @@ TEST(LinearForm, KeepsTheThreePartsOfAnExpression) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

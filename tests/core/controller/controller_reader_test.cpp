@@ -12,7 +12,7 @@
 #include "molang/compile.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ControllerRead;
 using testing::expect_issues;
@@ -537,5 +537,5 @@ TEST(ControllerReader, QueryFilterRefusesComponentsAndProperties) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

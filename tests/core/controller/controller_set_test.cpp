@@ -9,7 +9,7 @@
 #include "core/controller/controller_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ControllerAsset;
 using testing::expect_issues;
@@ -276,5 +276,5 @@ TEST(BindControllerQueries, FlagsTimeUpdatesScriptsAndParticles) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "core/controller/controller_tick_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::animations_json;
 using testing::controllers_json;
@@ -276,5 +276,5 @@ TEST(ControllerTickJob, OneScratchServesEveryWearerAndASteadyFrameAllocatesNothi
   EXPECT_EQ(allocations, 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

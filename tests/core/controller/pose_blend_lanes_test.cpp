@@ -13,7 +13,7 @@
 #include "controller/pose_blend.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -164,5 +164,5 @@ TEST(FoldBlendedPoses, FoldsTheBitsOfTheScalarBlendBoneByBone) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -128,5 +128,5 @@ TEST(BlendBoneTransform, MixesPositionAndScaleAndKeepsEqualRotationsExactly) {
   EXPECT_EQ(blend_bone_transform(a, c, 5.0f, true), c);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

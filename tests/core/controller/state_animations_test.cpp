@@ -9,7 +9,7 @@
 #include "core/controller/controller_tick_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::animations_json;
 using testing::controllers_json;
@@ -280,5 +280,5 @@ TEST(AnimationTime, OwnClocksRunAtTheirUpdateOrAtTheWearersSpeed) {
   EXPECT_FLOAT_EQ(sped.output.remaining, 8.0f) << "the settle summary reads the own clock";
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -8,7 +8,7 @@
 #include "core/controller/controller_tick_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::animations_json;
 using testing::controllers_json;
@@ -136,5 +136,5 @@ TEST(EnterState, QueuesOneEffectRequestPerEffectEntry) {
   EXPECT_EQ(h.requests.size(), 3u) << "a state queues its effects only when entered";
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::expect_issue;
 using testing::expect_issues;
@@ -77,5 +77,5 @@ TEST(IssueMatchers, TheCountMustMatchAndAFailureNamesTheIssue) {
       "second #1");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -14,7 +14,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -193,5 +193,5 @@ TEST(IssueDetails, KeepInsertionOrderAndAnyFloat) {
   EXPECT_EQ(issue.values[4].value, -kInf);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

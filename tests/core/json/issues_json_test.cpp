@@ -12,7 +12,7 @@
 #include "json/json_writer.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -70,5 +70,5 @@ TEST(IssuesJson, NumbersNamesOrderAndEscaping) {
             R"({"code":"zip_invalid","level":"info","path":"","values":{},"names":{}}])");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

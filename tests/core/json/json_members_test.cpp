@@ -10,7 +10,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 JsonDocument parse(std::string_view text) {
   return std::move(*parse_json(text).document);
@@ -90,5 +90,5 @@ TEST(MemberGetters, AbsentIsSilentWrongTypeIsTheCallersError) {
   EXPECT_EQ(root.issues().size(), 1u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -8,7 +8,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // Whether a parsed value holds exactly what the node holds: same kinds, members in the same
 // order, same texts and numbers.
@@ -87,5 +87,5 @@ TEST(JsonNode, BuildingOrReadingTheWrongKindIsAFault) {
   EXPECT_THROW((void)JsonNode().members(), Fault);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -19,7 +19,7 @@
 #include "util/hash.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 JsonDocument parse_ok(std::string_view text) {
   JsonParseResult result = parse_json(text);
@@ -542,5 +542,5 @@ TEST(JsonLimited, StrictParseAfterTheByteOrderMark) {
   EXPECT_EQ(doc->root().find("format")->u64_value(), 1u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -7,7 +7,7 @@
 #include "json/json_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 std::string compact(std::string_view text) {
   const JsonParseResult parsed = parse_json(text);
@@ -53,5 +53,5 @@ TEST(CompactJsonText, WritesTheDeepestNestingTheReaderAccepts) {
   EXPECT_EQ(compact(text), text);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

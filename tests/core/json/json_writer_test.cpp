@@ -9,7 +9,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(JsonWriter, WritesMembersWithoutWhitespace) {
   std::string out = "{";
@@ -221,5 +221,5 @@ TEST(JsonWriter, WritingToAnOuterScopeWhileAnInnerOneIsOpenIsAFault) {
       Fault);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -13,7 +13,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // A bone whose one 2-pixel cube is centred on x = centre_x.
 std::string cube_bone(std::string_view name, float centre_x, std::string_view parent = "") {
@@ -461,5 +461,5 @@ TEST(BodySlotGeometry, ABrokenModelIsAFaultNotACrash) {
   EXPECT_NO_THROW(prepare(model, BodySlot::pet));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -14,7 +14,7 @@
 #include "util/hash.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Point = std::array<float, 3>;
 using List = std::vector<std::uint32_t>;
@@ -401,5 +401,5 @@ TEST(BspOrder, RefusesPolygonsWhoseVerticesAreOutOfRange) {
   EXPECT_THROW(bsp_depth_bounds(buffers, 7, out), Fault);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

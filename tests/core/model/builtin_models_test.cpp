@@ -8,7 +8,7 @@
 #include "model/geometry_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(BuiltinModels, PlayerModelsMatchTheRigTable) {
   const struct {
@@ -153,5 +153,5 @@ TEST(BuiltinModels, ParseBakedGeometryTakesTheFirstModel) {
   EXPECT_EQ(std::get<GeometryError>(broken).kind, GeometryErrorKind::Json);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

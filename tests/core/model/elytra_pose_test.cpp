@@ -12,7 +12,7 @@
 #include "model/builtin_models.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 
@@ -154,5 +154,5 @@ TEST(WearerElytraPose, GlidingBeatsSneakingAndTheDiveSetsTheValue) {
   EXPECT_EQ(wearer_elytra_pose({}).kind, ElytraKind::rest);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

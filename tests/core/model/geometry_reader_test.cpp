@@ -13,7 +13,7 @@
 #include "model_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(GeometryReader, ReadsBothDocumentShapes) {
   const struct {
@@ -350,5 +350,5 @@ TEST(GeometryReader, ParsedDocumentsReadLikeTheirText) {
   for (const auto& c : hostile) expect_routes_agree(c.text, c.name);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

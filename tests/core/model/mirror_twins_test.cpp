@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 std::vector<bool> pairwise_twins(const std::vector<ModelVec3>& pivots) {
   const auto mirrors = [](const ModelVec3& right, const ModelVec3& left) {
@@ -124,5 +124,5 @@ TEST(MirrorTwins, NeedsEveryCoordinateStrictlyWithinTheTolerance) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "util/hash.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(ModelBuilder, PlacesParentsBeforeChildren) {
   const struct {
@@ -369,5 +369,5 @@ TEST(ModelBuilder, KeepsAnyTextureSizeAndUvFractionsStayFinite) {
   EXPECT_EQ(uv_fraction(3e38f, 1e-30f), 0.0f);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

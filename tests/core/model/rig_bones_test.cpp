@@ -9,7 +9,7 @@
 #include "model_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(AttachPoints, ParsesExactNamesOnly) {
   const struct {
@@ -108,5 +108,5 @@ TEST(MapChannelBones, ModelWithoutBonesBindsNothing) {
   EXPECT_TRUE(map_channel_bones(NameList({}), model.bones).empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 std::vector<std::string> bone_names(RigKind rig) {
   std::vector<std::string> names;
@@ -89,5 +89,5 @@ TEST(RigTables, FindsBonesByTheirExactName) {
   EXPECT_EQ(find_rig_bone(RigKind::unnamed, "root"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

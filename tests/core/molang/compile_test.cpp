@@ -9,7 +9,7 @@
 #include "molang/program_text.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using K = MolangErrorKind;
 using W = MolangWarningKind;
@@ -576,5 +576,5 @@ TEST(MolangLexer, TokensAndShownForms) {
   EXPECT_EQ(count_molang_chars("a\xC3\xA9\xF0\x9F\x98\x80"), 3u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -16,7 +16,7 @@
 #include "molang/runtime.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(MolangConcurrency, RuntimesEvaluateWhileAnotherThreadCompiles) {
   auto environment = std::make_shared<MolangEnvironment>(false);
@@ -80,5 +80,5 @@ TEST(MolangConcurrency, RuntimesEvaluateWhileAnotherThreadCompiles) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "molang/direct_code.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 MolangProgram compile(const std::string& source, MolangNames& names) {
   std::vector<MolangWarning> warnings;
@@ -134,5 +134,5 @@ TEST(MolangDirectCode, GivesUpOnDeepTreesAtOnce) {
   EXPECT_FALSE(build_direct_code(parts).has_value());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -5,7 +5,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(LookupName, LowersAsciiAndDropsOnePrefix) {
   const struct {
@@ -49,5 +49,5 @@ TEST(MolangEnvironment, AFailedAppendKeepsEveryLaterProgramNumber) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -18,7 +18,7 @@
 #include "molang/eval.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -708,5 +708,5 @@ TEST(MolangEval, ConstantProgramsInEveryEvaluation) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

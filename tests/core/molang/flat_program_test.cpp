@@ -20,7 +20,7 @@
 #include "molang/flat_program.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -322,5 +322,5 @@ TEST(MolangFlatProgram, ConstantProgramsGiveTheirValueEvenToAnAbortedRun) {
   EXPECT_EQ(state.shared_steps_left, 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -22,7 +22,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Range = std::optional<Interval>;
 constexpr Range kNone = std::nullopt;
@@ -551,5 +551,5 @@ TEST(EvalConstantPair, ConstantDelaysOnly) {
   EXPECT_EQ(pair("0", "v.a = 1; 2"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

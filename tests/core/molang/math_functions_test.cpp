@@ -17,7 +17,7 @@
 #include "util/saturate.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -303,5 +303,5 @@ TEST(MolangMath, RandomIntegerCoversTheWholeRange) {
   EXPECT_EQ(math_random_integer(0.5, -2, 1), 0.0);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

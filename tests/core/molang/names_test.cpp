@@ -15,7 +15,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(MolangNames, IdsAreDensePerTableAndStable) {
   MolangNames names;
@@ -233,5 +233,5 @@ TEST(MolangProgram, ConstantsZeroAndOneShareTheirBlock) {
   EXPECT_NE(&MolangProgram::constant(1.0, 0).node(0), &MolangProgram::constant(1.0, 1).node(0));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -13,7 +13,7 @@
 #include "molang/environment.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -107,5 +107,5 @@ TEST(EvaluatePrograms, GrowsVariablesAndSeedsDrawsByRuntimeAndTime) {
   EXPECT_NE(value(other_seed, draw, 20), drawn);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

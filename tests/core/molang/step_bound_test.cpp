@@ -12,7 +12,7 @@
 #include "molang/eval.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 MolangProgram compile(const std::string& source, MolangNames& names) {
   std::vector<MolangWarning> warnings;
@@ -68,5 +68,5 @@ TEST(MolangStepBound, IntervalsOnlyForProgramsThatFinish) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "core/nameplate/material_graph_check.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::material_graph_violations;
 
@@ -159,5 +159,5 @@ TEST(ValueType, NamesAndComponents) {
   EXPECT_EQ(value_type_components(kNoValueType), 0);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -13,7 +13,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::expect_issues;
 using testing::ExpectedIssue;
@@ -482,5 +482,5 @@ TEST(ParseSlotRef, SlotIdAndOptionalTone) {
   EXPECT_EQ(parse_slot_ref(odd, "accent[2]"), (SlotRef{0, 2, 4}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "nameplate/material/material_graph.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr std::array<const char*, 6> kAcceptWords = {"number", "float",   "vec2",
                                                      "color",  "surface", "any"};
@@ -289,5 +289,5 @@ TEST(MaterialNodeCost, CountsTakenFromValues) {
   EXPECT_EQ(material_node_cost(op_of(NodeKind::pow, ValueType::vec3)), 210u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

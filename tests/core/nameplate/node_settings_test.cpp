@@ -14,7 +14,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -414,5 +414,5 @@ TEST(NodeSettings, ExpressionsJoinTheSharedProgramListAsMaterialExpressions) {
   EXPECT_GT(filed.cost, 1u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "palette/oklab.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Colors = std::vector<std::uint32_t>;
 
@@ -241,5 +241,5 @@ TEST(NextMatchingRecord, MatchesEveryKeyFieldAndMovesTheCursor) {
   EXPECT_EQ(present->value, 6);  // 0 and 7 differ; absent never matches a present value
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

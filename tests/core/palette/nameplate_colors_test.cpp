@@ -12,7 +12,7 @@
 #include "util/hash.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Colors = std::vector<std::uint32_t>;
 
@@ -173,5 +173,5 @@ TEST(HashResolvedColors, FeedsEveryColourInUseInOrder) {
             hash_resolved_colors(custom, colors, table));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "palette/recolor.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Colors = std::vector<std::uint32_t>;
 
@@ -183,5 +183,5 @@ TEST(RecolorToneTable, GreyOneToneAndSameColourCases) {
   EXPECT_EQ(row(gem, 2), Colors(16, 0x40FEDCBAu));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::expect_issues;
 using testing::ExpectedIssue;
@@ -359,5 +359,5 @@ TEST(ReadColorList, ReportsUnderTheCallersCodeAndExaminesEveryElement) {
   expect_issues(absent.issues(), {{IssueCode::colorway, kError, path}}, "absent");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Colors = std::vector<std::uint32_t>;
 
@@ -207,5 +207,5 @@ TEST(ResolveColorRef, ShortTablesNeverReadPastTheirEnd) {
   EXPECT_EQ(resolve_color_ref(ramp_sample_ref(3, 5, 9), ToneTableView(), {}, {}), 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

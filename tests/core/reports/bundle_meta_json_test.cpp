@@ -14,7 +14,7 @@
 #include "molang/compile.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 bool contains(std::string_view text, std::string_view piece) {
   return text.find(piece) != std::string_view::npos;
@@ -180,5 +180,5 @@ TEST(BundleMetaJson, DescribesTheCompleteItemBundle) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "core/asset/asset_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // A cube with all faces but `dropped` present.
 ModelCube cube(std::size_t dropped) {
@@ -84,5 +84,5 @@ TEST(CosmeticAnalysisJson, TheCompleteItemBundleUsesItsCapabilities) {
   EXPECT_NE(text.find(R"("trail_points":64,)"), std::string::npos) << text;
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

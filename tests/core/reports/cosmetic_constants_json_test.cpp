@@ -18,7 +18,7 @@
 #include "wearer/record_layout.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 double row(std::string_view key) {
   for (const PublishedConstant& constant : published_constants()) {
@@ -158,5 +158,5 @@ TEST(CosmeticConstantsJson, RowsComeFromTheConstantsTheLibraryUses) {
   EXPECT_EQ(static_cast<float>(row("pet_scale_min")), pet_scale_min);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "core/asset/asset_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 std::unique_ptr<CosmeticAsset> record(AssetStatus status) {
   auto asset = std::make_unique<CosmeticAsset>();
@@ -90,5 +90,5 @@ TEST(CosmeticIssuesJson, ADraftKeepsItsIssuesInParseOrder) {
   EXPECT_LT(colour, shade);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -15,7 +15,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::build_png;
 using testing::png_be16;
@@ -346,5 +346,5 @@ TEST(DecodePngTexture, BrokenStreamsAndChunks) {
   expect_rgba(decode(file), 4, 4, *testing::reference_rgba(file), "the good file itself");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(TextureSheetInfo, FrameCountFromTheSizes) {
   struct Case {
@@ -56,5 +56,5 @@ TEST(TextureSheetInfo, FrameTimeFromTheName) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "util/utf8.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(Cp437, KnownPositions) {
   EXPECT_EQ(cp437_to_unicode(0x41), U'A');
@@ -45,5 +45,5 @@ TEST(Cp437, UpperHalfMatchesTheSystemConverter) {
   iconv_close(converter);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -13,7 +13,7 @@
 #include "util/float_math.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 double (*volatile libm_fmin)(double, double) = &::fmin;
 double (*volatile libm_fmax)(double, double) = &::fmax;
@@ -172,5 +172,5 @@ TEST(FastFloatMath, FmodGivesTheBitsOfTheCLibrary) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // The published SipHash-2-4 vectors: key bytes 00..0f, message bytes 00, 01, ... of each length.
 TEST(KeyedHash, SipHash24MatchesThePublishedVectors) {
@@ -91,5 +91,5 @@ TEST(KeyedHash, TablesFindStringKeysByView) {
   EXPECT_TRUE(seen.contains(std::string_view("a")));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "util/path_pieces.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(ControlCharacters, AreTheC0AndC1RangesAndDelete) {
   for (const char32_t c : {0x00, 0x09, 0x1F, 0x7F, 0x85, 0x9F}) {
@@ -40,5 +40,5 @@ TEST(PathPieces, KeepEveryPieceBetweenSeparators) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

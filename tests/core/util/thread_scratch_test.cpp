@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 struct Lists {
   std::vector<int> items;
@@ -69,5 +69,5 @@ TEST(ThreadScratch, EachThreadHasItsOwnStorage) {
   EXPECT_EQ(items_of_this_thread(), mine);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -13,7 +13,7 @@
 #include "util/white_space.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
@@ -84,5 +84,5 @@ TEST(UnicodeLower, LowersTextOnlyWhenItStaysAscii) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -18,7 +18,7 @@
 #include "util/utf8.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -299,5 +299,5 @@ TEST(Fault, CheckedAccessThrowsTheFaultType) {
   EXPECT_THROW(check(false, "broken"), Fault);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -5,7 +5,7 @@
 #include "util/white_space.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(WhiteSpace, MatchesTheUnicodeWhiteSpaceProperty) {
   // PropList.txt, White_Space: every code point listed there, and none other below U+10000.
@@ -51,5 +51,5 @@ TEST(WhiteSpace, TrimsBothEndsAndStopsAtBytesThatAreNotUtf8) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

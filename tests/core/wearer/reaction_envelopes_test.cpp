@@ -9,7 +9,7 @@
 #include "wearer/reaction_envelopes.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -188,5 +188,5 @@ TEST(ReactionEnvelopes, AFullSetOfEnvelopesIntegrates) {
               reference_integral(envelopes, 1.0, 1.0), 1e-4);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

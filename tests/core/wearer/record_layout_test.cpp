@@ -6,7 +6,7 @@
 #include "wearer/record_layout.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(WearerRecordLayout, SizesFollowTheCounts) {
   struct Case {
@@ -90,5 +90,5 @@ TEST(WearerRecordLayout, ReportsTheFirstLimitBroken) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

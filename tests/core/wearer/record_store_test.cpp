@@ -14,7 +14,7 @@
 #include "wearer/wearer_index.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kMinusInf = -std::numeric_limits<float>::infinity();
 constexpr std::array<float, kOwnerQueryCount> kNoSignals{};
@@ -527,5 +527,5 @@ TEST(WearerIndex, KeepsEveryIdReachableThroughInsertsAndRemovals) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

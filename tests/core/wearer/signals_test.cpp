@@ -11,7 +11,7 @@
 #include "wearer/signals.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -236,5 +236,5 @@ TEST(WearerSignalsUpdate, AStaleTableTouchesNothing) {
   EXPECT_FALSE(update_wearer_signals(store, WearerTableId{4, 0}, 1, Signals{}, 0));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "common/thread_buffers.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(CopyBytesOut, CopiesWholeFilesOrNothing) {
   const std::vector<std::uint8_t> file = {1, 2, 3, 4, 5, 6, 7};
@@ -59,5 +59,5 @@ TEST(CopyBytesOut, AnEmptyFileFitsAnyBuffer) {
   EXPECT_EQ(byte, 0xEE);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

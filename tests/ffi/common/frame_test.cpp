@@ -9,7 +9,7 @@
 #include "common/text_args.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 const std::uint8_t* bytes(const char* text) {
   return reinterpret_cast<const std::uint8_t*>(text);
@@ -104,5 +104,5 @@ TEST(ModifiedUtf8, ReplacesWhatCannotBeConverted) {
   EXPECT_EQ(from_modified_utf8("\xC0"), "\xEF\xBF\xBD");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // Java strings made by the stand-in: kept for the whole process, since the cache keeps global
 // references to them forever.
@@ -87,5 +87,5 @@ TEST(InternedStringCache, TwoThreadsShareOneStringPerText) {
   EXPECT_LE(InternedStringCache::instance().size(), InternedStringCache::kMaxEntries);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // Each case starts from a thread that has never touched its buffers.
 template <class Work>
@@ -127,5 +127,5 @@ TEST(ThreadBuffers, ManyShortThreadsLeaveNothingBehind) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -12,7 +12,7 @@
 #include "util/hash.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(CosmeticBundleIdentity, HashesTheBytesAndRefusesANullPointerWithALength) {
   const std::uint64_t empty = splitmix64_mix(0xCBF29CE484222325ULL);
@@ -75,5 +75,5 @@ TEST(BundleControllers, CountsEveryControllerAndWritesWhatFits) {
   EXPECT_EQ(bundle_controllers(nullptr, 0, nullptr, 0), 0);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

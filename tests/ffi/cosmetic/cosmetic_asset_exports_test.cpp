@@ -20,7 +20,7 @@
 #include "ffi/cosmetic_asset_fixture.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Names = std::vector<std::string>;
 
@@ -415,5 +415,5 @@ TEST(CosmeticAssetThreads, FourThreadsReadOneHandle) {
   for (std::uint32_t t = 0; t < 4; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -14,7 +14,7 @@
 #include "reports/cosmetic_issues_json.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // The text a successful call left, read as a host reads it.
 std::string text_of(std::int32_t length) {
@@ -69,5 +69,5 @@ TEST(CosmeticReports, AnAssetWithoutBundleStillExplainsItself) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

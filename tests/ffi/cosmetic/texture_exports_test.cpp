@@ -12,7 +12,7 @@
 #include "ffi/cosmetic_asset_fixture.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 const Parsed& item() {
   static const Parsed parsed(testing::full_bundle_files("item"), 1, kItemCapabilities, 99);
@@ -141,5 +141,5 @@ TEST(CosmeticResolveTexture, ATextureWithoutIndexMapIsReturnedAsStored) {
   EXPECT_EQ(rgba, plain.record().bundle->textures.at(0).pixels);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

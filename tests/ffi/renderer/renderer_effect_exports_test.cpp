@@ -17,7 +17,7 @@
 #include "wearer/record_store.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using RendererEffects = RendererFixture;
 
@@ -411,5 +411,5 @@ TEST_F(RendererEffectFrames, BreakingRingsSurvivesAFaultAndBreaksNothing) {
   EXPECT_TRUE(error().empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -13,7 +13,7 @@
 #include "ffi/renderer_fixture.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using RendererFrames = RendererFixture;
 
@@ -180,5 +180,5 @@ TEST_F(RendererFrames, NoWearerTablesHoldNoRows) {
   EXPECT_EQ(renderer_wearer_count(renderer()), 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -9,7 +9,7 @@
 #include "common/error_text.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(SlotIndex, AcceptsSlotsUpTo255AndNamesTheRefusedOne) {
   const struct {
@@ -59,5 +59,5 @@ TEST(ErrorText, EachFailureReplacesTheWholeText) {
   EXPECT_EQ(text, "the core failed on this frame");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

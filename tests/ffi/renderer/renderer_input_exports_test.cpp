@@ -20,7 +20,7 @@ jint Java_org_corvinel_brisklume_Renderer_nLocatorId(JNIEnv*, jclass, jlong, jst
 }
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using RendererInputs = RendererFixture;
 
@@ -169,5 +169,5 @@ TEST_F(RendererInputs, ASingleGamePartIsAppliedAsAFramesInputWould) {
   EXPECT_EQ(scene_.game_part_inputs[0].set, 1u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

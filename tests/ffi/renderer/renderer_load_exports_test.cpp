@@ -17,7 +17,7 @@
 #include "scene/record/scene_slots.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::BundleFiles;
 
@@ -313,5 +313,5 @@ TEST_F(RendererLoad, ControllersCheckTheirArgumentsInOrder) {
   EXPECT_EQ(error(), "animation is not utf-8");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -11,7 +11,7 @@ jint Java_org_corvinel_brisklume_Renderer_nBuildMesh(JNIEnv*, jclass, jlong, jin
 }
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using RendererMeshes = RendererFixture;
 
@@ -53,5 +53,5 @@ TEST_F(RendererMeshes, StaticMeshOfAnEmptyRendererIsEmpty) {
   EXPECT_TRUE(scene_.mesh.runs.empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -15,7 +15,7 @@
 #include "scene/load/install.hpp"
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::full_cube;
 using test::model_with;
@@ -256,5 +256,5 @@ TEST_F(RendererOutputBuffers, EmptyBuffersGiveZeroCountsAndPointersThatAreNotNul
   EXPECT_NE(renderer_positions(renderer()), nullptr);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -17,7 +17,7 @@ void Java_org_corvinel_brisklume_Renderer_nFault(JNIEnv*, jclass, jlong) noexcep
 }
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using RendererQuestions = RendererFixture;
 
@@ -165,5 +165,5 @@ TEST(FaultHook, FreeingTheAimedRendererDropsTheAim) {
   EXPECT_FALSE(take_fault(reinterpret_cast<const Scene*>(address)));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

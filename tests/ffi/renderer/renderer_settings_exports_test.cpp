@@ -20,7 +20,7 @@ void Java_org_corvinel_brisklume_Renderer_nStop(JNIEnv*, jclass, jlong, jint) no
 }
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using RendererSettings = RendererFixture;
 
@@ -223,5 +223,5 @@ TEST_F(RendererSettings, AnimatingCountsSheetsOnlyBelowMotionLevelTwo) {
   EXPECT_FALSE(renderer_is_animating(renderer()));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace brisklume::ffi {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(ParseWearerLayout, TakesEightOrNineSections) {
   const FfiResult<WearerLayout> eight = parse_wearer_layout(std::vector{2, 3, 1, 4, 1, 0, 1, 1});
@@ -50,5 +50,5 @@ TEST(ParseWearerLayout, ReportsTheFirstBadSection) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

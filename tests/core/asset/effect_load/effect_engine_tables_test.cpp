@@ -14,7 +14,7 @@
 #include "core/effects/effect_set_builder.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_named;
 using testing::ControllerAsset;
@@ -283,5 +283,5 @@ TEST(FillStateEffectTables, MeasuresAndSharedGuards) {
   EXPECT_EQ(set.clip_count, 1u) << "no state plays an effect clip";
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

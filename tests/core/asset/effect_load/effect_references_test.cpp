@@ -17,7 +17,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::BundleFiles;
 using testing::ExpectedIssue;
@@ -423,5 +423,5 @@ TEST(BundleReactions, PlayTheLoadedClipsOfTheBundle) {
                          "reactions");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

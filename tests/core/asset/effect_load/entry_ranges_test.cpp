@@ -10,7 +10,7 @@
 #include "effects/read/effect_set.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 bool holds(std::uint32_t range, std::size_t entry) {
   return entry >= (range & 0xFFFFu) && entry < (range >> 16);
@@ -65,5 +65,5 @@ TEST(EntryRanges, AnswerAsTheListDoes) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

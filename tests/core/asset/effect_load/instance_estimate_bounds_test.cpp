@@ -20,7 +20,7 @@
 #include "effects/engine/effect_engine.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::kNaN;
 using testing::TestEvent;
@@ -161,5 +161,5 @@ TEST(InstanceEstimateBounds, FiresAtTheSameStartTolerance) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -13,7 +13,7 @@
 #include "core/effects/effect_set_builder.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_named;
 using testing::ControllerAsset;
@@ -540,5 +540,5 @@ TEST(EstimateEffectInstances, EntriesSharingTheirFiresCountAsEachAlone) {
   EXPECT_GT(together[3].runs, 2u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -13,7 +13,7 @@
 #include "json/json_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using namespace testing;  // the bundle fixtures
 
@@ -245,5 +245,5 @@ TEST(LegacyEmote, BytesThatAreNoZipStayLooseFiles) {
   EXPECT_EQ(loose.files[0].name, "asset.bin");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "core/asset/asset_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using namespace testing;  // the bundle fixtures
 
@@ -106,5 +106,5 @@ TEST(LegacyFixtures, ArchiversAgreeOnTheLoadedBundle) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -15,7 +15,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using namespace testing;  // the bundle fixtures
 
@@ -317,5 +317,5 @@ TEST(LegacyLoad, EmotePlaysItsFirstClipUnderTheRulesOfItsSettings) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

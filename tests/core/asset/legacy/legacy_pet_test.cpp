@@ -13,7 +13,7 @@
 #include "json/json_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using namespace testing;  // the bundle fixtures
 
@@ -477,5 +477,5 @@ TEST(LegacyPet, ResourceForkFilesAreNeverPicked) {
   EXPECT_EQ(manifest_of(*pet).root().find("id")->string_value(), "pet");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

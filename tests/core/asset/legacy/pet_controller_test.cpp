@@ -11,7 +11,7 @@
 #include "molang/names.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 const std::string kGatedMove =
     "(variable.pet_mode == 1 || variable.pet_mode == 2 || variable.pet_mode == 6 || "
@@ -347,5 +347,5 @@ TEST(PetController, CollectsIdleAnimationsByTheirLastPart) {
             (std::vector<std::string>{"animation.pet.idle_sit", "idle_x"}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

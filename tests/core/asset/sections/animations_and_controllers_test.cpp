@@ -10,7 +10,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::BundleFiles;
 using testing::ExpectedIssue;
@@ -387,5 +387,5 @@ TEST(AnimationsSection, SelectsEveryControllerOfItsFilesUpToEight) {
       "nine controllers");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -206,5 +206,5 @@ TEST(AttachSection, LoadedModelHangsOnTheTailAnchor) {
   EXPECT_EQ(bones[2].pivot, before[2].pivot);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

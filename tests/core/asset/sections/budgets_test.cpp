@@ -15,7 +15,7 @@
 #include "core/texture/png_builder.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::expect_issues;
 using testing::ExpectedIssue;
@@ -567,5 +567,5 @@ TEST(MolangSizeBudget, EveryExpressionOfEveryClipAtItsLocation) {
   EXPECT_TRUE(unpaired.take_issues().empty()) << "a clip without a file is not checked";
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

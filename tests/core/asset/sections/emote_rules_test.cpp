@@ -16,7 +16,7 @@
 #include "json/json_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::expect_issues;
 using testing::ExpectedIssue;
@@ -354,5 +354,5 @@ TEST(EmoteRulesSection, OtherKindsHaveNoRulesAndIgnoreTheKeys) {
   EXPECT_EQ(bundle->main, std::nullopt);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "model/geometry_error.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using namespace testing;  // the bundle fixtures and issue expectations
 
@@ -170,5 +170,5 @@ TEST(GeometryErrorText, JoinsCyclicBoneNames) {
             "cyclic or self-parented bones: a, b");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -16,7 +16,7 @@
 #include "json/json_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using namespace testing;  // the bundle fixtures and issue expectations
 
@@ -279,5 +279,5 @@ TEST(BundleEffects, LoadsEffectsAndReactionsIntoTheBundle) {
   EXPECT_EQ(broken.height, 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "core/asset/asset_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::expect_issues;
 using testing::ExpectedIssue;
@@ -220,5 +220,5 @@ TEST(Capabilities, DeclaredButUnusedCapabilitiesAreNoProblem) {
   EXPECT_TRUE(testing::issues_of(result).empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "core/texture/png_builder.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using namespace testing;  // the bundle fixtures and issue expectations
 
@@ -288,5 +288,5 @@ TEST(PalettesSection, ChecksPalettesAgainstTheRoomOfAnIndexByte) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

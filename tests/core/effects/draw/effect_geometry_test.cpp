@@ -9,7 +9,7 @@
 #include "effects/draw/effect_colors.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(GradientColor, PicksAndBlendsStops) {
   const std::vector<GradientStop> stops = {
@@ -157,5 +157,5 @@ TEST(TrailSideOffset, HalfWidthAcrossTheLineOfSight) {
   EXPECT_FALSE(trail_side_offset(points, 0, {5, 0, 0}, trail, 1.0f));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

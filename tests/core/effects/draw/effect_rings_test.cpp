@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -244,5 +244,5 @@ TEST(PackedRotation, RandomRotationsSurviveUpToSign) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "molang/eval.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kBlock = 1.0f / 16.0f;  // a matrix column of scale 1
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -261,5 +261,5 @@ TEST(ParticleQuads, ParticlesKeepTheirRandomsFromFrameToFrame) {
   EXPECT_GE(matched, ParticleFixture::quads(first) - 1);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

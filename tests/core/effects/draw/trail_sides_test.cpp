@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -87,5 +87,5 @@ TEST(TrailRunSides, DegenerateAndNonFinitePointsHaveNone) {
   EXPECT_EQ(sides.usable, 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

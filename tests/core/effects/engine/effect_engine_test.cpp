@@ -14,7 +14,7 @@
 #include "effects/engine/effect_guard_place.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_named;
 using testing::kInf;
@@ -632,11 +632,11 @@ TEST(ClipPlays, ALinkedPlayFiresNothingAfterItsRunsCutOff) {
   EXPECT_EQ(staged_indices(wearer.staged), (std::vector<std::uint16_t>{1, 0}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 std::optional<std::string> optional_text(const char* text) {
   return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
@@ -884,5 +884,5 @@ TEST(ClipRuns, GuardedRunsGuardEachEventOfTheirClip) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

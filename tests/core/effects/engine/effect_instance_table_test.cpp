@@ -11,7 +11,7 @@
 #include "effects/read/effect_place.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::kInf;
 using testing::kNaN;
@@ -171,5 +171,5 @@ TEST(EffectInstanceTable, AStartTakesAFreeSlotThenADeadOneThenTheOldest) {
   EXPECT_EQ(table.stop_time(0), 2.25f);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "core/effects/effect_set_builder.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_named;
 using testing::kInf;
@@ -138,5 +138,5 @@ TEST(EventKey, MixesSeedWordsAndExtra) {
   EXPECT_NE(event_key(5, 0x01, 3, 0), event_key(5, 0x01, 3, 1));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "core/effects/engine/test_timeline.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::kNaN;
 using testing::TestEvent;
@@ -112,5 +112,5 @@ TEST(EffectTimeline, EventRunsCarryTheLoopBasesOfTheWindow) {
   EXPECT_EQ(far[1].loop_base, 13.0f);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

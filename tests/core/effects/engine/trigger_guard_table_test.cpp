@@ -11,7 +11,7 @@
 #include "effects/effect_timing.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -74,5 +74,5 @@ TEST(TriggerGuardTable, AdmitsOneFirePerWindow) {
   EXPECT_TRUE(table.admit(kGuards.size(), window, 1.0f));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

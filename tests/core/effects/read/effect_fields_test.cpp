@@ -12,7 +12,7 @@
 #include "molang/eval.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::expect_issues;
 using testing::ExpectedIssue;
@@ -271,5 +271,5 @@ TEST(EffectFields, ChildPaths) {
   EXPECT_EQ(child_index_path("p.json#a.size", 1), "p.json#a.size.1");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

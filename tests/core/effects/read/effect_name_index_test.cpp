@@ -13,7 +13,7 @@
 #include "model/attach_points.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // Lists longer than a 16-bit position reaches, with repeated names, empty names and names that
 // only appear past position 65535.
@@ -183,5 +183,5 @@ TEST(EffectNameIndex, TargetsPastTheListsNameNothing) {
             std::optional<std::uint32_t>(pack_entry_range(0, 0)));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

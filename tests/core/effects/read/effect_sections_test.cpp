@@ -13,7 +13,7 @@
 #include "core/effects/sound/ogg_test_files.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::EffectBundle;
 using testing::expect_issues;
@@ -598,5 +598,5 @@ TEST(EffectSections, AnchorSlotsOfWorldSpaceEntriesAndTrails) {
   EXPECT_EQ(set.trails[2].anchor, 3);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "effects/read/anchor_slots.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(AnchorKey, ComparesOnlyTheBytesItsKindUses) {
   const AnchorKey head = AnchorKey::attach_point(AttachSlot::head);
@@ -189,5 +189,5 @@ TEST(EffectAlias, ASoundBeyondSixteenBitsDoesNotCount) {
   EXPECT_EQ(find_locator(set, "wing"), 7);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "effects/read/effect_molang.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::expect_issues;
 using testing::ExpectedIssue;
@@ -580,5 +580,5 @@ TEST(ParticleComponents, TintAndLighting) {
                 "gradient");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "effects/read/particle_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::EffectBundle;
 using testing::expect_issues;
@@ -174,5 +174,5 @@ TEST(ParticleFiles, UnsupportedFeaturesAreRefusedByName) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "effects/read/effect_molang.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::EffectBundle;
 using testing::expect_issues;
@@ -401,5 +401,5 @@ TEST(ParticleReader, MotionIsBuiltFromSpeedShapeAndMotionComponents) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

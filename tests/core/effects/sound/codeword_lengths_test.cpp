@@ -14,7 +14,7 @@
 #include "core/effects/sound/ogg_test_files.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::BitWriter;
 using testing::Bytes;
@@ -190,5 +190,5 @@ TEST(CodewordLengths, EncoderFilesAgreeWithTheCheckedReading) {
   EXPECT_EQ(complete, books);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // Bit `position` of the bytes, least significant bit of each byte first.
 std::uint32_t bit_at(const std::vector<std::uint8_t>& bytes, std::uint64_t position) {
@@ -54,5 +54,5 @@ TEST(LsbBitReader, ReadsGiveThePacketsBitsUpToTheEnd) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -14,7 +14,7 @@
 #include "core/effects/sound/ogg_test_files.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::build_vorbis_stream;
 using testing::Bytes;
@@ -351,5 +351,5 @@ TEST(VorbisSetup, Lookup1Values) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

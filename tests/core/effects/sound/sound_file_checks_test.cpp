@@ -11,7 +11,7 @@
 #include "core/effects/sound/ogg_test_files.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::build_vorbis_stream;
 using testing::Bytes;
@@ -146,5 +146,5 @@ TEST(AcceptSoundFile, LimitsInTheirOrder) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "core/effects/sound/ogg_test_files.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 SoundEntry vanilla_sound(const std::string& id, float pitch) {
   return {.id = "s", .file = std::nullopt, .vanilla = id, .volume = 1.0f, .pitch = pitch};
@@ -99,5 +99,5 @@ TEST(SoundDuration, VanillaIdsMatchWhole) {
   EXPECT_EQ(vanilla_sound_seconds("Minecraft:block.note_block.xylophone"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

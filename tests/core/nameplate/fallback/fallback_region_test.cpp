@@ -11,7 +11,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::OpGraph;
 using Pixels = std::vector<std::uint32_t>;
@@ -200,5 +200,5 @@ TEST(FallbackRegion, FindJobTexture) {
   EXPECT_EQ(render_fallback_region(std::move(job)).pixels, Pixels{0xFF0000FFu});
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "nameplate/fallback/fallback_region.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::OpGraph;
 
@@ -76,5 +76,5 @@ TEST(FallbackThreads, JobsShareOneBundleAcrossThreads) {
   EXPECT_EQ(textures.use_count(), 2);  // this test's two handles
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

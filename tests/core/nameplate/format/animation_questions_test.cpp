@@ -7,7 +7,7 @@
 #include "nameplate/format/nameplate_animations.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(AnimationQuestions, PaletteAndLettersFollowTheirOwnFieldsOnly) {
   struct Case {
@@ -102,5 +102,5 @@ TEST(AnimationQuestions, PlateTracksAreFoundInEveryKindOfAnimation) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

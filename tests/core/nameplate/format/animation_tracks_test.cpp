@@ -16,7 +16,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -657,5 +657,5 @@ TEST(ReadTracks, ClaimsRecordTheFirstScheduleAndStep) {
   EXPECT_EQ(claims.steps[1].step, 2);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -129,5 +129,5 @@ TEST(AnimationTrigger, ReportsUnknownObjectKeysOnlyWhenKeepingAll) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

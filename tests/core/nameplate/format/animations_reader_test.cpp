@@ -14,7 +14,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -481,5 +481,5 @@ TEST(ReadAnimations, ReportsUnknownKeysOnlyWhenKeepingAll) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

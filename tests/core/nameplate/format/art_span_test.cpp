@@ -10,7 +10,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::kError;
 using testing::NameplateContextFixture;
@@ -52,5 +52,5 @@ TEST(ReadArtSpan, AcceptsTwoOrderedIntegersWithinTheWidth) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

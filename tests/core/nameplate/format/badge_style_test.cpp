@@ -11,7 +11,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_palette_slot;
 using testing::ExpectedIssue;
@@ -419,5 +419,5 @@ TEST(ReadBadge, AVariantOverridingOnlyTheOffsetReadsThePlacementAgainSilently) {
       {{IssueCode::anchor, kError, "manifest.json#variants.red.badge.at"}}, "variant at");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_palette_slot;
 using testing::ExpectedIssue;
@@ -261,5 +261,5 @@ TEST(ReadBodyLayer, ReadsAnArtSheetOnceAndGivesEveryReferenceItsIndex) {
   EXPECT_EQ(context.report().issues().size(), 1u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_palette_slot;
 using testing::ExpectedIssue;
@@ -261,5 +261,5 @@ TEST(ReadTextColor, KeepsTheDefaultColourForNoneAndAutoAndOnEveryRefusal) {
   });
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

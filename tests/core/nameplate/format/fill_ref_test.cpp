@@ -11,7 +11,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_palette_slot;
 using testing::ExpectedIssue;
@@ -158,5 +158,5 @@ TEST(ReadPaletteSlotRef, FindsTheFirstSlotWithTheIdOrReportsAtTheValue) {
                          "slot refs");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_palette_slot;
 using testing::ExpectedIssue;
@@ -360,5 +360,5 @@ TEST(ReadFlagList, CountsTheElementsAndKeepsEveryFlagRead) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -307,5 +307,5 @@ TEST(ReadKeys, KeepsEachKeysValueEaseAndLocation) {
   testing::expect_issues(report.issues(), {at_key(1)}, "step only");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -13,7 +13,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -316,5 +316,5 @@ TEST(SpriteFrameCheck, ReportsEachSheetWhoseFramesDoNotDivideACycleOnce) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -15,7 +15,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -218,5 +218,5 @@ TEST(ReadLayerFile, FillsEachSlotWithItsEntrysSettings) {
   EXPECT_EQ(bundle.context().layer_entries[1].sprite, std::optional<std::uint16_t>(0));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

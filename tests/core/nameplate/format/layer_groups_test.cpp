@@ -12,7 +12,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -141,5 +141,5 @@ TEST(ReadLayerGroups, CutsACycleThroughEveryGroupAndRefusesAParentPastAByte) {
       "");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -5,7 +5,7 @@
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(ResolveLayerRefs, GivesObjectsWithATextIdAndTheirMaskAndClip) {
   const JsonDocument document = testing::parse_document(
@@ -26,5 +26,5 @@ TEST(ResolveLayerRefs, GivesObjectsWithATextIdAndTheirMaskAndClip) {
   EXPECT_TRUE(resolve_layer_refs(testing::parse_document("{}").root()).empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

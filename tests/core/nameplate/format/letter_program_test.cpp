@@ -13,7 +13,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -140,5 +140,5 @@ TEST(CheckLetterProgramRuns, AdvisesOnANonBlankProgramNoStyleRuns) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -6,7 +6,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::kError;
 using testing::NameplateContextFixture;
@@ -49,5 +49,5 @@ TEST(RaiseExcused, PushesAndCountsOnlyWhenTheReportKeepsEverything) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

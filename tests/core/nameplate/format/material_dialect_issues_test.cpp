@@ -8,7 +8,7 @@
 #include "../material/cpu/op_graph.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::OpGraph;
 
@@ -63,5 +63,5 @@ TEST(MaterialDialectIssues, OneIssuePerLayerAndKind) {
   EXPECT_EQ(shader_dialect_name(ShaderDialect::compat_130), "compat_130");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

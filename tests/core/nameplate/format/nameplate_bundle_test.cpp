@@ -10,7 +10,7 @@
 #include "util/hash.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(NameplateIdentity, HashesTheIdThenMixesIt) {
   EXPECT_EQ(fnv1a64("abc"), 0xe71fa2190541574bULL);
@@ -70,5 +70,5 @@ TEST(SortedBreakpoints, SortsAsSignedAndDropsRepeats) {
   EXPECT_TRUE(sorted_breakpoints({}).empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -14,7 +14,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -243,5 +243,5 @@ TEST(ReadNameplateManifest, TheBundleTakesTheListsAndLeavesTheContextEmpty) {
   EXPECT_EQ(read.context.names().count(MolangNameTable::kQueries), 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -320,5 +320,5 @@ TEST(ReadFixedPair, RoundsHalfUpAndRefusesWhatCouldOverflow) {
   EXPECT_TRUE(report.issues().empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -298,5 +298,5 @@ TEST(StepsPerLoop, CountsAStepOf0AsOneAndGives0ForAStepPastTheLoop) {
   EXPECT_EQ(steps_per_loop(60, 61), 0);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -15,7 +15,7 @@
 #include "util/owner_query.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::kRealisticNameplate;
 using testing::NameplateZipRead;
@@ -315,5 +315,5 @@ TEST(NameplateIndexWalk, FindsEveryIndexThatLeavesTheBundle) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

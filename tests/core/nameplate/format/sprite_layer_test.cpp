@@ -13,7 +13,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -306,5 +306,5 @@ TEST(ReadSpriteLayer, ReadsBreakpointsAgainstItsOwnFrameCount) {
       {at(IssueCode::widths, "breakpoints[1].sprite", {{"frames", 1}, {"expected", 4}})}, "");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_palette_slot;
 using testing::ExpectedIssue;
@@ -242,5 +242,5 @@ TEST(ReadTextStyle, AVariantOverridingOnlyTheColourKeepsTheBundlesStyle) {
   EXPECT_EQ(fixture.context.report().issues().size(), 2u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "json/json_reader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::parse_document;
 using Names = std::vector<std::string>;
@@ -72,5 +72,5 @@ TEST(ReadTextureRef, WalksTheDeepestAndAVeryWideDocumentInOnePass) {
   EXPECT_EQ(textures, expected);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

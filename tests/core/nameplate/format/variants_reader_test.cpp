@@ -18,7 +18,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_variant_bundle;
 using testing::ExpectedIssue;
@@ -539,5 +539,5 @@ TEST(VariantsReader, ColoursAreThePaletteOfTheColorway) {
   EXPECT_NE(hash_custom_colors(variants[1].colors), hash_custom_colors(variants[3].colors));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

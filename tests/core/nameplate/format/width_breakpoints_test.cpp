@@ -12,7 +12,7 @@
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::ExpectedIssue;
 using testing::kError;
@@ -126,5 +126,5 @@ TEST(ReadSpriteWidths, ReadsEveryBreakpointAndItsThresholds) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "cpu/op_graph.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::kNoInputs;
 using testing::OpGraph;
@@ -93,5 +93,5 @@ TEST(DialectSupport, RunsOfCells) {
   EXPECT_EQ(sprite_cell_runs(sprite), 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -14,7 +14,7 @@
 #include "wearer/record_store.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr std::uint64_t kWearer = 7;
 constexpr std::size_t kPlayer = 1;
@@ -241,5 +241,5 @@ TEST(AnimateWearersEmote, ADrivenSlotWhoseDriverHasNoAssetModelShowsNothing) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -17,7 +17,7 @@
 #include "wearer/seed_aliases.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::BundleFiles;
 
@@ -354,5 +354,5 @@ TEST(AnimateWearers, TheSharedAnimatedBundleLoadsAndMovesUnderItsController) {
   EXPECT_GT(tails.size(), 3u) << "the flutter of the equip, appear and sneak plays moves the tail";
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

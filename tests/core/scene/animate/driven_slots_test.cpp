@@ -8,7 +8,7 @@
 #include "core/scene/pose_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 const PoseAccumulator kDriverPose{{0, 45, 0}, {1, 2, 3}, {2, 2, 2}};
 const PoseAccumulator kOwnPose{{5, 0, 0}, {0, 0, 0}, {1, 1, 1}};
@@ -66,5 +66,5 @@ TEST(DrivenSlots, ADriverThatCannotDriveLeavesTheSlotHidden) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "wearer/signal_state.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::EmoteRun;
 
@@ -244,5 +244,5 @@ TEST(EmoteMachine, WithoutAFullEntryOrAFadeOutFloatThereIsNoEmote) {
   EXPECT_EQ(short_entry, (std::array<float, kEmoteEntryFloats - 1>{}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -7,7 +7,7 @@
 #include "core/scene/emote_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::kBow;
 using test::kWave;
@@ -118,5 +118,5 @@ TEST(EmotePoses, ATurnedBodyCarriesTheHeadAndArms) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -8,7 +8,7 @@
 #include "core/scene/emote_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNear = 1e-5f;
 
@@ -98,5 +98,5 @@ TEST(EmoteRoles, RoleVariablesGoWhereTheEmoteDeclaresThem) {
   EXPECT_EQ(untouched, (std::vector<float>{9.0f, 9.0f}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "core/scene/emote_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kFadeTolerance = 1e-5f;
@@ -138,5 +138,5 @@ TEST(WriteEmoteState, NothingOrAClipBeyondTheListWritesNothing) {
   EXPECT_EQ(state.present, 1);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

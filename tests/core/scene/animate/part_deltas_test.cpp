@@ -15,7 +15,7 @@
 #include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::kBow;
 using test::kWave;
@@ -236,5 +236,5 @@ TEST(PartDeltas, DecomposingAPoseMatrixGivesThePoseBack) {
             (std::array<float, 3>{0, 0, 0}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -14,7 +14,7 @@
 #include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // Roots of a few blocks and scales of 2 leave float rounding in the fourth decimal.
 void expect_near(const Affine& actual, const Affine& expected, const std::string& what) {
@@ -154,5 +154,5 @@ TEST(PetPlacementHold, ThePlayRecordKeepsTheStartBeyondFloatPrecision) {
   EXPECT_NE(static_cast<double>(record[kPetRecordStart]), start);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -7,7 +7,7 @@
 #include "core/scene/emote_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 FrameInput frame_with(std::optional<FramePlay> play, std::optional<FrameRole> role = {}) {
   FrameInput frame;
@@ -113,5 +113,5 @@ TEST(PlayRequest, ClipListedEffectsTakeTheRequestForAsLongAsTheirListSays) {
   EXPECT_FALSE(slot_play(scene, targets, 0, frame_with(std::nullopt)));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -17,7 +17,7 @@
 #include "wearer/signal_state.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr std::uint8_t kSneaking = 0;
@@ -532,5 +532,5 @@ TEST(ApplyReactions, ThePaletteComesFromTheLatestPlayElseTheFirstHeldRule) {
   EXPECT_EQ(outcome.palette, 7);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "wearer/signals.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr std::uint64_t kWearer = 42;
 constexpr std::size_t kIsMoving = 16;
@@ -139,5 +139,5 @@ TEST(SlotEmote, APetInARoleHoldsItsWearerAndLetsGoAfterThePlay) {
   EXPECT_EQ(slot_pet_hold(scene.slots[1], frame, play, row.areas, 0.0f, 0.0f).valid, 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -8,7 +8,7 @@
 #include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // Roots of a few blocks and scales of 2 leave float rounding in the fourth decimal.
 void expect_near(const Affine& actual, const Affine& expected, const std::string& what) {
@@ -58,5 +58,5 @@ TEST(WearerRoot, BlendingAHoldTurnsByAPartOfItsAngle) {
   for (const Case& c : cases) expect_near(blend_hold(c.hold, c.weight), c.blended, c.what);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "scene/scene.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::full_cube;
 using test::model_with;
@@ -241,5 +241,5 @@ TEST(BuildPosedMesh, AdvancesTheClockLikeAFrameAndEmptiesWithNothingVisible) {
   EXPECT_TRUE(scene.posed.runs.empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "scene/scene.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::expect_near;
 using test::full_cube;
@@ -122,5 +122,5 @@ TEST(FillStaticMesh, MovesNormalsByTheBoneMatrixWithoutTheInverseTranspose) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

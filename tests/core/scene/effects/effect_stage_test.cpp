@@ -10,7 +10,7 @@
 #include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::add_named;
 using testing::particle_entry;
@@ -165,5 +165,5 @@ TEST(EffectColorsIndex, FollowsAppendsErasuresAndMovedEntries) {
   EXPECT_EQ(find_effect_colors(scene, 5), 0u);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

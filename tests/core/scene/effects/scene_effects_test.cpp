@@ -13,7 +13,7 @@
 #include "molang/eval.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kBlock = 1.0f / 16.0f;  // a matrix column of scale 1
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -491,5 +491,5 @@ TEST(DrawEffectGeometry, ColoursOnlyWithAnEntryOfTheRecordsOwnWearer) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -27,7 +27,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr std::uint64_t kWearer = 42;
 constexpr std::uint64_t kOther = 7;
@@ -509,5 +509,5 @@ TEST(FrameCore, SpringsOfALongRunningWearerOutliveTheRowsTimeRebase) {
   EXPECT_LT(rig.spring_time(), rig.row().relative_time);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -18,7 +18,7 @@
 #include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::model_of;
 
@@ -227,5 +227,5 @@ TEST(FrameWearers, PartDeltasFillExactlyTheLayoutsParts) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -17,7 +17,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::model_of;
 
@@ -202,5 +202,5 @@ TEST(SingleFrame, QueryValuesFillTheSlotsTheyReach) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

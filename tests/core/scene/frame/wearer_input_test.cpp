@@ -11,7 +11,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -69,7 +69,7 @@ TEST(DecodeWearerInput, SignalBitsAndMotionLevels) {
       {1.0f, -kInf, 1, MotionLevel::full},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.signals << " " << c.motion);
+    SCOPED_TRACE(::testing::Message() << c.signals << " " << c.motion);
     std::vector<float> record = full_record();
     record[13 + 23] = c.signals;
     record[13 + 24] = c.motion;
@@ -146,5 +146,5 @@ TEST(DecodeWearerInput, ARecordShorterThanItsLayoutIsABrokenCall) {
   EXPECT_THROW(decode_wearer_input(record, kFull, 0, 0), Fault);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

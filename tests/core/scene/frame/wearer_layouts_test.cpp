@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr std::int32_t kMostWord = std::numeric_limits<std::int32_t>::max();
 
@@ -57,5 +57,5 @@ TEST(OutputLayoutWords, SaturateAtTheLargestWord) {
   EXPECT_EQ(wearer_output_stride(sizes), 12ull + 10ull * 2147483647 + 1);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

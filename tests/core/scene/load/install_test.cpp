@@ -15,7 +15,7 @@
 #include "wearer/record_store.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::BundleFiles;
 using testing::model_of;
@@ -409,5 +409,5 @@ TEST(CollectSlotBones, EmptiesTheListOfASlotWithoutAnimations) {
   EXPECT_TRUE(slot.slot_bones.empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -16,7 +16,7 @@
 #include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using Names = std::vector<std::string>;
 
@@ -466,5 +466,5 @@ TEST(LooseControllerFiles, CutsTheDataByTheNamesAndSizes) {
   EXPECT_TRUE(split_wanted_controllers("").empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -13,7 +13,7 @@
 #include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::model_of;
 
@@ -145,5 +145,5 @@ TEST(BoneTransformByName, TakesTheFirstPresentPartAndWalksTheRig) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

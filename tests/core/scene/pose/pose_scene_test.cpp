@@ -12,7 +12,7 @@
 #include "scene/rig/rig_cache.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::BoneSpec;
 using test::expect_near;
@@ -272,5 +272,5 @@ TEST(PoseScene, AssetModelHangsFromTheRigOrTheSlotsPartModel) {
   expect_near(origin_of(slot, 0), {0, 2, 0}, "the part model is posed as before");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -12,7 +12,7 @@
 #include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::expect_near;
 
@@ -208,5 +208,5 @@ TEST(SolveSprings, AParentIndexNotBelowTheLinkIsIgnored) {
   expect_near(chain.poses[1].rotation, {0.0f, 0.0f, -90.0f}, "link 1 from its own rest");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

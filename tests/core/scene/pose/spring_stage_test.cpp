@@ -23,7 +23,7 @@
 #include "wearer/signal_state.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::expect_near;
 
@@ -528,5 +528,5 @@ TEST(SpringStage, AgreesWithAnIndependentIntegrationOfTheSameModel) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

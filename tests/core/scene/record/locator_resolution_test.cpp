@@ -8,7 +8,7 @@
 #include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // A part model whose bones carry the given locator names.
 GeometryModel model_with_locators(const std::vector<std::vector<std::string>>& bones) {
@@ -85,5 +85,5 @@ TEST(ResolveLocators, FollowsTheLayoutAndKeepsNamesWhoseModelWentAway) {
   EXPECT_EQ(scene.locators[1].name, "tip");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

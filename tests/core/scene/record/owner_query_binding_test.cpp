@@ -8,7 +8,7 @@
 #include "molang/compile.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 // Names as a compile of `source` interns them.
 MolangNames compiled_names(std::string_view source) {
@@ -129,5 +129,5 @@ TEST(BindOwnerQueries, SkipsParametersPastTheLastPositionAWordHolds) {
   EXPECT_EQ(bindings.parameters, (std::vector<std::uint32_t>{id + 0xFFFF0000u}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

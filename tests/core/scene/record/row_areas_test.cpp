@@ -12,7 +12,7 @@
 #include "wearer/record_store.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 CosmeticReaction reaction(std::optional<float> speed = std::nullopt) {
   CosmeticReaction r;
@@ -199,5 +199,5 @@ TEST(RowAreas, PoseCacheHeaderHoldsOnlyTheTickAThrottledWearerStored) {
   EXPECT_FALSE(pose_cache_holds(row, 0));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

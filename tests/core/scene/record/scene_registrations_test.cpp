@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(HostVariableId, DropsOnePrefixAndFindsEqualNames) {
   struct Case {
@@ -128,5 +128,5 @@ TEST(GamePartId, AddsAPartAtRestOnceAndMovesTheRigStamp) {
   EXPECT_EQ(scene.game_parts[2].name, "rightarm");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

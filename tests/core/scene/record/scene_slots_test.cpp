@@ -10,7 +10,7 @@
 #include "wearer/signals.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 void expect_default_slot(const AssetSlot& slot) {
   EXPECT_FALSE(slot.play_start);
@@ -248,5 +248,5 @@ TEST(ForgetWearer, OfAnUnknownWearerChangesNothing) {
   EXPECT_TRUE(find_wearer_row(scene.wearers, fixture.table, kForgotten));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -10,7 +10,7 @@
 #include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::model_of;
 
@@ -91,5 +91,5 @@ TEST(BoneRefTransform, FallsBackToPosedSlotBonesBelowTheLimit) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

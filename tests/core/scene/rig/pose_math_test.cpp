@@ -12,7 +12,7 @@
 #include "scene/rig/affine.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::expect_near;
 using test::kNear;
@@ -320,5 +320,5 @@ TEST(PoseMath, ComposePartPoseBlendsTheDeltaThenAddsTheAnimation) {
             (std::array<float, 9>{4, 8, 12, 0, 0, 0, 1, 1, 1}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

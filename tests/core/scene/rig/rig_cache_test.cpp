@@ -12,7 +12,7 @@
 #include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::model_of;
 
@@ -146,5 +146,5 @@ TEST(RigCache, RebuildsOnlyWhenItsKeyMoves) {
   EXPECT_EQ(fresh.rig_cache.rig_to_part.size(), rig_bones(RigKind::player).size());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

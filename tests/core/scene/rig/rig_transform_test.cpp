@@ -9,7 +9,7 @@
 #include "scene/rig/pose_math.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::move_point;
 
@@ -181,5 +181,5 @@ TEST(RigBoneTransform, ReferencesOutsideTheListsCountAsNone) {
   expect_not_found(rig_bone_transform(RigKind::boat, parts, {}, std::nullopt, 6), "empty map");
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

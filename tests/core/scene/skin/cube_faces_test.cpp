@@ -7,7 +7,7 @@
 #include "core/scene/pose_test_support.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::expect_near;
 
@@ -121,5 +121,5 @@ TEST(FaceUvSpan, GivesFractionsOfTheTextureAndOfOneSheetFrame) {
   EXPECT_EQ(uvs, (std::array<ModelVec2, 4>{{{2, 3}, {1, 3}, {1, 4}, {2, 4}}}));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -11,7 +11,7 @@
 #include "scene/scene.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::full_cube;
 using test::model_with;
@@ -123,5 +123,5 @@ TEST(BuildSkinMesh, BuildsAgainOnlyAfterTheLayoutStampMoved) {
   EXPECT_EQ(scene.skin.built_stamp, scene.layout_stamp);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

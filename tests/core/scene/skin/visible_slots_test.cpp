@@ -10,7 +10,7 @@
 #include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using test::model_of;
 
@@ -80,5 +80,5 @@ TEST(SheetFrame, CountsFramesFromThePlayStartAndWraps) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

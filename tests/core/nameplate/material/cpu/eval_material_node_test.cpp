@@ -14,7 +14,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::evaluate_slot;
 using testing::OpGraph;
@@ -489,5 +489,5 @@ TEST(MaterialNodeSemantics, MissingSlotsReadAndDropZeros) {
   EXPECT_THROW(eval_material_node(context, beyond, {}), Fault);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

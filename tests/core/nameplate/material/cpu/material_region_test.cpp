@@ -11,7 +11,7 @@
 #include "core/nameplate/material/cpu/op_graph.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::OpGraph;
 
@@ -315,5 +315,5 @@ TEST(MaterialRegion, PackRgba8) {
   for (const auto& c : cases) EXPECT_EQ(pack_rgba8(c.color), c.word) << std::hex << c.word;
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

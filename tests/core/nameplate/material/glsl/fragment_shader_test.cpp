@@ -10,7 +10,7 @@
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::OpGraph;
 
@@ -264,11 +264,11 @@ TEST(FragmentShader, GenerationIsRepeatableAndRefusesUnknownDialects) {
   EXPECT_THROW(generate(g.graph, static_cast<ShaderDialect>(6)), Fault);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 std::size_t count_of(const std::string& text, std::string_view what) {
   std::size_t count = 0;
@@ -302,5 +302,5 @@ TEST(FragmentShader, LooseUniformCountsPerToneGroups) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

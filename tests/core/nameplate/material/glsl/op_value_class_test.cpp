@@ -8,7 +8,7 @@
 #include "../cpu/op_graph.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::kNoInputs;
 using testing::OpGraph;
@@ -122,5 +122,5 @@ TEST(OpValueClass, MemoAndDepth) {
   EXPECT_FALSE(op_value_class(g.graph, near, 999, 0));
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -9,7 +9,7 @@
 #include "nameplate/material/glsl/shader_prelude.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 using testing::kNoInputs;
 using testing::OpGraph;
@@ -235,5 +235,5 @@ TEST(ShaderExpression, StatementsSkipOtherRegionsAndSlotlessOps) {
   EXPECT_TRUE(emit_shader_statement(request, 1).empty());
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 TEST(ShaderLiterals, FloatLiteralsReadBackAsTheSingleValue) {
   const struct {
@@ -109,5 +109,5 @@ TEST(ShaderLiterals, ToneReferencesBecomeGroupPositions) {
   EXPECT_EQ(tone_reference_number(1e300, groups), -1);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

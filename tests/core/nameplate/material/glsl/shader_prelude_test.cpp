@@ -10,7 +10,7 @@
 #include "nameplate/material/glsl/fragment_shader.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 ShaderRequest request_for(const MaterialGraph& graph, ShaderDialect dialect) {
   return build_shader_request(graph, dialect);
@@ -161,5 +161,5 @@ TEST(ShaderPrelude, ToneNumbersOfColourReferences) {
   EXPECT_EQ(shader_tone_number(0xF0000000u | (4u << 21) | 7u, groups), 0);
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

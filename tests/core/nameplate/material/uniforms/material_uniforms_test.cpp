@@ -9,7 +9,7 @@
 #include "nameplate/material/uniforms/uniform_layout.hpp"
 
 namespace brisklume {
-namespace {
+namespace BRISKLUME_TEST_FILE {
 
 constexpr std::uint32_t kFill = 0xDEADBEEFu;
 
@@ -124,5 +124,5 @@ TEST(MaterialUniformLayout, LooseUniformsByDialect) {
   }
 }
 
-}  // namespace
+}  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume
