@@ -1,7 +1,13 @@
 # The sanitizer and fuzz builds need line tables for their reports, not full debug information,
-# which costs a third of their compile time.
-set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+# which costs a third of their compile time. They optimise less than the release build: under the
+# sanitizers -O2 takes about 40% longer to compile than -O1.
+if(BRISKLUME_SANITIZE OR BRISKLUME_TSAN OR BRISKLUME_FUZZ)
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+else()
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+endif()
 
 # Options shared by every target of ours. Float results must not depend on the compiler:
 # no fast-math, no contraction into fused multiply-add.
