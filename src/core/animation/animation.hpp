@@ -12,7 +12,9 @@
 //    └ events[]                particle, sound and timeline-script events, sorted by time
 //
 // Sampling lives in animation_sampling.hpp, event windows in animation_timeline.hpp.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -184,6 +186,15 @@ struct AnimationEvent {
 
   const TimelineScriptEvent* script() const { return std::get_if<TimelineScriptEvent>(&payload); }
 };
+
+// The number of events (sorted by time) at or before x; a time that is not a number counts none.
+inline std::size_t events_upto(std::span<const AnimationEvent> events, float x) {
+  if (std::isnan(x)) return 0;
+  const auto end =
+      std::upper_bound(events.begin(), events.end(), x,
+                       [](float t, const AnimationEvent& event) { return t < event.time; });
+  return static_cast<std::size_t>(end - events.begin());
+}
 
 struct Animation {
   std::string name;  // the member key under "animations"

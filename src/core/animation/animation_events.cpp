@@ -16,15 +16,6 @@ namespace {
 // last loops and one for rounding.
 constexpr std::int64_t kExtraLoops = 2;
 
-// The number of events at or before x; a time that is not a number counts none.
-std::size_t upto(std::span<const AnimationEvent> events, float x) {
-  if (std::isnan(x)) return 0;
-  const auto end =
-      std::upper_bound(events.begin(), events.end(), x,
-                       [](float t, const AnimationEvent& event) { return t < event.time; });
-  return static_cast<std::size_t>(end - events.begin());
-}
-
 std::uint64_t scripts_in(std::span<const AnimationEvent> events, std::size_t begin,
                          std::size_t end) {
   std::uint64_t count = 0;
@@ -53,7 +44,7 @@ ScriptEventLoops script_event_loops(const Animation& animation, float a, float b
   const std::span<const AnimationEvent> events = animation.events;
   const float d = delays.start_delay;
   const float length = animation.animation_length;
-  const std::size_t n = upto(events, length);
+  const std::size_t n = events_upto(events, length);
   const float period = nan_max(delays.loop_delay, 0.0f) + length;
   ScriptEventLoops loops;
   loops.loop_end = n;
@@ -65,7 +56,7 @@ ScriptEventLoops script_event_loops(const Animation& animation, float a, float b
   const bool looping = animation.loop == LoopMode::kLoop;
   if (looping && !(period > 0.0f)) {
     // Every loop is one instant: the events at time 0 fire once, when the animation starts.
-    const std::size_t at_start = upto(events, 0.0f);
+    const std::size_t at_start = events_upto(events, 0.0f);
     loops.first_start = a < d ? 0 : at_start;
     loops.last_end = at_start;
     return loops;
@@ -73,11 +64,11 @@ ScriptEventLoops script_event_loops(const Animation& animation, float a, float b
   if (looping) loops.period = period;
   const TimelinePoint end = timeline_point(b - d, period, length, looping);
   loops.last_loop = end.loop;
-  loops.last_end = upto(events, end.position);
+  loops.last_end = events_upto(events, end.position);
   if (!(a - d < 0.0f)) {
     const TimelinePoint start = timeline_point(a - d, period, length, looping);
     loops.first_loop = start.loop;
-    loops.first_start = upto(events, start.position);
+    loops.first_start = events_upto(events, start.position);
   }
 
   // Only the last kMaxScriptsPerWindow scripts fire: open no more loops than can hold them.

@@ -14,15 +14,6 @@ namespace {
 
 constexpr int kWarpBisectionSteps = 24;
 
-// The number of events at or before x; a time that is not a number counts none.
-std::size_t upto(std::span<const AnimationEvent> events, float x) {
-  if (std::isnan(x)) return 0;
-  const auto end =
-      std::upper_bound(events.begin(), events.end(), x,
-                       [](float time, const AnimationEvent& e) { return time < e.time; });
-  return static_cast<std::size_t>(end - events.begin());
-}
-
 // Where a time x >= 0 falls in a loop of period p > 0: its position and its loop number.
 struct LoopPosition {
   float position;
@@ -51,8 +42,8 @@ EventWindow timeline_window(const TimelineEvents& animation, float from, float t
   if (b < 0.0f) return window;
 
   if (animation.loop != LoopMode::kLoop) {
-    const std::size_t start = a < 0.0f ? 0 : upto(events, nan_min(a, length));
-    window.run1 = {start, std::max(upto(events, nan_min(b, length)), start)};
+    const std::size_t start = a < 0.0f ? 0 : events_upto(events, nan_min(a, length));
+    window.run1 = {start, std::max(events_upto(events, nan_min(b, length)), start)};
     window.loop_number = 1;
     return window;
   }
@@ -61,20 +52,20 @@ EventWindow timeline_window(const TimelineEvents& animation, float from, float t
   window.period = nan_max(period, 0.0f);
   if (!(period > 0.0f)) {
     // Every time sits at position 0.
-    const std::size_t start = a < 0.0f ? 0 : upto(events, 0.0f);
-    window.run1 = {start, std::max(upto(events, 0.0f), start)};
+    const std::size_t start = a < 0.0f ? 0 : events_upto(events, 0.0f);
+    window.run1 = {start, std::max(events_upto(events, 0.0f), start)};
     window.loop_number = 1;
     return window;
   }
 
-  const std::size_t whole_loop = upto(events, length);
+  const std::size_t whole_loop = events_upto(events, length);
   const LoopPosition end = loop_position(b, period);
-  const std::size_t end_index = upto(events, nan_min(end.position, length));
+  const std::size_t end_index = events_upto(events, nan_min(end.position, length));
   std::size_t start = 0;
   std::int64_t start_loop = 0;
   if (!(a < 0.0f)) {
     const LoopPosition begin = loop_position(a, period);
-    start = upto(events, nan_min(begin.position, length));
+    start = events_upto(events, nan_min(begin.position, length));
     start_loop = begin.loop;
   }
   // Both loop numbers are at least 0, so the difference cannot overflow.

@@ -13,7 +13,7 @@ LinearForm scaled(LinearForm form, double factor) {
 }
 
 // Both coefficients zero (either sign); a NaN coefficient is not zero.
-bool is_constant(const LinearForm& form) {
+bool is_constant_form(const LinearForm& form) {
   return form.anim_time == 0.0 && form.delta_time == 0.0;
 }
 
@@ -26,12 +26,12 @@ std::optional<LinearForm> binary_form(MolangBinaryOp op, LinearForm left, Linear
       return LinearForm{left.constant - right.constant, left.anim_time - right.anim_time,
                         left.delta_time - right.delta_time};
     case MolangBinaryOp::kMul:
-      if (is_constant(left)) return scaled(right, left.constant);
-      if (is_constant(right)) return scaled(left, right.constant);
+      if (is_constant_form(left)) return scaled(right, left.constant);
+      if (is_constant_form(right)) return scaled(left, right.constant);
       return std::nullopt;
     case MolangBinaryOp::kDiv:
       // A NaN divisor is not zero and passes.
-      if (is_constant(right) && right.constant != 0.0) {
+      if (is_constant_form(right) && right.constant != 0.0) {
         return LinearForm{left.constant / right.constant, left.anim_time / right.constant,
                           left.delta_time / right.constant};
       }

@@ -67,7 +67,7 @@ Quaternion scaled_sum(const Quaternion& a, float fa, const Quaternion& b, float 
   return {a.w * fa + b.w * fb, a.x * fa + b.x * fb, a.y * fa + b.y * fb, a.z * fa + b.z * fb};
 }
 
-Quaternion normalised(const Quaternion& q) {
+Quaternion normalised_quaternion(const Quaternion& q) {
   const float length = std::sqrt(dot(q, q));
   return {q.w / length, q.x / length, q.y / length, q.z / length};
 }
@@ -120,7 +120,7 @@ Angles blend_rotation(const Angles& a, const Angles& b, float w, bool shortest) 
   const Angles mixed = lerp(a, b, w);
   Quaternion q;
   if (d > kNearlyParallel) {
-    q = normalised(scaled_sum(qa, 1.0f - w, qb, w));
+    q = normalised_quaternion(scaled_sum(qa, 1.0f - w, qb, w));
   } else if (d < -kNearlyParallel) {
     return mixed;
   } else {

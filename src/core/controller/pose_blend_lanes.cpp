@@ -38,7 +38,7 @@ Float4 select(Int4 mask, Float4 yes, Float4 no) {
                                   (~mask & reinterpret_cast<Int4>(no)));
 }
 
-Float4 lerp(Float4 a, Float4 b, float w) {
+Float4 lerp_lanes(Float4 a, Float4 b, float w) {
   return a + (b - a) * w;
 }
 
@@ -274,7 +274,7 @@ void take_plain_angles(MixGroup& group) {
 // unwrap_towards of pose_blend for four bones at a time, one Float4 per axis. The counts
 // of turns stay below 2^23 (angles within a million degrees), where the conversion through an
 // integer rounds exactly: half away from 0, + 1 where the fraction is at least a half.
-Float4 unwrap_towards(std::array<Float4, 3>& radians, const std::array<Float4, 3>& target) {
+Float4 unwrap_lanes_towards(std::array<Float4, 3>& radians, const std::array<Float4, 3>& target) {
   Float4 distance{};
   for (std::size_t axis = 0; axis < 3; ++axis) {
     const Float4 turns = (target[axis] - radians[axis]) / kBlendTwoPi;
@@ -309,10 +309,10 @@ void set_results(MixGroup& group) {
       plain[axis] = group.atan2_y[axis].block(first);
     }
     std::array<Float4, 3> chosen = plain;
-    const Float4 first_distance = unwrap_towards(chosen, target);
+    const Float4 first_distance = unwrap_lanes_towards(chosen, target);
     // x + pi, pi - y, z + pi
     std::array<Float4, 3> second{plain[0] + kBlendPi, -plain[1] + kBlendPi, plain[2] + kBlendPi};
-    const Float4 second_distance = unwrap_towards(second, target);
+    const Float4 second_distance = unwrap_lanes_towards(second, target);
     const Int4 second_nearer = second_distance < first_distance;
     const Int4 plain_mix = group.d.block(first) < -kBlendNearlyParallel;
     for (std::size_t axis = 0; axis < 3; ++axis) {
@@ -376,10 +376,9 @@ Float4 pose_floats(const PoseAccumulator& pose, std::size_t first) {
 
 bool within_lane_range(const PoseAccumulator& pose) {
   // Floats 0-3: the rotation and the first position; 4-7: the rest but the last scale.
-  const Int4 inside =
-      (abs_lanes(pose_floats(pose, 0)) <
-       Float4{kLargestAngle, kLargestAngle, kLargestAngle, kLargestValue}) &
-      (abs_lanes(pose_floats(pose, 4)) < kLargestValue);
+  const Int4 inside = (abs_lanes(pose_floats(pose, 0)) <
+                       Float4{kLargestAngle, kLargestAngle, kLargestAngle, kLargestValue}) &
+                      (abs_lanes(pose_floats(pose, 4)) < kLargestValue);
   return all_lanes(inside) && std::fabs(pose.scale[2]) < kLargestValue;
 }
 
@@ -397,8 +396,8 @@ void fold_blended_position_and_scale(PoseAccumulator& into, const PoseAccumulato
   // Floats 3-6 hold the position in lanes 0-2, floats 5-8 the scale in lanes 1-3; the lane
   // left over in each is computed and dropped.
   const Float4 position =
-      pose_floats(into, 3) + lerp(pose_floats(a, 3), pose_floats(b, 3), w);
-  const Float4 scale = pose_floats(into, 5) * lerp(pose_floats(a, 5), pose_floats(b, 5), w);
+      pose_floats(into, 3) + lerp_lanes(pose_floats(a, 3), pose_floats(b, 3), w);
+  const Float4 scale = pose_floats(into, 5) * lerp_lanes(pose_floats(a, 5), pose_floats(b, 5), w);
   into.position = {position[0], position[1], position[2]};
   into.scale = {scale[1], scale[2], scale[3]};
 }
@@ -422,8 +421,8 @@ PoseAccumulator blend_bone_lanes(const PoseAccumulator& a, const PoseAccumulator
     mix_rotations(group, w, shortest);
     out.rotation = result_of(group, 0);
   }
-  out.position = first_three(lerp(lanes(a.position), lanes(b.position), w));
-  out.scale = first_three(lerp(lanes(a.scale), lanes(b.scale), w));
+  out.position = first_three(lerp_lanes(lanes(a.position), lanes(b.position), w));
+  out.scale = first_three(lerp_lanes(lanes(a.scale), lanes(b.scale), w));
   return out;
 }
 

@@ -40,7 +40,7 @@ void append_number(std::string& out, JsonValue value) {
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
-void append_scalar(std::string& out, JsonValue value) {
+void append_value_scalar(std::string& out, JsonValue value) {
   switch (value.kind()) {
     case JsonKind::null:
       out += "null";
@@ -76,7 +76,7 @@ std::string compact_json_text(JsonValue value) {
       out += '{';
       open.push_back({item});
     } else {
-      append_scalar(out, item);
+      append_value_scalar(out, item);
     }
   };
   begin_value(value);

@@ -16,6 +16,9 @@ namespace brisklume {
 using ModelVec2 = std::array<float, 2>;
 using ModelVec3 = std::array<float, 3>;
 
+// The model pixels of one game block.
+inline constexpr float kPixelsPerBlock = 16.0f;
+
 // One face's texture rectangle in texels from the texture's top left. It runs from (u, v) to
 // (u + width, v + height); a negative width or height reads the texture backwards on that axis.
 // A face whose present is 0 is not drawn and its other fields mean nothing.

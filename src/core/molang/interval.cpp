@@ -18,7 +18,6 @@ namespace {
 
 constexpr Interval kZero{0.0, 0.0};
 constexpr Interval kOne{1.0, 1.0};
-constexpr Interval kZeroToOne{0.0, 1.0};
 
 // Whether the values of an interval are true: all, none or some.
 Interval truth(Interval x) {

@@ -36,6 +36,8 @@ struct Interval {
   bool operator==(const Interval&) const = default;
 };
 
+inline constexpr Interval kZeroToOne{0.0, 1.0};
+
 // What an interval evaluation knows about variables. An answer is used only when both its ends
 // are finite and lo <= hi.
 class VariableRanges {

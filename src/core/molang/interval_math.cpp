@@ -15,8 +15,7 @@ namespace brisklume {
 
 namespace {
 
-constexpr Interval kZeroToOne{0.0, 1.0};
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDoubleNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Noise looks up the hash of the whole numbers around a point; beyond the 32-bit range its whole
@@ -28,7 +27,7 @@ constexpr double kNoiseWholeHigh = 2147483648.0;  // exclusive
 constexpr double kFbmCoordinateScale = 1 << (kMathFbmMaxOctaves - 1);
 
 double point_value(MathFunction function, double x) {
-  return call_math_function(function, MathArguments{x}, 1).value_or(kNaN);
+  return call_math_function(function, MathArguments{x}, 1).value_or(kDoubleNaN);
 }
 
 // A function that never decreases, applied to both ends.

@@ -46,7 +46,7 @@ std::optional<std::string_view> name_at(const List& list, std::optional<std::siz
   return name(list[*index]);
 }
 
-std::optional<std::size_t> widen(std::optional<std::uint16_t> index) {
+std::optional<std::size_t> widen_index(std::optional<std::uint16_t> index) {
   if (!index) return std::nullopt;
   return *index;
 }
@@ -172,7 +172,7 @@ void write_reaction(JsonWriter& out, const CosmeticBundle& bundle,
   } else {
     write_word_member(out, "on", kTriggerWords, reaction.on);
   }
-  write_opt_member(out, "play", animation_name(bundle, widen(reaction.play)));
+  write_opt_member(out, "play", animation_name(bundle, widen_index(reaction.play)));
   out.write_bool_member("restart", reaction.restart);
   out.write_float_member("blend", reaction.blend);
   if (reaction.speed) {
@@ -181,10 +181,10 @@ void write_reaction(JsonWriter& out, const CosmeticBundle& bundle,
     out.write_null_member("speed");
   }
   write_opt_member(out, "colorway",
-                   name_at(bundle.palette.colorways, widen(reaction.colorway),
+                   name_at(bundle.palette.colorways, widen_index(reaction.colorway),
                            [](const Colorway& c) -> std::string_view { return c.name; }));
   write_opt_member(out, "effect",
-                   name_at(bundle.effects.named, widen(reaction.effect),
+                   name_at(bundle.effects.named, widen_index(reaction.effect),
                            [](const NamedEffect& e) -> std::string_view { return e.name; }));
 }
 
@@ -334,8 +334,8 @@ std::string write_bundle_meta_json(const CosmeticBundle& bundle) {
     write_rules(out, bundle.rules);
     write_word_member(out, "requirement", kEmoteRequirementWords,
                       static_cast<std::size_t>(bundle.requirement));
-    write_opt_member(out, "fallback", animation_name(bundle, widen(bundle.fallback)));
-    write_opt_member(out, "main", animation_name(bundle, widen(bundle.main)));
+    write_opt_member(out, "fallback", animation_name(bundle, widen_index(bundle.fallback)));
+    write_opt_member(out, "main", animation_name(bundle, widen_index(bundle.main)));
   });
   return text;
 }

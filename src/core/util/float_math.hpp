@@ -14,6 +14,10 @@ namespace brisklume {
 
 // Positive infinity as a float: the "never" and "without end" of times, lengths and bounds.
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// Negative infinity as a float: the time before every other, of a thing that never happened.
+inline constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
+// A quiet NaN as a float: a value that is not set.
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 namespace float_math_detail {
 

@@ -10,8 +10,6 @@
 namespace brisklume {
 namespace {
 
-constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kNoLastSeen = std::numeric_limits<double>::infinity();
 
 void reset_effect_headers(std::span<float> effect_area, std::uint64_t effect_slots) {

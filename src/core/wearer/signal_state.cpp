@@ -5,13 +5,10 @@
 #include <limits>
 
 #include "util/fault.hpp"
+#include "util/float_math.hpp"
 
 namespace brisklume {
-namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-}  // namespace
+namespace {}  // namespace
 
 SignalBlock initial_signal_block() {
   SignalBlock block{};

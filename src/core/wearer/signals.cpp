@@ -11,8 +11,6 @@
 namespace brisklume {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 using SignalValues = std::array<float, kOwnerQueryCount>;
 
 // The on/off channels as bits; per channel, all bits set when the channel is on/off; and each

@@ -19,12 +19,12 @@ namespace {
 constexpr std::string_view kAnimationSuffix = ".animation.json";
 constexpr std::string_view kAnimationWord = ".animation";
 
-struct RuleFlag {
+struct LegacyRuleFlag {
   std::string_view snake;
   std::string_view camel;
 };
 
-constexpr std::array<RuleFlag, 7> kRuleFlags = {{
+constexpr std::array<LegacyRuleFlag, 7> kLegacyRuleFlags = {{
     {"allow_walking", "allowWalking"},
     {"allow_sprinting", "allowSprinting"},
     {"allow_crouching", "allowCrouching"},
@@ -34,7 +34,7 @@ constexpr std::array<RuleFlag, 7> kRuleFlags = {{
     {"allow_vanilla_pose", "allowVanillaPose"},
 }};
 
-using EmoteRules = std::vector<std::pair<std::string_view, bool>>;  // snake name, value
+using LegacyEmoteRules = std::vector<std::pair<std::string_view, bool>>;  // snake name, value
 
 struct AnimationFile {
   const NamedFile* file = nullptr;
@@ -76,7 +76,7 @@ struct FlagRead {
   std::optional<bool> value;
 };
 
-FlagRead read_flag(JsonValue rules, const RuleFlag& flag) {
+FlagRead read_flag(JsonValue rules, const LegacyRuleFlag& flag) {
   std::optional<JsonValue> member = rules.find(flag.snake);
   if (!member) member = rules.find(flag.camel);
   if (!member) return {};
@@ -89,14 +89,14 @@ FlagRead read_flag(JsonValue rules, const RuleFlag& flag) {
 }
 
 // The rules of the main animation; nothing when any animation's rules are malformed.
-std::optional<EmoteRules> read_rules(JsonValue animations, std::string_view main) {
-  std::optional<EmoteRules> main_rules;
+std::optional<LegacyEmoteRules> read_legacy_rules(JsonValue animations, std::string_view main) {
+  std::optional<LegacyEmoteRules> main_rules;
   for (const JsonMember member : animations.members()) {
     if (!member.value.is_object()) continue;
-    EmoteRules rules;
+    LegacyEmoteRules rules;
     if (const std::optional<JsonValue> rules_value = member.value.find("rules")) {
       if (!rules_value->is_object()) return std::nullopt;
-      for (const RuleFlag& flag : kRuleFlags) {
+      for (const LegacyRuleFlag& flag : kLegacyRuleFlags) {
         const FlagRead read = read_flag(*rules_value, flag);
         if (read.stop) return std::nullopt;
         if (read.value) rules.emplace_back(flag.snake, *read.value);
@@ -107,8 +107,8 @@ std::optional<EmoteRules> read_rules(JsonValue animations, std::string_view main
   return main_rules;
 }
 
-EmoteRules find_rules(std::span<const NamedFile* const> sorted, std::string_view stem,
-                      std::string_view main) {
+LegacyEmoteRules find_rules(std::span<const NamedFile* const> sorted, std::string_view stem,
+                            std::string_view main) {
   const std::string exact = std::string(stem) + std::string(kEmoteSettingsSuffix);
   const std::string nested = "/" + exact;
   const auto settings = std::find_if(sorted.begin(), sorted.end(), [&](const NamedFile* entry) {
@@ -119,7 +119,7 @@ EmoteRules find_rules(std::span<const NamedFile* const> sorted, std::string_view
   if (!document || !document->root().is_object()) return {};
   const std::optional<JsonValue> animations = document->root().find("animations");
   if (!animations || !animations->is_object()) return {};
-  return read_rules(*animations, main).value_or(EmoteRules{});
+  return read_legacy_rules(*animations, main).value_or(LegacyEmoteRules{});
 }
 
 // The folder an emote lives in when its animation file sits in a folder of the same name
@@ -174,7 +174,7 @@ std::optional<EmoteModel> find_model(std::span<const NamedFile* const> sorted,
   return std::nullopt;
 }
 
-std::string emote_manifest_text(std::string_view id, const EmoteRules& rules,
+std::string emote_manifest_text(std::string_view id, const LegacyEmoteRules& rules,
                                 std::string_view main) {
   JsonNode manifest = legacy_manifest("emote", id);
   if (!rules.empty()) {
@@ -191,7 +191,8 @@ std::optional<LegacyConversion> convert_legacy_emote(std::span<const NamedFile* 
   const std::optional<AnimationFile> animation = find_animation_file(sorted);
   if (!animation) return std::nullopt;
   const std::string& animation_name = animation->file->name;
-  const EmoteRules rules = find_rules(sorted, animation_stem(animation_name), animation->main);
+  const LegacyEmoteRules rules =
+      find_rules(sorted, animation_stem(animation_name), animation->main);
   const std::optional<std::string> folder = emote_folder(animation_name);
   std::optional<EmoteModel> model;
   if (folder) model = find_model(sorted, *folder);

@@ -5,6 +5,7 @@
 
 #include "effects/draw/effect_colors.hpp"
 #include "effects/draw/trail_sides.hpp"
+#include "model/geometry_model.hpp"
 #include "util/float_math.hpp"
 #include "util/saturate.hpp"
 
@@ -20,7 +21,6 @@ constexpr float kShortestBreakGap = 0.05f;
 constexpr float kSampleCountSlack = 0.001f;
 // A live head closer than this in time to the newest sample adds no point.
 constexpr float kLiveHeadGap = 0.0001f;
-constexpr float kPixelsPerBlock = 16.0f;
 
 void set_position(std::span<float> floats, std::size_t at, Vec3 p) {
   std::copy(p.begin(), p.end(), floats.begin() + static_cast<std::ptrdiff_t>(at));

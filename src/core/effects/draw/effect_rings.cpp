@@ -10,7 +10,6 @@
 namespace brisklume {
 namespace {
 
-constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 // The largest smallest-three component, 1 / sqrt(2).
 constexpr float kSmallestThreeRange = 0.70710677f;
 constexpr std::uint32_t kSmallestThreeLevels = 161;

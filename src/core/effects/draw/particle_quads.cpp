@@ -7,6 +7,7 @@
 
 #include "effects/draw/effect_colors.hpp"
 #include "effects/read/effect_molang.hpp"
+#include "model/geometry_model.hpp"
 #include "molang/eval.hpp"
 #include "util/float_math.hpp"
 #include "util/hash.hpp"
@@ -42,7 +43,6 @@ constexpr double kPhaseStep = 0.001;
 // Below this k t the drag factors come from their series.
 constexpr float kDragSeriesLimit = 0.001f;
 constexpr float kLookAheadSeconds = 1.0f / 60.0f;
-constexpr float kPixelsPerBlock = 16.0f;
 constexpr std::size_t kInstanceFloats = 3;
 constexpr std::uint64_t kDefaultInstances = 2;
 constexpr std::uint64_t kDefaultInstanceStride = 6;

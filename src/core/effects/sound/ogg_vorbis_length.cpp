@@ -14,7 +14,6 @@ namespace brisklume {
 namespace {
 
 constexpr std::string_view kCapturePattern = "OggS";
-constexpr std::uint64_t kPageHeaderBytes = 27;
 constexpr std::uint8_t kMaxHeaderType = 7;
 constexpr std::uint8_t kContinuedPacket = 0x01;
 constexpr std::uint8_t kFirstPage = 0x02;
@@ -22,7 +21,6 @@ constexpr std::uint8_t kLastPage = 0x04;
 constexpr std::uint8_t kLacingContinues = 255;
 constexpr std::int64_t kNoGranule = -1;
 
-constexpr std::string_view kVorbisMagic = "vorbis";
 constexpr std::uint64_t kIdentificationBytes = 30;
 constexpr std::uint64_t kCommentMinBytes = 11;
 constexpr std::uint32_t kMinBlockExponent = 6;
@@ -53,7 +51,7 @@ bool has_text_at(std::span<const std::uint8_t> bytes, std::uint64_t at, std::str
 // The page whose capture pattern starts at `at`, when its header and body lie inside the bytes.
 std::optional<OggPage> read_page(std::span<const std::uint8_t> bytes, std::uint64_t at) {
   const std::uint64_t size = bytes.size();
-  if (at > size || size - at < kPageHeaderBytes) return std::nullopt;
+  if (at > size || size - at < kOggPageHeaderBytes) return std::nullopt;
   if (!has_text_at(bytes, at, kCapturePattern) || bytes[at + 4] != 0) return std::nullopt;
   OggPage page;
   page.header_type = bytes[at + 5];
@@ -62,7 +60,7 @@ std::optional<OggPage> read_page(std::span<const std::uint8_t> bytes, std::uint6
   page.serial = load_le32(bytes, at + 14);
   page.sequence = load_le32(bytes, at + 18);
   page.segments = bytes[at + 26];
-  page.lacing_at = at + kPageHeaderBytes;
+  page.lacing_at = at + kOggPageHeaderBytes;
   if (size - page.lacing_at < page.segments) return std::nullopt;
   std::uint64_t body = 0;
   for (std::uint64_t i = 0; i < page.segments; ++i) body += bytes[page.lacing_at + i];

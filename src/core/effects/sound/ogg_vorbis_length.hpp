@@ -18,6 +18,9 @@
 
 namespace brisklume {
 
+// The fixed part of an Ogg page header, before its segment table.
+inline constexpr std::uint64_t kOggPageHeaderBytes = 27;
+
 struct OggVorbisLength {
   bool found = false;        // the other fields mean something only when set
   std::int64_t granule = 0;  // granule position of the last page: samples per channel

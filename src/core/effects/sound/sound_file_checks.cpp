@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "effects/sound/ogg_vorbis_length.hpp"
+
 namespace brisklume {
 namespace {
 
-constexpr std::uint64_t kPageHeaderBytes = 27;
 constexpr std::uint64_t kDecodedSampleBytes = 2;
 constexpr std::uint64_t kMaxDecodedSamples = sound_decoded_bytes / kDecodedSampleBytes;
 
@@ -43,10 +44,10 @@ float sound_length_seconds(const OggVorbisLength& length) {
 }
 
 SoundCodec sniff_sound_codec(std::span<const std::uint8_t> bytes, const OggVorbisLength& length) {
-  if (bytes.size() < kPageHeaderBytes || !has_bytes_at(bytes, 0, "OggS") || bytes[4] != 0) {
+  if (bytes.size() < kOggPageHeaderBytes || !has_bytes_at(bytes, 0, "OggS") || bytes[4] != 0) {
     return SoundCodec::unknown;
   }
-  const std::uint64_t packet = kPageHeaderBytes + bytes[26];
+  const std::uint64_t packet = kOggPageHeaderBytes + bytes[26];
   if (has_bytes_at(bytes, packet, "OpusHead")) return SoundCodec::opus;
   if (has_bytes_at(bytes, packet,
                    "\x7F"

@@ -11,7 +11,6 @@
 namespace brisklume {
 namespace {
 
-constexpr std::string_view kVorbisMagic = "vorbis";
 constexpr std::uint8_t kSetupPacketType = 5;
 constexpr std::uint32_t kCodebookSync = 0x564342;
 // A codebook's dimensions and entries together span at most this many significant bits.

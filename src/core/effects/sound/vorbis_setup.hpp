@@ -12,9 +12,13 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace brisklume {
+
+// The word after the packet type at the start of every Vorbis header packet.
+inline constexpr std::string_view kVorbisMagic = "vorbis";
 
 // The mode block flags (one byte, 0 or 1, per mode in order), or none when the packet is not a
 // valid setup header for a stream of `channels` channels.

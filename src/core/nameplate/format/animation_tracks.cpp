@@ -34,10 +34,6 @@ constexpr std::size_t kMaxTargetGroup = 255;
 
 constexpr std::array<std::string_view, 3> kCycleModes = {"forward", "backward", "ping_pong"};
 
-void push_error(NameplateLoadContext& context, const IssueLocation& at, IssueCode code) {
-  push_issue(context.report(), new_error_issue(at, code));
-}
-
 void push_named(NameplateLoadContext& context, const IssueLocation& at, IssueCode code,
                 std::string_view key, std::string_view text) {
   push_issue(context.report(), with_name_detail(new_error_issue(at, code), key, text));

@@ -30,10 +30,6 @@ struct AnimationMember {
   IssueLocation location;
 };
 
-void push_error(NameplateLoadContext& context, const IssueLocation& location, IssueCode code) {
-  push_issue(context.report(), new_error_issue(location, code));
-}
-
 bool has_member(JsonValue object, std::string_view key) {
   return object.find(key).has_value();
 }

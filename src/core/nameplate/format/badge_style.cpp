@@ -18,7 +18,7 @@ constexpr std::size_t kPlaced = 0;
 constexpr std::size_t kReserve = 1;
 constexpr std::size_t kCarried = 2;
 
-constexpr std::array<std::string_view, 2> kFollowNames = {"outside", "line"};
+constexpr std::array<std::string_view, 2> kBadgeFollowNames = {"outside", "line"};
 constexpr std::array<std::string_view, 4> kDecorationNames = {"none", "auto", "shadow", "outline"};
 constexpr std::array<std::string_view, 6> kPlacementKeys = {"placement", "anchor", "offset",
                                                             "follow",    "of",     "at"};
@@ -86,7 +86,8 @@ void read_placement(NameplateLoadContext& context, const MemberList& members, Ba
   // "outside" and "line" keep their value under another placement, which does not use it.
   style.follow = BadgeFollow::none;
   if (const MemberEntry* member = members.find("follow")) {
-    if (const auto index = read_member_choice(report, *member, kFollowNames, IssueCode::follow)) {
+    if (const auto index =
+            read_member_choice(report, *member, kBadgeFollowNames, IssueCode::follow)) {
       style.follow = static_cast<BadgeFollow>(*index);
       if (placement != kPlaced) push_at_member(report, member->location, IssueCode::follow);
     }

@@ -15,10 +15,6 @@ namespace brisklume {
 
 namespace {
 
-void push_error(NameplateLoadContext& context, Issue issue) {
-  push_issue(context.report(), std::move(issue));
-}
-
 // Exactly four integers, each in 0..limit; none for anything else.
 std::optional<std::array<std::uint8_t, 4>> read_four_bytes(JsonValue value, std::int64_t limit) {
   if (!value.is_array() || value.size() != 4) return std::nullopt;

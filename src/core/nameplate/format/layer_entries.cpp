@@ -23,10 +23,6 @@ constexpr std::array<std::string_view, 4> kDepthNames = {"behind", "background",
                                                          "over_text"};
 constexpr std::array<std::string_view, 4> kKindNames = {"body", "sprite", "emitter", "material"};
 
-void push_error(NameplateLoadContext& context, Issue issue) {
-  push_issue(context.report(), std::move(issue));
-}
-
 LayerDepth read_depth(NameplateLoadContext& context, JsonValue element,
                       const IssueLocation& location) {
   const std::optional<JsonValue> member = element.find("depth");

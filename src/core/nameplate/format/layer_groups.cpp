@@ -38,10 +38,6 @@ struct GroupsRead {
   std::unordered_map<std::string, std::size_t> positions{};  // id to group position
 };
 
-void push_error(NameplateLoadContext& context, Issue issue) {
-  push_issue(context.report(), std::move(issue));
-}
-
 void read_members(NameplateLoadContext& context, JsonValue element, const IssueLocation& at,
                   const std::string& id, GroupsRead& read, NameplateGroup& group) {
   const std::optional<JsonValue> layers = element.find("layers");

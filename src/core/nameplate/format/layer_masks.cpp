@@ -19,7 +19,7 @@ namespace {
 // The mask mode of a layer shown only inside the player's name.
 constexpr std::uint8_t kNameMask = 2;
 
-void push_error(NameplateLoadContext& context, const IssueLocation& at) {
+void push_mask_error(NameplateLoadContext& context, const IssueLocation& at) {
   push_issue(context.report(), new_error_issue(at, IssueCode::mask));
 }
 
@@ -39,12 +39,12 @@ std::optional<bool> read_clip(NameplateLoadContext& context, const LayerRef& ref
   }
   if (ref.clip->string_value() == std::optional<std::string_view>("fill")) {
     if (masked) return true;
-    push_error(context, clip_at);
+    push_mask_error(context, clip_at);
     return std::nullopt;
   }
-  push_error(context, clip_at);
+  push_mask_error(context, clip_at);
   if (masked) return false;
-  push_error(context, clip_at);  // a clip needs a mask
+  push_mask_error(context, clip_at);  // a clip needs a mask
   return std::nullopt;
 }
 
@@ -65,7 +65,7 @@ void read_mask(NameplateLoadContext& context, const LayerRef& ref,
   if (!fill) return;
   const IssueLocation mask_at = child_location(entry.location, "mask");
   if (entry.kind == LayerKind::emitter || entry.has_path) {
-    push_error(context, mask_at);
+    push_mask_error(context, mask_at);
     return;
   }
   // A context made by hand may hold fewer slots than entries: no slot, no layer to mark.
@@ -74,7 +74,7 @@ void read_mask(NameplateLoadContext& context, const LayerRef& ref,
                               : nullptr;
   const std::string& mask = *ref.mask;
   if (mask == "$name") {
-    if (*fill) push_error(context, clip_at);
+    if (*fill) push_mask_error(context, clip_at);
     if (layer) layer->mask = LayerMask{.mode = kNameMask};
     return;
   }

@@ -2,10 +2,20 @@
 
 #include <utility>
 
+#include "nameplate/format/field_readers.hpp"
+
 namespace brisklume {
 
 NameplateLoadContext new_nameplate_context(ManifestContainer& container) {
   return NameplateLoadContext{.reader = new_load_context(container)};
+}
+
+void push_error(NameplateLoadContext& context, Issue issue) {
+  push_issue(context.report(), std::move(issue));
+}
+
+void push_error(NameplateLoadContext& context, const IssueLocation& at, IssueCode code) {
+  push_issue(context.report(), new_error_issue(at, code));
 }
 
 void raise_excused(NameplateLoadContext& context, Issue issue) {

@@ -74,6 +74,10 @@ struct NameplateLoadContext {
 // A fresh context over an open container: counts 0, fps and loop 1, flags clear, lists empty.
 NameplateLoadContext new_nameplate_context(ManifestContainer& container);
 
+// Records an error in the load's report: the issue as it is, or a plain error at `at`.
+void push_error(NameplateLoadContext& context, Issue issue);
+void push_error(NameplateLoadContext& context, const IssueLocation& at, IssueCode code);
+
 // Records an excused error: with keep_all it is pushed and counted, else it is dropped. No
 // excused error is recorded any other way.
 void raise_excused(NameplateLoadContext& context, Issue issue);

@@ -18,7 +18,7 @@ namespace brisklume {
 namespace {
 
 constexpr std::array<std::string_view, 4> kShapeNames = {"point", "line", "area", "border"};
-constexpr std::array<std::string_view, 3> kFollowNames = {"outside", "line", "inside"};
+constexpr std::array<std::string_view, 3> kParticleFollowNames = {"outside", "line", "inside"};
 constexpr std::array<std::string_view, 2> kFramesNames = {"loop", "life"};
 constexpr double kFixedPointScale = 256.0;
 
@@ -127,7 +127,7 @@ void ParticleLayerReader::read_spawn(JsonValue spawn) {
   if (!follow) return;
   const std::optional<std::string_view> text = follow->string_value();
   const std::optional<std::uint8_t> index =
-      text ? name_index(kFollowNames, *text) : std::optional<std::uint8_t>{};
+      text ? name_index(kParticleFollowNames, *text) : std::optional<std::uint8_t>{};
   if (index) emitter.follow = static_cast<SpawnFollow>(*index);
   const bool allowed =
       index && (emitter.shape == SpawnShape::border ||

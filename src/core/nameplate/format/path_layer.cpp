@@ -22,7 +22,7 @@ namespace brisklume {
 namespace {
 
 constexpr std::array<std::string_view, 3> kPresetNames = {"top", "bottom", "perimeter"};
-constexpr std::array<std::string_view, 3> kFollowNames = {"outside", "line", "inside"};
+constexpr std::array<std::string_view, 3> kPathFollowNames = {"outside", "line", "inside"};
 constexpr std::array<std::string_view, 3> kEndNames = {"wrap", "bounce", "stop"};
 constexpr std::array<std::string_view, 4> kFacingNames = {"right", "left", "up", "down"};
 
@@ -82,7 +82,9 @@ std::optional<PathRoute> PathReader::read_route() {
   }
   if (points) return read_points(*points);
   if (const std::optional<std::uint8_t> index = text_index(kPresetNames, *preset)) {
-    return PathRoute{static_cast<PathPreset>(*index)};
+    // Built in place: GCC 12 takes a moved variant for uninitialised here.
+    return std::optional<PathRoute>(std::in_place, std::in_place_type<PathPreset>,
+                                    static_cast<PathPreset>(*index));
   }
   push(at("preset"), IssueCode::path);
   return std::nullopt;
@@ -132,7 +134,7 @@ std::optional<PathRoute> PathReader::read_points(JsonValue points) {
 void PathReader::read_follow(bool preset) {
   const std::optional<JsonValue> follow = path_.find("follow");
   if (!follow) return;
-  const std::optional<std::uint8_t> index = text_index(kFollowNames, *follow);
+  const std::optional<std::uint8_t> index = text_index(kPathFollowNames, *follow);
   if (!preset || !index) push(at("follow"), IssueCode::follow);
   if (index) spec_.follow = static_cast<PathFollow>(*index);
 }

@@ -19,7 +19,7 @@ namespace brisklume {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kFollowNames = {"outside", "line"};
+constexpr std::array<std::string_view, 2> kSpriteFollowNames = {"outside", "line"};
 
 bool is_name_anchor(std::uint8_t anchor) {
   return anchor == static_cast<std::uint8_t>(Anchor::name_left) ||
@@ -170,7 +170,7 @@ void SpriteLayerReader::read_follow() {
   if (!member) return;
   const std::optional<std::string_view> text = member->string_value();
   const std::optional<std::uint8_t> follow =
-      text ? name_index(kFollowNames, *text) : std::optional<std::uint8_t>{};
+      text ? name_index(kSpriteFollowNames, *text) : std::optional<std::uint8_t>{};
   if (follow) read_.sprite.follow = *follow;
   if (!follow || has_path_ || is_name_anchor(read_.sprite.anchor)) {
     push(at("follow"), IssueCode::follow);

@@ -38,10 +38,6 @@ struct VariantInput {
   }
 };
 
-void push_error(NameplateLoadContext& context, Issue issue) {
-  push_issue(context.report(), std::move(issue));
-}
-
 Issue variant_issue(const IssueLocation& location) {
   return new_error_issue(location, IssueCode::variant);
 }

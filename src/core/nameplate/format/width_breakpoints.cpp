@@ -13,10 +13,6 @@ namespace brisklume {
 
 namespace {
 
-void push_error(NameplateLoadContext& context, Issue issue) {
-  push_issue(context.report(), std::move(issue));
-}
-
 // The breakpoint's sprite, when it names a usable sheet.
 std::optional<std::uint16_t> read_breakpoint_sprite(NameplateLoadContext& context,
                                                     JsonValue element,

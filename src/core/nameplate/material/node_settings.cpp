@@ -45,7 +45,7 @@ void push_named(NodeSettingsReader& reader, IssueCode code, std::string_view key
              with_name_detail(reader.setting_issue(code, key), detail, text));
 }
 
-void read_slot(NodeSettingsReader& reader, MaterialNode& node, std::string_view key) {
+void read_slot_setting(NodeSettingsReader& reader, MaterialNode& node, std::string_view key) {
   const std::optional<std::string> text = reader.read_required_text_setting(key);
   if (!text) return;
   const std::optional<SlotRef> ref = parse_slot_ref(reader.context().lookup.palettes, *text);
@@ -190,7 +190,7 @@ void read_setting(NodeSettingsReader& reader, MaterialNode& node, const NodeSett
     case SettingType::literal:
       return read_constant(reader, node, setting.name);
     case SettingType::slot:
-      return read_slot(reader, node, setting.name);
+      return read_slot_setting(reader, node, setting.name);
     case SettingType::param:
       return read_param(reader, node, setting.name);
     case SettingType::molang:

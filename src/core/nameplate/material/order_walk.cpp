@@ -10,7 +10,7 @@ namespace {
 
 enum class Visit : std::uint8_t { not_yet, on_path, done };
 
-struct Frame {
+struct WalkFrame {
   std::uint32_t node;
   std::uint32_t next;  // the next feeder to look at: inputs by position, then the source
 };
@@ -31,7 +31,7 @@ std::optional<std::vector<std::uint32_t>> order_material_nodes(MaterialContext& 
   std::vector<Visit> visits(nodes.size(), Visit::not_yet);
   std::vector<std::uint32_t> order;
   order.reserve(nodes.size());
-  std::vector<Frame> stack;
+  std::vector<WalkFrame> stack;
   stack.reserve(nodes.size());
   std::optional<std::uint32_t> cycle;
 
@@ -40,7 +40,7 @@ std::optional<std::vector<std::uint32_t>> order_material_nodes(MaterialContext& 
     visits[start] = Visit::on_path;
     stack.push_back({start, 0});
     while (!stack.empty()) {
-      Frame& top = stack.back();
+      WalkFrame& top = stack.back();
       const MaterialNode& node = nodes.at(top.node);
       std::optional<std::uint32_t> feeder;
       while (!feeder && top.next <= node.inputs.size()) feeder = feeder_at(node, top.next++);

@@ -35,7 +35,6 @@ namespace brisklume {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // A played clip whose start moved by no more than this is the same play.
 constexpr float kSamePlaySeconds = 0.002f;
 // The speed warp goes on from its stored time while the play's elapsed time has not gone back
@@ -62,10 +61,6 @@ struct WearerStep {
   std::uint32_t budget = kMolangStepsPerCall;
 };
 
-const CosmeticBundle* bundle_of(const AssetSlot& slot) {
-  return slot.asset ? slot.asset->shared_bundle.get() : nullptr;
-}
-
 bool has_effect_lists(const CosmeticBundle* bundle) {
   if (bundle == nullptr) return false;
   const EffectSet& effects = bundle->effects;
@@ -78,7 +73,7 @@ const MolangNames& slot_names(const InstalledAsset& asset) {
 }
 
 std::span<const CosmeticReaction> slot_rules(const AssetSlot& slot) {
-  const CosmeticBundle* bundle = bundle_of(slot);
+  const CosmeticBundle* bundle = installed_bundle(slot);
   return bundle != nullptr ? std::span<const CosmeticReaction>(bundle->reactions)
                            : std::span<const CosmeticReaction>{};
 }
@@ -640,7 +635,7 @@ void finish_emote(const SlotStep& step, const std::optional<SlotPlay>& play,
 // keeps.
 void hold_without_play(Scene& scene, const WearerStep& wearer, AssetSlot& slot,
                        const std::optional<SlotPlay>& play) {
-  const CosmeticBundle* bundle = bundle_of(slot);
+  const CosmeticBundle* bundle = installed_bundle(slot);
   if (bundle == nullptr || bundle->kind != BundleKind::pet || slot.wearer_table.present == 0) {
     return;
   }
@@ -668,7 +663,7 @@ void animate_slot(Scene& scene, WearerStep& wearer, std::size_t index) {
   slot.pose_ready = 0;
   slot.molang_budget = wearer.budget;
   reset_poses(asset_poses(slot));
-  const CosmeticBundle* bundle = bundle_of(slot);
+  const CosmeticBundle* bundle = installed_bundle(slot);
   const bool clip_listed = has_clip_list(slot);
   const std::optional<SlotPlay> play = slot_play(scene, wearer.targets, index, wearer.input);
 

@@ -17,8 +17,6 @@ namespace brisklume {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 struct ActivePlay {
   float start = 0.0f;
   std::uint32_t rule = 0;

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "util/float_math.hpp"
 #include "util/saturate.hpp"
 #include "wearer/signal_state.hpp"
 
 namespace brisklume {
 namespace {
-
-constexpr float kNever = -std::numeric_limits<float>::infinity();
 
 // Owner signal channels the rules look at.
 constexpr std::size_t kChannelIsSneaking = 0;
@@ -132,13 +131,13 @@ EmoteStateInput emote_state_input(const EmoteFrame& frame, std::span<float> entr
 
   std::uint8_t mode = kEmoteModeFaded;
   if (held) {
-    fade_out_start = kNever;
+    fade_out_start = kMinusInfinity;
     mode = held_mode(entry, !was_held && !restarted);
   } else if (continues && was_held) {
     // A released hold fades out from where it stood.
     return fade_out_input(frame, entry, fade_out_start, true);
   } else {
-    fade_out_start = kNever;
+    fade_out_start = kMinusInfinity;
   }
   return {.kind = EmoteInputKind::playing,
           .fade_factor = 0.0f,

@@ -12,9 +12,6 @@
 
 namespace brisklume {
 
-// The model pixels of one game block.
-inline constexpr float kPixelsPerBlock = 16.0f;
-
 void apply_emote_poses(AssetSlot& slot, bool player_slot);
 
 }  // namespace brisklume

@@ -23,8 +23,8 @@ struct PlayWeight {
   bool finished = false;
 };
 
-PlayWeight play_weight(const EmotePlayDescription& play, const Animation* clip, float elapsed,
-                       float fade_in, EmoteState& state) {
+PlayWeight emote_play_weight(const EmotePlayDescription& play, const Animation* clip, float elapsed,
+                             float fade_in, EmoteState& state) {
   switch (play.kind) {
     case EmotePlayKind::clip: {
       state.active_animations.clear();
@@ -75,7 +75,7 @@ void write_emote_state(const EmoteStateInput& input, bool set_start_delay, float
   }
   const float elapsed = input.age - delay;
   const float fade_in = fade_ramp(elapsed);
-  const PlayWeight allowed = play_weight(play, clip, elapsed, fade_in, state);
+  const PlayWeight allowed = emote_play_weight(play, clip, elapsed, fade_in, state);
 
   const bool faded = input.mode == kEmoteModeFaded;
   float fade = faded ? fade_in : 1.0f;

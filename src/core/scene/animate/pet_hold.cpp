@@ -9,7 +9,6 @@
 namespace brisklume {
 namespace {
 
-constexpr float kNever = -std::numeric_limits<float>::infinity();
 constexpr std::size_t kTranslationColumn = 3;
 
 // The placement scaled by s and turned by -yaw about the vertical axis.
@@ -44,7 +43,7 @@ HoldRecord pet_placement_hold(const PetHoldFrame& frame, std::span<float> record
     const float delay = frame.start_delay ? *frame.start_delay : record[kPetRecordStartDelay];
     const float weight = clamp_nan((frame.age - delay) / kEmoteFadeSeconds, 0.0f, 1.0f);
     record[kPetRecordWeight] = weight;
-    fade_out_start = kNever;
+    fade_out_start = kMinusInfinity;
     return {1, compose_affine(*inverse_root, placed), weight};
   }
 

@@ -8,10 +8,6 @@
 namespace brisklume {
 namespace {
 
-const CosmeticBundle* bundle_of(const AssetSlot& slot) {
-  return slot.asset && slot.asset->shared_bundle ? slot.asset->shared_bundle.get() : nullptr;
-}
-
 // The longest the clip list lets `clip` play.
 double listed_length(const CosmeticBundle& bundle, std::uint64_t clip) {
   std::optional<float> longest;
@@ -31,7 +27,7 @@ bool is_target(const PlayTargets& targets, const AssetSlot& slot, std::size_t in
 }  // namespace
 
 bool has_clip_list(const AssetSlot& slot) {
-  const CosmeticBundle* bundle = bundle_of(slot);
+  const CosmeticBundle* bundle = installed_bundle(slot);
   return bundle != nullptr && bundle->kind == BundleKind::effect &&
          !bundle->effects.moments.empty();
 }
@@ -45,7 +41,7 @@ std::optional<SlotPlay> slot_play(const Scene& scene, const PlayTargets& targets
                                   const FrameInput& frame) {
   if (index >= scene.slots.size()) return std::nullopt;
   const AssetSlot& slot = scene.slots[index];
-  const CosmeticBundle* bundle = bundle_of(slot);
+  const CosmeticBundle* bundle = installed_bundle(slot);
   const bool clip_listed = has_clip_list(slot);
   const bool pet = bundle != nullptr && bundle->kind == BundleKind::pet;
   const std::optional<std::uint16_t> role =

@@ -7,7 +7,7 @@
 namespace brisklume {
 namespace {
 
-const CosmeticBundle* bundle_of(const AssetSlot& slot, BundleKind kind) {
+const CosmeticBundle* bundle_of_kind(const AssetSlot& slot, BundleKind kind) {
   if (!slot.asset || !slot.asset->shared_bundle || slot.asset->shared_bundle->kind != kind) {
     return nullptr;
   }
@@ -28,7 +28,7 @@ void reset_emote_state(AssetSlot& slot) {
 EmoteStateInput slot_emote_input(const AssetSlot& slot, const FrameInput& frame,
                                  const std::optional<SlotPlay>& play, const RowAreas& areas,
                                  float now) {
-  const CosmeticBundle* emote = bundle_of(slot, BundleKind::emote);
+  const CosmeticBundle* emote = bundle_of_kind(slot, BundleKind::emote);
   if (emote == nullptr || areas.emote_entry.empty()) return {};
   EmoteFrame machine;
   if (play) {
@@ -50,7 +50,7 @@ EmoteStateInput slot_emote_input(const AssetSlot& slot, const FrameInput& frame,
 HoldRecord slot_pet_hold(const AssetSlot& slot, const FrameInput& frame,
                          const std::optional<SlotPlay>& play, const RowAreas& areas,
                          std::optional<float> start_delay, float now) {
-  const CosmeticBundle* pet = bundle_of(slot, BundleKind::pet);
+  const CosmeticBundle* pet = bundle_of_kind(slot, BundleKind::pet);
   if (pet == nullptr || areas.play_record.empty()) return {};
   PetHoldFrame hold;
   if (play && play->pet_role) {

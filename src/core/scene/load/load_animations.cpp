@@ -14,7 +14,7 @@ namespace {
 
 // The slot's fields for the documents: no bundle, the slot's own names, and the animations
 // bound to the part model the slot holds now.
-InstalledAsset installed_fields(LooseAnimationPlan& plan, const AssetSlot& slot) {
+InstalledAsset loose_installed_fields(LooseAnimationPlan& plan, const AssetSlot& slot) {
   InstalledAsset asset;
   bind_asset_names(asset, plan.names);
   if (slot.part_model) {
@@ -57,8 +57,9 @@ std::optional<AnimationLoadError> load_animations(Scene& scene, std::size_t slot
   const SlotWearerTable old_table = slot.wearer_table;
   slot.wearer_table =
       table ? SlotWearerTable{1, table->index, table->generation} : SlotWearerTable{};
-  slot.asset = installed_fields(plan, slot);  // drops the reference to a bundle installed before
-  ++scene.palette_stamp;                      // cached tone lists of the slot name the old palette
+  slot.asset =
+      loose_installed_fields(plan, slot);  // drops the reference to a bundle installed before
+  ++scene.palette_stamp;                   // cached tone lists of the slot name the old palette
   slot.animation = SlotAnimationState{};
   slot.asset_model.reset();
   slot.driver_slot.reset();

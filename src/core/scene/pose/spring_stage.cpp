@@ -19,7 +19,6 @@
 namespace brisklume {
 namespace {
 
-constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 constexpr float kStepSeconds = 1.0f / kSpringStepsPerSecond;
 // floor(dt * 60 + kStepSlack): a frame a hair short of a whole step still takes it.
 constexpr float kStepSlack = 0.001f;

@@ -12,7 +12,7 @@ constexpr std::uint32_t kNoWriter = std::numeric_limits<std::uint32_t>::max();
 // Of a slot that per-pixel ops write, as the evaluation of one pixel goes along.
 enum class Seen : std::uint8_t { not_yet, computed, range_finished };
 
-bool owns_range(std::uint8_t kind) {
+bool kind_owns_range(std::uint8_t kind) {
   return kind == static_cast<std::uint8_t>(NodeKind::SampleAt) ||
          kind == static_cast<std::uint8_t>(NodeKind::Repeat);
 }
@@ -59,7 +59,7 @@ class Walk {
       for (std::size_t k = 0; k < op.inputs.size(); ++k) {
         if (k != after && !readable(op.inputs[k])) return false;
       }
-      if (owns_range(op.kind)) {
+      if (kind_owns_range(op.kind)) {
         const std::span<const std::uint32_t> range(context_.range_ops.data() + op.range_first,
                                                    op.range_count);
         if (!reads_in_order(range) || !readable(op.inputs[after])) return false;

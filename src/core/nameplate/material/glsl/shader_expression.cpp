@@ -17,7 +17,6 @@ namespace {
 
 using enum NodeKind;
 
-constexpr std::array<std::string_view, 4> kComponents = {"x", "y", "z", "w"};
 // The first lane of a body edge's run of five: the run ends at lane 15.
 constexpr std::int32_t kLastBodyEdgeBase = 11;
 
@@ -28,7 +27,7 @@ std::uint8_t numeric_type(std::uint8_t type) {
   return type == kToneType ? kVec4Type : type;
 }
 
-std::size_t components_of(std::uint8_t type) {
+std::size_t value_components(std::uint8_t type) {
   return type == kToneType ? 4 : std::size_t{type} + 1;
 }
 
@@ -102,7 +101,7 @@ std::string constant(const ShaderRequest& request, const MaterialOp& op) {
   }
   if (op.value_type == kFloatType) return float_literal(op.values[0]);
   std::string list;
-  for (std::size_t i = 0; i < components_of(op.value_type); ++i) {
+  for (std::size_t i = 0; i < value_components(op.value_type); ++i) {
     if (i != 0) list += ", ";
     list += float_literal(op.values[i]);
   }
@@ -113,7 +112,7 @@ std::string combine(ShaderRequest& request, const MaterialOp& op) {
   if (op.value_type == kFloatType) return input_expression(request, op, 0, kFloatType);
   const std::uint8_t type = numeric_type(op.value_type);
   std::string list;
-  for (std::size_t i = 0; i < components_of(type); ++i) {
+  for (std::size_t i = 0; i < value_components(type); ++i) {
     if (i != 0) list += ", ";
     list += input_expression(request, op, i, kFloatType);
   }
@@ -125,13 +124,13 @@ std::string component(ShaderRequest& request, const MaterialOp& op) {
   const std::string v = input_expression(request, op, 0, type);
   if (type == kFloatType) return v;
   const auto index = static_cast<std::size_t>(std::max(whole(op.values[0]), 0));
-  return filled("{}.{}", {v, kComponents[std::min(index, components_of(type) - 1)]});
+  return filled("{}.{}", {v, kComponentNames[std::min(index, value_components(type) - 1)]});
 }
 
 std::string dot_product(ShaderRequest& request, const MaterialOp& op) {
   const std::uint8_t a = own_type(request, op.inputs[0]);
   const std::uint8_t b = own_type(request, op.inputs[1]);
-  const std::uint8_t wider = components_of(a) >= components_of(b) ? a : b;
+  const std::uint8_t wider = value_components(a) >= value_components(b) ? a : b;
   return call("dot",
               {input_expression(request, op, 0, wider), input_expression(request, op, 1, wider)});
 }
@@ -258,7 +257,7 @@ void append_repeat(ShaderRequest& request, const MaterialOp& op, std::string_vie
       } else if (type == kToneType) {
         condition = filled("{}r >= 0", {name});
       } else {
-        condition = filled("{}r.{} > 0.0", {name, kComponents[components_of(type) - 1]});
+        condition = filled("{}r.{} > 0.0", {name, kComponentNames[value_components(type) - 1]});
       }
       out.push_back(filled("    if (!{}f && {}) {", {name, condition}));
       out.push_back(filled("        {} = {0}r;", {name}));

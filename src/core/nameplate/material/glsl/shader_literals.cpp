@@ -15,13 +15,12 @@ namespace brisklume {
 namespace {
 
 constexpr std::array<std::string_view, 5> kTypeNames = {"float", "vec2", "vec3", "vec4", "int"};
-constexpr std::array<std::string_view, 4> kComponents = {"x", "y", "z", "w"};
 constexpr std::uint32_t kLastLane = 15;
 
 // Room for the longest shortest form of a float ("-1.17549435e-38" and the like).
 constexpr std::size_t kFloatTextRoom = 64;
 
-std::size_t components_of(std::uint8_t type) {
+std::size_t literal_components(std::uint8_t type) {
   return type == kToneType ? 1 : std::size_t{type} + 1;
 }
 
@@ -124,7 +123,7 @@ std::string int_literal(std::int32_t value) {
 
 std::string lane_text(ShaderDialect dialect, std::uint32_t lane) {
   const std::string group = decimal(lane / 4);
-  const std::string_view component = kComponents[lane % 4];
+  const std::string_view component = kComponentNames[lane % 4];
   if (dialect == ShaderDialect::legacy_150) {
     return filled("{}{}.{}", {"NameplateLanes", group, component});
   }
@@ -146,12 +145,12 @@ std::string convert_expression(std::string_view text, std::uint8_t from, std::ui
                               static_cast<std::uint8_t>(ValueType::vec4), to);
   }
   if (to == kToneType) return filled(from == 0 ? "int({})" : "int({}.x)", {text});
-  const std::size_t have = components_of(from);
-  const std::size_t want = components_of(to);
+  const std::size_t have = literal_components(from);
+  const std::size_t want = literal_components(to);
   if (from == 0) return filled("{}({})", {glsl_type_name(to), text});
   if (want < have) {
     std::string letters;
-    for (std::size_t c = 0; c < want; ++c) letters += kComponents[c];
+    for (std::size_t c = 0; c < want; ++c) letters += kComponentNames[c];
     return filled("{}.{}", {text, letters});
   }
   std::string out = filled("{}({}", {glsl_type_name(to), text});

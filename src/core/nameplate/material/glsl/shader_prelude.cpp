@@ -53,7 +53,6 @@ constexpr std::array<VectorForm, 5> kVectorForms = {{
     {prelude_smooth, "nSmooth", {"e0", "e1", "x"}, 3},
 }};
 
-constexpr std::array<std::string_view, 4> kComponents = {"x", "y", "z", "w"};
 constexpr std::array<std::string_view, 3> kVectorTypes = {"vec2", "vec3", "vec4"};
 
 void append_vector_forms(std::string& out, const VectorForm& form) {
@@ -70,7 +69,7 @@ void append_vector_forms(std::string& out, const VectorForm& form) {
       std::string args;
       for (std::size_t p = 0; p < form.param_count; ++p) {
         if (p != 0) args += ", ";
-        append_filled(args, "{}.{}", {form.params[p], kComponents[c]});
+        append_filled(args, "{}.{}", {form.params[p], kComponentNames[c]});
       }
       append_filled(calls, "{}({})", {form.name, args});
     }
