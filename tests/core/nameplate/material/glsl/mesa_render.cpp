@@ -1,7 +1,7 @@
 // Compiles, links and renders every test material's shaders with Mesa's llvmpipe through EGL's
 // surfaceless platform (no window system), in every scene, and compares each rendered pixel with
 // the CPU evaluator: at most one step of 8 bits per channel. Exits 77 (skipped) when no EGL
-// display or context can be made.
+// display or context can be made, or 1 when the environment variable CI is "true".
 //
 // Usage: material_mesa_render <stubs file>
 // Prototypes only for decltype: every function is fetched through eglGetProcAddress.
@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/nameplate/material/glsl/shader_materials.hpp"
@@ -127,6 +128,12 @@ Api api_of(ShaderDialect dialect) {
   if (dialect == ShaderDialect::compat_130) return Api::compat;
   if (dialect == ShaderDialect::es_300) return Api::es;
   return Api::core;
+}
+
+// A missing EGL display or GL context skips the check, except on CI, where the check must run.
+int missing_tool_status() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true" ? 1 : 77;
 }
 
 std::map<std::string, std::string> read_stubs(const char* path) {
@@ -499,8 +506,8 @@ int main(int argc, char** argv) {
   EGLint major = 0;
   EGLint minor = 0;
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-    std::printf("no EGL surfaceless display (Mesa's libegl-mesa0): render check skipped\n");
-    return 77;
+    std::printf("no EGL surfaceless display (Mesa's libegl-mesa0): render check not run\n");
+    return missing_tool_status();
   }
   const std::map<std::string, std::string> stubs = read_stubs(argv[1]);
   const std::vector<testing::ShaderMaterial> materials = testing::shader_materials();
@@ -531,8 +538,8 @@ int main(int argc, char** argv) {
                                                                      : es);
     if (context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) || !load_functions()) {
-      std::printf("no GL context of this kind: render check skipped\n");
-      return 77;
+      std::printf("no GL context of this kind: render check not run\n");
+      return missing_tool_status();
     }
     for (std::uint8_t d = 0; d < 5; ++d) {
       const auto dialect = static_cast<ShaderDialect>(d);

@@ -1,9 +1,11 @@
 """Compiles and links every test material's shaders in the five GLSL dialects with glslang.
 
 Usage: validate_glslang.py <material_shader_dump> <stubs file> <work folder>
-Exits 77 (skipped) when glslangValidator is not installed.
+Exits 77 (skipped) when glslangValidator is not installed, or 1 when the environment variable CI is
+"true": CI must run the check.
 """
 import concurrent.futures
+import os
 import pathlib
 import shutil
 import subprocess
@@ -47,8 +49,8 @@ def run(tool, args):
 def main():
     tool = shutil.which("glslangValidator")
     if tool is None:
-        print("glslangValidator not found (Debian package glslang-tools): shader check skipped")
-        return 77
+        print("glslangValidator not found (Debian package glslang-tools): shader check not run")
+        return 1 if os.environ.get("CI") == "true" else 77
     dump, stubs_path, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     shutil.rmtree(work, ignore_errors=True)
     subprocess.run([dump, str(work / "raw")], check=True)
