@@ -39,6 +39,9 @@ struct EvalOp {
   std::uint8_t components = 0;  // of the value type, 0 for no type
   // Bit k set: input k holds one value per lane (a lane block), else one value for every lane.
   std::uint8_t lane_inputs = 0;
+  // 1: the op gives every lane the same value, so it runs for the first lane only and stores one
+  // value that all lanes read.
+  std::uint8_t shared = 0;
   // Converted arguments by kind: Noise and Fbm seed, periods and octaves; Hash seed; Checker,
   // Stripes, Quantize, Cycle and Repeat whole-number arguments.
   std::array<std::int64_t, 4> ints{};

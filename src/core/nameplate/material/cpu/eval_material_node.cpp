@@ -1,10 +1,12 @@
 #include "nameplate/material/cpu/eval_material_node.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "nameplate/material/cpu/eval_numbers.hpp"
+#include "nameplate/material/cpu/texel_grid.hpp"
 #include "nameplate/material/cpu/value_noise.hpp"
 #include "util/fault.hpp"
 
@@ -232,20 +234,15 @@ double sprite_cell(const EvalOp& op, const Vec4& at, const Vec4& frame) {
   return word > kLargestPaletteColor ? kNoTone : static_cast<double>(word);
 }
 
+void put_texel(MaterialValue& out, const TexelGrid& grid, const Vec4& uv) {
+  const std::uint8_t* bytes = grid.texel(uv[0], uv[1]);
+  if (bytes == nullptr) return put(out, 0.0);
+  put(out, kByteUnit[bytes[0]], kByteUnit[bytes[1]], kByteUnit[bytes[2]], kByteUnit[bytes[3]]);
+}
+
 void put_texel(MaterialValue& out, const PlateTexture* texture, const Vec4& uv) {
   if (texture == nullptr) return put(out, 0.0);
-  const std::int64_t width = texture->width;
-  const std::int64_t height = texture->height;
-  const std::int64_t tx =
-      eval_wrap(eval_int64(std::floor(uv[0] * static_cast<double>(width))), width);
-  const std::int64_t ty =
-      eval_wrap(eval_int64(std::floor(uv[1] * static_cast<double>(height))), height);
-  // Both below 2^32, so the texel number fits; comparing texels, not bytes, cannot overflow.
-  const auto number = static_cast<std::uint64_t>(ty) * static_cast<std::uint64_t>(width) +
-                      static_cast<std::uint64_t>(tx);
-  if (number >= texture->rgba.size() / 4) return put(out, 0.0);
-  const std::uint8_t* bytes = texture->rgba.data() + number * 4;
-  put(out, kByteUnit[bytes[0]], kByteUnit[bytes[1]], kByteUnit[bytes[2]], kByteUnit[bytes[3]]);
+  put_texel(out, TexelGrid(*texture), uv);
 }
 
 // The last component that the op's type has: x for a float or a tone reference, w for a vec4.
@@ -565,8 +562,25 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
 
 // One kind over every lane: the switch above folds to that kind's case, so the loop holds no
 // dispatch.
+// The texture kinds over every lane, the texture made ready once.
+void run_texels(const EvalOp& op, const Lanes& lanes) {
+  MaterialValue* out = lanes.values + op.out;
+  if (op.texture == nullptr) {
+    for (std::size_t l = 0; l < lanes.count; ++l) put(out[l], 0.0);
+    return;
+  }
+  const TexelGrid grid(*op.texture);
+  const MaterialValue* uv = input_of(lanes, op, 0);
+  const std::size_t step = input_step(op, 0);
+  for (std::size_t l = 0; l < lanes.count; ++l) put_texel(out[l], grid, uv[l * step].v);
+}
+
 template <NodeKind Kind>
 void run_kind(const EvalContext& context, const EvalOp& op, const Lanes& lanes) {
+  if constexpr (Kind == NodeKind::BundleTexture || Kind == NodeKind::VanillaTexture ||
+                Kind == NodeKind::AtlasSprite) {
+    return run_texels(op, lanes);
+  }
   const MaterialValue* a = input_of(lanes, op, 0);
   const MaterialValue* b = input_of(lanes, op, 1);
   const MaterialValue* c = input_of(lanes, op, 2);
@@ -607,8 +621,13 @@ void eval_op(EvalContext& context, const EvalOp& op, const Lanes& lanes) {
 }
 
 // The ranges and the region lists hold only indices of the op list, by construction.
+// A shared op runs for the first lane alone: every lane would compute its value alike.
 void run_ops(EvalContext& context, std::span<const std::uint32_t> list, const Lanes& lanes) {
-  for (const std::uint32_t index : list) eval_op(context, lanes.ops[index], lanes);
+  const Lanes first{lanes.values, lanes.ops, lanes.pixels, std::min<std::size_t>(lanes.count, 1)};
+  for (const std::uint32_t index : list) {
+    const EvalOp& op = lanes.ops[index];
+    eval_op(context, op, op.shared != 0 ? first : lanes);
+  }
 }
 
 }  // namespace

@@ -4,63 +4,26 @@
 #include <cmath>
 
 #include "nameplate/material/cpu/eval_material_node.hpp"
+#include "nameplate/material/cpu/op_varies.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {
 
 namespace {
 
-// What an op's value depends on.
-constexpr std::uint8_t kVariesPixel = 1;
-constexpr std::uint8_t kVariesFrame = 2;
-constexpr std::uint8_t kVariesRepeat = 4;
-
 // A pixel is drawn only from this alpha on: half of one alpha step.
 constexpr double kLeastAlpha = 0.5 / 255.0;
 // Tone references from here on are literal colours, which an outline never names.
 constexpr std::uint32_t kFirstLiteralColor = 0x10000000u;
 
-std::uint8_t own_varies(NodeKind kind) {
-  switch (kind) {
-    case NodeKind::PixelPos:
-    case NodeKind::PixelCell:
-    case NodeKind::TagUV:
-    case NodeKind::ScreenPos:
-    case NodeKind::PixelScreenPos:
-      return kVariesPixel;
-    case NodeKind::Frame:
-    case NodeKind::SteppedTime:
-      return kVariesFrame;
-    case NodeKind::RepeatIndex:
-      return kVariesRepeat;
-    default:
-      return 0;
-  }
-}
-
 // Splits the unowned ops into those run once per region and those run per pixel.
-void list_ops(MaterialRegion& region) {
+void list_ops(MaterialRegion& region, const OpVaries& varies) {
   const EvalContext& context = region.context;
   const std::vector<MaterialOp>& ops = context.graph->ops;
-  std::vector<std::uint8_t> varies(context.slot_count, 0);
-  const auto varies_at = [&](std::uint16_t slot) -> std::uint8_t {
-    return slot < varies.size() ? varies[slot] : 0;
-  };
-  for (std::uint32_t i = 0; i < ops.size(); ++i) {
-    const MaterialOp& op = ops[i];
-    std::uint8_t bits = own_varies(op.kind);
-    for (std::size_t k = 0; k < op.inputs.size(); ++k) {
-      std::uint8_t input = varies_at(op.inputs[k]);
-      // A Repeat's body stops depending on the repeat index at the Repeat.
-      if (k == 0 && op.kind == NodeKind::Repeat) input &= static_cast<std::uint8_t>(~kVariesRepeat);
-      bits |= input;
-    }
-    if (op.slot < varies.size()) varies[op.slot] = bits;
-  }
   for (std::uint32_t i = 0; i < ops.size(); ++i) {
     if (context.owner[i] != kNoOwner) continue;
     const std::uint16_t slot = ops[i].slot;
-    if (slot >= varies.size() || (varies[slot] & kVariesPixel) != 0) {
+    if (slot >= varies.of_slot.size() || (varies.of_slot[slot] & kVariesPixel) != 0) {
       region.pixel_ops.push_back(i);
     } else {
       region.region_ops.push_back(i);
@@ -167,14 +130,16 @@ MaterialRegion plan_material_region(const MaterialGraph& graph,
   const std::int64_t height = std::int64_t{uniforms.area.y1} - uniforms.area.y0;
   region.width = width;
   region.height = height;
-  list_ops(region);
+  const OpVaries varies = find_op_varies(graph, region.context.slot_count);
+  list_ops(region, varies);
   region.output_is_tone = writes_tone(graph);
   const auto position = [&](std::uint32_t slot) {
     return std::min(slot, region.context.slot_count);
   };
   if (!region.pixel_ops.empty()) {
-    region.blocks = plan_lane_blocks(region.context, region.pixel_ops, position(graph.output),
-                                     position(graph.coverage.value_or(kNoOpSlot)));
+    region.blocks =
+        plan_lane_blocks(region.context, region.pixel_ops, varies.of_op, position(graph.output),
+                         position(graph.coverage.value_or(kNoOpSlot)));
   }
   if (graph.outline) {
     region.margin = 1;
