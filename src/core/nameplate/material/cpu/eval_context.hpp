@@ -45,7 +45,9 @@ struct EvalOp {
   // Converted arguments by kind: Noise and Fbm seed, periods and octaves; Hash seed; Checker,
   // Stripes, Quantize, Cycle and Repeat whole-number arguments.
   std::array<std::int64_t, 4> ints{};
-  double number = 0.0;                    // Param and Expr: the lane value
+  // Param and Expr: the lane value. Checker: 1 / size when that is exact (a power of two), so
+  // that a product gives the quotient bit for bit; else 0.
+  double number = 0.0;
   const PlateTexture* texture = nullptr;  // texture kinds: the texture found, else null
   const SpriteSheet* sprite = nullptr;    // Sprite: the sheet, else null
   // SampleAt and Repeat: the owned ops, range_ops[range_first .. range_first + range_count).

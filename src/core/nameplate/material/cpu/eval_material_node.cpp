@@ -200,10 +200,24 @@ double stripes(const EvalOp& op, const Vec4& p) {
   return t < op.ints[1] ? 1.0 : 0.0;
 }
 
-double checker(double size, const Vec4& p) {
-  if (size == 0.0) return 0.0;
-  const double sum = std::floor(p[0] / size) + std::floor(p[1] / size);
+// The parity of floor(x) + floor(y). Two floors below 2^52 add up exactly, so their integer sum
+// is the converted double sum.
+double checker_cells(double x, double y) {
+  std::int64_t cell_x = 0;
+  std::int64_t cell_y = 0;
+  if (eval_small_floor(x, cell_x) && eval_small_floor(y, cell_y)) [[likely]] {
+    return static_cast<double>((cell_x + cell_y) & 1);
+  }
+  const double sum = std::floor(x) + std::floor(y);
   return static_cast<double>(eval_int64(sum) & 1);
+}
+
+double checker(const EvalOp& op, const Vec4& p) {
+  const double size = op.values[0];
+  if (size == 0.0) return 0.0;
+  const double reciprocal = op.number;
+  if (reciprocal != 0.0) return checker_cells(p[0] * reciprocal, p[1] * reciprocal);
+  return checker_cells(p[0] / size, p[1] / size);
 }
 
 double gradient(const Vec4& p, const Vec4& from, const Vec4& to) {
@@ -521,7 +535,7 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     case NodeKind::Bayer:
       return put(out, bayer(in0));
     case NodeKind::Checker:
-      return put(out, checker(op.values[0], in0));
+      return put(out, checker(op, in0));
     case NodeKind::Stripes:
       return put(out, stripes(op, in0));
     case NodeKind::Gradient:
@@ -575,12 +589,35 @@ void run_texels(const EvalOp& op, const Lanes& lanes) {
   for (std::size_t l = 0; l < lanes.count; ++l) put_texel(out[l], grid, uv[l * step].v);
 }
 
+// Checker over every lane, with the choice between a product and a quotient made once.
+void run_checker(const EvalOp& op, const Lanes& lanes) {
+  MaterialValue* out = lanes.values + op.out;
+  const MaterialValue* p = input_of(lanes, op, 0);
+  const std::size_t step = input_step(op, 0);
+  const double size = op.values[0];
+  const double reciprocal = op.number;
+  if (size == 0.0) {
+    for (std::size_t l = 0; l < lanes.count; ++l) put(out[l], 0.0);
+  } else if (reciprocal != 0.0) {
+    for (std::size_t l = 0; l < lanes.count; ++l) {
+      const Vec4& at = p[l * step].v;
+      put(out[l], checker_cells(at[0] * reciprocal, at[1] * reciprocal));
+    }
+  } else {
+    for (std::size_t l = 0; l < lanes.count; ++l) {
+      const Vec4& at = p[l * step].v;
+      put(out[l], checker_cells(at[0] / size, at[1] / size));
+    }
+  }
+}
+
 template <NodeKind Kind>
 void run_kind(const EvalContext& context, const EvalOp& op, const Lanes& lanes) {
   if constexpr (Kind == NodeKind::BundleTexture || Kind == NodeKind::VanillaTexture ||
                 Kind == NodeKind::AtlasSprite) {
     return run_texels(op, lanes);
   }
+  if constexpr (Kind == NodeKind::Checker) return run_checker(op, lanes);
   const MaterialValue* a = input_of(lanes, op, 0);
   const MaterialValue* b = input_of(lanes, op, 1);
   const MaterialValue* c = input_of(lanes, op, 2);

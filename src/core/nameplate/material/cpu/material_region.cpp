@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "nameplate/material/cpu/eval_material_node.hpp"
 #include "nameplate/material/cpu/op_varies.hpp"
@@ -38,14 +40,21 @@ bool writes_tone(const MaterialGraph& graph) {
   return false;
 }
 
-// The colour of one pixel from its coverage (null without one) and output values.
+// A colour packed, or 0 when it is too transparent to draw.
+std::uint32_t visible_color(const MaterialValue& color) {
+  if (!(color.w() >= kLeastAlpha)) return 0;
+  return pack_rgba8(color);
+}
+
+// The colour of one pixel from its coverage (null without one) and output values. The output is
+// read where it lies, not copied: a copy stored whole and read back a number at a time stalls.
 std::uint32_t pixel_color(const MaterialRegion& region, const MaterialValue* coverage,
                           const MaterialValue& output) {
   if (coverage != nullptr && !(coverage->x() > 0.0)) return 0;
-  MaterialValue color = output;
-  if (region.output_is_tone) color = resolve_tone(region.context.uniforms->tone_colors, color.x());
-  if (!(color.w() >= kLeastAlpha)) return 0;
-  return pack_rgba8(color);
+  if (region.output_is_tone) {
+    return visible_color(resolve_tone(region.context.uniforms->tone_colors, output.x()));
+  }
+  return visible_color(output);
 }
 
 std::uint32_t pixel_color(const MaterialRegion& region) {
@@ -54,6 +63,25 @@ std::uint32_t pixel_color(const MaterialRegion& region) {
   const MaterialValue* coverage = graph.coverage ? &slot_value(context, *graph.coverage) : nullptr;
   return pixel_color(region, coverage, slot_value(context, graph.output));
 }
+
+// The colour of the last output value packed: neighbouring pixels often share their value, and
+// a value equal bit for bit packs to the same colour.
+class LastColor {
+ public:
+  std::uint32_t of(const MaterialRegion& region, const MaterialValue& output) {
+    if (std::memcmp(&output, &value_, sizeof value_) != 0) {
+      value_ = output;
+      color_ = pixel_color(region, nullptr, output);
+    }
+    return color_;
+  }
+
+ private:
+  // NaN bits no output starts as, so the first pixel is always packed.
+  MaterialValue value_{{kNeverOutput, kNeverOutput, kNeverOutput, kNeverOutput}};
+  std::uint32_t color_ = 0;
+  static constexpr double kNeverOutput = std::numeric_limits<double>::quiet_NaN();
+};
 
 // One row, a block of pixels at a time.
 void render_row_blocks(MaterialRegion& region, const PixelInput& first, std::int64_t columns,
@@ -64,6 +92,7 @@ void render_row_blocks(MaterialRegion& region, const PixelInput& first, std::int
   const MaterialValue* values = context.values.data();
   const MaterialValue* output = values + blocks.output.position;
   const MaterialValue* coverage = values + blocks.coverage.position;
+  LastColor last;
   for (std::int64_t c = 0; c < columns; c += blocks.lanes) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(blocks.lanes, columns - c));
     for (std::size_t l = 0; l < n; ++l) {
@@ -72,8 +101,11 @@ void render_row_blocks(MaterialRegion& region, const PixelInput& first, std::int
     }
     run_trusted_lanes(context, blocks.ops, region.pixel_ops, {blocks.pixels.data(), n});
     for (std::size_t l = 0; l < n; ++l) {
-      *out++ = pixel_color(region, covered ? coverage + l * blocks.coverage.step : nullptr,
-                           output[l * blocks.output.step]);
+      if (covered && !(coverage[l * blocks.coverage.step].x() > 0.0)) {
+        *out++ = 0;
+      } else {
+        *out++ = last.of(region, output[l * blocks.output.step]);
+      }
     }
   }
 }

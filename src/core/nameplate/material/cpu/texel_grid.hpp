@@ -37,14 +37,10 @@ class TexelGrid {
   // n - 1 for a power of two, whose wrap is a mask of the low bits; -1 otherwise.
   static std::int64_t wrap_mask(std::int64_t n) { return (n & (n - 1)) == 0 ? n - 1 : -1; }
 
-  // eval_wrap(eval_int64(floor(scaled)), n). Below 2^52 in magnitude the truncation, stepped
-  // down where it rounded up, is the floor exactly; larger numbers, infinities and NaN take the
-  // saturating path.
+  // eval_wrap(eval_int64(floor(scaled)), n), the mask standing in for the power-of-two test.
   static std::int64_t wrap(double scaled, std::int64_t n, std::int64_t mask) {
-    constexpr double kWholeFrom = 4503599627370496.0;  // 2^52: every double from here is whole
-    if (scaled > -kWholeFrom && scaled < kWholeFrom) [[likely]] {
-      std::int64_t whole = static_cast<std::int64_t>(scaled);
-      whole -= static_cast<double>(whole) > scaled ? 1 : 0;
+    std::int64_t whole = 0;
+    if (eval_small_floor(scaled, whole)) [[likely]] {
       if (mask >= 0) return whole & mask;
       const std::int64_t r = whole % n;
       return r < 0 ? r + n : r;
