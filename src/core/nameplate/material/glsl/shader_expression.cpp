@@ -390,7 +390,7 @@ std::string input_expression(ShaderRequest& request, const MaterialOp& op, std::
   }
   if (text.empty()) return zero_literal(wanted);
   if (type == kToneType && wanted != kToneType) require_prelude(request, prelude_tone);
-  return convert_expression(text, type, wanted);
+  return convert_expression(std::string(text), type, wanted);
 }
 
 std::string emit_node_expression(ShaderRequest& request, const MaterialOp& op) {

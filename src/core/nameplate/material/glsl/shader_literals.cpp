@@ -166,8 +166,8 @@ std::string lane_expression(ShaderDialect dialect, double lane) {
   return lane_text(dialect, l);
 }
 
-std::string convert_expression(std::string_view text, std::uint8_t from, std::uint8_t to) {
-  if (from == to) return std::string(text);
+std::string convert_expression(std::string text, std::uint8_t from, std::uint8_t to) {
+  if (from == to) return text;
   if (from == kToneType) {
     return convert_expression(filled("nTone({})", {text}),
                               static_cast<std::uint8_t>(ValueType::vec4), to);
@@ -185,11 +185,6 @@ std::string convert_expression(std::string_view text, std::uint8_t from, std::ui
   for (std::size_t c = have; c < want; ++c) out += ", 0.0";
   out += ')';
   return out;
-}
-
-std::string convert_expression(std::string&& text, std::uint8_t from, std::uint8_t to) {
-  if (from == to) return std::move(text);
-  return convert_expression(std::string_view(text), from, to);
 }
 
 std::int32_t tone_reference_number(double reference, std::span<const std::uint8_t> tone_groups) {
