@@ -92,15 +92,19 @@ std::optional<std::string> quarter_literal(float single) {
   constexpr float kWholeLimit = 16777216.0f;   // 2^24
   constexpr float kQuarterLimit = 1048576.0f;  // 2^20
   const float magnitude = std::fabs(single);
-  const float quarters = magnitude * 4.0f;
-  const bool whole = magnitude < kWholeLimit && magnitude == std::floor(magnitude);
-  if (!whole && !(magnitude < kQuarterLimit && quarters == std::floor(quarters))) {
-    return std::nullopt;
-  }
+  // Whole counts by conversion and back, which needs no rounding call.
+  if (!(magnitude < kWholeLimit)) return std::nullopt;
   const auto whole_part = static_cast<std::uint32_t>(magnitude);
+  std::size_t quarter = 0;
+  if (static_cast<float>(whole_part) != magnitude) {
+    if (!(magnitude < kQuarterLimit)) return std::nullopt;
+    const float quarters = magnitude * 4.0f;
+    const auto whole_quarters = static_cast<std::uint32_t>(quarters);
+    if (static_cast<float>(whole_quarters) != quarters) return std::nullopt;
+    quarter = whole_quarters - 4 * whole_part;
+  }
   constexpr std::array<std::string_view, 4> kFractions = {".0", ".25", ".5", ".75"};
-  const std::string_view fraction =
-      kFractions[static_cast<std::size_t>(quarters - 4.0f * static_cast<float>(whole_part))];
+  const std::string_view fraction = kFractions[quarter];
   // "-16777215.75" at most.
   std::array<char, 16> text{};
   char* end = text.data();
