@@ -200,16 +200,22 @@ double stripes(const EvalOp& op, const Vec4& p) {
   return t < op.ints[1] ? 1.0 : 0.0;
 }
 
+// The parity of floor(x) + floor(y) for cells far out, infinities and NaN, through the
+// saturating conversion; kept out of line so that the common case stays small enough to inline.
+[[gnu::noinline]] double far_checker_cells(double x, double y) {
+  const double sum = std::floor(x) + std::floor(y);
+  return static_cast<double>(eval_int64(sum) & 1);
+}
+
 // The parity of floor(x) + floor(y). Two floors below 2^52 add up exactly, so their integer sum
 // is the converted double sum.
-double checker_cells(double x, double y) {
+inline double checker_cells(double x, double y) {
   std::int64_t cell_x = 0;
   std::int64_t cell_y = 0;
   if (eval_small_floor(x, cell_x) && eval_small_floor(y, cell_y)) [[likely]] {
     return static_cast<double>((cell_x + cell_y) & 1);
   }
-  const double sum = std::floor(x) + std::floor(y);
-  return static_cast<double>(eval_int64(sum) & 1);
+  return far_checker_cells(x, y);
 }
 
 double checker(const EvalOp& op, const Vec4& p) {
@@ -517,8 +523,10 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     case NodeKind::Component:
       return put(out, in0[static_cast<std::size_t>(op.ints[0])]);
     case NodeKind::Select: {
-      const Vec4& chosen = in0[0] > 0.0 ? in2 : in1;
-      return put(out, chosen[0], chosen[1], chosen[2], chosen[3]);
+      // The choice of address compiles to a conditional move: a pattern switches too often
+      // for a branch to be foreseen.
+      const Vec4* chosen = in0[0] > 0.0 ? &in2 : &in1;
+      return put(out, (*chosen)[0], (*chosen)[1], (*chosen)[2], (*chosen)[3]);
     }
     case NodeKind::Noise:
       return put(out, value_noise(in0[0], in0[1], static_cast<std::int32_t>(op.ints[1]),
