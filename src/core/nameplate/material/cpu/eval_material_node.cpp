@@ -1,10 +1,12 @@
 #include "nameplate/material/cpu/eval_material_node.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "nameplate/material/cpu/eval_numbers.hpp"
+#include "nameplate/material/cpu/texel_grid.hpp"
 #include "nameplate/material/cpu/value_noise.hpp"
 #include "util/fault.hpp"
 
@@ -198,10 +200,30 @@ double stripes(const EvalOp& op, const Vec4& p) {
   return t < op.ints[1] ? 1.0 : 0.0;
 }
 
-double checker(double size, const Vec4& p) {
-  if (size == 0.0) return 0.0;
-  const double sum = std::floor(p[0] / size) + std::floor(p[1] / size);
+// The parity of floor(x) + floor(y) for cells far out, infinities and NaN, through the
+// saturating conversion; kept out of line so that the common case stays small enough to inline.
+[[gnu::noinline]] double far_checker_cells(double x, double y) {
+  const double sum = std::floor(x) + std::floor(y);
   return static_cast<double>(eval_int64(sum) & 1);
+}
+
+// The parity of floor(x) + floor(y). Two floors below 2^52 add up exactly, so their integer sum
+// is the converted double sum.
+inline double checker_cells(double x, double y) {
+  std::int64_t cell_x = 0;
+  std::int64_t cell_y = 0;
+  if (eval_small_floor(x, cell_x) && eval_small_floor(y, cell_y)) [[likely]] {
+    return static_cast<double>((cell_x + cell_y) & 1);
+  }
+  return far_checker_cells(x, y);
+}
+
+double checker(const EvalOp& op, const Vec4& p) {
+  const double size = op.values[0];
+  if (size == 0.0) return 0.0;
+  const double reciprocal = op.number;
+  if (reciprocal != 0.0) return checker_cells(p[0] * reciprocal, p[1] * reciprocal);
+  return checker_cells(p[0] / size, p[1] / size);
 }
 
 double gradient(const Vec4& p, const Vec4& from, const Vec4& to) {
@@ -232,20 +254,15 @@ double sprite_cell(const EvalOp& op, const Vec4& at, const Vec4& frame) {
   return word > kLargestPaletteColor ? kNoTone : static_cast<double>(word);
 }
 
+void put_texel(MaterialValue& out, const TexelGrid& grid, const Vec4& uv) {
+  const std::uint8_t* bytes = grid.texel(uv[0], uv[1]);
+  if (bytes == nullptr) return put(out, 0.0);
+  put(out, kByteUnit[bytes[0]], kByteUnit[bytes[1]], kByteUnit[bytes[2]], kByteUnit[bytes[3]]);
+}
+
 void put_texel(MaterialValue& out, const PlateTexture* texture, const Vec4& uv) {
   if (texture == nullptr) return put(out, 0.0);
-  const std::int64_t width = texture->width;
-  const std::int64_t height = texture->height;
-  const std::int64_t tx =
-      eval_wrap(eval_int64(std::floor(uv[0] * static_cast<double>(width))), width);
-  const std::int64_t ty =
-      eval_wrap(eval_int64(std::floor(uv[1] * static_cast<double>(height))), height);
-  // Both below 2^32, so the texel number fits; comparing texels, not bytes, cannot overflow.
-  const auto number = static_cast<std::uint64_t>(ty) * static_cast<std::uint64_t>(width) +
-                      static_cast<std::uint64_t>(tx);
-  if (number >= texture->rgba.size() / 4) return put(out, 0.0);
-  const std::uint8_t* bytes = texture->rgba.data() + number * 4;
-  put(out, kByteUnit[bytes[0]], kByteUnit[bytes[1]], kByteUnit[bytes[2]], kByteUnit[bytes[3]]);
+  put_texel(out, TexelGrid(*texture), uv);
 }
 
 // The last component that the op's type has: x for a float or a tone reference, w for a vec4.
@@ -506,8 +523,10 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     case NodeKind::Component:
       return put(out, in0[static_cast<std::size_t>(op.ints[0])]);
     case NodeKind::Select: {
-      const Vec4& chosen = in0[0] > 0.0 ? in2 : in1;
-      return put(out, chosen[0], chosen[1], chosen[2], chosen[3]);
+      // The choice of address compiles to a conditional move: a pattern switches too often
+      // for a branch to be foreseen.
+      const Vec4* chosen = in0[0] > 0.0 ? &in2 : &in1;
+      return put(out, (*chosen)[0], (*chosen)[1], (*chosen)[2], (*chosen)[3]);
     }
     case NodeKind::Noise:
       return put(out, value_noise(in0[0], in0[1], static_cast<std::int32_t>(op.ints[1]),
@@ -524,7 +543,7 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     case NodeKind::Bayer:
       return put(out, bayer(in0));
     case NodeKind::Checker:
-      return put(out, checker(op.values[0], in0));
+      return put(out, checker(op, in0));
     case NodeKind::Stripes:
       return put(out, stripes(op, in0));
     case NodeKind::Gradient:
@@ -565,8 +584,48 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
 
 // One kind over every lane: the switch above folds to that kind's case, so the loop holds no
 // dispatch.
+// The texture kinds over every lane, the texture made ready once.
+void run_texels(const EvalOp& op, const Lanes& lanes) {
+  MaterialValue* out = lanes.values + op.out;
+  if (op.texture == nullptr) {
+    for (std::size_t l = 0; l < lanes.count; ++l) put(out[l], 0.0);
+    return;
+  }
+  const TexelGrid grid(*op.texture);
+  const MaterialValue* uv = input_of(lanes, op, 0);
+  const std::size_t step = input_step(op, 0);
+  for (std::size_t l = 0; l < lanes.count; ++l) put_texel(out[l], grid, uv[l * step].v);
+}
+
+// Checker over every lane, with the choice between a product and a quotient made once.
+void run_checker(const EvalOp& op, const Lanes& lanes) {
+  MaterialValue* out = lanes.values + op.out;
+  const MaterialValue* p = input_of(lanes, op, 0);
+  const std::size_t step = input_step(op, 0);
+  const double size = op.values[0];
+  const double reciprocal = op.number;
+  if (size == 0.0) {
+    for (std::size_t l = 0; l < lanes.count; ++l) put(out[l], 0.0);
+  } else if (reciprocal != 0.0) {
+    for (std::size_t l = 0; l < lanes.count; ++l) {
+      const Vec4& at = p[l * step].v;
+      put(out[l], checker_cells(at[0] * reciprocal, at[1] * reciprocal));
+    }
+  } else {
+    for (std::size_t l = 0; l < lanes.count; ++l) {
+      const Vec4& at = p[l * step].v;
+      put(out[l], checker_cells(at[0] / size, at[1] / size));
+    }
+  }
+}
+
 template <NodeKind Kind>
 void run_kind(const EvalContext& context, const EvalOp& op, const Lanes& lanes) {
+  if constexpr (Kind == NodeKind::BundleTexture || Kind == NodeKind::VanillaTexture ||
+                Kind == NodeKind::AtlasSprite) {
+    return run_texels(op, lanes);
+  }
+  if constexpr (Kind == NodeKind::Checker) return run_checker(op, lanes);
   const MaterialValue* a = input_of(lanes, op, 0);
   const MaterialValue* b = input_of(lanes, op, 1);
   const MaterialValue* c = input_of(lanes, op, 2);
@@ -607,8 +666,13 @@ void eval_op(EvalContext& context, const EvalOp& op, const Lanes& lanes) {
 }
 
 // The ranges and the region lists hold only indices of the op list, by construction.
+// A shared op runs for the first lane alone: every lane would compute its value alike.
 void run_ops(EvalContext& context, std::span<const std::uint32_t> list, const Lanes& lanes) {
-  for (const std::uint32_t index : list) eval_op(context, lanes.ops[index], lanes);
+  const Lanes first{lanes.values, lanes.ops, lanes.pixels, std::min<std::size_t>(lanes.count, 1)};
+  for (const std::uint32_t index : list) {
+    const EvalOp& op = lanes.ops[index];
+    eval_op(context, op, op.shared != 0 ? first : lanes);
+  }
 }
 
 }  // namespace
