@@ -189,7 +189,7 @@ std::shared_ptr<const NameplateBundle> assemble(NameplateLoadContext& context,
   bundle->expression_names = std::exchange(context.reader.names, MolangNames{});
   bundle->expression_programs = std::exchange(context.programs, {});
   bundle->required = unique_texts(std::exchange(context.reader.capabilities, {}));
-  bundle->colors = std::exchange(context.literal_colors, {});
+  bundle->colors = context.literal_colors.take();
   bundle->breakpoints = sorted_breakpoints(std::exchange(context.width_thresholds, {}));
   bundle->identity = nameplate_identity(bundle->id);
   bundle->max_out_words = max_out_words;
