@@ -94,9 +94,9 @@ std::optional<ColorRef> accept_color_ref(IssueReport& report, const ColorRefRead
   return std::nullopt;
 }
 
-std::vector<ColorRef> read_color_ref_list(NameplateLoadContext& context, const MemberList& members,
-                                          std::string_view key, IssueCode code, bool empty_allowed,
-                                          std::vector<ColorRef> fallback) {
+SharedList<ColorRef> read_color_ref_list(NameplateLoadContext& context, const MemberList& members,
+                                         std::string_view key, IssueCode code, bool empty_allowed,
+                                         SharedList<ColorRef> fallback) {
   const MemberEntry* member = members.find(key);
   if (member == nullptr) return fallback;
   const JsonValue value = member->value;

@@ -189,6 +189,15 @@ TEST(RealisticNameplate, HoldsTheValuesItsFilesWrite) {
                                       "nameplate_masks", "nameplate_body_art"}));
 }
 
+// The list with element `index` replaced: the lists of a bundle are shared and never change, so a
+// test breaks one by putting another in its place.
+SharedList<ColorRef> changed_at(const SharedList<ColorRef>& list, std::size_t index,
+                                ColorRef value) {
+  std::vector<ColorRef> changed(list.begin(), list.end());
+  changed.at(index) = value;
+  return changed;
+}
+
 // A copy of the realistic bundle that a test may break.
 NameplateBundle realistic_copy() {
   NameplateZipRead read(testing::realistic_nameplate_zip(), false);
@@ -253,10 +262,16 @@ TEST(NameplateIndexWalk, FindsEveryIndexThatLeavesTheBundle) {
        [](NameplateBundle& b) { b.variants[1].colors.colorway.index = 2; },
        "variants[1].colors.colorway: 2, past the 2 colorways"},
       {"a tone past its slot's tones",
-       [](NameplateBundle& b) { b.variants[0].colors.text.candidates[0] = tone_color_ref(1, 3); },
+       [](NameplateBundle& b) {
+         b.variants[0].colors.text.candidates =
+             changed_at(b.variants[0].colors.text.candidates, 0, tone_color_ref(1, 3));
+       },
        "variants[0].colors.text.candidates[0] (tone): 3, past the 3 tones of its slot"},
       {"a literal colour past the table",
-       [](NameplateBundle& b) { b.variants[0].colors.text.candidates[1] = custom_color_ref(40); },
+       [](NameplateBundle& b) {
+         b.variants[0].colors.text.candidates =
+             changed_at(b.variants[0].colors.text.candidates, 1, custom_color_ref(40));
+       },
        "variants[0].colors.text.candidates[1]: 40, past the 2 literal colours"},
       {"a letter program past the programs",
        [](NameplateBundle& b) { b.text.letter_program = 500; },
