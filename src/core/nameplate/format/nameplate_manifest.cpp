@@ -183,7 +183,9 @@ std::shared_ptr<const NameplateBundle> assemble(NameplateLoadContext& context,
   }
   context.textures = {};
   bundle->text = base.text;
+  bundle->text_colors = base.text_colors;
   bundle->badge = base.badge;
+  bundle->badge_colors = base.badge_colors;
   bundle->record_counts = record_counts;
   bundle->animations = std::move(animations);
   bundle->expression_names = std::exchange(context.reader.names, MolangNames{});
