@@ -7,8 +7,13 @@
 // to RGBA8. What the nameplate readers add, material lowering
 // included, is the whole read's time over the sum of the parts; it should stay under half of
 // that sum (ratio below 1.5).
+//
+// Beside it, small hostile bundles of many variants (hostile_variants.hpp) are read in turns with
+// their parts (the container, which parses the manifest, and the JSON of palettes.json), with
+// the peak heap of one read. Each should read in well under a second and 256 MiB.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -20,10 +25,12 @@
 #include <variant>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "bare_libpng.hpp"
 #include "container/bundle_files.hpp"
 #include "container/container_open.hpp"
 #include "container/manifest_container.hpp"
+#include "hostile_variants.hpp"
 #include "in_turns.hpp"
 #include "json/json_limited.hpp"
 #include "nameplate/format/load_context.hpp"
@@ -50,7 +57,8 @@ const PlateBundle& realistic_bundle() {
 }
 
 ManifestContainer open_bundle(const PlateBundle& bundle) {
-  OpenedContainer opened = open_container_bytes(bundle.archive, testing::nameplate_open_options(false));
+  OpenedContainer opened =
+      open_container_bytes(bundle.archive, testing::nameplate_open_options(false));
   if (!std::holds_alternative<WithManifest>(opened)) std::abort();
   return std::move(std::get<WithManifest>(opened).container);
 }
@@ -87,7 +95,8 @@ void parse_jsons(const PlateBundle& bundle) {
 
 std::uint32_t png_be32_at(std::string_view file, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<std::uint8_t>(file[at + i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<std::uint8_t>(file[at + i]);
   return value;
 }
 
@@ -137,5 +146,45 @@ void BM_NameplateBesideItsParts(benchmark::State& state) {
   state.counters["ratio"] = us(whole) / parts;
 }
 BENCHMARK(BM_NameplateBesideItsParts)->Unit(benchmark::kMicrosecond);
+
+// The whole read of a bundle that `built` says is built or refused.
+void read_whole_to_the_end(const PlateBundle& bundle, bool built) {
+  ManifestContainer container = open_bundle(bundle);
+  NameplateLoadContext context = new_nameplate_context(container);
+  const std::shared_ptr<const NameplateBundle> plate = read_nameplate_manifest(context);
+  if ((plate != nullptr) != built) std::abort();
+  benchmark::DoNotOptimize(plate.get());
+  benchmark::DoNotOptimize(close_load_context(std::move(container)));
+}
+
+void BM_HostileVariantsBesideTheirParts(benchmark::State& state,
+                                        std::vector<testing::BundleFile> (*make)(), bool built) {
+  PlateBundle bundle;
+  bundle.files = make();
+  bundle.archive = testing::bundle_files_zip(bundle.files);
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, 1, [&] { read_whole_to_the_end(bundle, built); },
+      [&] {
+        open_and_read(bundle);
+        parse_jsons(bundle);
+      });
+  bench::set_turn_counters(state, times, "whole_us", "parts_us");
+  state.counters["archive_bytes"] = static_cast<double>(bundle.archive.size());
+  state.counters["manifest_bytes"] = static_cast<double>(bundle.files[0].second.size());
+  const std::size_t peak = bench::heap_peak_of([&] { read_whole_to_the_end(bundle, built); });
+  state.counters["peak_mib"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, candidates_in_empty_variants,
+                  &bench::candidates_in_empty_variants, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, params_in_empty_variants,
+                  &bench::params_in_empty_variants, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, params_set_by_every_variant,
+                  &bench::params_set_by_every_variant, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, literal_candidates_in_text_variants,
+                  &bench::literal_candidates_in_text_variants, true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
