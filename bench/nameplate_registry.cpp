@@ -2,10 +2,12 @@
 // wearers in its wearer map and 200 strips given up per frame. The floor of a frame without a
 // sweep is a plain loop that empties the same 200 strips and pushes their indices, plus moving the
 // same record store to the frame's time; a sweep frame (once a second of frame time) is reported
-// apart, against a plain walk of the same wearer map entries. Counters: the times per frame in
+// apart, against a plain walk of the same wearer map entries. Both sides give the strips up one by
+// one first, as a frame does. Counters: the times per frame in
 // microseconds, their ratio, and the allocations of a steady frame, which must be 0.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -48,18 +50,28 @@ void give_up_strips(StripStore& strips) {
   for (std::uint32_t i = 0; i < kStripsPerFrame; ++i) release_strip(strips, i);
 }
 
+// Marks the freed strips used again, as the next frame's renders would, without storing texels.
+void take_back_strips(StripStore& strips) {
+  strips.free.clear();
+  std::fill(strips.states.begin(), strips.states.end(), StripState::used);
+}
+
 // What a frame start without a sweep has to do at the least.
 struct Floor {
   std::vector<std::vector<std::uint32_t>> strips{kStripsPerFrame};
+  std::vector<std::uint32_t> released{};
   std::vector<std::uint32_t> free{};
   WearerRecordStore store{};
 };
 
+// The strips are given up one by one during the frame, as ours, then emptied at its start.
 void floor_frame(Floor& floor, double time) {
-  for (std::uint32_t i = 0; i < kStripsPerFrame; ++i) {
-    std::vector<std::uint32_t>().swap(floor.strips[i]);
-    floor.free.push_back(i);
+  for (std::uint32_t i = 0; i < kStripsPerFrame; ++i) floor.released.push_back(i);
+  for (const std::uint32_t strip : floor.released) {
+    std::vector<std::uint32_t>().swap(floor.strips[strip]);
+    floor.free.push_back(strip);
   }
+  floor.released.clear();
   floor.free.clear();
   advance_wearer_tables(floor.store, time);
 }
@@ -71,13 +83,14 @@ void BM_FrameStartWithoutSweep(benchmark::State& state) {
     register_wearer_table(floor.store, slot.bundle->record_counts);
   }
   advance_wearer_tables(floor.store, set.time);
+  floor.released.reserve(kStripsPerFrame);
   floor.free.reserve(kStripsPerFrame);
   // Within a second of the last sweep: no sweep.
   const auto ours = [&] {
     set.time += 1e-7;
     give_up_strips(set.registry.strips);
     nameplate_frame_start(set.registry, set.time);
-    set.registry.strips.free.clear();
+    take_back_strips(set.registry.strips);
   };
   const std::uint64_t allocations = bench::steady_allocations(ours);
   double floor_time = set.time;
@@ -95,7 +108,7 @@ void BM_FrameStartWithSweep(benchmark::State& state) {
     set.registry.last_sweep = -std::numeric_limits<double>::infinity();
     give_up_strips(set.registry.strips);
     nameplate_frame_start(set.registry, set.time);
-    set.registry.strips.free.clear();
+    take_back_strips(set.registry.strips);
   };
   const std::uint64_t allocations = bench::steady_allocations(ours);
   std::uint64_t kept = 0;

@@ -14,8 +14,11 @@
 
 namespace brisklume {
 
+enum class StripState : std::uint8_t { used, released, free };
+
 struct StripStore {
   std::vector<std::vector<std::uint32_t>> strips{};  // 0xAARRGGBB texels each
+  std::vector<StripState> states{};                  // one per strip
   std::vector<std::uint32_t> free{};                 // indices to reuse, the last first
   std::vector<std::uint32_t> released{};             // given up in the current frame
   std::map<std::uint64_t, std::uint32_t> by_hash{};  // texel hash to strip, filled by the frame
@@ -27,8 +30,14 @@ struct StripStore {
 // Stores the texels in a free strip, else in a new one, and returns its index.
 std::uint32_t take_strip_slot(StripStore& store, std::vector<std::uint32_t> texels);
 
-// Puts a strip on the release list; an index past the strips is ignored.
-void release_strip(StripStore& store, std::uint32_t strip);
+// Puts a strip in use on the release list; an index past the strips, or of a strip released or
+// freed already, is ignored, so that no strip is ever handed out twice.
+// Inline: a frame gives strips up one by one, hundreds a frame.
+inline void release_strip(StripStore& store, std::uint32_t strip) {
+  if (strip >= store.states.size() || store.states[strip] != StripState::used) return;
+  store.states[strip] = StripState::released;
+  store.released.push_back(strip);
+}
 
 // The frame-start step: empties every released strip and moves it to the free list.
 void free_released_strips(StripStore& store);

@@ -183,6 +183,9 @@ TEST(NameplateRegistry, ReleasedStripsStayReadableUntilTheNextFrameStarts) {
   EXPECT_TRUE(strips.strips[a].empty());
   EXPECT_EQ(strips.layout_counter, 3u);
   EXPECT_EQ(strips.free, (std::vector<std::uint32_t>{a}));
+  release_strip(strips, a);  // free already: ignored, or the next frame would free it twice
+  nameplate_frame_start(registry, 1.5);
+  EXPECT_EQ(strips.free, (std::vector<std::uint32_t>{a}));
   EXPECT_EQ(take_strip_slot(strips, {9}), a) << "reused";
   EXPECT_EQ(take_strip_slot(strips, {8}), 2u);
   EXPECT_EQ(strips.strips[b], (std::vector<std::uint32_t>{3}));
