@@ -1,28 +1,27 @@
 #!/usr/bin/env python3
-"""Fails when a helper of one file of a unity batch could be taken for another function.
+"""Fails when a helper of one file of the library could be taken for another function in a unity
+batch.
 
 A unity build compiles a batch of .cpp files as one translation unit, so the helpers each file
 keeps to itself (in its anonymous namespace, or static) meet in one scope. Two helpers of one name
 then either clash, which the compiler reports, or overload each other, and a call in one file may
 quietly take the other file's helper; so may a call of a function that a header declares under
-the helper's name. This check reads the batches CMake generated in a build tree
-(Unity/unity_*_cxx.cxx) and fails on any name that two files of a batch declare at the top of
-their anonymous namespace or as static, and on any such name that a header of the source folders
-declares as a function.
+the helper's name. The library's batches hold files of one module each (the first folder below a
+source folder; cmake/unity_batches.cmake), so this check fails on any name that two files of one
+module declare at the top of their anonymous namespace or as static, whichever batches they fall
+in today, and on any such name that a header of the source folders declares as a function.
 
 It reads declarations the way clang-format lays them out: one per line, starting in column 0.
 
-The batches are those of the library's targets (the build folder's src/); the test programs keep
-each file's helpers in a namespace of its own and need no check.
+The test programs keep each file's helpers in a namespace of its own and need no check.
 
-Usage: check-unity-batches.py <build folder> <source folder>...
+Usage: check-unity-batches.py <source folder>...
 """
 
 import pathlib
 import re
 import sys
 
-UNITY_INCLUDE = re.compile(r'^#include "([^"]+\.cpp)"', re.M)
 OPEN_ANONYMOUS = "namespace {"
 CLOSE_ANONYMOUS = "}  // namespace"
 DECLARATIONS = [
@@ -77,35 +76,37 @@ def header_functions(sources):
     return names
 
 
-def check(build, sources):
+def module_of(source, folder):
+    """The unity module of a file: the first folder below its source folder."""
+    parts = source.relative_to(folder).parts
+    return (folder, parts[0] if len(parts) > 1 else "")
+
+
+def check(sources):
     failures = []
     public = set()
     for folder in sources:
         public |= header_functions(folder)
-    batches = sorted((build / "src").glob("**/Unity/unity_*_cxx.cxx"))
-    if not batches:
-        return [f"no unity batches under {build / 'src'}"]
-    for batch in batches:
-        files = [pathlib.Path(p) for p in UNITY_INCLUDE.findall(batch.read_text(encoding="utf-8"))]
-        first_owner = {}
-        for source in files:
+    first_owner = {}
+    for folder in sources:
+        for source in sorted(folder.rglob("*.cpp")):
+            module = module_of(source, folder)
             for name in sorted(own_names(source)):
                 if name in public:
                     failures.append(f"{source}: its helper {name} has the name of a function "
                                     f"that a header declares")
-                owner = first_owner.setdefault(name, source)
+                owner = first_owner.setdefault((module, name), source)
                 if owner != source:
-                    failures.append(f"{batch.name}: {owner} and {source} both declare {name}")
+                    failures.append(f"{owner} and {source}, of one module, both declare {name}")
     return failures
 
 
 def main():
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    build = pathlib.Path(sys.argv[1])
-    sources = [pathlib.Path(folder) for folder in sys.argv[2:]]
-    failures = check(build, sources)
+    sources = [pathlib.Path(folder).resolve() for folder in sys.argv[1:]]
+    failures = check(sources)
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

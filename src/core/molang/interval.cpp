@@ -20,7 +20,7 @@ constexpr Interval kZero{0.0, 0.0};
 constexpr Interval kOne{1.0, 1.0};
 
 // Whether the values of an interval are true: all, none or some.
-Interval truth(Interval x) {
+Interval interval_truth(Interval x) {
   if (x.lo > 0.0 || x.hi < 0.0) return kOne;
   if (x.lo == 0.0 && x.hi == 0.0) return kZero;
   return kZeroToOne;
@@ -80,7 +80,7 @@ class BottomUp {
       case MolangExprKind::kNot: {
         const std::optional<Interval>& x = at(node.operand());
         if (!x) return std::nullopt;
-        const Interval t = truth(*x);
+        const Interval t = interval_truth(*x);
         if (t == kOne) return kZero;
         if (t == kZero) return kOne;
         return kZeroToOne;
@@ -98,7 +98,7 @@ class BottomUp {
         if (!condition) return std::nullopt;
         const std::optional<Interval>& then_branch = at(node.then_branch());
         const std::optional<Interval>& else_branch = at(node.else_branch());
-        const Interval t = truth(*condition);
+        const Interval t = interval_truth(*condition);
         if (t == kOne) return then_branch;
         if (t == kZero) return else_branch;
         if (!then_branch || !else_branch) return std::nullopt;
@@ -187,13 +187,13 @@ std::optional<Interval> interval_binary(MolangBinaryOp op, Interval left, Interv
     case MolangBinaryOp::kNe:
       return kZeroToOne;
     case MolangBinaryOp::kAnd: {
-      const Interval ta = truth(a);
-      const Interval tb = truth(b);
+      const Interval ta = interval_truth(a);
+      const Interval tb = interval_truth(b);
       return Interval{ta.lo * tb.lo, ta.hi * tb.hi};
     }
     case MolangBinaryOp::kOr: {
-      const Interval ta = truth(a);
-      const Interval tb = truth(b);
+      const Interval ta = interval_truth(a);
+      const Interval tb = interval_truth(b);
       return Interval{nan_max(ta.lo, tb.lo), nan_max(ta.hi, tb.hi)};
     }
   }

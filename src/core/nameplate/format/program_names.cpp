@@ -22,7 +22,7 @@ bool builtin_allowed(std::size_t index, std::optional<ProgramKind> kind) {
 }
 
 // No kind: every built-in name is allowed.
-bool classify(std::string_view name, std::optional<ProgramKind> kind) {
+bool classify_name_for(std::string_view name, std::optional<ProgramKind> kind) {
   for (std::size_t i = 0; i < kNameplateQueryCount; ++i) {
     if (kNameplateQueryNames[i] == name) return builtin_allowed(i, kind);
   }
@@ -36,16 +36,16 @@ bool classify(std::string_view name, std::optional<ProgramKind> kind) {
 }  // namespace
 
 bool classify_program_name(std::string_view name, ProgramKind kind) {
-  return classify(name, kind);
+  return classify_name_for(name, kind);
 }
 
 bool classify_any_kind_name(std::string_view name) {
-  return classify(name, std::nullopt);
+  return classify_name_for(name, std::nullopt);
 }
 
 QueryFilter program_query_filter(ProgramKind kind) {
   return QueryFilter::callable(
-      [kind](std::string_view name) { return classify_program_name(name, kind); });
+      [kind](std::string_view name) { return classify_name_for(name, kind); });
 }
 
 }  // namespace brisklume

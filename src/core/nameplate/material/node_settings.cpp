@@ -39,8 +39,8 @@ bool is_atlas_sprite_id(std::string_view text) {
          atlas_part_is_valid(text.substr(colon + 1), kAtlasPathMax, "-./_");
 }
 
-void push_named(NodeSettingsReader& reader, IssueCode code, std::string_view key,
-                std::string_view detail, std::string_view text) {
+void push_named_setting(NodeSettingsReader& reader, IssueCode code, std::string_view key,
+                        std::string_view detail, std::string_view text) {
   push_issue(reader.context().report,
              with_name_detail(reader.setting_issue(code, key), detail, text));
 }
@@ -50,7 +50,7 @@ void read_slot_setting(NodeSettingsReader& reader, MaterialNode& node, std::stri
   if (!text) return;
   const std::optional<SlotRef> ref = parse_slot_ref(reader.context().lookup.palettes, *text);
   if (!ref) {
-    push_named(reader, IssueCode::node_setting, key, "slot", *text);
+    push_named_setting(reader, IssueCode::node_setting, key, "slot", *text);
     return;
   }
   node.slot = ref->slot;
@@ -68,14 +68,14 @@ void read_constant(NodeSettingsReader& reader, MaterialNode& node, std::string_v
   if (!node.literal) reader.push_at(IssueCode::node_setting, key);
 }
 
-void read_param(NodeSettingsReader& reader, MaterialNode& node, std::string_view key) {
+void read_node_param(NodeSettingsReader& reader, MaterialNode& node, std::string_view key) {
   const std::optional<std::string> text = reader.read_required_text_setting(key);
   if (!text) return;
   const std::span<const NameplateParam> params = reader.context().lookup.params;
   const auto found = std::find_if(params.begin(), params.end(),
                                   [&](const NameplateParam& param) { return param.name == *text; });
   if (found == params.end()) {
-    push_named(reader, IssueCode::node_param, key, "param", *text);
+    push_named_setting(reader, IssueCode::node_param, key, "param", *text);
     return;
   }
   node.param = static_cast<std::uint32_t>(found - params.begin());
@@ -127,7 +127,7 @@ void read_texture(NodeSettingsReader& reader, MaterialNode& node, std::string_vi
     node.texture = MaterialTexture{AtlasSpriteName{*text}};
     return;
   }
-  push_named(reader, IssueCode::node_texture, key, "texture", *text);
+  push_named_setting(reader, IssueCode::node_texture, key, "texture", *text);
 }
 
 void read_integer(NodeSettingsReader& reader, MaterialNode& node, const NodeSetting& setting) {
@@ -192,7 +192,7 @@ void read_setting(NodeSettingsReader& reader, MaterialNode& node, const NodeSett
     case SettingType::slot:
       return read_slot_setting(reader, node, setting.name);
     case SettingType::param:
-      return read_param(reader, node, setting.name);
+      return read_node_param(reader, node, setting.name);
     case SettingType::molang:
       if (const std::optional<std::string> text = reader.read_required_text_setting(setting.name)) {
         read_expression(reader, node, *text);

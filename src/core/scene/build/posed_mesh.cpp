@@ -205,7 +205,7 @@ void emit(PosedMesh& mesh, const Screen& screen) {
   }
 }
 
-void clear_mesh(PosedMesh& mesh) {
+void clear_posed_mesh(PosedMesh& mesh) {
   mesh.positions.clear();
   mesh.uvs.clear();
   mesh.colors.clear();
@@ -221,7 +221,7 @@ void clear_mesh(PosedMesh& mesh) {
 
 std::uint32_t fill_posed_mesh(std::span<const VisibleSlot> visible, const OrbitCamera& camera,
                               float light_level, PosedMesh& mesh) {
-  clear_mesh(mesh);
+  clear_posed_mesh(mesh);
   const Screen screen = screen_of(camera);
   collect_faces(mesh, visible, camera_transform(camera), screen, light_level);
   std::vector<std::uint32_t> all = take_bsp_list(mesh.bsp);

@@ -11,7 +11,7 @@
 namespace brisklume {
 namespace {
 
-std::uint32_t quad_count(const StaticMesh& mesh) {
+std::uint32_t static_quad_count(const StaticMesh& mesh) {
   return saturate_cast<std::uint32_t>(mesh.glow.size() / kSkinVerticesPerQuad);
 }
 
@@ -23,8 +23,8 @@ struct SlotSheet {
   std::uint32_t frame = 0;
 };
 
-void append_cube(StaticMesh& mesh, const ModelCube& cube, const Affine& placed,
-                 const SlotSheet& sheet, std::uint8_t glow) {
+void append_static_cube(StaticMesh& mesh, const ModelCube& cube, const Affine& placed,
+                        const SlotSheet& sheet, std::uint8_t glow) {
   const CubeBox box = cube_box(cube);
   const std::optional<Affine> turn = cube_rotation(cube);
   for (std::size_t f = 0; f < kCubeFaceCount; ++f) {
@@ -59,7 +59,7 @@ void fill_static_mesh(std::span<const VisibleSlot> visible, const Affine& output
   mesh.runs.clear();
   for (const VisibleSlot& entry : visible) {
     const GeometryModel& model = *entry.model;
-    const std::uint32_t first_quad = quad_count(mesh);
+    const std::uint32_t first_quad = static_quad_count(mesh);
     const SlotSheet sheet{model.texture_width, model.texture_height,
                           static_cast<float>(std::max<std::uint32_t>(entry.sheet_frames, 1)),
                           entry.sheet_frame};
@@ -69,10 +69,10 @@ void fill_static_mesh(std::span<const VisibleSlot> visible, const Affine& output
       if (bone.cubes.empty()) continue;
       const Affine placed = compose_affine(output, entry.bone_matrices[b]);
       for (const ModelCube& cube : bone.cubes) {
-        append_cube(mesh, cube, placed, sheet, bone.glow.value_or(0));
+        append_static_cube(mesh, cube, placed, sheet, bone.glow.value_or(0));
       }
     }
-    const std::uint32_t quads = quad_count(mesh);
+    const std::uint32_t quads = static_quad_count(mesh);
     if (quads > first_quad) {
       mesh.runs.push_back({entry.slot, first_quad, quads - first_quad, entry.built_in});
     }
@@ -85,7 +85,7 @@ std::uint32_t build_static_mesh(Scene& scene, std::uint32_t space) {
   visible.reserve(scene.slots.size());  // the build's one allocation
   collect_visible_slots(scene.slots, scene.clock, scene.motion, visible);
   fill_static_mesh(visible, output_transform(space), scene.mesh);
-  return quad_count(scene.mesh);
+  return static_quad_count(scene.mesh);
 }
 
 }  // namespace brisklume

@@ -6,7 +6,7 @@ namespace brisklume {
 namespace {
 
 // The matrix and pivot of a posed part-model bone; none when the slot has not posed that far.
-std::optional<ResolvedBone> posed_bone(const AssetSlot& slot, std::size_t bone) {
+std::optional<ResolvedBone> posed_slot_bone(const AssetSlot& slot, std::size_t bone) {
   if (!slot.part_model || bone >= slot.bone_matrices.size() ||
       bone >= slot.part_model->bones.size()) {
     return std::nullopt;
@@ -53,7 +53,7 @@ ResolvedBone bone_ref_transform(RigKind rig, std::span<const GamePart> parts,
   const std::size_t limit = std::min(slot_limit, slots.size());
   if (ref.slot_bone->slot >= limit) return {};
   if (std::optional<ResolvedBone> bone =
-          posed_bone(slots[ref.slot_bone->slot], ref.slot_bone->bone))
+          posed_slot_bone(slots[ref.slot_bone->slot], ref.slot_bone->bone))
     return *bone;
   return find_posed_slot_bone(slots, limit, name);
 }
@@ -64,7 +64,7 @@ ResolvedBone find_posed_slot_bone(std::span<const AssetSlot> slots, std::size_t 
     if (!slots[s].part_model) continue;
     const std::optional<std::size_t> bone = find_model_bone(*slots[s].part_model, name);
     if (!bone) continue;
-    if (std::optional<ResolvedBone> posed = posed_bone(slots[s], *bone)) return *posed;
+    if (std::optional<ResolvedBone> posed = posed_slot_bone(slots[s], *bone)) return *posed;
   }
   return {};
 }

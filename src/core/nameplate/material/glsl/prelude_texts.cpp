@@ -142,7 +142,7 @@ constexpr std::string_view kBayerSksl = R"glsl(float nBayer(vec2 p) {
 }
 )glsl";
 
-constexpr std::string_view kBayer =
+constexpr std::string_view kBayerGlsl =
     R"glsl(const int N_BAYER[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
 float nBayer(vec2 p) {
     ivec2 c = ivec2(floor(p));
@@ -316,7 +316,7 @@ std::string prelude_text(std::uint8_t id, ShaderDialect dialect, std::uint64_t t
     case prelude_fbm:
       return sksl ? std::string() : std::string(kFbm);
     case prelude_bayer:
-      return std::string(sksl ? kBayerSksl : kBayer);
+      return std::string(sksl ? kBayerSksl : kBayerGlsl);
     case prelude_checker:
       return std::string(kChecker);
     case prelude_stripes:

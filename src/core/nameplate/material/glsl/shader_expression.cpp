@@ -22,7 +22,12 @@ using enum NodeKind;
 // The first lane of a body edge's run of five: the run ends at lane 15.
 constexpr std::int32_t kLastBodyEdgeBase = 11;
 
-enum Reduce : std::uint64_t { reduce_sum = 0, reduce_min = 1, reduce_max = 2, reduce_first = 3 };
+enum ShaderReduce : std::uint64_t {
+  shader_reduce_sum = 0,
+  shader_reduce_min = 1,
+  shader_reduce_max = 2,
+  shader_reduce_first = 3
+};
 
 // A tone number counts as a colour where a function wants numbers.
 std::uint8_t numeric_type(std::uint8_t type) {
@@ -83,7 +88,7 @@ std::string with_prelude(ShaderRequest& request, std::uint8_t id, std::string te
   return text;
 }
 
-std::string body_edge(ShaderRequest& request, const MaterialOp& op) {
+std::string body_edge_text(ShaderRequest& request, const MaterialOp& op) {
   require_prelude(request, prelude_body_edge);
   const std::int32_t base = std::min(at_least(op.values[0], 1, 0), kLastBodyEdgeBase);
   const std::string p = input_expression(request, op, 0, kVec2Type);
@@ -100,7 +105,7 @@ std::string body_edge(ShaderRequest& request, const MaterialOp& op) {
   return call("nBodyEdge", {p, size, radii});
 }
 
-std::string constant(const ShaderRequest& request, const MaterialOp& op) {
+std::string constant_text(const ShaderRequest& request, const MaterialOp& op) {
   if (op.value_type == kToneType) {
     return int_literal(tone_reference_number(op.values[0], request.graph->tone_groups));
   }
@@ -253,19 +258,19 @@ void append_repeat(ShaderRequest& request, const MaterialOp& op, std::string_vie
   }
   const std::int32_t count = at_least(op.values[2], 1, 0);
   const std::uint64_t reduce_code = eval_index(op.values[3]);
-  const std::uint64_t reduce = reduce_code <= reduce_first ? reduce_code : reduce_max;
+  const std::uint64_t reduce = reduce_code <= shader_reduce_first ? reduce_code : shader_reduce_max;
   out.push_back(filled("{} = {};", {declared, zero_literal(type)}));
-  if (reduce == reduce_first) out.push_back(filled("bool {}f = false;", {name}));
+  if (reduce == shader_reduce_first) out.push_back(filled("bool {}f = false;", {name}));
   out.push_back(filled("for (int i = 0; i < {}; i++) {", {int_literal(count)}));
   out.push_back(filled("    {} {}r = {};", {glsl_type_name(type), name, body}));
   switch (reduce) {
-    case reduce_sum:
+    case shader_reduce_sum:
       out.push_back(filled("    {} += {0}r;", {name}));
       break;
-    case reduce_min:
+    case shader_reduce_min:
       out.push_back(filled("    {} = i == 0 ? {0}r : min({0}, {0}r);", {name}));
       break;
-    case reduce_max:
+    case shader_reduce_max:
       out.push_back(filled("    {} = i == 0 ? {0}r : max({0}, {0}r);", {name}));
       break;
     default: {
@@ -423,12 +428,12 @@ std::string emit_node_expression(ShaderRequest& request, const MaterialOp& op) {
       }
       return int_literal(tone_reference_number(op.values[0], request.graph->tone_groups));
     case Constant:
-      return constant(request, op);
+      return constant_text(request, op);
     case Param:
     case Expr:
       return lane_expression(request.dialect, op.values[0]);
     case BodyEdge:
-      return body_edge(request, op);
+      return body_edge_text(request, op);
     case abs:
       return function_call(request, op, "abs", 1);
     case floor:

@@ -8,7 +8,7 @@ namespace brisklume {
 
 namespace {
 
-bool owns_range(NodeKind kind) {
+bool owns_shader_range(NodeKind kind) {
   return kind == NodeKind::SampleAt || kind == NodeKind::Repeat;
 }
 
@@ -27,7 +27,7 @@ std::vector<std::uint8_t> slot_types_of(const MaterialGraph& graph) {
 std::vector<RepeatRange> ranges_of(const MaterialGraph& graph) {
   std::vector<RepeatRange> ranges;
   for (const MaterialOp& op : graph.ops) {
-    if (!owns_range(op.kind)) continue;
+    if (!owns_shader_range(op.kind)) continue;
     const RepeatRange range = op_repeat_range(op, graph.ops.size());
     if (range.start < range.end) ranges.push_back(range);
   }
@@ -70,7 +70,7 @@ void mark_crossing_slots(ShaderRequest& request) {
     // hoisted away reads it like any other input.
     std::optional<std::size_t> body_input;
     std::optional<std::size_t> own_range;
-    if (owns_range(op.kind)) {
+    if (owns_shader_range(op.kind)) {
       own_range = find_repeat_range(request, op);
       if (own_range) body_input = body_result_input(op.kind);
     }
