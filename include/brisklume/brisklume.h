@@ -150,7 +150,9 @@ BRISKLUME_API int32_t cosmetic_asset_meta_json(const BrisklumeCosmeticAsset* ass
 BRISKLUME_API int32_t cosmetic_asset_analyze_json(const BrisklumeCosmeticAsset* asset)
     BRISKLUME_NOEXCEPT;
 /* Why the parse ended as it did: status, skip reason, legacy files and every recorded issue.
- * Works for every status and never fails. */
+ * A parse keeps at most "issues_kept" issues (cosmetic_constants_json); one that recorded more
+ * ends the object with "issues_left_out":{"error":N,"warning":N,"info":N}, the issues it
+ * counted but left out of "issues". Works for every status and never fails. */
 BRISKLUME_API int32_t cosmetic_asset_issues_json(const BrisklumeCosmeticAsset* asset)
     BRISKLUME_NOEXCEPT;
 /* The library's published limits, {"limits":{"cape_download_bytes":16777216,...}}; the same text
@@ -447,8 +449,8 @@ BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
  * orbits (0, look_height, 0) at `distance` model pixels, turned by `yaw` about y and then `pitch`
  * about x (degrees, with their own sign), with a vertical field of view of 45 degrees into a
  * `width` x `height` viewport. A face with a corner behind the camera or less than 0.1 in front
- * of it is left out (nothing is clipped); a built-in model shows only the faces turned towards the camera, bundle
- * geometry both sides.
+ * of it is left out (nothing is clipped); a built-in model shows only the faces turned towards the
+ * camera, bundle geometry both sides.
  *
  * The triangles come back to front, so painting them in index order needs no depth buffer:
  * faces are sorted by splitting planes, which cuts faces that straddle one, and then cut by depth
@@ -460,9 +462,10 @@ BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
  * uv (2 floats, on the slot's current sheet frame) and an opaque grey 0xFFgggggg (the light
  * level or the bone's glow, whichever is brighter, and a fixed light). Triangles are 3 16-bit
  * indices each, fanned from each face's first vertex; the picture ends before the first face
- * that would take it past 65536 vertices. Per run of consecutive triangles of one slot, 3 words: slot, first index, index
- * count. Returns the number of index entries (0 when nothing is visible). renderer_build takes
- * the time as a 32-bit float. The skin, the bone transforms and the static mesh are untouched. */
+ * that would take it past 65536 vertices. Per run of consecutive triangles of one slot, 3 words:
+ * slot, first index, index count. Returns the number of index entries (0 when nothing is visible).
+ * renderer_build takes the time as a 32-bit float. The skin, the bone transforms and the static
+ * mesh are untouched. */
 BRISKLUME_API int32_t renderer_build(BrisklumeRenderer* renderer, float yaw, float pitch,
                                      float distance, float look_height, float width, float height,
                                      float time) BRISKLUME_NOEXCEPT;
@@ -678,8 +681,8 @@ BRISKLUME_API int32_t renderer_effect_geometry(BrisklumeRenderer* renderer, cons
  * sampling effect rings". */
 BRISKLUME_API int32_t renderer_sample_effect_rings(BrisklumeRenderer* renderer, const float* view,
                                                    uint32_t view_len) BRISKLUME_NOEXCEPT;
-/* Breaks the rings of `wearer` in every slot that keeps state for it; whether one broke. A core failure breaks nothing, gives false and
- * writes one line to the standard error stream. */
+/* Breaks the rings of `wearer` in every slot that keeps state for it; whether one broke. A core
+ * failure breaks nothing, gives false and writes one line to the standard error stream. */
 BRISKLUME_API bool renderer_break_rings(BrisklumeRenderer* renderer,
                                         uint64_t wearer) BRISKLUME_NOEXCEPT;
 
@@ -731,8 +734,7 @@ BRISKLUME_API uint64_t cosmetic_event_key(uint64_t seed, uint8_t kind, uint32_t 
 BRISKLUME_API uint64_t cosmetic_event_wearer(uint64_t seed, uint8_t kind,
                                              uint32_t index) BRISKLUME_NOEXCEPT;
 BRISKLUME_API uint64_t cosmetic_actor_wearer(uint64_t seed, uint8_t kind) BRISKLUME_NOEXCEPT;
-BRISKLUME_API uint64_t cosmetic_pair_seed(uint64_t a, uint64_t b,
-                                          uint64_t c) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint64_t cosmetic_pair_seed(uint64_t a, uint64_t b, uint64_t c) BRISKLUME_NOEXCEPT;
 
 #ifdef __cplusplus
 }
