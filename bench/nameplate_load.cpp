@@ -11,7 +11,15 @@
 // Beside it, small hostile bundles of many variants (hostile_variants.hpp) are read in turns with
 // their parts (the container, which parses the manifest, and the JSON of palettes.json), with
 // the peak heap of one read. Each should read in well under a second and 256 MiB.
+//
+// And hostile bundles that once took seconds or gigabytes, each timed the same way beside
+// its own parts, with the process's peak memory so far ("max_rss_mb": run one alone, with
+// --benchmark_filter, to read its own peak). Each must read in under 1 s and 256 MB.
+// - Issue flood: 31 emitter files of "sprites":[0,0,...], each just under the JSON size limit,
+//   a 13 KB zip. Every element is an issue, four million in all: the report keeps 65,536 and
+//   counts the rest.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -46,12 +54,39 @@ struct PlateBundle {
   std::vector<testing::BundleFile> files;
 };
 
+PlateBundle zipped(std::vector<testing::BundleFile> files) {
+  PlateBundle out;
+  out.files = std::move(files);
+  out.archive = testing::bundle_files_zip(out.files);
+  return out;
+}
+
 const PlateBundle& realistic_bundle() {
+  static const PlateBundle bundle = zipped(testing::realistic_nameplate_files());
+  return bundle;
+}
+
+// 31 emitter layers whose "sprites" hold nothing but zeros, each file as large as a JSON file may
+// be; the 32nd layer slot is left free.
+const PlateBundle& issue_flood_bundle() {
   static const PlateBundle bundle = [] {
-    PlateBundle out;
-    out.files = testing::realistic_nameplate_files();
-    out.archive = testing::bundle_files_zip(out.files);
-    return out;
+    constexpr int kLayers = 31;
+    const std::string head = R"({"kind":"emitter","sprites":[0)";
+    const std::string tail = "]}";
+    std::string layer = head;
+    while (layer.size() + 2 + tail.size() <= json_max_bytes) layer += ",0";
+    layer += tail;
+    std::string manifest =
+        R"({"format":1,"kind":"nameplate","id":"flood","fps":10,"loop":60,"layers":[)";
+    std::vector<testing::BundleFile> files(2);
+    for (int i = 0; i < kLayers; ++i) {
+      const std::string id = std::string("e").append(std::to_string(i));
+      manifest.append(i == 0 ? "" : ",").append(R"({"id":")").append(id).append(R"("})");
+      files.emplace_back(std::string("layers/").append(id).append(".json"), layer);
+    }
+    files[0] = {"manifest.json", manifest.append("]}")};
+    files[1] = {"palettes.json", R"({"slots":[{"id":"primary","ramp":["#102030"]}]})"};
+    return zipped(std::move(files));
   }();
   return bundle;
 }
@@ -63,13 +98,17 @@ ManifestContainer open_bundle(const PlateBundle& bundle) {
   return std::move(std::get<WithManifest>(opened).container);
 }
 
-void read_whole(const PlateBundle& bundle) {
+enum class Outcome : std::uint8_t { built, refused };
+
+// The issues the read recorded, kept or left out.
+std::size_t read_whole(const PlateBundle& bundle, Outcome expected) {
   ManifestContainer container = open_bundle(bundle);
   NameplateLoadContext context = new_nameplate_context(container);
   const std::shared_ptr<const NameplateBundle> plate = read_nameplate_manifest(context);
-  if (!plate) std::abort();
+  if ((plate != nullptr) != (expected == Outcome::built)) std::abort();
   benchmark::DoNotOptimize(plate.get());
-  benchmark::DoNotOptimize(close_load_context(std::move(container)));
+  const IssueList issues = close_load_context(std::move(container));
+  return issues.kept.size() + issues.left_out.total();
 }
 
 void open_and_read(const PlateBundle& bundle) {
@@ -115,13 +154,19 @@ void decode_pngs(const PlateBundle& bundle) {
   }
 }
 
-void BM_NameplateBesideItsParts(benchmark::State& state) {
-  const PlateBundle& bundle = realistic_bundle();
+double max_rss_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+void time_beside_parts(benchmark::State& state, const PlateBundle& bundle, Outcome expected) {
   // Thread CPU time of the whole read and of each part, summed over the iterations.
   std::int64_t whole = 0, container = 0, json = 0, png = 0;
+  std::size_t issues = 0;
   for (auto _ : state) {
     const std::int64_t t0 = bench::thread_cpu_ns();
-    read_whole(bundle);
+    issues = read_whole(bundle, expected);
     const std::int64_t t1 = bench::thread_cpu_ns();
     open_and_read(bundle);
     const std::int64_t t2 = bench::thread_cpu_ns();
@@ -144,6 +189,12 @@ void BM_NameplateBesideItsParts(benchmark::State& state) {
   state.counters["png_us"] = us(png);
   state.counters["parts_us"] = parts;
   state.counters["ratio"] = us(whole) / parts;
+  state.counters["issues"] = static_cast<double>(issues);
+  state.counters["max_rss_mb"] = max_rss_mb();
+}
+
+void BM_NameplateBesideItsParts(benchmark::State& state) {
+  time_beside_parts(state, realistic_bundle(), Outcome::built);
 }
 BENCHMARK(BM_NameplateBesideItsParts)->Unit(benchmark::kMicrosecond);
 
@@ -186,5 +237,10 @@ BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, params_set_by_every_varian
 BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, literal_candidates_in_text_variants,
                   &bench::literal_candidates_in_text_variants, true)
     ->Unit(benchmark::kMillisecond);
+
+void BM_IssueFloodBesideItsParts(benchmark::State& state) {
+  time_beside_parts(state, issue_flood_bundle(), Outcome::refused);
+}
+BENCHMARK(BM_IssueFloodBesideItsParts)->Unit(benchmark::kMillisecond);
 
 }  // namespace

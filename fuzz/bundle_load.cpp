@@ -22,6 +22,7 @@
 #include "asset/cosmetic_parse.hpp"
 #include "asset/effect_load/effect_engine_tables.hpp"
 #include "asset/sections/spring_chains.hpp"
+#include "issues/issue_list.hpp"
 #include "marked_files.hpp"
 #include "util/utf8.hpp"
 
@@ -37,19 +38,15 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-void check_issues(const std::vector<Issue>& issues, bool keep_all) {
-  for (const Issue& issue : issues) {
+void check_issues(const IssueList& issues, bool keep_all) {
+  require(issues.kept.size() <= kMaxKeptIssues);
+  require(issues.left_out.total() == 0 || issues.kept.size() == kMaxKeptIssues);
+  require(keep_all || issues.left_out.errors == issues.left_out.total());
+  for (const Issue& issue : issues.kept) {
     require(keep_all || issue.level == Severity::error);
     require(is_valid_utf8(issue.path));
     for (const IssueName& name : issue.names) require(is_valid_utf8(name.text));
   }
-}
-
-bool has_error(const std::vector<Issue>& issues) {
-  for (const Issue& issue : issues) {
-    if (issue.level == Severity::error) return true;
-  }
-  return false;
 }
 
 // The engine tables fit the effect set and the controllers they were built for.
@@ -138,17 +135,17 @@ void check_effects(const CosmeticBundle& bundle) {
 
 void check_result(const BundleParseResult& result, bool keep_all) {
   if (const auto* asset = std::get_if<ParsedAsset>(&result)) {
-    require(asset->bundle && !has_error(asset->issues));
+    require(asset->bundle && !asset->issues.has_errors());
     check_issues(asset->issues, keep_all);
     check_bundle(*asset->bundle);
     check_effects(*asset->bundle);
   } else if (const auto* draft = std::get_if<ParsedDraft>(&result)) {
-    require(keep_all && draft->bundle && has_error(draft->issues));
+    require(keep_all && draft->bundle && draft->issues.has_errors());
     check_issues(draft->issues, keep_all);
     check_bundle(*draft->bundle);
     check_effects(*draft->bundle);
   } else if (const auto* invalid = std::get_if<ParseInvalid>(&result)) {
-    require(has_error(invalid->issues));
+    require(invalid->issues.has_errors());
     check_issues(invalid->issues, keep_all);
   }
 }

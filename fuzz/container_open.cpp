@@ -53,7 +53,7 @@ void read_every_entry(ManifestContainer& container) {
     if (bytes && is_json) require(bytes->size() <= json_max_bytes);
   }
   require(container.read_state.unpacked_used() <= container.limits.unpacked_limit + json_max_bytes);
-  require_utf8_report(close_load_context(std::move(container)));
+  require_utf8_report(close_load_context(std::move(container)).kept);
 }
 
 void check_opened(OpenedContainer& opened) {
@@ -62,8 +62,8 @@ void check_opened(OpenedContainer& opened) {
   } else if (const auto* loose = std::get_if<LooseFiles>(&opened)) {
     for (const NamedFile& file : loose->files) require_normalised(file.name);
   } else if (const auto* failed = std::get_if<OpenFailed>(&opened)) {
-    require(!failed->issues.empty());
-    require_utf8_report(failed->issues);
+    require(failed->issues.has_errors());
+    require_utf8_report(failed->issues.kept);
   }
 }
 

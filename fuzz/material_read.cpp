@@ -171,12 +171,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::MaterialBundle bundle;
   const MaterialLookup lookup = bundle.lookup();
 
+  bool plain_built = false;
   for (const bool keep_all : {false, true}) {
     IssueReport report(keep_all);
     MaterialContext context("materials/fuzz.json", lookup, report);
     const std::optional<MaterialGraph> graph = read_material(context, document->root());
     require(context.nodes.empty() && context.ids.empty());
-    require(!graph || !report.has_errors());
+    // Only what a full report alone looks for may stand beside a graph, and the report mode never
+    // changes whether one is built.
+    require(!graph || report.plain_error_count() == 0);
+    if (keep_all) require(graph.has_value() == plain_built);
+    plain_built = graph.has_value();
     if (graph) {
       require(testing::material_graph_violations(*graph).empty());
       if (!keep_all) {

@@ -25,6 +25,7 @@
 
 #include "container/bundle_files.hpp"
 #include "container/container_open.hpp"
+#include "issues/issue_list.hpp"
 #include "marked_files.hpp"
 #include "nameplate/format/load_context.hpp"
 #include "nameplate/format/nameplate_manifest.hpp"
@@ -49,8 +50,11 @@ std::vector<NamedFile> split_files(std::string_view text) {
   return files;
 }
 
-void check_issues(const std::vector<Issue>& issues, bool keep_all) {
-  for (const Issue& issue : issues) {
+void check_issues(const IssueList& issues, bool keep_all) {
+  require(issues.kept.size() <= kMaxKeptIssues);
+  require(issues.left_out.total() == 0 || issues.kept.size() == kMaxKeptIssues);
+  require(keep_all || issues.left_out.errors == issues.left_out.total());
+  for (const Issue& issue : issues.kept) {
     require(keep_all || issue.level == Severity::error);
     require(is_valid_utf8(issue.path));
     for (const IssueName& name : issue.names) require(is_valid_utf8(name.text));
@@ -110,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto* with_manifest = std::get_if<WithManifest>(&opened)) {
     read_nameplate(std::move(with_manifest->container), keep_all);
   } else if (const auto* failed = std::get_if<OpenFailed>(&opened)) {
-    require(!failed->issues.empty());
+    require(failed->issues.has_errors());
     check_issues(failed->issues, keep_all);
   }
   return 0;

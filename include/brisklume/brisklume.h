@@ -156,7 +156,9 @@ BRISKLUME_API int32_t cosmetic_asset_meta_json(const BrisklumeCosmeticAsset* ass
 BRISKLUME_API int32_t cosmetic_asset_analyze_json(const BrisklumeCosmeticAsset* asset)
     BRISKLUME_NOEXCEPT;
 /* Why the parse ended as it did: status, skip reason, legacy files and every recorded issue.
- * Works for every status and never fails. */
+ * A parse keeps at most "issues_kept" issues (cosmetic_constants_json); one that recorded more
+ * ends the object with "issues_left_out":{"error":N,"warning":N,"info":N}, the issues it
+ * counted but left out of "issues". Works for every status and never fails. */
 BRISKLUME_API int32_t cosmetic_asset_issues_json(const BrisklumeCosmeticAsset* asset)
     BRISKLUME_NOEXCEPT;
 /* The library's published limits, {"limits":{"cape_download_bytes":16777216,...}}; the same text

@@ -17,7 +17,7 @@ import zipfile
 CAPABILITIES = (b"controllers\nsprings\neffects\nparticles\ntrails\nsounds\nreactions\npalettes\n"
                 b"custom_colors\nrigs\npets\nroles\nevents")
 KINDS = ("item", "pet", "emote")
-CONSTANT_COUNT = 178
+CONSTANT_COUNT = 180
 
 
 def load(path):

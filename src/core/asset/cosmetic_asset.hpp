@@ -19,7 +19,7 @@
 #include "asset/cosmetic_bundle.hpp"
 #include "asset/cosmetic_parse.hpp"
 #include "container/container_open.hpp"
-#include "issues/issue.hpp"
+#include "issues/issue_list.hpp"
 
 namespace brisklume {
 
@@ -27,7 +27,7 @@ namespace brisklume {
 using SkipReason = UnsupportedReason;
 
 struct CosmeticAsset {
-  std::vector<Issue> issues;              // empty for skipped and legacy
+  IssueList issues;                       // empty for skipped and legacy
   std::vector<std::string> legacy_files;  // names of a legacy bundle's loose files
   std::optional<SkipReason> skip_reason;  // skipped only
   SharedCosmeticBundle bundle;            // asset and draft only

@@ -34,9 +34,11 @@ OpenedContainer open_input(BundleInput input, const ContainerOptions& options) {
 }
 
 ParseInvalid pet_failure() {
-  return ParseInvalid{{with_name_detail(
+  IssueList issues;
+  issues.add(with_name_detail(
       new_issue(IssueCode::pet_legacy_invalid, Severity::error, std::string(kPetFileName)), "file",
-      kPetFileName)}};
+      kPetFileName));
+  return ParseInvalid{std::move(issues)};
 }
 
 // Whether a bundle without pet.json at its root reads as an emote: one with emote files, or one

@@ -23,7 +23,7 @@
 #include "asset/cosmetic_bundle.hpp"
 #include "container/container_open.hpp"
 #include "container/zip_reader.hpp"
-#include "issues/issue.hpp"
+#include "issues/issue_list.hpp"
 
 namespace brisklume {
 
@@ -38,13 +38,13 @@ struct CosmeticParseOptions {
 
 struct ParsedAsset {
   SharedCosmeticBundle bundle;
-  std::vector<Issue> issues;  // no errors among them
+  IssueList issues;  // no errors among them, kept or left out
 };
 
 // Loaded with errors in keep-all mode.
 struct ParsedDraft {
   SharedCosmeticBundle bundle;
-  std::vector<Issue> issues;
+  IssueList issues;
 };
 
 struct ParseSkipped {
@@ -52,7 +52,7 @@ struct ParseSkipped {
 };
 
 struct ParseInvalid {
-  std::vector<Issue> issues;
+  IssueList issues;
 };
 
 struct ParseLegacy {

@@ -71,12 +71,10 @@ void run_sections(BundleLoad& load) {
 
 BundleParseResult publish(BundleLoad& load) {
   check_required_capabilities(load);
-  std::vector<Issue> issues = close_load_context(std::move(load.container));
-  for (Issue& issue : load.sections.take_issues()) issues.push_back(std::move(issue));
+  IssueList issues = close_load_context(std::move(load.container));
+  issues.append(load.sections.take_issues());
   auto bundle = std::make_shared<const CosmeticBundle>(std::move(load.bundle));
-  bool has_errors = false;
-  for (const Issue& issue : issues) has_errors |= issue.level == Severity::error;
-  if (!has_errors) return ParsedAsset{std::move(bundle), std::move(issues)};
+  if (!issues.has_errors()) return ParsedAsset{std::move(bundle), std::move(issues)};
   if (load.keep_all()) return ParsedDraft{std::move(bundle), std::move(issues)};
   return ParseInvalid{std::move(issues)};
 }

@@ -117,7 +117,7 @@ std::optional<std::string> id_file_path(ManifestContainer& container, std::strin
   return path;
 }
 
-std::vector<Issue> close_load_context(ManifestContainer container) {
+IssueList close_load_context(ManifestContainer container) {
   for (const ContainerEntry& entry : container.read_state.entries()) {
     if (entry.is_dir || !entry.safe || entry.used) continue;
     push_issue(container.report,

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "container/manifest_container.hpp"
-#include "issues/issue.hpp"
+#include "issues/issue_list.hpp"
 
 namespace brisklume {
 
@@ -39,6 +39,6 @@ std::optional<std::string> id_file_path(ManifestContainer& container, std::strin
 
 // Ends the parse: a warning for every safe file that was never asked for, then the report's
 // issues.
-std::vector<Issue> close_load_context(ManifestContainer container);
+IssueList close_load_context(ManifestContainer container);
 
 }  // namespace brisklume

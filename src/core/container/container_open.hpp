@@ -17,7 +17,7 @@
 #include "container/entry_classification.hpp"
 #include "container/manifest_container.hpp"
 #include "container/zip_reader.hpp"
-#include "issues/issue.hpp"
+#include "issues/issue_list.hpp"
 
 namespace brisklume {
 
@@ -62,7 +62,7 @@ struct UnsupportedManifest {
 };
 
 struct OpenFailed {
-  std::vector<Issue> issues;  // at least one error
+  IssueList issues;  // at least one error
 };
 
 using OpenedContainer = std::variant<WithManifest, LooseFiles, UnsupportedManifest, OpenFailed>;

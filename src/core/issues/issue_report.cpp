@@ -1,22 +1,33 @@
 #include "issues/issue_report.hpp"
 
-#include <algorithm>
+#include <utility>
 
 namespace brisklume {
 
-bool IssueReport::has_errors() const {
-  return std::any_of(issues_.begin(), issues_.end(),
-                     [](const Issue& issue) { return issue.level == Severity::error; });
-}
-
-std::size_t IssueReport::error_count() const {
-  return static_cast<std::size_t>(
-      std::count_if(issues_.begin(), issues_.end(),
-                    [](const Issue& issue) { return issue.level == Severity::error; }));
-}
-
 void IssueReport::push(Issue issue) {
-  if (keep_all_ || issue.level == Severity::error) issues_.push_back(std::move(issue));
+  if (issue.level == Severity::error) {
+    ++errors_;
+  } else if (!keep_all_) {
+    return;
+  }
+  list_.add(std::move(issue));
+}
+
+void IssueReport::push_full_only(Issue issue) {
+  if (!keep_all_) return;
+  if (issue.level == Severity::error) ++full_only_errors_;
+  push(std::move(issue));
+}
+
+void IssueReport::count_left_out(const SeverityCounts& counts) {
+  errors_ += counts.errors;
+  list_.left_out.add(counts);
+}
+
+IssueList IssueReport::take_issues() {
+  errors_ = 0;
+  full_only_errors_ = 0;
+  return std::exchange(list_, {});
 }
 
 }  // namespace brisklume

@@ -1,5 +1,9 @@
 #include "json/issues_json.hpp"
 
+#include <cstdint>
+
+#include "util/saturate.hpp"
+
 namespace brisklume {
 
 void write_issues_json(JsonWriter& writer, std::span<const Issue> issues) {
@@ -21,6 +25,21 @@ void write_issues_json(JsonWriter& writer, std::span<const Issue> issues) {
         });
       });
     }
+  });
+}
+
+void write_issue_list_members(JsonWriter& writer, const IssueList& list) {
+  writer.key("issues");
+  write_issues_json(writer, list.kept);
+  const SeverityCounts& left_out = list.left_out;
+  if (left_out.total() == 0) return;
+  writer.write_object_member("issues_left_out", [&left_out](JsonWriter& counts) {
+    counts.write_int_member(severity_word(Severity::error),
+                            saturate_cast<std::int64_t>(left_out.errors));
+    counts.write_int_member(severity_word(Severity::warning),
+                            saturate_cast<std::int64_t>(left_out.warnings));
+    counts.write_int_member(severity_word(Severity::info),
+                            saturate_cast<std::int64_t>(left_out.infos));
   });
 }
 

@@ -23,9 +23,9 @@ void check_unknown_keys(IssueReport& report, std::string_view file_name,
   const IssueLocation parent{std::string(file_name), std::string(parent_pointer)};
   for (const JsonMember member : object.members()) {
     if (std::find(allowed.begin(), allowed.end(), member.key) != allowed.end()) continue;
-    push_issue(report, with_name_detail(new_issue(IssueCode::unknown_key, Severity::error,
-                                                  path_text(child_location(parent, member.key))),
-                                        "key", member.key));
+    report.push_full_only(with_name_detail(new_issue(IssueCode::unknown_key, Severity::error,
+                                                     path_text(child_location(parent, member.key))),
+                                           "key", member.key));
   }
 }
 

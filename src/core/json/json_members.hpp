@@ -17,6 +17,7 @@ namespace brisklume {
 
 // In full-report mode only: one unknown_key error (name "key") per member of `object` whose key
 // is not one of `allowed`, in member order, at file#parent_pointer.key. Nothing for non-objects.
+// The errors are full-report findings (IssueReport::push_full_only).
 void check_unknown_keys(IssueReport& report, std::string_view file_name,
                         std::string_view parent_pointer, JsonValue object,
                         std::span<const std::string_view> allowed);

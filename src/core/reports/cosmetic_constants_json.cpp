@@ -13,6 +13,7 @@
 #include "effects/read/effect_set.hpp"
 #include "effects/read/particle_reader.hpp"
 #include "effects/sound/sound_file_checks.hpp"
+#include "issues/issue_list.hpp"
 #include "json/json_limited.hpp"
 #include "json/json_writer.hpp"
 #include "molang/eval_context.hpp"
@@ -80,6 +81,10 @@ const std::array<PublishedConstant, kPublishedConstantCount>& constant_table() {
       {"texture_max_size", widen(texture_max_size)},
       {"nameplate_texture_max_size", widen(nameplate_texture_max_size)},
       {"texture_power_of_two", widen(texture_power_of_two)},
+      // One list bounds the issues of a cosmetic and of a nameplate parse alike; the nameplate
+      // row is the one the nameplate side reads with its other limits.
+      {"issues_kept", widen(kMaxKeptIssues)},
+      {"nameplate_issues_kept", widen(kMaxKeptIssues)},
       // Budgets.
       {"quads_per_wearer", widen(quads_per_wearer)},
       {"quads_per_nameplate", widen(quads_per_nameplate)},

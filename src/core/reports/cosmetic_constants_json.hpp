@@ -19,7 +19,7 @@ struct PublishedConstant {
   double value;
 };
 
-inline constexpr std::size_t kPublishedConstantCount = 178;
+inline constexpr std::size_t kPublishedConstantCount = 180;
 
 // The rows in report order.
 std::span<const PublishedConstant> published_constants();

@@ -45,8 +45,7 @@ std::string write_cosmetic_issues_json(const CosmeticAsset& asset) {
     } else {
       out.write_null_member("legacy");
     }
-    out.key("issues");
-    write_issues_json(out, asset.issues);
+    write_issue_list_members(out, asset.issues);
   });
   return text;
 }

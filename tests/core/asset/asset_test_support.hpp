@@ -108,9 +108,9 @@ inline const CosmeticBundle* bundle_of(const BundleParseResult& result) {
 
 inline const std::vector<Issue>& issues_of(const BundleParseResult& result) {
   static const std::vector<Issue> kNone;
-  if (const auto* asset = std::get_if<ParsedAsset>(&result)) return asset->issues;
-  if (const auto* draft = std::get_if<ParsedDraft>(&result)) return draft->issues;
-  if (const auto* invalid = std::get_if<ParseInvalid>(&result)) return invalid->issues;
+  if (const auto* asset = std::get_if<ParsedAsset>(&result)) return asset->issues.kept;
+  if (const auto* draft = std::get_if<ParsedDraft>(&result)) return draft->issues.kept;
+  if (const auto* invalid = std::get_if<ParseInvalid>(&result)) return invalid->issues.kept;
   return kNone;
 }
 

@@ -242,7 +242,7 @@ TEST(ReadJsonText, GivesCompactTextOrNothingAfterItsIssue) {
     std::vector<ExpectedIssue> issues = c.issues;
     issues.push_back({IssueCode::missing_file, kError, at, {{"file", "b.json"}}});
     // The file was read, so it is not reported as unreferenced.
-    expect_issues(close_load_context(std::move(container)), issues, c.name);
+    expect_issues(close_load_context(std::move(container)).kept, issues, c.name);
   }
 }
 

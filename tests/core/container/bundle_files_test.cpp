@@ -53,7 +53,7 @@ class OpenBundle {
   }
 
   ManifestContainer& container() { return *container_; }
-  std::vector<Issue> close() { return close_load_context(std::move(*container_)); }
+  std::vector<Issue> close() { return close_load_context(std::move(*container_)).kept; }
 
   std::optional<Bytes> read(std::string_view name, bool is_json = false) {
     return read_bundle_file(*container_, name, "manifest.json#files.0", is_json);

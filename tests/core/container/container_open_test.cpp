@@ -48,14 +48,14 @@ const std::vector<Issue>& failed_issues(const OpenedContainer& opened) {
   static const std::vector<Issue> none;
   const auto* failed = std::get_if<OpenFailed>(&opened);
   EXPECT_TRUE(failed) << "the open did not fail (alternative " << opened.index() << ")";
-  return failed ? failed->issues : none;
+  return failed ? failed->issues.kept : none;
 }
 
 ManifestContainer* with_manifest(OpenedContainer& opened) {
   auto* result = std::get_if<WithManifest>(&opened);
   EXPECT_TRUE(result) << "no manifest container (alternative " << opened.index() << ")";
   if (result == nullptr && std::holds_alternative<OpenFailed>(opened)) {
-    for (const Issue& issue : std::get<OpenFailed>(opened).issues) {
+    for (const Issue& issue : std::get<OpenFailed>(opened).issues.kept) {
       ADD_FAILURE() << issue_code_name(issue.code) << " at " << issue.path;
     }
   }
@@ -80,7 +80,7 @@ TEST(ContainerOpen, ArchivesFromRealToolsOpenAndReadCleanly) {
         read_bundle_file(*container, "textures/wing.png", "manifest.json#textures.0", false);
     ASSERT_TRUE(texture) << name;
     EXPECT_EQ(texture->size(), 108u);
-    const auto issues = close_load_context(std::move(*container));
+    const auto issues = close_load_context(std::move(*container)).kept;
     // jar adds its own manifest, which nobody reads.
     if (std::string_view(name).ends_with(".jar")) {
       expect_issues(issues,
@@ -122,7 +122,7 @@ TEST(ContainerOpen, BrokenArchives) {
     ASSERT_TRUE(container) << name;
     EXPECT_FALSE(
         read_bundle_file(*container, "models/wing.geo.json", "manifest.json#geometry", true));
-    expect_issues(close_load_context(std::move(*container)),
+    expect_issues(close_load_context(std::move(*container)).kept,
                   {{IssueCode::entry_unreadable,
                     kError,
                     "models/wing.geo.json",
@@ -423,7 +423,7 @@ TEST(ContainerOpen, HostNamesThatAreNotUtf8AreUnsafe) {
   ASSERT_TRUE(container);
   EXPECT_FALSE(read_bundle_file(*container, bad, "manifest.json#textures.0", false));
   EXPECT_FALSE(read_bundle_file(*container, truncated, "manifest.json#textures.1", false));
-  const std::vector<Issue> issues = close_load_context(std::move(*container));
+  const std::vector<Issue> issues = close_load_context(std::move(*container)).kept;
   expect_issues(
       issues,
       {{IssueCode::unsafe_entry_name, kError, "bad?.png", {{"file", "bad?.png"}}},

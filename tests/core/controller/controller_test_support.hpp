@@ -30,7 +30,7 @@ inline ControllerRead read_controller_text(std::string_view file_name, std::stri
   const ControllerText file{file_name, json};
   ControllerRead read;
   read.controllers = read_controllers_document({&file, 1}, names, strict, report);
-  read.issues = report.take_issues();
+  read.issues = report.take_issues().kept;
   return read;
 }
 
@@ -70,7 +70,7 @@ inline ControllerAsset load_controller_asset(std::string_view animations_json,
   asset.set = select_controllers(read_controllers_document({&file, 1}, asset.names, false, report),
                                  select, report);
   bind_controller_queries(asset.set, asset.animations, asset.names, report);
-  asset.issues = report.take_issues();
+  asset.issues = report.take_issues().kept;
   return asset;
 }
 

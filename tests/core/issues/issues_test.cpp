@@ -9,6 +9,7 @@
 
 #include "issues/issue.hpp"
 #include "issues/issue_code.hpp"
+#include "issues/issue_list.hpp"
 #include "issues/issue_location.hpp"
 #include "issues/issue_report.hpp"
 #include "util/fault.hpp"
@@ -120,9 +121,93 @@ TEST(IssueReport, KeepsOnlyErrorsUnlessKeepAll) {
   EXPECT_EQ(full.issues()[0].level, Severity::warning);
   EXPECT_EQ(full.issues()[1].level, Severity::error);
   EXPECT_EQ(full.issues()[2].level, Severity::info);
-  const std::vector<Issue> taken = full.take_issues();
+  const std::vector<Issue> taken = full.take_issues().kept;
   EXPECT_EQ(taken.size(), 3u);
   EXPECT_TRUE(full.issues().empty());
+}
+
+// Issues at one path that differ only in severity, as a flooding reader raises them.
+Issue issue_of(Severity level) {
+  return new_issue(IssueCode::emitter, level, "layers/e.json#sprites[0]");
+}
+
+TEST(IssueReport, KeepsABoundedListAndCountsWhatItLeavesOut) {
+  IssueReport full(true);
+  for (std::size_t i = 0; i < kMaxKeptIssues; ++i) full.push(issue_of(Severity::warning));
+  EXPECT_EQ(full.issues().size(), kMaxKeptIssues);
+  EXPECT_FALSE(full.has_errors());
+  // Past the bound an issue is only counted, by severity, and an error still counts as one.
+  for (const Severity level :
+       {Severity::error, Severity::warning, Severity::info, Severity::error, Severity::info}) {
+    full.push(issue_of(level));
+  }
+  EXPECT_EQ(full.issues().size(), kMaxKeptIssues);
+  EXPECT_EQ(full.left_out(), (SeverityCounts{.errors = 2, .warnings = 1, .infos = 2}));
+  EXPECT_TRUE(full.has_errors());
+  EXPECT_EQ(full.error_count(), 2u);
+  EXPECT_EQ(full.plain_error_count(), 2u);
+
+  // A plain report counts only what it would keep: its errors.
+  IssueReport plain(false);
+  for (std::size_t i = 0; i < kMaxKeptIssues; ++i) plain.push(issue_of(Severity::error));
+  plain.push(issue_of(Severity::warning));
+  plain.push(issue_of(Severity::error));
+  EXPECT_EQ(plain.issues().size(), kMaxKeptIssues);
+  EXPECT_EQ(plain.left_out(), (SeverityCounts{.errors = 1}));
+  EXPECT_EQ(plain.error_count(), kMaxKeptIssues + 1);
+
+  const IssueList taken = full.take_issues();
+  EXPECT_EQ(taken.kept.size(), kMaxKeptIssues);
+  EXPECT_EQ(taken.left_out.total(), 5u);
+  EXPECT_TRUE(taken.has_errors());
+  EXPECT_TRUE(full.issues().empty());
+  EXPECT_EQ(full.left_out(), SeverityCounts{});
+  EXPECT_FALSE(full.has_errors());
+}
+
+// Findings only a full report looks for are recorded there, but never counted among the errors a
+// plain report would see, so that a decision taken from that count is the same in both modes.
+TEST(IssueReport, CountsFullReportFindingsApart) {
+  for (const bool keep_all : {false, true}) {
+    IssueReport report(keep_all);
+    report.push_full_only(new_issue(IssueCode::unknown_key, Severity::error, "manifest.json#x"));
+    report.push_full_only(new_issue(IssueCode::layout, Severity::info, "manifest.json#y"));
+    EXPECT_EQ(report.issues().size(), keep_all ? 2u : 0u) << keep_all;
+    EXPECT_EQ(report.error_count(), keep_all ? 1u : 0u) << keep_all;
+    EXPECT_EQ(report.plain_error_count(), 0u) << keep_all;
+    report.push(new_issue(IssueCode::json_invalid, Severity::error, "a.json"));
+    EXPECT_EQ(report.error_count(), keep_all ? 2u : 1u) << keep_all;
+    EXPECT_EQ(report.plain_error_count(), 1u) << keep_all;
+  }
+}
+
+TEST(IssueReport, RepeatsLeftOutIssuesByTheirCounts) {
+  IssueReport report(true);
+  const SeverityCounts repeated{.errors = 2, .warnings = 1};
+  report.count_left_out(repeated);
+  EXPECT_EQ(report.left_out(), repeated);
+  EXPECT_EQ(report.error_count(), 2u);
+  EXPECT_EQ(report.plain_error_count(), 2u);
+  EXPECT_EQ((SeverityCounts{.errors = 5, .warnings = 1, .infos = 4}.since(repeated)),
+            (SeverityCounts{.errors = 3, .warnings = 0, .infos = 4}));
+  EXPECT_THROW(repeated.since(SeverityCounts{.infos = 1}), Fault);
+}
+
+TEST(IssueList, AppendsUpToTheBoundAndKnowsOfLeftOutErrors) {
+  IssueList first;
+  for (std::size_t i = 0; i + 1 < kMaxKeptIssues; ++i) first.add(issue_of(Severity::warning));
+  IssueList second;
+  second.add(issue_of(Severity::info));
+  second.add(issue_of(Severity::error));
+  second.left_out.add(Severity::warning);
+  EXPECT_TRUE(second.has_errors());
+  first.append(std::move(second));
+  ASSERT_EQ(first.kept.size(), kMaxKeptIssues);
+  EXPECT_EQ(first.kept.back().level, Severity::info);
+  EXPECT_EQ(first.left_out, (SeverityCounts{.errors = 1, .warnings = 1}));
+  // The only error was left out: the list still holds errors.
+  EXPECT_TRUE(first.has_errors());
+  EXPECT_FALSE(IssueList{}.has_errors());
 }
 
 TEST(IssueLocation, PathTextsAndChildSteps) {

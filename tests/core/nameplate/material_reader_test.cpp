@@ -238,8 +238,10 @@ TEST(ReadMaterial, EachProblemIsOneIssueAtItsPath) {
   for (const IssueCase& c : cases) {
     const testing::MaterialRead read = read_material_text(c.document, c.keep_all);
     expect_issues(read.issues, c.issues, c.what);
-    // A graph exactly when nothing was wrong, and a sound one.
-    EXPECT_EQ(read.graph.has_value(), c.issues.empty()) << c.what;
+    // A graph exactly when a plain report finds nothing wrong, and a sound one: what only a full
+    // report looks for (unknown keys, "in" keys and "set" keys) is recorded, never refused.
+    const bool plain_finds_nothing = read_material_text(c.document, false).issues.empty();
+    EXPECT_EQ(read.graph.has_value(), plain_finds_nothing) << c.what;
     if (read.graph) {
       EXPECT_EQ(material_graph_violations(*read.graph), std::vector<std::string>{}) << c.what;
     }

@@ -34,7 +34,7 @@ inline MaterialRead read_material_text(const std::string& text, bool keep_all = 
   MaterialRead read;
   read.graph = read_material(context, document.root());
   EXPECT_TRUE(context.nodes.empty() && context.ids.empty()) << "nodes kept after the read";
-  read.issues = report.take_issues();
+  read.issues = report.take_issues().kept;
   return read;
 }
 

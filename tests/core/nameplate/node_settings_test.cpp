@@ -303,7 +303,7 @@ std::vector<Issue> read_expr(MaterialBundle& bundle, const std::string& text) {
   MaterialNode node = context.nodes.empty() ? MaterialNode{} : context.nodes[0];
   last_expression = node.expression;
   last_varies = node.expression_varies;
-  return report.take_issues();
+  return report.take_issues().kept;
 }
 
 TEST(NodeSettings, ExpressionErrorsMapToTheirCodes) {

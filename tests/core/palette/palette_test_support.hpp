@@ -40,7 +40,7 @@ inline PaletteRead read_palettes(const std::optional<std::string>& json, bool ke
     return out;
   }
   out.result = read_palettes_file(bundle->container, out.palettes);
-  out.issues = bundle->container.report.take_issues();
+  out.issues = bundle->container.report.take_issues().kept;
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "asset/sections/pet_settings.hpp"
 #include "container/manifest_container.hpp"
 #include "effects/read/particle_reader.hpp"
+#include "issues/issue_list.hpp"
 #include "molang/eval_context.hpp"
 #include "molang/options.hpp"
 #include "nameplate/material/material_graph.hpp"
@@ -39,7 +40,8 @@ constexpr std::string_view kPublished =
     R"("nameplate_unpacked_bytes":8388608,"nameplate_entries":128,)"
     R"("nameplate_file_bytes":1048576,"json_max_bytes":262144,"json_max_depth":32,)"
     R"("id_min_len":1,"id_max_len":64,"texture_max_size":1024,)"
-    R"("nameplate_texture_max_size":256,"texture_power_of_two":1,"quads_per_wearer":2000,)"
+    R"("nameplate_texture_max_size":256,"texture_power_of_two":1,"issues_kept":65536,)"
+    R"("nameplate_issues_kept":65536,"quads_per_wearer":2000,)"
     R"("quads_per_nameplate":800,"bones_per_item":64,"bones_per_pet":128,)"
     R"("spring_bones_per_item":16,"spring_chain_depth":8,"particles_per_emitter":64,)"
     R"("particles_per_cosmetic":128,"trail_points":64,"molang_ast_nodes":256,)"
@@ -123,13 +125,13 @@ TEST(CosmeticConstantsJson, HasEachOfTheRowsOnce) {
   for (const PublishedConstant& constant : published_constants()) {
     EXPECT_TRUE(keys.insert(constant.key).second) << constant.key;
   }
-  EXPECT_EQ(published_constants().size(), 178u);
-  EXPECT_EQ(keys.size(), 178u);
+  EXPECT_EQ(published_constants().size(), 180u);
+  EXPECT_EQ(keys.size(), 180u);
   // Each row is one member of the text: its key, a colon and its value.
   const std::string text = write_cosmetic_constants_json();
   std::size_t colons = 0;
   for (const char c : text) colons += c == ':' ? 1 : 0;
-  EXPECT_EQ(colons, 179u);
+  EXPECT_EQ(colons, 181u);
 }
 
 TEST(CosmeticConstantsJson, RowsComeFromTheConstantsTheLibraryUses) {
@@ -146,6 +148,8 @@ TEST(CosmeticConstantsJson, RowsComeFromTheConstantsTheLibraryUses) {
       {"cpu_units_per_wearer", kMolangStepsPerCall},
       {"wearer_record_bytes", static_cast<double>(kMaxWearerRecordBytes)},
       {"nameplate_material_cost", kMaterialMaxCost},
+      {"issues_kept", static_cast<double>(kMaxKeptIssues)},
+      {"nameplate_issues_kept", static_cast<double>(kMaxKeptIssues)},
       {"spring_water_gravity", spring_water_gravity},
       {"effect_particle_life_seconds", effect_particle_life_seconds},
       {"pet_scale_max", pet_scale_max},

@@ -56,23 +56,39 @@ TEST(CosmeticIssuesJson, WritesEachOutcome) {
 
 TEST(CosmeticIssuesJson, WritesEveryFieldOfAnIssue) {
   auto invalid = record(AssetStatus::invalid);
-  invalid->issues.push_back({.code = IssueCode::unknown_key,
-                             .level = Severity::error,
-                             .path = "manifest.json#colour",
-                             .values = {{"limit", 64.0},
-                                        {"actual", 0.5},
-                                        {"actual", std::numeric_limits<double>::infinity()}},
-                             .names = {{"key", "colour"}}});
-  invalid->issues.push_back({.code = IssueCode::unknown_key,
-                             .level = Severity::info,
-                             .path = "",
-                             .values = {},
-                             .names = {}});
+  invalid->issues.kept.push_back({.code = IssueCode::unknown_key,
+                                  .level = Severity::error,
+                                  .path = "manifest.json#colour",
+                                  .values = {{"limit", 64.0},
+                                             {"actual", 0.5},
+                                             {"actual", std::numeric_limits<double>::infinity()}},
+                                  .names = {{"key", "colour"}}});
+  invalid->issues.kept.push_back({.code = IssueCode::unknown_key,
+                                  .level = Severity::info,
+                                  .path = "",
+                                  .values = {},
+                                  .names = {}});
   EXPECT_EQ(write_cosmetic_issues_json(*invalid),
             R"({"status":"invalid","skip":null,"legacy":null,"issues":[)"
             R"({"code":"unknown_key","level":"error","path":"manifest.json#colour",)"
             R"("values":{"limit":64,"actual":0.5,"actual":null},"names":{"key":"colour"}},)"
             R"({"code":"unknown_key","level":"info","path":"","values":{},"names":{}}]})");
+}
+
+// A parse that filled its issue list says how many more it recorded, by level, after the list;
+// one that did not writes no such member.
+TEST(CosmeticIssuesJson, WritesHowManyIssuesWereLeftOut) {
+  auto invalid = record(AssetStatus::invalid);
+  invalid->issues.kept.push_back(new_issue(IssueCode::json_invalid, Severity::error, "a.json"));
+  invalid->issues.left_out = {.errors = 4000000, .warnings = 2, .infos = 0};
+  EXPECT_EQ(write_cosmetic_issues_json(*invalid),
+            R"({"status":"invalid","skip":null,"legacy":null,"issues":[)"
+            R"({"code":"json_invalid","level":"error","path":"a.json","values":{},"names":{}}],)"
+            R"("issues_left_out":{"error":4000000,"warning":2,"info":0}})");
+  invalid->issues.left_out = {.infos = 1};
+  EXPECT_NE(write_cosmetic_issues_json(*invalid).find(
+                R"("issues_left_out":{"error":0,"warning":0,"info":1}})"),
+            std::string::npos);
 }
 
 TEST(CosmeticIssuesJson, ADraftKeepsItsIssuesInParseOrder) {

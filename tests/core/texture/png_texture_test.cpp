@@ -50,7 +50,7 @@ Decoded decode(const Bytes& bytes, std::uint32_t limit = texture_max_size) {
   IssueReport report(true);
   Decoded out;
   out.texture = decode_png_texture(bytes, "textures/cape.png", limit, report);
-  out.issues = report.take_issues();
+  out.issues = report.take_issues().kept;
   return out;
 }
 

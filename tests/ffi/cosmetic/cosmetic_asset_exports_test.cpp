@@ -178,7 +178,7 @@ TEST(CosmeticParse, EachStatusKeepsItsPartOfTheResult) {
     const CosmeticAsset& record = parsed.record();
     EXPECT_EQ(cosmetic_asset_status(parsed.handle()), static_cast<std::uint32_t>(c.status));
     EXPECT_EQ(record.bundle != nullptr, c.bundle);
-    EXPECT_EQ(!record.issues.empty(), c.issues);
+    EXPECT_EQ(!record.issues.kept.empty(), c.issues);
     EXPECT_EQ(missing_capabilities(record),
               c.status == AssetStatus::skipped ? Names{"(format 2)"} : Names{"(not skipped)"});
     Names legacy = record.legacy_files;

@@ -134,9 +134,9 @@ void check_keys_at_path(IssueReport& report, std::string_view path, JsonValue ob
   if (!report.keep_all()) return;
   for (const JsonMember member : object.members()) {
     if (std::find(allowed.begin(), allowed.end(), member.key) != allowed.end()) continue;
-    push_issue(report, with_name_detail(new_issue(IssueCode::unknown_key, Severity::error,
-                                                  child_key_path(path, member.key)),
-                                        "key", member.key));
+    report.push_full_only(with_name_detail(
+        new_issue(IssueCode::unknown_key, Severity::error, child_key_path(path, member.key)), "key",
+        member.key));
   }
 }
 

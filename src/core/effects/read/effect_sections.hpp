@@ -97,10 +97,12 @@ std::vector<SectionItem> collect_section_items(IssueReport& report, JsonValue ma
                                                std::string_view section);
 
 // What reading one trail image gave: whether it could be read, and the issues the read pushed
-// with the place that named the file (the path of the issues about the name itself).
+// with the place that named the file (the path of the issues about the name itself): those the
+// report kept, and the count of those it left out because its list was full.
 struct TrailImageRead {
   bool readable = false;
   std::vector<Issue> issues;
+  SeverityCounts left_out;
   std::string location;
 };
 

@@ -49,10 +49,12 @@ bool finite_not_negative(float value) {
 TrailImageRead read_trail_image(ManifestContainer& container, std::string_view path,
                                 std::string location) {
   const std::size_t before = container.report.issues().size();
+  const SeverityCounts left_out_before = container.report.left_out();
   TrailImageRead read;
   read.readable = read_bundle_file(container, path, location, false).has_value();
   const std::vector<Issue>& issues = container.report.issues();
   read.issues.assign(issues.begin() + static_cast<std::ptrdiff_t>(before), issues.end());
+  read.left_out = container.report.left_out().since(left_out_before);
   read.location = std::move(location);
   return read;
 }
@@ -65,6 +67,7 @@ void repeat_trail_image_read(IssueReport& report, const TrailImageRead& read,
     if (issue.path == read.location) issue.path = location;
     push_issue(report, std::move(issue));
   }
+  report.count_left_out(read.left_out);
 }
 
 bool read_locator(const TrailReading& trail, EffectTrail& out) {

@@ -108,19 +108,11 @@ class DocumentReader {
   void read_texture(std::optional<JsonValue> render, ParticleEffect& effect);
   void bound_lifetime(const ParticleComponents& components, const EmitterSummary& emitter,
                       ParticleEffect& effect);
-  bool errors_since(std::size_t mark) const;
 
   EffectReadContext& context_;
   ManifestContainer& container_;
   std::string_view file_name_;
 };
-
-bool DocumentReader::errors_since(std::size_t mark) const {
-  const std::vector<Issue>& issues = context_.report.issues();
-  return std::any_of(issues.begin() + static_cast<std::ptrdiff_t>(std::min(mark, issues.size())),
-                     issues.end(),
-                     [](const Issue& issue) { return issue.level == Severity::error; });
-}
 
 void DocumentReader::read_render_parameters(std::optional<JsonValue> render,
                                             ParticleEffect& effect) {
@@ -268,7 +260,7 @@ bool DocumentReader::read_emitter_and_lifetime(const ParticleComponents& compone
 std::optional<ParticleRead> DocumentReader::read(std::string_view name, JsonValue document) {
   const std::optional<JsonValue> particle_effect = effect_object(document);
   if (!particle_effect) return std::nullopt;
-  const std::size_t mark = context_.report.issues().size();
+  const std::size_t errors_before = context_.report.error_count();
   check_unsupported_features(*particle_effect);
 
   ParticleRead read;
@@ -277,7 +269,7 @@ std::optional<ParticleRead> DocumentReader::read(std::string_view name, JsonValu
   const std::string components_path = at(kComponentsPointer);
   ParticleComponents components = read_components(*particle_effect, components_path);
   if (!read_emitter_and_lifetime(components, components_path, read)) return std::nullopt;
-  if (errors_since(mark)) return std::nullopt;
+  if (context_.report.error_count() > errors_before) return std::nullopt;
   take_motion_and_look(components, read.effect);
   return read;
 }

@@ -16,7 +16,8 @@
 
 namespace brisklume {
 
-// A parent is stored in a byte: a group past this position cannot be one.
+// A parent is stored in a byte: a group past this position cannot be one. Naming one is an error
+// at "parent" with the name ("group"), the group's position ("position") and this ("limit").
 inline constexpr std::size_t kMaxParentGroup = 255;
 
 void read_layer_groups(NameplateLoadContext& context, JsonValue manifest);

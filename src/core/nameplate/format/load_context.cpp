@@ -21,15 +21,11 @@ void push_error(NameplateLoadContext& context, const IssueLocation& at, IssueCod
 void raise_excused(NameplateLoadContext& context, Issue issue) {
   if (!context.keep_all()) return;
   ++context.excused_errors;
-  push_issue(context.report(), std::move(issue));
+  context.report().push_full_only(std::move(issue));
 }
 
 bool has_unexcused_errors(const NameplateLoadContext& context) {
-  std::uint64_t errors = 0;
-  for (const Issue& issue : context.reader.container.report.issues()) {
-    if (issue.level == Severity::error && issue.code != IssueCode::unknown_key) ++errors;
-  }
-  return errors > context.excused_errors;
+  return context.reader.container.report.plain_error_count() > 0;
 }
 
 }  // namespace brisklume

@@ -10,8 +10,9 @@
 //       compile_param_expr(context, text, ProgramKind::number_expr, location);
 //
 // Excused errors: with keep_all a report also holds error issues that a plain report never sees
-// (unknown keys aside, such as a constant expression). Each is recorded with raise_excused, which
-// counts it, so that the bundle is refused only when its other errors outnumber the count.
+// (unknown keys aside, such as a constant expression). Each is recorded with raise_excused, a
+// full-report finding of the report (IssueReport::push_full_only) like an unknown key, so that
+// neither ever refuses the bundle: the report mode changes what is recorded, not what is built.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,12 +80,13 @@ NameplateLoadContext new_nameplate_context(ManifestContainer& container);
 void push_error(NameplateLoadContext& context, Issue issue);
 void push_error(NameplateLoadContext& context, const IssueLocation& at, IssueCode code);
 
-// Records an excused error: with keep_all it is pushed and counted, else it is dropped. No
-// excused error is recorded any other way.
+// Records an excused error: with keep_all it is pushed as a full-report finding and counted in
+// excused_errors, else it is dropped. No excused error is recorded any other way.
 void raise_excused(NameplateLoadContext& context, Issue issue);
 
-// True when the report holds more errors, unknown keys aside, than the excused ones: the bundle
-// cannot be built. The caller of the manifest reader asks the same after it.
+// True when the report has recorded an error that a plain report records too (kept in its list
+// or left out of it): the bundle cannot be built. The caller of the manifest reader asks the same
+// after it.
 bool has_unexcused_errors(const NameplateLoadContext& context);
 
 }  // namespace brisklume

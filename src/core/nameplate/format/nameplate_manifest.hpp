@@ -7,7 +7,7 @@
 //
 //   NameplateLoadContext context = new_nameplate_context(container);
 //   std::shared_ptr<const NameplateBundle> bundle = read_nameplate_manifest(context);
-//   std::vector<Issue> issues = close_load_context(std::move(container));
+//   IssueList issues = close_load_context(std::move(container));
 //
 // A built bundle takes the context's lists over; the context is left with empty ones, its Molang
 // names too. No partly filled bundle is ever seen.

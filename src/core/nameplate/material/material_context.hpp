@@ -105,11 +105,13 @@ struct MaterialContext {
   std::string file;  // the material file's path in the bundle, as issue paths write it
   const MaterialLookup& lookup;
   IssueReport& report;
-  // Errors in the report when the call began: a stage that leaves more has failed.
+  // The report's plain errors when the call began: a stage that leaves more has failed. Errors
+  // only a full report looks for (unknown keys of the material, of a node, of its "in" and "set")
+  // are not among them, so that a material is built alike in both report modes.
   std::size_t errors_at_entry = 0;
   NodeIds ids{};  // node id -> node index
 
-  bool has_new_error() const { return report.error_count() > errors_at_entry; }
+  bool has_new_error() const { return report.plain_error_count() > errors_at_entry; }
 };
 
 // An error with `code` and no details at file#pointer (the file alone for an empty pointer).

@@ -38,7 +38,7 @@ std::optional<MaterialGraph> read_stages(MaterialContext& context, JsonValue doc
 }  // namespace
 
 std::optional<MaterialGraph> read_material(MaterialContext& context, JsonValue document) {
-  context.errors_at_entry = context.report.error_count();
+  context.errors_at_entry = context.report.plain_error_count();
   context.nodes.clear();
   context.ids.clear();
   std::optional<MaterialGraph> graph = read_stages(context, document);

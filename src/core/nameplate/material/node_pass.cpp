@@ -23,7 +23,7 @@ std::optional<std::uint8_t> kind_of_type(std::string_view type) {
   return static_cast<std::uint8_t>(*kind);
 }
 
-// Keep-all only: each key of "in" that names no socket of the kind.
+// Keep-all only: each key of "in" that names no socket of the kind, a full-report finding.
 void check_input_keys(MaterialContext& context, std::string_view id, std::uint8_t kind,
                       JsonValue in) {
   const std::span<const InputSocket> sockets = node_record_sockets(kind);
@@ -31,9 +31,9 @@ void check_input_keys(MaterialContext& context, std::string_view id, std::uint8_
     const bool known = std::any_of(sockets.begin(), sockets.end(),
                                    [&](const InputSocket& s) { return s.name == member.key; });
     if (known) continue;
-    push_issue(context.report, with_name_detail(material_issue(IssueCode::node_input, context.file,
-                                                               node_pointer(id, "in", member.key)),
-                                                "type", node_record_name(kind)));
+    context.report.push_full_only(with_name_detail(
+        material_issue(IssueCode::node_input, context.file, node_pointer(id, "in", member.key)),
+        "type", node_record_name(kind)));
   }
 }
 

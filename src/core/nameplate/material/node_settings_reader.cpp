@@ -94,7 +94,7 @@ void NodeSettingsReader::check_unasked_keys() {
   const auto asked = asked_.begin() + static_cast<std::ptrdiff_t>(asked_count_);
   for (const JsonMember member : set_->members()) {
     if (std::find(asked_.begin(), asked, member.key) == asked) {
-      push_at(IssueCode::node_setting, member.key);
+      context_.report.push_full_only(setting_issue(IssueCode::node_setting, member.key));
     }
   }
 }

@@ -43,7 +43,8 @@ class NodeSettingsReader {
   std::size_t read_choice_setting(std::string_view key, std::span<const std::string_view> choices,
                                   std::size_t fallback);
 
-  // Keep-all only: node_setting at each key of the "set" object that was never asked for.
+  // Keep-all only: node_setting at each key of the "set" object that was never asked for, a
+  // full-report finding.
   void check_unasked_keys();
 
   // nodes.<id>.set.<key>

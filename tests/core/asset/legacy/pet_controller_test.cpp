@@ -76,7 +76,7 @@ ReadBack read_back(const std::string& text) {
   const ControllerText file{"animation_controllers/pet.animation_controllers.json", text};
   ReadBack read;
   read.controllers = read_controllers_document({&file, 1}, names, /*strict=*/true, report);
-  read.issues = report.take_issues();
+  read.issues = report.take_issues().kept;
   return read;
 }
 

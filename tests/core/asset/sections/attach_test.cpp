@@ -27,7 +27,7 @@ AttachRead read(const std::string& manifest, BundleKind kind, bool keep_all = fa
   IssueReport report(keep_all);
   AttachRead out;
   out.attach = read_attach_settings(parsed.document->root(), kind, report);
-  out.issues = report.take_issues();
+  out.issues = report.take_issues().kept;
   return out;
 }
 

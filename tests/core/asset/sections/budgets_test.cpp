@@ -538,7 +538,7 @@ TEST(EffectClipsBudget, ControllersAndReactionsThatKeepEffectClipsPlaying) {
     }
     IssueReport report(false);
     check_effect_clips(animations, ControllerSet{}, reactions, report);
-    expect_issues(report.take_issues(), c.issues, c.what);
+    expect_issues(report.take_issues().kept, c.issues, c.what);
   }
 }
 
@@ -555,7 +555,7 @@ TEST(MolangSizeBudget, EveryExpressionOfEveryClipAtItsLocation) {
   const std::vector<std::string_view> files = {"animations/a.json", "animations/a.json"};
   IssueReport report(true);
   check_molang_size(animations, files, report);
-  expect_issues(report.take_issues(),
+  expect_issues(report.take_issues().kept,
                 {{IssueCode::molang_nodes_over_budget,
                   kError,
                   "animations/a.json#animations.big.loop_delay",
@@ -564,7 +564,7 @@ TEST(MolangSizeBudget, EveryExpressionOfEveryClipAtItsLocation) {
                 "one expression over the budget");
   IssueReport unpaired(true);
   check_molang_size(animations, std::vector<std::string_view>{"animations/a.json"}, unpaired);
-  EXPECT_TRUE(unpaired.take_issues().empty()) << "a clip without a file is not checked";
+  EXPECT_TRUE(unpaired.take_issues().kept.empty()) << "a clip without a file is not checked";
 }
 
 }  // namespace BRISKLUME_TEST_FILE

@@ -32,7 +32,7 @@ Read read(const std::string& manifest, const std::vector<std::string>& clips, bo
   if (!parsed.document) throw std::runtime_error("test manifest is not JSON");
   IssueReport report(keep_all);
   Read result{read_emote_settings(parsed.document->root(), clips, report), {}};
-  result.issues = report.take_issues();
+  result.issues = report.take_issues().kept;
   return result;
 }
 

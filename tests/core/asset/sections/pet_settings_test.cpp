@@ -25,7 +25,7 @@ PetRead read(const std::string& manifest, bool keep_all) {
   IssueReport report(keep_all);
   PetRead out;
   out.pet = read_pet_settings(parsed.document->root(), report);
-  out.issues = report.take_issues();
+  out.issues = report.take_issues().kept;
   return out;
 }
 

@@ -47,7 +47,7 @@ ReadRun read(std::string_view manifest_text, bool keep_all) {
   IssueReport report(keep_all);
   std::vector<CosmeticReaction> reactions =
       read_reactions(report, parsed.document->root(), targets);
-  return {std::move(reactions), report.take_issues()};
+  return {std::move(reactions), report.take_issues().kept};
 }
 
 // Every field, so that a wrong value of any of them shows in the failure.

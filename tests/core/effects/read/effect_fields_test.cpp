@@ -127,7 +127,7 @@ TEST(EffectMolang, FieldsBecomeProgramsOrTheirDefault) {
     const MolangProgram program = read_molang_field(context, document.root(), 7.0f, kAt);
     EXPECT_EQ(evaluate_at_load(program), c.value) << c.json;
     // Compile messages are the compiler's; only compare them where the case gives one.
-    std::vector<Issue> issues = report.take_issues();
+    std::vector<Issue> issues = report.take_issues().kept;
     for (std::size_t i = 0; i < issues.size() && i < c.issues.size(); ++i) {
       if (c.issues[i].names.empty()) issues[i].names.clear();
     }
@@ -143,7 +143,7 @@ TEST(EffectMolang, AgeFreeValuesRefuseTheParticleAge) {
   const JsonDocument random = parse_json(R"("variable.particle_random_1 * 2")");
   const MolangProgram kept = read_age_free_value(context, random.root(), 1.0f, kAt);
   EXPECT_EQ(kept.variable_ids().size(), 1u);
-  expect_issues(report.take_issues(), {unsupported(std::string(kAt), "changes_over_age")},
+  expect_issues(report.take_issues().kept, {unsupported(std::string(kAt), "changes_over_age")},
                 "age-free");
 }
 
@@ -170,7 +170,7 @@ TEST(EffectFields, ConstantFieldsAreEvaluatedOnceOrRefused) {
     const OptionalJson value(c.json);
     EXPECT_EQ(read_constant_field(context, value.value(), 5.0f, kAt), c.value)
         << c.json.value_or("none");
-    expect_issues(report.take_issues(), c.issues, c.json.value_or("none"));
+    expect_issues(report.take_issues().kept, c.issues, c.json.value_or("none"));
   }
 }
 
@@ -205,7 +205,7 @@ TEST(EffectFields, ColoursFromTextAndArrays) {
     EffectReadContext context(report);
     const JsonDocument document = parse_json(c.json);
     EXPECT_EQ(read_color_text(context, document.root(), kAt), c.color) << c.json;
-    expect_issues(report.take_issues(), c.issues, c.json);
+    expect_issues(report.take_issues().kept, c.issues, c.json);
   }
 }
 
@@ -243,7 +243,7 @@ TEST(EffectFields, GradientStopsAreSortedAndNeverEmpty) {
     EffectReadContext context(report);
     const OptionalJson value(c.json);
     EXPECT_EQ(read_gradient_stops(context, value.value(), kAt), c.stops) << c.json.value_or("none");
-    expect_issues(report.take_issues(), c.issues, c.json.value_or("none"));
+    expect_issues(report.take_issues().kept, c.issues, c.json.value_or("none"));
   }
 }
 
@@ -257,7 +257,7 @@ TEST(EffectFields, UnknownKeysAreReportedOnlyWhenKeepingAll) {
   IssueReport all(true);
   check_keys_at_path(all, kAt, document.root(), allowed);
   check_keys_at_path(all, "", document.root(), allowed);
-  expect_issues(all.take_issues(),
+  expect_issues(all.take_issues().kept,
                 {{IssueCode::unknown_key, kError, "m.json#f.Slot", {{"key", "Slot"}}},
                  {IssueCode::unknown_key, kError, "m.json#f.x", {{"key", "x"}}},
                  {IssueCode::unknown_key, kError, "Slot", {{"key", "Slot"}}},

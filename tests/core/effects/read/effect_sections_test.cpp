@@ -65,8 +65,8 @@ SectionsRun load_bundle(EffectBundle& bundle, bool keep_all, const GeometryModel
   IssueReport report(keep_all);
   SectionsRun run;
   run.set = load_effect_sections(bundle.container(), model, report);
-  run.issues = report.take_issues();
-  run.container_issues = bundle.container().report.take_issues();
+  run.issues = report.take_issues().kept;
+  run.container_issues = bundle.container().report.take_issues().kept;
   return run;
 }
 

@@ -36,7 +36,7 @@ ComponentRun read_component_list(const std::vector<std::pair<std::string, std::s
     read_particle_components(context, run.components, key, document.root(),
                              std::string(kComponents) + "." + key);
   }
-  run.issues = report.take_issues();
+  run.issues = report.take_issues().kept;
   return run;
 }
 
@@ -50,7 +50,7 @@ ComponentRun read_components(std::string_view json) {
     read_particle_components(context, run.components, member.key, member.value,
                              std::string(kComponents) + "." + std::string(member.key));
   }
-  run.issues = report.take_issues();
+  run.issues = report.take_issues().kept;
   return run;
 }
 

@@ -35,7 +35,7 @@ FileRun read_fixture(const std::string& name) {
   const JsonDocument document = parse_json(fixture_text(name));
   FileRun run;
   run.read = read_particle_effect(context, bundle.container(), file_name, "fx", document.root());
-  run.issues = report.take_issues();
+  run.issues = report.take_issues().kept;
   EXPECT_TRUE(bundle.container().report.issues().empty()) << name;
   return run;
 }

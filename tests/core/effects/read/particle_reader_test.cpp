@@ -44,8 +44,8 @@ DocumentRun read_document(std::string_view json, bool keep_all = true) {
   const JsonDocument document = parse_json(json);
   DocumentRun run;
   run.read = read_particle_effect(context, bundle.container(), kFile, "spark", document.root());
-  run.issues = report.take_issues();
-  run.container_issues = bundle.container().report.take_issues();
+  run.issues = report.take_issues().kept;
+  run.container_issues = bundle.container().report.take_issues().kept;
   return run;
 }
 

@@ -121,7 +121,8 @@ TEST(ReadLayerGroups, ReportsUnknownKeysOnlyWhenAllIssuesAreKept) {
 }
 
 TEST(ReadLayerGroups, CutsACycleThroughEveryGroupAndRefusesAParentPastAByte) {
-  // g0 -> g1 -> ... -> g255 -> g0, then g256, which names itself but cannot be a parent.
+  // g0 -> g1 -> ... -> g255 -> g0, then g256, which names itself but cannot be a parent: an
+  // over-limit finding with its position, not an unknown group.
   constexpr int kCycle = 256;
   std::string groups = "[";
   for (int i = 0; i < kCycle; ++i) {
@@ -134,11 +135,14 @@ TEST(ReadLayerGroups, CutsACycleThroughEveryGroupAndRefusesAParentPastAByte) {
   EXPECT_EQ(read.groups()[254].parent, std::optional<std::uint8_t>(255));
   EXPECT_EQ(read.groups()[255].parent, std::optional<std::uint8_t>(0));
   EXPECT_FALSE(read.groups()[256].parent);
-  testing::expect_issues(
-      read.fixture.context.report().issues(),
-      {{IssueCode::group, kError, "manifest.json#groups[256].parent", {{"group", "g256"}}},
-       {IssueCode::group, kError, "manifest.json#groups[0].parent"}},
-      "");
+  testing::expect_issues(read.fixture.context.report().issues(),
+                         {{IssueCode::group,
+                           kError,
+                           "manifest.json#groups[256].parent",
+                           {{"group", "g256"}},
+                           {{"position", 256}, {"limit", 255}}},
+                          {IssueCode::group, kError, "manifest.json#groups[0].parent"}},
+                         "");
 }
 
 }  // namespace BRISKLUME_TEST_FILE

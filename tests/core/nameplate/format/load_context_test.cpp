@@ -1,8 +1,11 @@
 #include "nameplate/format/load_context.hpp"
 
+#include <cstddef>
+
 #include <gtest/gtest.h>
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
+#include "issues/issue_list.hpp"
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
@@ -46,6 +49,25 @@ TEST(RaiseExcused, PushesAndCountsOnlyWhenTheReportKeepsEverything) {
     }
     testing::expect_issues(fixture.context.report().issues(), expected,
                            keep_all ? "keep all" : "errors only");
+  }
+}
+
+// The refusal is decided from the report's counts: an error a plain report records refuses the
+// bundle even when the full list left it out; excused errors and unknown keys never do.
+TEST(HasUnexcusedErrors, CountsPlainErrorsKeptOrLeftOut) {
+  for (const bool keep_all : {false, true}) {
+    NameplateContextFixture fixture(keep_all);
+    NameplateLoadContext& context = fixture.context;
+    raise_excused(context, new_issue(IssueCode::molang_constant, Severity::error, "manifest.json"));
+    // Fills the list in a full report: its last unknown key is one past the bound.
+    for (std::size_t i = 0; i < kMaxKeptIssues; ++i) {
+      context.report().push_full_only(
+          new_issue(IssueCode::unknown_key, Severity::error, "manifest.json#x"));
+    }
+    EXPECT_FALSE(has_unexcused_errors(context)) << keep_all;
+    push_error(context, IssueLocation{"manifest.json", "fps"}, IssueCode::manifest);
+    EXPECT_TRUE(has_unexcused_errors(context)) << keep_all;
+    EXPECT_EQ(context.report().left_out().errors, keep_all ? 2u : 0u) << keep_all;
   }
 }
 

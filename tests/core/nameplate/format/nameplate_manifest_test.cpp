@@ -10,6 +10,7 @@
 
 #include "container/bundle_files.hpp"
 #include "core/nameplate/format/nameplate_bundle_fixture.hpp"
+#include "issues/issue_list.hpp"
 #include "nameplate/format/load_context.hpp"
 #include "support/issue_matchers.hpp"
 
@@ -217,10 +218,32 @@ TEST(ReadNameplateManifest, UnknownKeysAreReportedOnlyWhenKeepingAllAndNeverRefu
   }
 }
 
+// A small file can raise an issue per array element; past the bound the report only counts them,
+// and the bundle is refused all the same.
+TEST(ReadNameplateManifest, IssuesPastTheBoundAreCountedAndStillRefuse) {
+  constexpr std::size_t kElements = 70000;  // each a number where a sprite name belongs
+  std::string layer = R"({"kind":"emitter","sprites":[0)";
+  for (std::size_t i = 1; i < kElements; ++i) layer += ",0";
+  const Files files = {kPalettes[0], {"layers/e.json", layer + "]}"}};
+  for (const bool keep_all : {false, true}) {
+    NameplateRead read(kTiming + R"(,"layers":[{"id":"e"}])", files, keep_all);
+    EXPECT_FALSE(read.bundle) << keep_all;
+    const IssueList issues = close_load_context(std::move(read.container));
+    ASSERT_EQ(issues.kept.size(), kMaxKeptIssues) << keep_all;
+    EXPECT_EQ(issues.kept.front().path, "layers/e.json#sprites") << keep_all;  // the pool size
+    EXPECT_EQ(issues.kept.back().path, "layers/e.json#sprites[65534]") << keep_all;
+    // The pool's size, then one for each element; a full report adds the excused finding that
+    // the manifest does not require "nameplate_particles".
+    const std::size_t excused = keep_all ? 1 : 0;
+    EXPECT_EQ(issues.left_out, (SeverityCounts{.errors = 1 + kElements - kMaxKeptIssues + excused}))
+        << keep_all;
+  }
+}
+
 TEST(ReadNameplateManifest, AnUnneededFlagsFileIsReportedUnreferencedAtTheClose) {
   NameplateRead read(kTiming, {kPalettes[0], {"flags.json", R"({"flags":[]})"}}, true);
   ASSERT_TRUE(read.bundle);
-  const std::vector<Issue> issues = close_load_context(std::move(read.container));
+  const std::vector<Issue> issues = close_load_context(std::move(read.container)).kept;
   ASSERT_EQ(issues.size(), 1u);
   EXPECT_EQ(issues[0].code, IssueCode::unreferenced_file);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "container/bundle_files.hpp"
+#include "support/issue_matchers.hpp"
 #include "support/nameplate_index_walk.hpp"
 #include "support/nameplate_zip_builder.hpp"
 #include "util/owner_query.hpp"
@@ -17,6 +18,8 @@
 namespace brisklume {
 namespace BRISKLUME_TEST_FILE {
 
+using testing::ExpectedIssue;
+using testing::kError;
 using testing::kRealisticNameplate;
 using testing::NameplateZipRead;
 
@@ -91,7 +94,59 @@ TEST(RealisticNameplate, ReadsWithoutIssuesInBothReportModesAndHoldsEveryPart) {
         << what << "\n"
         << describe(testing::nameplate_index_faults(bundle));
     // Nothing is left unread either.
-    EXPECT_TRUE(close_load_context(std::move(read.container)).empty()) << what;
+    EXPECT_TRUE(close_load_context(std::move(read.container)).kept.empty()) << what;
+  }
+}
+
+// What only a full report looks for in a material (unknown keys of the material, of a node, of
+// its "in" and of its "set") is recorded there, but the material and the bundle are built in
+// both modes alike.
+TEST(RealisticNameplate, BuildsItsMaterialsAlikeWhatOnlyAFullReportFinds) {
+  const struct {
+    const char* what;
+    std::string from;
+    std::string to;
+    ExpectedIssue issue;
+  } cases[] = {
+      {"a key of the material",
+       R"({"nodes": [)",
+       R"({"foo": 1, "nodes": [)",
+       {IssueCode::unknown_key, kError, "materials/glow.json#foo", {{"key", "foo"}}}},
+      {"a key of a node",
+       R"({"id": "s", "type": "Sprite")",
+       R"({"id": "s", "foo": 1, "type": "Sprite")",
+       {IssueCode::unknown_key, kError, "materials/glow.json#nodes.s.foo", {{"key", "foo"}}}},
+      {"an input",
+       R"("in": {"color": "s", "coverage": "e"})",
+       R"("in": {"color": "s", "coverage": "e", "foo": "s"})",
+       {IssueCode::node_input,
+        kError,
+        "materials/glow.json#nodes.out.in.foo",
+        {{"type", "Output"}}}},
+      {"a setting",
+       R"("set": {"sprite": "spark"})",
+       R"("set": {"sprite": "spark", "foo": 1})",
+       {IssueCode::node_setting, kError, "materials/glow.json#nodes.s.set.foo"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<testing::BundleFile> files = testing::realistic_nameplate_files();
+    const auto glow = std::find_if(files.begin(), files.end(), [](const testing::BundleFile& f) {
+      return f.first == "materials/glow.json";
+    });
+    ASSERT_NE(glow, files.end());
+    const std::size_t at = glow->second.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    glow->second.replace(at, c.from.size(), c.to);
+    const std::vector<std::uint8_t> zip = testing::bundle_files_zip(files);
+    for (const bool keep_all : {false, true}) {
+      const std::string what = std::string(c.what) + (keep_all ? " (all)" : "");
+      NameplateZipRead read(zip, keep_all);
+      testing::expect_issues(
+          read.context.report().issues(),
+          keep_all ? std::vector<ExpectedIssue>{c.issue} : std::vector<ExpectedIssue>{}, what);
+      ASSERT_TRUE(read.bundle) << what;
+      EXPECT_EQ(read.bundle->materials.size(), kRealisticNameplate.materials) << what;
+    }
   }
 }
 
