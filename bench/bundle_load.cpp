@@ -16,6 +16,7 @@
 // open, every file read and every JSON file parsed, with the peak memory of the load alone. Any
 // of them must load in under a second and 512 MB.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <rapidjson/document.h>
 #include <zlib.h>
 
@@ -304,8 +305,11 @@ std::uint64_t peak_memory_bytes() {
   return 0;
 }
 
-// Starts a new peak at the current resident memory (Linux: writing 5 to clear_refs).
+// Starts a new peak at the current resident memory (Linux: writing 5 to clear_refs), after
+// handing the heap's free pages back, so that a load that reuses the pages of the one before it
+// still counts them.
 void reset_peak_memory() {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
