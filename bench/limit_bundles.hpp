@@ -130,6 +130,27 @@ inline LimitBundle many_effect_names_item() {
                       std::size_t{kAnimationFiles} * kEventsPerFile);
 }
 
+// An item of the named effects `effects` (the members of its "effects" object) whose one
+// controller plays every clip of `clips` together in its one state, beside `files`: refused over
+// budget once every step ran.
+inline LimitBundle controlled_effects_item(const std::string& effects,
+                                           const std::vector<std::string>& clips,
+                                           std::vector<std::pair<std::string, std::string>> files,
+                                           std::size_t count) {
+  files.emplace_back(
+      "animation_controllers/seed.animation_controllers.json",
+      R"({"format_version":"1.10.0","animation_controllers":{"controller.animation.seed":)"
+      R"({"initial_state":"all","states":{"all":{"animations":[)" +
+          quoted_list(clips) + "]}}}}}");
+  return limit_bundle(R"({"format":1,"kind":"item","id":"seed","geometry":"seed",)"
+                      R"("requires":["effects","particles","controllers","events"],)"
+                      R"("animations":[)" +
+                          quoted_list(clips) + R"(],"animationControllers":["seed"],"effects":{)" +
+                          effects + "}}",
+                      std::move(files), {"effects", "particles", "controllers", "events"},
+                      AssetStatus::invalid, count);
+}
+
 // An item near its limits in effect entries that animations fire: 5,000 named effects of one
 // vanilla entry each (the last one "join", an effect moment's name), one named effect "wide" of
 // 6,000 entries, and 60 animation files of 15,000 particle events each (900,000 in all), every
@@ -169,18 +190,8 @@ inline LimitBundle many_fired_entries_item() {
                            R"(":{"animation_length":1,"particle_effects":{"0":[)" + events +
                            "]}}}}");
   }
-  files.emplace_back(
-      "animation_controllers/seed.animation_controllers.json",
-      R"({"format_version":"1.10.0","animation_controllers":{"controller.animation.seed":)"
-      R"({"initial_state":"all","states":{"all":{"animations":[)" +
-          quoted_list(clips) + "]}}}}}");
-  return limit_bundle(R"({"format":1,"kind":"item","id":"seed","geometry":"seed",)"
-                      R"("requires":["effects","particles","controllers","events"],)"
-                      R"("animations":[)" +
-                          quoted_list(clips) + R"(],"animationControllers":["seed"],"effects":{)" +
-                          effects + "}}",
-                      std::move(files), {"effects", "particles", "controllers", "events"},
-                      AssetStatus::invalid, std::size_t{kAnimationFiles} * kEventsPerFile);
+  return controlled_effects_item(effects, clips, std::move(files),
+                                 std::size_t{kAnimationFiles} * kEventsPerFile);
 }
 
 // The largest pet the container limits let through in clips: every animation file filled to the
@@ -253,18 +264,7 @@ inline LimitBundle final_state_loops_item() {
                            R"(":{"loop":true,"animation_length":1,"particle_effects":{"0":[)" +
                            events + "]}}}}");
   }
-  files.emplace_back(
-      "animation_controllers/seed.animation_controllers.json",
-      R"({"format_version":"1.10.0","animation_controllers":{"controller.animation.seed":)"
-      R"({"initial_state":"all","states":{"all":{"animations":[)" +
-          quoted_list(clips) + "]}}}}}");
-  return limit_bundle(R"({"format":1,"kind":"item","id":"seed","geometry":"seed",)"
-                      R"("requires":["effects","particles","controllers","events"],)"
-                      R"("animations":[)" +
-                          quoted_list(clips) + R"(],"animationControllers":["seed"],"effects":{)" +
-                          effects + "}}",
-                      std::move(files), {"effects", "particles", "controllers", "events"},
-                      AssetStatus::invalid, std::size_t{kNamedEffects});
+  return controlled_effects_item(effects, clips, std::move(files), std::size_t{kNamedEffects});
 }
 
 }  // namespace brisklume::bench
