@@ -10,11 +10,13 @@
 // run: zlib's raw inflate and CRC-32 of every entry, RapidJSON's DOM of the JSON entries and
 // libpng to RGBA8 of the PNG entry. The load should take at most 1.3 times the parts.
 //
-// Beside it, the largest pet the container limits let through: every animation file filled to
-// the JSON limit with empty clips named idle_F_K, all of which its generated controller plays.
-// Its load is timed beside the same kind of parts (the container and the bounded JSON read of
-// every file), and the peak memory of the load alone is given as well.
+// Beside them, bundles near their container limits with a great many of one thing
+// (limit_bundles.hpp): named effects, fired entries, idle clips of a pet, weighted clips, effect
+// loops of a final state. Each is timed beside its floor, the same bytes through the container
+// open, every file read and every JSON file parsed, with the peak memory of the load alone. Any
+// of them must load in under a second and 512 MB.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <rapidjson/document.h>
 #include <zlib.h>
 
@@ -39,6 +41,7 @@
 #include "in_turns.hpp"
 #include "item_bundle.hpp"
 #include "json/json_limited.hpp"
+#include "limit_bundles.hpp"
 #include "model/geometry_reader.hpp"
 #include "palette/palettes_file.hpp"
 #include "texture/png_texture.hpp"
@@ -279,166 +282,6 @@ BENCHMARK(BM_GameItemBesideBareParts)
     ->Arg(47)
     ->Unit(benchmark::kMicrosecond);
 
-// An item near its container limits in effect names (fuzz/make_bundle_load_seeds.py writes the
-// same bundle, with a tenth of the events, as a fuzz seed): 20,000 named effects with empty lists
-// and 60 animation files of 10,000 sound events each, every event naming an effect that does not
-// exist. Each event's name is resolved once per load, so the load takes about as long as reading
-// the animations.
-constexpr int kManyNamedEffects = 20000;
-constexpr int kManyNamesAnimationFiles = 60;
-constexpr int kManyNamesEventsPerFile = 10000;
-
-// The ids of a-z and 0-9 in order: every one-character id, then the two-character ones and so on.
-std::string short_id(int n) {
-  constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-  const int base = static_cast<int>(kAlphabet.size());
-  int width = 1;
-  for (int count = base; n >= count; count *= base) {
-    n -= count;
-    ++width;
-  }
-  std::string id(static_cast<std::size_t>(width), ' ');
-  for (int i = width - 1; i >= 0; --i, n /= base)
-    id[static_cast<std::size_t>(i)] = kAlphabet[n % base];
-  return id;
-}
-
-// The geometry of the bundles below: one bone, nothing to draw.
-constexpr std::string_view kOneBoneGeometry =
-    R"({"format_version":"1.12.0","minecraft:geometry":[{)"
-    R"("description":{"identifier":"geometry.seed","texture_width":16,"texture_height":16},)"
-    R"("bones":[{"name":"body","pivot":[0,0,0]}]}]})";
-
-// Loads the archive in turns, expecting `expected`, and counts the thread's CPU time of a load.
-void time_loads(benchmark::State& state, const std::vector<std::uint8_t>& archive,
-                const std::vector<std::string>& granted, AssetStatus expected) {
-  std::int64_t load = 0;
-  for (auto _ : state) {
-    const std::int64_t start = bench::thread_cpu_ns();
-    const BundleParseResult result = parse_cosmetic_asset(
-        std::span<const std::uint8_t>(archive),
-        CosmeticParseOptions{.capabilities = granted, .identity = 1, .keep_all = false});
-    if (asset_status(result) != expected) std::abort();
-    benchmark::DoNotOptimize(result);
-    load += bench::thread_cpu_ns() - start;
-  }
-  state.counters["archive_bytes"] = static_cast<double>(archive.size());
-  state.counters["load_ms"] =
-      static_cast<double>(load) / static_cast<double>(state.iterations()) / 1e6;
-}
-
-const std::vector<std::uint8_t>& many_effect_names_bundle() {
-  static const std::vector<std::uint8_t> archive = [] {
-    std::string effects;
-    for (int i = 0, named = 0; named < kManyNamedEffects; ++i) {
-      const std::string id = short_id(i);
-      if (id == "x") continue;  // the name every event gives
-      if (named++ > 0) effects += ',';
-      effects += '"' + id + "\":[]";
-    }
-    std::string animation_list;
-    testing::ZipArchiveSpec spec;
-    spec.entries.push_back({.name = "models/seed.geo.json", .data = std::string(kOneBoneGeometry)});
-    std::string events;
-    for (int e = 0; e < kManyNamesEventsPerFile; ++e) {
-      if (e > 0) events += ',';
-      events += R"({"effect":"x"})";
-    }
-    for (int a = 0; a < kManyNamesAnimationFiles; ++a) {
-      const std::string clip = "clip" + std::to_string(a);
-      if (a > 0) animation_list += ',';
-      animation_list += '"' + clip + '"';
-      spec.entries.push_back({.name = "animations/" + clip + ".animation.json",
-                              .data = R"({"format_version":"1.8.0","animations":{"animation.)" +
-                                      clip + R"(":{"animation_length":1,"sound_effects":{"0":[)" +
-                                      events + "]}}}}"});
-    }
-    spec.entries.insert(spec.entries.begin(),
-                        {.name = "manifest.json",
-                         .data = R"({"format":1,"kind":"item","id":"seed","geometry":"seed",)"
-                                 R"("requires":["effects","sounds"],"animations":[)" +
-                                 animation_list + R"(],"effects":{)" + effects + "}}"});
-    return testing::build_zip(spec);
-  }();
-  return archive;
-}
-
-void BM_ManyEffectNames(benchmark::State& state) {
-  time_loads(state, many_effect_names_bundle(), {"effects", "sounds"}, AssetStatus::asset);
-}
-BENCHMARK(BM_ManyEffectNames)->Unit(benchmark::kMillisecond);
-
-// An item near its container limits in effect entries that animations fire
-// (fuzz/make_bundle_load_seeds.py writes the same bundle, much reduced, as a fuzz seed): 5,000
-// named effects of one vanilla entry each (the last one "join", an effect moment's name), one
-// named effect "wide" of 6,000 entries, and 60 animation files of 15,000 particle events each,
-// every other event firing the next small named effect and the others the wide one; a controller
-// plays every animation in its one state. The instance estimate and the engine tables look at
-// every entry and every event: each must find what concerns it without walking the named
-// effects, an animation's groups of fires or a named effect's entries again. The load takes
-// about twice as long as that of BM_ManyEffectNames: half as many events again, particle events
-// that fire entries.
-constexpr int kFiredNamedEffects = 5000;
-constexpr int kFiredWideEntries = 6000;
-constexpr int kFiredAnimationFiles = 60;
-constexpr int kFiredEventsPerFile = 15000;
-
-const std::vector<std::uint8_t>& many_fired_entries_bundle() {
-  static const std::vector<std::uint8_t> archive = [] {
-    std::vector<std::string> ids;
-    for (int i = 0; i < kFiredNamedEffects; ++i) ids.push_back(short_id(i));
-    ids.back() = "join";
-    std::string effects;
-    for (const std::string& id : ids) effects += '"' + id + R"(":{"vanilla":"flame"},)";
-    effects += R"("wide":[)";
-    for (int e = 0; e < kFiredWideEntries; ++e) {
-      if (e > 0) effects += ',';
-      effects += R"({"vanilla":"flame"})";
-    }
-    effects += ']';
-    testing::ZipArchiveSpec spec;
-    spec.entries.push_back({.name = "models/seed.geo.json", .data = std::string(kOneBoneGeometry)});
-    std::string animation_list;
-    for (int a = 0; a < kFiredAnimationFiles; ++a) {
-      const std::string clip = "clip" + std::to_string(a);
-      if (a > 0) animation_list += ',';
-      animation_list += '"' + clip + '"';
-      std::string events;
-      for (int e = 0; e < kFiredEventsPerFile; ++e) {
-        if (e > 0) events += ',';
-        const std::size_t small = static_cast<std::size_t>(a * 97 + e / 2) % ids.size();
-        events += R"({"effect":")" + (e % 2 != 0 ? std::string("wide") : ids[small]) + R"("})";
-      }
-      spec.entries.push_back(
-          {.name = "animations/" + clip + ".animation.json",
-           .data = R"({"format_version":"1.8.0","animations":{"animation.)" + clip +
-                   R"(":{"animation_length":1,"particle_effects":{"0":[)" + events + "]}}}}"});
-    }
-    spec.entries.push_back(
-        {.name = "animation_controllers/seed.animation_controllers.json",
-         .data =
-             R"({"format_version":"1.10.0","animation_controllers":{"controller.animation.seed":)"
-             R"({"initial_state":"all","states":{"all":{"animations":[)" +
-             animation_list + "]}}}}}"});
-    spec.entries.insert(
-        spec.entries.begin(),
-        {.name = "manifest.json",
-         .data = R"({"format":1,"kind":"item","id":"seed","geometry":"seed",)"
-                 R"("requires":["effects","particles","controllers","events"],"animations":[)" +
-                 animation_list + R"(],"animationControllers":["seed"],"effects":{)" + effects +
-                 "}}"});
-    return testing::build_zip(spec);
-  }();
-  return archive;
-}
-
-void BM_ManyFiredEntries(benchmark::State& state) {
-  // Its 60 effect clips and its wearer record are over budget: refused once every step ran.
-  time_loads(state, many_fired_entries_bundle(), {"effects", "particles", "controllers", "events"},
-             AssetStatus::invalid);
-}
-BENCHMARK(BM_ManyFiredEntries)->Unit(benchmark::kMillisecond);
-
 // The container open alone: the central directory and the manifest.
 void BM_ItemBundleOpenOnly(benchmark::State& state) {
   const Bundle& bundle = item_bundle();
@@ -451,53 +294,6 @@ void BM_ItemBundleOpenOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemBundleOpenOnly)->Unit(benchmark::kMicrosecond);
 
-constexpr std::size_t kClipFiles = pet_entries - 2;  // beside the manifest and the model
-
-// One animation file of empty clips idle_F_0, idle_F_1, ... as long as the JSON limit allows.
-std::string idle_clips_file(std::size_t file, std::size_t& clips) {
-  std::string text = R"({"animations":{)";
-  const std::string prefix = "\"idle_" + std::to_string(file) + "_";
-  for (std::size_t k = 0;; ++k) {
-    const std::string clip = (k > 0 ? "," : "") + prefix + std::to_string(k) + "\":{}";
-    if (text.size() + clip.size() + 2 > json_max_bytes) break;
-    text += clip;
-    ++clips;
-  }
-  return text + "}}";
-}
-
-struct ManyClipsPet {
-  Bundle bundle;
-  std::size_t clips = 0;
-};
-
-const ManyClipsPet& many_clips_pet() {
-  static const ManyClipsPet pet = [] {
-    ManyClipsPet out;
-    std::string ids;
-    for (std::size_t f = 0; f < kClipFiles; ++f) {
-      ids += (f > 0 ? ",\"c" : "\"c") + std::to_string(f) + "\"";
-      out.bundle.files.push_back(
-          {"animations/c" + std::to_string(f) + ".animation.json", idle_clips_file(f, out.clips)});
-    }
-    out.bundle.files.push_back(
-        {"models/pet.geo.json",
-         R"({"format_version":"1.12.0","minecraft:geometry":[{"description":{)"
-         R"("identifier":"geometry.pet"},"bones":[{"name":"body"},)"
-         R"({"name":"head","parent":"body"}]}]})"});
-    testing::ZipArchiveSpec spec;
-    spec.entries.push_back(
-        {.name = "manifest.json",
-         .data = R"({"format":1,"kind":"pet","id":"bench","requires":["pets","controllers"],)"
-                 R"("archetype":"walking","geometry":"pet","animations":[)" +
-                 ids + "]}"});
-    for (const auto& [name, data] : out.bundle.files) spec.entries.push_back({name, data});
-    out.bundle.archive = testing::build_zip(spec);
-    return out;
-  }();
-  return pet;
-}
-
 // The process's peak resident memory in bytes since the last reset_peak_memory; 0 when the
 // system does not say.
 std::uint64_t peak_memory_bytes() {
@@ -509,18 +305,38 @@ std::uint64_t peak_memory_bytes() {
   return 0;
 }
 
-// Starts a new peak at the current resident memory (Linux: writing 5 to clear_refs).
+// Starts a new peak at the current resident memory (Linux: writing 5 to clear_refs), after
+// handing the heap's free pages back, so that a load that reuses the pages of the one before it
+// still counts them.
 void reset_peak_memory() {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-const std::vector<std::string> kPetGranted = {"pets", "controllers"};
+// Opens the bundle as the loader does, reads every JSON file and parses it within the JSON
+// limits: the work any loader of these bytes does before it looks at what they say.
+void open_and_parse(const bench::LimitBundle& bundle) {
+  const ContainerOptions options{std::nullopt, item_download_bytes, item_unpacked_bytes,
+                                 item_entries, bundle.granted,      false};
+  OpenedContainer opened = open_container_bytes(bundle.archive, options);
+  auto* with_manifest = std::get_if<WithManifest>(&opened);
+  if (with_manifest == nullptr) std::abort();
+  IssueReport report(false);
+  for (const std::string& name : bundle.json_files) {
+    const auto bytes = read_bundle_file(with_manifest->container, name, "manifest.json", true);
+    if (!bytes) std::abort();
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    const auto document = parse_json_limited(text, name, report);
+    if (!document) std::abort();
+    benchmark::DoNotOptimize(document->root());
+  }
+  benchmark::DoNotOptimize(close_load_context(std::move(with_manifest->container)));
+}
 
-void BM_ManyClipsPetBesideItsParts(benchmark::State& state) {
-  const ManyClipsPet& pet = many_clips_pet();
-  const ContainerOptions options{std::nullopt, pet_download_bytes, pet_unpacked_bytes,
-                                 pet_entries,  kPetGranted,        false};
-  std::int64_t load = 0, container = 0, json = 0;
+// Loads the bundle and then its floor (open_and_parse) in turns on the thread's CPU clock, with
+// the peak memory of the load alone.
+void time_beside_floor(benchmark::State& state, const bench::LimitBundle& bundle) {
+  std::int64_t load = 0, floor = 0;
   std::uint64_t peak = 0;
   for (auto _ : state) {
     reset_peak_memory();
@@ -528,45 +344,58 @@ void BM_ManyClipsPetBesideItsParts(benchmark::State& state) {
     const std::int64_t t0 = bench::thread_cpu_ns();
     {
       const BundleParseResult result = parse_cosmetic_asset(
-          std::span<const std::uint8_t>(pet.bundle.archive),
-          CosmeticParseOptions{.capabilities = kPetGranted, .identity = 1, .keep_all = false});
+          std::span<const std::uint8_t>(bundle.archive),
+          CosmeticParseOptions{.capabilities = bundle.granted, .identity = 1, .keep_all = false});
+      if (asset_status(result) != bundle.expected) std::abort();
       benchmark::DoNotOptimize(result);
     }
     const std::int64_t t1 = bench::thread_cpu_ns();
     peak = std::max(peak, peak_memory_bytes() - before);
-    OpenedContainer opened = open_container_bytes(pet.bundle.archive, options);
-    auto& bundle = std::get<WithManifest>(opened).container;
-    std::vector<std::vector<std::uint8_t>> texts;
-    for (const auto& [name, data] : pet.bundle.files) {
-      auto bytes = read_bundle_file(bundle, name, "manifest.json", true);
-      if (!bytes) std::abort();
-      texts.push_back(std::move(*bytes));
-    }
-    benchmark::DoNotOptimize(close_load_context(std::move(bundle)));
+    open_and_parse(bundle);
     const std::int64_t t2 = bench::thread_cpu_ns();
-    IssueReport report(false);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      const std::string_view text(reinterpret_cast<const char*>(texts[i].data()), texts[i].size());
-      const auto document = parse_json_limited(text, pet.bundle.files[i].first, report);
-      if (!document) std::abort();
-      benchmark::DoNotOptimize(document->root());
-    }
-    const std::int64_t t3 = bench::thread_cpu_ns();
     load += t1 - t0;
-    container += t2 - t1;
-    json += t3 - t2;
+    floor += t2 - t1;
   }
   const double runs = static_cast<double>(state.iterations());
   const auto ms = [runs](std::int64_t total) { return static_cast<double>(total) / runs / 1e6; };
-  state.counters["clips"] = static_cast<double>(pet.clips);
-  state.counters["archive_bytes"] = static_cast<double>(pet.bundle.archive.size());
+  state.counters["count"] = static_cast<double>(bundle.count);
+  state.counters["archive_bytes"] = static_cast<double>(bundle.archive.size());
   state.counters["load_ms"] = ms(load);
-  state.counters["container_ms"] = ms(container);
-  state.counters["json_ms"] = ms(json);
-  state.counters["ratio"] = ms(load) / (ms(container) + ms(json));
+  state.counters["floor_ms"] = ms(floor);
+  state.counters["ratio"] = ms(load) / ms(floor);
   state.counters["load_peak_mb"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
-// A load takes seconds: a few iterations say enough.
-BENCHMARK(BM_ManyClipsPetBesideItsParts)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Each bundle is built once, on first use.
+template <bench::LimitBundle (*make)()>
+void BM_LimitBundleBesideFloor(benchmark::State& state) {
+  static const bench::LimitBundle bundle = make();
+  time_beside_floor(state, bundle);
+}
+// count: 600,000 sound events.
+BENCHMARK(BM_LimitBundleBesideFloor<bench::many_effect_names_item>)
+    ->Name("BM_ManyEffectNamesBesideFloor")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// count: 900,000 particle events.
+BENCHMARK(BM_LimitBundleBesideFloor<bench::many_fired_entries_item>)
+    ->Name("BM_ManyFiredEntriesBesideFloor")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// count: 899,550 idle clips.
+BENCHMARK(BM_LimitBundleBesideFloor<bench::many_idle_clips_pet>)
+    ->Name("BM_ManyIdleClipsPetBesideFloor")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// count: the weighted clips.
+BENCHMARK(BM_LimitBundleBesideFloor<bench::many_weighted_clips_item>)
+    ->Name("BM_ManyWeightedClipsBesideFloor")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// count: 10,000 named effects.
+BENCHMARK(BM_LimitBundleBesideFloor<bench::final_state_loops_item>)
+    ->Name("BM_FinalStateLoopsBesideFloor")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -378,8 +378,8 @@ def short_ids(count):
 def many_effect_names(events_per_file=1000):
     """An item near its container limits in names: 20,000 named effects with empty lists and 60
     animation files of sound events, every one naming an effect that does not exist. Loading must
-    resolve each event's name once, not scan the named effects for it. bench/bundle_load.cpp
-    loads the same bundle with 10,000 events a file; the seed keeps a tenth of them, so that the
+    resolve each event's name once, not scan the named effects for it. The load benchmark
+    (bench/limit_bundles.hpp) loads the same bundle with 10,000 events a file; the seed keeps a tenth of them, so that the
     sanitized fuzz build reads it well within the fuzz run's time limit of one input."""
     files = [("manifest.json", manifest(
         "item", geometry="seed", requires=["effects", "sounds"],
@@ -400,8 +400,8 @@ def many_fired_entries(named=500, wide=600, events_per_file=200):
     effect "wide" of `wide` entries, and 60 animation files whose particle events fire the small
     named effects in turn and, every other event, the wide one; a controller plays every
     animation in its one state. Loading must not walk the named effects, an animation's groups
-    of fires or a named effect's entries again for every entry or every event. bench/bundle_load.cpp
-    loads the same bundle at full size (5,000 named effects, 6,000 wide entries, 15,000 events a
+    of fires or a named effect's entries again for every entry or every event. The load benchmark
+    (bench/limit_bundles.hpp) loads the same bundle at full size (5,000 named effects, 6,000 wide entries, 15,000 events a
     file); the seed keeps a tenth of the effects and 200 events a file, so that the sanitized fuzz
     build reads it well within the fuzz run's time limit of one input."""
     ids = short_ids(named)

@@ -35,9 +35,9 @@ std::optional<std::string> effect_text(JsonValue object, std::string_view key) {
   return std::string(*text);
 }
 
-void add_effect_events(std::vector<AnimationEvent>& events, std::optional<JsonValue> map,
+void add_effect_events(std::vector<AnimationEvent>& events, std::vector<TimeMapEntry> entries,
                        bool particles) {
-  for (TimeMapEntry& entry : read_time_map(map)) {
+  for (TimeMapEntry& entry : entries) {
     std::optional<std::string> effect = effect_text(entry.value, "effect");
     if (!effect) continue;
     AnimationEvent event;
@@ -58,9 +58,9 @@ void add_effect_events(std::vector<AnimationEvent>& events, std::optional<JsonVa
 }
 
 AnimationReadResult<bool> add_script_events(std::vector<AnimationEvent>& events,
-                                            std::optional<JsonValue> map, MolangNames& names,
+                                            std::vector<TimeMapEntry> entries, MolangNames& names,
                                             bool strict) {
-  for (TimeMapEntry& entry : read_time_map(map)) {
+  for (TimeMapEntry& entry : entries) {
     const std::optional<std::string_view> text = entry.value.string_value();
     if (!text) continue;
     const std::string_view source = trim_white_space(*text);
@@ -130,15 +130,23 @@ AnimationReadResult<Animation> read_animation(std::string_view name, JsonValue v
     }
   }
 
-  add_effect_events(animation.events, value.find("particle_effects"), /*particles=*/true);
-  add_effect_events(animation.events, value.find("sound_effects"), /*particles=*/false);
-  AnimationReadResult<bool> scripts =
-      add_script_events(animation.events, value.find("timeline"), names, strict);
-  if (!scripts) return scripts.take_error();
-  std::stable_sort(animation.events.begin(), animation.events.end(),
-                   [](const AnimationEvent& a, const AnimationEvent& b) {
-                     return total_order_less(a.time, b.time);
-                   });
+  // An animation may hold a great many events: their list is sized once, and sorted only when
+  // the timelines are not in time order already, as they mostly are.
+  std::vector<TimeMapEntry> particles = read_time_map(value.find("particle_effects"));
+  std::vector<TimeMapEntry> sounds = read_time_map(value.find("sound_effects"));
+  std::vector<TimeMapEntry> scripts = read_time_map(value.find("timeline"));
+  animation.events.reserve(particles.size() + sounds.size() + scripts.size());
+  add_effect_events(animation.events, std::move(particles), /*particles=*/true);
+  add_effect_events(animation.events, std::move(sounds), /*particles=*/false);
+  AnimationReadResult<bool> read_scripts =
+      add_script_events(animation.events, std::move(scripts), names, strict);
+  if (!read_scripts) return read_scripts.take_error();
+  const auto by_time = [](const AnimationEvent& a, const AnimationEvent& b) {
+    return total_order_less(a.time, b.time);
+  };
+  if (!std::is_sorted(animation.events.begin(), animation.events.end(), by_time)) {
+    std::stable_sort(animation.events.begin(), animation.events.end(), by_time);
+  }
 
   const std::optional<JsonValue> length = value.find("animation_length");
   const std::optional<double> length_number = length ? length->number_value() : std::nullopt;
@@ -188,7 +196,13 @@ AnimationReadResult<std::vector<Animation>> read_animations_document(std::string
   if (!parsed.document) {
     return AnimationReadError{AnimationReadErrorKind::kJson, json_error_message(parsed.error)};
   }
-  const std::optional<JsonValue> animations = parsed.document->root().find("animations");
+  return read_animations_document(parsed.document->root(), names, strict);
+}
+
+AnimationReadResult<std::vector<Animation>> read_animations_document(JsonValue document,
+                                                                     MolangNames& names,
+                                                                     bool strict) {
+  const std::optional<JsonValue> animations = document.find("animations");
   if (!animations || !animations->is_object()) {
     return AnimationReadError{AnimationReadErrorKind::kNoAnimations, {}};
   }

@@ -28,6 +28,11 @@ AnimationReadResult<std::vector<Animation>> read_animations_document(std::string
                                                                      MolangNames& names,
                                                                      bool strict);
 
+// The same over a document already parsed: what the text form gives once its text parses.
+AnimationReadResult<std::vector<Animation>> read_animations_document(JsonValue document,
+                                                                     MolangNames& names,
+                                                                     bool strict);
+
 // One member of "animations". A value that is not an object gives all defaults.
 AnimationReadResult<Animation> read_animation(std::string_view name, JsonValue value,
                                               MolangNames& names, bool strict);

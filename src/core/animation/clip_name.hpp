@@ -9,8 +9,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "util/keyed_hash.hpp"
 
 namespace brisklume {
 
@@ -37,9 +38,10 @@ std::optional<std::size_t> find_clip_position(std::size_t count, NameAt&& name_a
   return found;
 }
 
-// The same rule over a fixed list of clip names, for many lookups: each costs a binary search
-// instead of a walk over every clip, however many clips there are and however many dots their
-// names hold. The names must outlive the index.
+// The same rule over a fixed list of clip names, for many lookups: an exact name is found
+// through a hash table and a short one by a binary search, instead of a walk over every clip,
+// however many clips there are and however many dots their names hold. The list and its names
+// must outlive the index.
 class ClipNameIndex {
  public:
   explicit ClipNameIndex(std::span<const std::string_view> names);
@@ -48,11 +50,18 @@ class ClipNameIndex {
   std::optional<std::uint32_t> find(std::string_view name) const;
 
  private:
-  std::vector<std::pair<std::string_view, std::uint32_t>> whole_;
-  // Each name that holds a dot, reversed: the names that end with "." and a short name are then
-  // exactly those that start with the short name reversed and a ".", and lie next to each other
-  // in sorted order.
-  std::vector<std::pair<std::string, std::uint32_t>> reversed_;
+  static constexpr std::uint32_t kNoClip = 0xFFFFFFFFu;
+
+  std::optional<std::uint32_t> find_whole(std::string_view name) const;
+
+  std::span<const std::string_view> names_;
+  KeyedTextHash hash_;
+  // The first position of each name, where its hash leads (or the next free slot on from there);
+  // twice as many slots as names, a power of two.
+  std::vector<std::uint32_t> slots_;
+  // The positions of the names that hold a dot, ordered by their text read from the end: the
+  // names that end with "." and a short name then lie next to each other.
+  std::vector<std::uint32_t> dotted_;
 };
 
 }  // namespace brisklume

@@ -13,6 +13,8 @@
 #include "json/json_limited.hpp"
 #include "json/json_members.hpp"
 #include "molang/compile.hpp"
+#include "molang/lexer.hpp"
+#include "molang/options.hpp"
 #include "util/ascii.hpp"
 #include "util/float_math.hpp"
 #include "util/float_text.hpp"
@@ -95,11 +97,24 @@ std::optional<float> curve_value(JsonValue value) {
   return finite_float_value(value);
 }
 
+// Where the position of a listed weight lies in its program, from the programs of positions 0
+// and 1: the one node in which the two differ, holding 0 and 1. Every other position compiles to
+// the same program with its own number there. Nothing when the two are not so alike.
+std::optional<MolangIndex> position_node(const MolangProgram& at_zero,
+                                         const MolangProgram& at_one) {
+  const std::optional<MolangIndex> node = differing_constant(at_zero, at_one);
+  if (!node || at_zero.node(*node).value() != 0.0 || at_one.node(*node).value() != 1.0) {
+    return std::nullopt;
+  }
+  return node;
+}
+
 // The working state of one document.
 class ControllerReader {
  public:
-  ControllerReader(std::string_view file_name, MolangNames& names, bool strict, IssueReport& report)
-      : file_name_(file_name), names_(names), strict_(strict), report_(report) {}
+  ControllerReader(std::string_view file_name, MolangNames& names, bool strict, IssueReport& report,
+                   const ListedStateAnimations* listed)
+      : file_name_(file_name), names_(names), strict_(strict), report_(report), listed_(listed) {}
 
   std::vector<ControllerDef> read_document(JsonValue document);
 
@@ -109,6 +124,7 @@ class ControllerReader {
                                         JsonValue value,
                                         const std::vector<std::string_view>& state_names);
   std::vector<StateAnimation> read_state_animations(const MemberPath& path, JsonValue value);
+  std::vector<StateAnimation> read_listed_animations(const MemberPath& path);
   std::vector<StateTransition> read_transitions(const MemberPath& path, JsonValue value,
                                                 const std::vector<std::string_view>& state_names);
   BlendTransition read_blend_transition(const MemberPath& path, JsonValue value);
@@ -134,6 +150,7 @@ class ControllerReader {
   MolangNames& names_;
   bool strict_;
   IssueReport& report_;
+  const ListedStateAnimations* listed_;
   bool problem_ = false;
 };
 
@@ -252,7 +269,10 @@ ControllerState ControllerReader::read_controller_state(
   }
   check_controller_keys(path, value, kStateKeys);
 
-  if (const std::optional<JsonValue> animations = value.find("animations")) {
+  if (listed_ != nullptr && name == listed_->state) {
+    const MemberPath key_path = path.child("animations");
+    state.animations = read_listed_animations(key_path);
+  } else if (const std::optional<JsonValue> animations = value.find("animations")) {
     const MemberPath key_path = path.child("animations");
     state.animations = read_state_animations(key_path, *animations);
   }
@@ -319,6 +339,47 @@ std::vector<StateAnimation> ControllerReader::read_state_animations(const Member
     } else {
       push_controller_invalid(element_path);
     }
+  }
+  return animations;
+}
+
+std::vector<StateAnimation> ControllerReader::read_listed_animations(const MemberPath& path) {
+  const ListedStateAnimations& listed = *listed_;
+  const auto weight_text = [&](std::size_t position) {
+    return std::string(listed.weight_prefix) + std::to_string(position);
+  };
+  // The longest weight text must compile like the others for the shape to hold for all.
+  const bool within_limit =
+      listed.names.empty() || count_molang_chars(weight_text(listed.names.size() - 1)) <=
+                                  molang_limits(strict_).source_chars;
+  std::vector<StateAnimation> animations;
+  animations.reserve(listed.names.size());
+  std::optional<MolangProgram> at_zero;
+  bool bound = false;
+  MolangIndex bound_node = 0;
+  for (std::size_t k = 0; k < listed.names.size(); ++k) {
+    std::string name = listed.names[k];
+    if (bound) {
+      MolangProgram weight = animations.back().weight.bind_constant(
+          bound_node, static_cast<double>(k), names_.take_serial());
+      animations.push_back({std::nullopt, std::move(name), std::move(weight)});
+      continue;
+    }
+    const MemberPath element_path = path.child(k);
+    const MemberPath weight_path = element_path.child(listed.names[k]);
+    std::optional<MolangProgram> weight = compile_molang_field(weight_path, weight_text(k));
+    if (!weight) {
+      at_zero.reset();
+      continue;
+    }
+    if (k == 0) at_zero = *weight;
+    if (k == 1 && at_zero && within_limit) {
+      if (const std::optional<MolangIndex> node = position_node(*at_zero, *weight)) {
+        bound = true;
+        bound_node = *node;
+      }
+    }
+    animations.push_back({std::nullopt, std::move(name), std::move(*weight)});
   }
   return animations;
 }
@@ -578,8 +639,9 @@ bool reject_component_queries(std::string_view query_name) {
 }
 
 std::vector<ControllerDef> read_controllers(std::string_view file_name, JsonValue document,
-                                            MolangNames& names, bool strict, IssueReport& report) {
-  return ControllerReader(file_name, names, strict, report).read_document(document);
+                                            MolangNames& names, bool strict, IssueReport& report,
+                                            const ListedStateAnimations* listed) {
+  return ControllerReader(file_name, names, strict, report, listed).read_document(document);
 }
 
 std::vector<ControllerDef> read_controllers_document(std::span<const ControllerText> files,

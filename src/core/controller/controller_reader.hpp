@@ -34,9 +34,25 @@ std::vector<ControllerDef> read_controllers_document(std::span<const ControllerT
                                                      MolangNames& names, bool strict,
                                                      IssueReport& report);
 
-// The controllers of one parsed document, in document order.
+// A state's animations handed over as a list rather than written into the document: they are
+// read in place of the "animations" member of the state of that name, as if it held one
+// single-member object per name, the name mapped to weight_prefix followed by its position in
+// the list, issues and all. A generated controller may play every clip of a bundle in one state
+// so, where writing the list out only to read it back would cost more than all else the load
+// does. Past the first two weights, which tell where their position lies in the compiled
+// program, each is that program with its own position bound in (MolangProgram::bind_constant),
+// taking the serial its compile would take.
+struct ListedStateAnimations {
+  std::string_view state;
+  std::span<const std::string> names;
+  std::string_view weight_prefix;
+};
+
+// The controllers of one parsed document, in document order; `listed` is read in place of the
+// animations of its state.
 std::vector<ControllerDef> read_controllers(std::string_view file_name, JsonValue document,
-                                            MolangNames& names, bool strict, IssueReport& report);
+                                            MolangNames& names, bool strict, IssueReport& report,
+                                            const ListedStateAnimations* listed = nullptr);
 
 // The query filter of controller Molang: refuses every query whose name contains "component"
 // and the queries "property" and "has_property", which read server-side entity data.

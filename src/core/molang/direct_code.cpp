@@ -177,17 +177,21 @@ constexpr auto kMathFunctionsByCode =
 // relative when its parent is made.
 class DirectBuilder {
  public:
-  explicit DirectBuilder(const MolangProgramParts& parts) : parts_(parts) {}
+  DirectBuilder(const MolangProgramParts& parts, MolangDirectCode& code)
+      : parts_(parts), code_(code) {
+    code_.nodes.clear();
+    code_.steps = 0;
+  }
 
-  std::optional<MolangDirectCode> build() {
-    if (!parts_.single_expression || parts_.top_count != 1) return std::nullopt;
+  bool build() {
+    if (!parts_.single_expression || parts_.top_count != 1) return false;
     const MolangStatement& first = parts_.statements[parts_.links[parts_.top_first]];
-    if (first.kind != MolangStatementKind::kExpr) return std::nullopt;
+    if (first.kind != MolangStatementKind::kExpr) return false;
     const std::optional<MolangDirectOperand> root = operand(first.expr);
     // A lone leaf is read at once by run_program.
-    if (!root || root->source != Source::kNode) return std::nullopt;
+    if (!root || root->source != Source::kNode) return false;
     code_.steps = root->steps;
-    return std::move(code_);
+    return true;
   }
 
  private:
@@ -364,14 +368,20 @@ class DirectBuilder {
   }
 
   const MolangProgramParts& parts_;
-  MolangDirectCode code_;
+  MolangDirectCode& code_;
   std::size_t open_ = 0;  // nodes on the way down, not yet made
 };
 
 }  // namespace
 
+bool build_direct_code(const MolangProgramParts& parts, MolangDirectCode& code) {
+  return DirectBuilder(parts, code).build();
+}
+
 std::optional<MolangDirectCode> build_direct_code(const MolangProgramParts& parts) {
-  return DirectBuilder(parts).build();
+  MolangDirectCode code;
+  if (!build_direct_code(parts, code)) return std::nullopt;
+  return code;
 }
 
 }  // namespace brisklume

@@ -66,6 +66,9 @@ struct MolangDirectCode {
 // kinds above, is a lone leaf (run_program reads those at once) or needs more than
 // kMolangDirectMaxNodes nodes.
 std::optional<MolangDirectCode> build_direct_code(const MolangProgramParts& parts);
+// The same into `code`, whose list keeps its room from one build to the next; false when there
+// is no direct form.
+bool build_direct_code(const MolangProgramParts& parts, MolangDirectCode& code);
 
 inline double run_direct_code(const MolangDirectNode& root, MolangEvalContext& context) {
   return root.function(root, context);

@@ -22,9 +22,13 @@ bool is_short_circuit(MolangBinaryOp op) {
 // the stack or nesting limits, the layout gives up.
 class FlatBuilder {
  public:
-  explicit FlatBuilder(const MolangProgramParts& parts) : parts_(parts) {}
+  FlatBuilder(const MolangProgramParts& parts, std::vector<MolangFlatOp>& ops)
+      : parts_(parts), ops_(ops) {
+    ops_.clear();
+  }
 
-  std::optional<MolangFlatCode> build() {
+  // The step bound, or nothing when the layout gave up.
+  std::optional<std::uint32_t> build() {
     const MolangStatement& first = parts_.statements[parts_.links[parts_.top_first]];
     if (parts_.single_expression && first.kind == MolangStatementKind::kExpr) {
       const MolangExpr& node = parts_.nodes[first.expr];
@@ -41,7 +45,7 @@ class FlatBuilder {
       emit(Code::kReturnZero, 0);
     }
     if (failed_) return std::nullopt;
-    return MolangFlatCode{std::move(ops_), static_cast<std::uint32_t>(visits_)};
+    return static_cast<std::uint32_t>(visits_);
   }
 
  private:
@@ -394,7 +398,7 @@ class FlatBuilder {
   }
 
   const MolangProgramParts& parts_;
-  std::vector<MolangFlatOp> ops_;
+  std::vector<MolangFlatOp>& ops_;
   std::uint64_t visits_ = 0;
   std::uint32_t depth_ = 0;
   std::uint32_t nesting_ = 0;
@@ -403,8 +407,16 @@ class FlatBuilder {
 
 }  // namespace
 
+bool build_flat_code(const MolangProgramParts& parts, MolangFlatCode& code) {
+  const std::optional<std::uint32_t> step_bound = FlatBuilder(parts, code.ops).build();
+  code.step_bound = step_bound.value_or(0);
+  return step_bound.has_value();
+}
+
 std::optional<MolangFlatCode> build_flat_code(const MolangProgramParts& parts) {
-  return FlatBuilder(parts).build();
+  MolangFlatCode code;
+  if (!build_flat_code(parts, code)) return std::nullopt;
+  return code;
 }
 
 }  // namespace brisklume

@@ -111,6 +111,9 @@ struct MolangFlatCode {
 
 // The flat form of a checked program, or nothing when the program keeps the tree walk.
 std::optional<MolangFlatCode> build_flat_code(const MolangProgramParts& parts);
+// The same into `code`, whose list keeps its room from one build to the next; false when the
+// program keeps the tree walk.
+bool build_flat_code(const MolangProgramParts& parts, MolangFlatCode& code);
 
 // The string id of a side of a text comparison: a literal's own, or what the host names a
 // query; -1 for none.

@@ -47,10 +47,17 @@ bool is_string_comparable(MolangExprKind kind) {
 
 }  // namespace
 
-MolangProgramParts MolangParser::parse() {
+void MolangParser::parse(MolangProgramParts& parts) {
   const ProgramList program = parse_program(MolangTokenKind::kEnd);
   LinkRun top = program.run;
-  MolangProgramParts parts;
+  parts.nodes.clear();
+  parts.statements.clear();
+  parts.links.clear();
+  parts.query_ids.clear();
+  parts.variable_ids.clear();
+  parts.uses_randomness = false;
+  parts.serial = 0;
+  parts.single_expression = false;
   if (top.count == 0) {
     const MolangIndex zero = add_zero();
     pending_.push_back(add_statement({MolangStatementKind::kExpr, zero, 0, 0, kMolangNoIndex}));
@@ -63,7 +70,6 @@ MolangProgramParts MolangParser::parse() {
   }
   finish_program(nodes_, statements_, links_, top, parts);
   parts.node_count = saturate_cast<std::uint32_t>(node_counter_);
-  return parts;
 }
 
 MolangParser::ProgramList MolangParser::parse_program(MolangTokenKind terminator) {
@@ -415,14 +421,14 @@ void MolangParser::report_name_diagnostic(MolangWarningKind kind, std::string_vi
 
 }  // namespace molang_parse
 
-std::variant<MolangProgramParts, MolangError> parse_molang(const std::vector<MolangToken>& tokens,
-                                                           MolangNames& names,
-                                                           const MolangOptions& options,
-                                                           std::vector<MolangWarning>& warnings,
-                                                           const MolangLimits& limits) {
+std::optional<MolangError> parse_molang(const std::vector<MolangToken>& tokens, MolangNames& names,
+                                        const MolangOptions& options,
+                                        std::vector<MolangWarning>& warnings,
+                                        const MolangLimits& limits, MolangParseScratch& scratch) {
   try {
-    molang_parse::MolangParser parser(tokens, names, options, warnings, limits);
-    return parser.parse();
+    molang_parse::MolangParser parser(tokens, names, options, warnings, limits, scratch);
+    parser.parse(scratch.parts);
+    return std::nullopt;
   } catch (molang_parse::ParseFailure& failure) {
     return std::move(failure.error);
   }

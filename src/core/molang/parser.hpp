@@ -25,13 +25,24 @@
 
 namespace brisklume {
 
-// Parses `tokens` (ending in End) into the tables of a program, everything but its serial set,
-// or gives the first error. Names interned and warnings added before a failure stay.
-std::variant<MolangProgramParts, MolangError> parse_molang(const std::vector<MolangToken>& tokens,
-                                                           MolangNames& names,
-                                                           const MolangOptions& options,
-                                                           std::vector<MolangWarning>& warnings,
-                                                           const MolangLimits& limits);
+// The working lists of a parse and its result, which a caller keeps from one parse to the next:
+// a bundle parses hundreds of thousands of short texts, and growing the lists anew for each
+// would cost more than the parse.
+struct MolangParseScratch {
+  std::vector<MolangExpr> nodes;
+  std::vector<MolangStatement> statements;
+  std::vector<MolangIndex> links;
+  std::vector<MolangIndex> pending;
+  MolangProgramParts parts;  // the result
+};
+
+// Parses `tokens` (ending in End) into scratch.parts, the tables of a program, everything but
+// its serial set, or gives the first error. Names interned and warnings added before a failure
+// stay.
+std::optional<MolangError> parse_molang(const std::vector<MolangToken>& tokens, MolangNames& names,
+                                        const MolangOptions& options,
+                                        std::vector<MolangWarning>& warnings,
+                                        const MolangLimits& limits, MolangParseScratch& scratch);
 
 namespace molang_parse {
 
@@ -41,13 +52,26 @@ class MolangParser {
  public:
   MolangParser(const std::vector<MolangToken>& tokens, MolangNames& names,
                const MolangOptions& options, std::vector<MolangWarning>& warnings,
-               const MolangLimits& limits)
-      : tokens_(tokens), names_(names), options_(options), warnings_(warnings), limits_(limits) {
+               const MolangLimits& limits, MolangParseScratch& scratch)
+      : tokens_(tokens),
+        names_(names),
+        options_(options),
+        warnings_(warnings),
+        limits_(limits),
+        nodes_(scratch.nodes),
+        statements_(scratch.statements),
+        links_(scratch.links),
+        pending_(scratch.pending) {
     check(!tokens_.empty() && tokens_.back().kind == MolangTokenKind::kEnd,
           "Molang token list without End");
+    nodes_.clear();
+    statements_.clear();
+    links_.clear();
+    pending_.clear();
   }
 
-  MolangProgramParts parse();
+  // Fills `parts`, whatever it held.
+  void parse(MolangProgramParts& parts);
 
  private:
   // --- tokens ---
@@ -165,10 +189,10 @@ class MolangParser {
   std::uint64_t depth_ = 0;
   std::uint64_t level_ = 0;
 
-  std::vector<MolangExpr> nodes_;  // children before parents; unused nodes are left behind
-  std::vector<MolangStatement> statements_;
-  std::vector<MolangIndex> links_;
-  std::vector<MolangIndex> pending_;  // statement and argument lists still being parsed
+  std::vector<MolangExpr>& nodes_;  // children before parents; unused nodes are left behind
+  std::vector<MolangStatement>& statements_;
+  std::vector<MolangIndex>& links_;
+  std::vector<MolangIndex>& pending_;  // statement and argument lists still being parsed
 
   // (kind, name) of the warnings already in the list, built on the first diagnostic, so that a
   // long-lived list is scanned once per compile rather than once per diagnostic. Keyed with the

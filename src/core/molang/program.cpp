@@ -1,10 +1,12 @@
 #include "molang/program.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 
 #include "molang/direct_code.hpp"
 #include "molang/flat_program.hpp"
@@ -145,9 +147,46 @@ void check_parts(const MolangProgramParts& parts) {
 }
 
 template <class T>
-const T* place(std::byte* base, std::size_t offset, const std::vector<T>& table) {
+const T* place(std::byte* base, std::size_t offset, std::span<const T> table) {
   if (!table.empty()) std::memcpy(base + offset, table.data(), table.size() * sizeof(T));
   return reinterpret_cast<const T*>(base + offset);
+}
+
+// Where each table of a block starts, the header first.
+struct TableOffsets {
+  std::size_t nodes = 0;
+  std::size_t statements = 0;
+  std::size_t links = 0;
+  std::size_t queries = 0;
+  std::size_t variables = 0;
+  std::size_t end = 0;
+};
+
+TableOffsets table_offsets(std::size_t nodes, std::size_t statements, std::size_t links,
+                           std::size_t queries, std::size_t variables) {
+  TableOffsets at;
+  at.nodes = round_up(sizeof(MolangProgram::Block), alignof(MolangExpr));
+  at.statements = round_up(at.nodes + nodes * sizeof(MolangExpr), alignof(MolangStatement));
+  at.links = round_up(at.statements + statements * sizeof(MolangStatement), alignof(MolangIndex));
+  at.queries = round_up(at.links + links * sizeof(MolangIndex), alignof(std::uint16_t));
+  at.variables = at.queries + queries * sizeof(std::uint16_t);
+  at.end = at.variables + variables * sizeof(std::uint16_t);
+  return at;
+}
+
+// The lists the forms of a program are built into before they are copied into its block.
+struct PackScratch {
+  MolangFlatCode flat;
+  MolangDirectCode direct;
+};
+
+// Whether the program is one expression statement holding a Const.
+bool is_lone_constant(bool single_expression, std::span<const MolangExpr> nodes,
+                      std::span<const MolangStatement> statements,
+                      std::span<const MolangIndex> links, std::uint32_t top_first) {
+  const MolangStatement& first = statements[links[top_first]];
+  return single_expression && first.kind == MolangStatementKind::kExpr &&
+         nodes[first.expr].kind == MolangExprKind::kConst;
 }
 
 }  // namespace
@@ -202,26 +241,24 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
   const std::uint32_t link_total = table_size(parts.links.size());
   const std::uint32_t query_total = table_size(parts.query_ids.size());
   const std::uint32_t variable_total = table_size(parts.variable_ids.size());
-  std::size_t size = sizeof(Block);
-  const std::size_t nodes_at = round_up(size, alignof(MolangExpr));
-  size = nodes_at + parts.nodes.size() * sizeof(MolangExpr);
-  const std::size_t statements_at = round_up(size, alignof(MolangStatement));
-  size = statements_at + parts.statements.size() * sizeof(MolangStatement);
-  const std::size_t links_at = round_up(size, alignof(MolangIndex));
-  size = links_at + parts.links.size() * sizeof(MolangIndex);
-  const std::size_t queries_at = round_up(size, alignof(std::uint16_t));
-  size = queries_at + parts.query_ids.size() * sizeof(std::uint16_t);
-  const std::size_t variables_at = size;
-  size = variables_at + parts.variable_ids.size() * sizeof(std::uint16_t);
-  const std::optional<MolangFlatCode> flat = build_flat_code(parts);
+  const TableOffsets at =
+      table_offsets(parts.nodes.size(), parts.statements.size(), parts.links.size(),
+                    parts.query_ids.size(), parts.variable_ids.size());
+  std::size_t size = at.end;
+  // The forms are built into lists kept per thread: a bundle packs hundreds of thousands of
+  // small programs, and growing new lists for each would cost more than building them.
+  thread_local PackScratch scratch;
+  const bool flat = build_flat_code(parts, scratch.flat);
+  const bool direct = flat && build_direct_code(parts, scratch.direct);
+  const std::vector<MolangFlatOp>& flat_ops = scratch.flat.ops;
+  const std::vector<MolangDirectNode>& direct_nodes = scratch.direct.nodes;
   const MolangStatement& first = parts.statements[parts.links[parts.top_first]];
-  const bool constant = parts.single_expression && first.kind == MolangStatementKind::kExpr &&
-                        parts.nodes[first.expr].kind == MolangExprKind::kConst;
+  const bool constant = is_lone_constant(parts.single_expression, parts.nodes, parts.statements,
+                                         parts.links, parts.top_first);
   const std::size_t flat_at = round_up(size, alignof(MolangFlatOp));
-  if (flat) size = flat_at + flat->ops.size() * sizeof(MolangFlatOp);
-  const std::optional<MolangDirectCode> direct = flat ? build_direct_code(parts) : std::nullopt;
+  if (flat) size = flat_at + flat_ops.size() * sizeof(MolangFlatOp);
   const std::size_t direct_at = round_up(size, alignof(MolangDirectNode));
-  if (direct) size = direct_at + direct->nodes.size() * sizeof(MolangDirectNode);
+  if (direct) size = direct_at + direct_nodes.size() * sizeof(MolangDirectNode);
   static_assert(alignof(Block) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(alignof(MolangExpr) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(alignof(MolangFlatOp) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
@@ -242,18 +279,53 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
       .variable_total = variable_total,
       .top_first = parts.top_first,
       .top_count = parts.top_count,
-      .nodes = place(base, nodes_at, parts.nodes),
-      .statements = place(base, statements_at, parts.statements),
-      .links = place(base, links_at, parts.links),
-      .query_ids = place(base, queries_at, parts.query_ids),
-      .variable_ids = place(base, variables_at, parts.variable_ids),
-      .flat_ops = flat ? place(base, flat_at, flat->ops) : nullptr,
-      .flat_step_bound = flat ? flat->step_bound : 0,
+      .nodes = place<MolangExpr>(base, at.nodes, parts.nodes),
+      .statements = place<MolangStatement>(base, at.statements, parts.statements),
+      .links = place<MolangIndex>(base, at.links, parts.links),
+      .query_ids = place<std::uint16_t>(base, at.queries, parts.query_ids),
+      .variable_ids = place<std::uint16_t>(base, at.variables, parts.variable_ids),
+      .flat_ops = flat ? place<MolangFlatOp>(base, flat_at, flat_ops) : nullptr,
+      .flat_step_bound = flat ? scratch.flat.step_bound : 0,
       .direct_root =
-          direct ? &place(base, direct_at, direct->nodes)[direct->nodes.size() - 1] : nullptr,
-      .direct_steps = direct ? direct->steps : 0,
+          direct ? &place<MolangDirectNode>(base, direct_at, direct_nodes)[direct_nodes.size() - 1]
+                 : nullptr,
+      .direct_steps = direct ? scratch.direct.steps : 0,
       .constant = constant,
       .constant_value = constant ? parts.nodes[first.expr].value() : 0.0,
+  };
+  return MolangProgram(block);
+}
+
+MolangProgram MolangProgram::bind_constant(MolangIndex node, double value,
+                                           std::uint32_t serial) const {
+  const Block& shape = *block_;
+  check(node < shape.node_total && shape.nodes[node].kind == MolangExprKind::kConst,
+        "bound Molang node is not a constant");
+  check(!shape.constant, "a lone Molang constant is not bound");
+  const TableOffsets at = table_offsets(shape.node_total, shape.statement_total, shape.link_total,
+                                        shape.query_total, shape.variable_total);
+  auto* base = static_cast<std::byte*>(::operator new(at.end));
+  const MolangExpr* nodes = place<MolangExpr>(base, at.nodes, node_table());
+  reinterpret_cast<MolangExpr*>(base + at.nodes)[node] = MolangExpr::make_const(value);
+  const Block* block = ::new (base) Block{
+      .references = 1,
+      .immortal = false,
+      .uses_randomness = shape.uses_randomness,
+      .single_expression = shape.single_expression,
+      .serial = serial,
+      .node_count = shape.node_count,
+      .node_total = shape.node_total,
+      .statement_total = shape.statement_total,
+      .link_total = shape.link_total,
+      .query_total = shape.query_total,
+      .variable_total = shape.variable_total,
+      .top_first = shape.top_first,
+      .top_count = shape.top_count,
+      .nodes = nodes,
+      .statements = place<MolangStatement>(base, at.statements, statement_table()),
+      .links = place<MolangIndex>(base, at.links, link_table()),
+      .query_ids = place<std::uint16_t>(base, at.queries, query_ids()),
+      .variable_ids = place<std::uint16_t>(base, at.variables, variable_ids()),
   };
   return MolangProgram(block);
 }
@@ -280,6 +352,39 @@ MolangProgram MolangProgram::constant(double value, std::uint32_t node_count) {
     if (bits == std::bit_cast<std::uint64_t>(1.0)) return kShared[node_count][1];
   }
   return pack_constant(value, node_count);
+}
+
+std::optional<MolangIndex> differing_constant(const MolangProgram& a, const MolangProgram& b) {
+  const std::span<const MolangExpr> a_nodes = a.node_table();
+  const std::span<const MolangExpr> b_nodes = b.node_table();
+  const auto same_statement = [](const MolangStatement& x, const MolangStatement& y) {
+    return x.kind == y.kind && x.expr == y.expr && x.body_first == y.body_first &&
+           x.body_count == y.body_count && x.else_statement == y.else_statement;
+  };
+  const auto same_node = [](const MolangExpr& x, const MolangExpr& y) {
+    return x.kind == y.kind && x.op == y.op && x.name_id == y.name_id && x.first == y.first &&
+           x.payload == y.payload;
+  };
+  if (a.single_expression() != b.single_expression() ||
+      a.uses_randomness() != b.uses_randomness() || a.node_count() != b.node_count() ||
+      a_nodes.size() != b_nodes.size() ||
+      !std::ranges::equal(a.statement_table(), b.statement_table(), same_statement) ||
+      !std::ranges::equal(a.link_table(), b.link_table()) ||
+      !std::ranges::equal(a.statements(), b.statements()) ||
+      !std::ranges::equal(a.query_ids(), b.query_ids()) ||
+      !std::ranges::equal(a.variable_ids(), b.variable_ids())) {
+    return std::nullopt;
+  }
+  std::optional<MolangIndex> differing;
+  for (std::size_t i = 0; i < a_nodes.size(); ++i) {
+    if (same_node(a_nodes[i], b_nodes[i])) continue;
+    if (differing || a_nodes[i].kind != MolangExprKind::kConst ||
+        b_nodes[i].kind != MolangExprKind::kConst) {
+      return std::nullopt;
+    }
+    differing = static_cast<MolangIndex>(i);
+  }
+  return differing;
 }
 
 }  // namespace brisklume

@@ -203,6 +203,14 @@ class MolangProgram {
   // block each, so that a list of many records with defaults holds no copy of them.
   static MolangProgram constant(double value, std::uint32_t node_count = 1);
 
+  // This program with `value` in its Const node `node` and the serial `serial`: what compiling
+  // the same text with that number written there gives, for long lists of texts that differ only
+  // in one number. The copy is one small block of the tables alone: without the flat and direct
+  // forms, its runs take the tree walk, which ends exactly as those forms would. Throws a Fault
+  // when `node` is not a Const node or the program is a lone constant, whose value is read
+  // without a run.
+  MolangProgram bind_constant(MolangIndex node, double value, std::uint32_t serial) const;
+
   // The program's own statements, as indexes for statement().
   std::span<const MolangIndex> statements() const {
     return {block_->links + block_->top_first, block_->top_count};
@@ -236,6 +244,7 @@ class MolangProgram {
   std::span<const MolangStatement> statement_table() const {
     return {block_->statements, block_->statement_total};
   }
+  std::span<const MolangIndex> link_table() const { return {block_->links, block_->link_total}; }
 
   // Ids of the queries (Query, QueryCall) and variables (Var) read anywhere in the program,
   // ascending, without duplicates. An assigned variable that is never read is not listed.
@@ -261,5 +270,10 @@ class MolangProgram {
 
   const Block* block_;
 };
+
+// The one node in which `a` and `b` differ, when it is a Const node of both and they differ in
+// nothing else (tables, the names they read, randomness, node counts; serials aside): where the
+// number lies that tells two compiles of otherwise equal texts apart.
+std::optional<MolangIndex> differing_constant(const MolangProgram& a, const MolangProgram& b);
 
 }  // namespace brisklume

@@ -9,13 +9,18 @@
 #include <gtest/gtest.h>
 
 #include "core/controller/controller_test_support.hpp"
+#include "json/json_reader.hpp"
+#include "json/json_writer.hpp"
 #include "molang/compile.hpp"
+#include "support/program_match.hpp"
 
 namespace brisklume {
 namespace BRISKLUME_TEST_FILE {
 
 using testing::ControllerRead;
+using testing::expect_issue;
 using testing::expect_issues;
+using testing::expect_same_program;
 using testing::ExpectedIssue;
 using testing::identifiers;
 using testing::read_controller_text;
@@ -525,6 +530,118 @@ TEST(ControllerReader, KeepsWhatThePublishedFormatSays) {
             (std::vector<CurvePoint>{{0.0f, 0.2f}, {0.5f, 0.5f}, {1.0f, 0.7f}}));
   EXPECT_EQ(shown.blend.seconds, 0.5f);
   EXPECT_EQ(shown.transitions.at(0).target, 0u);
+}
+
+// A controller "ctl" of a state "s" whose animations are `animations` (a JSON array), then a
+// state "t" with a transition, whose condition compiles after the animations of "s".
+std::string listed_document(std::string_view animations) {
+  return R"({"animation_controllers":{"ctl":{"initial_state":"s","states":{"s":{"animations":)" +
+         std::string(animations) + R"(},"t":{"transitions":[{"s":"v.after > 1"}]}}}}})";
+}
+
+struct ListedRead {
+  std::vector<ControllerDef> controllers;
+  std::vector<Issue> issues;
+  MolangNames names;
+};
+
+// Reads `json` into names that `prepare` fills first, with `listed` when given.
+template <class Prepare>
+ListedRead read_listed(const std::string& json, const ListedStateAnimations* listed, bool strict,
+                       Prepare prepare) {
+  ListedRead read;
+  prepare(read.names);
+  IssueReport report(false);
+  const JsonParseResult parsed = parse_json(json);
+  EXPECT_TRUE(parsed.document);
+  if (!parsed.document) return read;
+  read.controllers =
+      read_controllers("c.json", parsed.document->root(), read.names, strict, report, listed);
+  read.issues = report.take_issues();
+  return read;
+}
+
+// A state's animations handed over as a list read exactly as the document that writes them out:
+// the same names and weights (each weight the same program, serial and all), the same issues, and
+// the programs compiled after them with the same serials.
+TEST(ControllerReader, ListedAnimationsReadAsTheDocumentThatWritesThemOut) {
+  const auto fill_variables = [](MolangNames& names) {
+    for (int i = 0; i < 64; ++i)
+      (void)names.intern(MolangNameTable::kVariables, "v" + std::to_string(i));
+  };
+  // 4095 characters: with one digit a weight is just within the strict limit of 4096.
+  const std::string long_prefix = "v.a ==" + std::string(4089, ' ');
+  struct Case {
+    std::string what;
+    std::vector<std::string> names;
+    std::string prefix;
+    bool strict = true;
+    bool full_variables = false;
+  };
+  const std::vector<Case> cases = {
+      {"weights bound past the first two",
+       {"idle_1", "idle_2", "idle_3", "idle_4", "idle_5", "idle_6"},
+       "math.mod(variable.pet_action, 6) == "},
+      {"names that need escaping and repeat",
+       {"a.b", "say \"hi\"", "a.b", "\u00e9t\u00e9", "tab\tstop"},
+       "math.mod(variable.pet_action, 5) == "},
+      {"the number joins a name: every weight compiles", {"a", "b", "c", "d"}, "v.x"},
+      {"lenient weights", {"a", "b", "c"}, "math.mod(v.pet_action, 3) == ", false},
+      {"no room for the variable: every weight fails",
+       {"a", "b", "c", "d"},
+       "math.mod(variable.pet_action, 4) == ",
+       true,
+       true},
+      // The weights of positions 0 to 9 are just within the length limit, 10 and 11 beyond it.
+      {"the longest weights too long", std::vector<std::string>(12, "w"), long_prefix},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string written = "[";
+    for (std::size_t k = 0; k < c.names.size(); ++k) {
+      if (k > 0) written += ",";
+      written += "{";
+      write_json_string(written, c.names[k]);
+      written += ":";
+      write_json_string(written, c.prefix + std::to_string(k));
+      written += "}";
+    }
+    written += "]";
+    const auto prepare = [&](MolangNames& names) {
+      if (c.full_variables) fill_variables(names);
+    };
+    const ListedRead expected = read_listed(listed_document(written), nullptr, c.strict, prepare);
+    const ListedStateAnimations listed{"s", c.names, c.prefix};
+    const ListedRead read = read_listed(listed_document("[]"), &listed, c.strict, prepare);
+
+    ASSERT_EQ(read.issues.size(), expected.issues.size());
+    for (std::size_t i = 0; i < read.issues.size(); ++i) {
+      const Issue& issue = expected.issues[i];
+      expect_issue(read.issues[i], {issue.code, issue.level, issue.path, issue.names, issue.values},
+                   "issue " + std::to_string(i));
+    }
+    EXPECT_EQ(read.names.program_count(), expected.names.program_count());
+    EXPECT_EQ(read.names.texts(MolangNameTable::kVariables),
+              expected.names.texts(MolangNameTable::kVariables));
+    ASSERT_EQ(read.controllers.size(), expected.controllers.size());
+    for (std::size_t n = 0; n < read.controllers.size(); ++n) {
+      const std::vector<ControllerState>& states = read.controllers[n].states;
+      const std::vector<ControllerState>& expected_states = expected.controllers[n].states;
+      ASSERT_EQ(states.size(), 2u);
+      ASSERT_EQ(expected_states.size(), 2u);
+      const std::vector<StateAnimation>& played = states[0].animations;
+      const std::vector<StateAnimation>& expected_played = expected_states[0].animations;
+      ASSERT_EQ(played.size(), expected_played.size());
+      for (std::size_t k = 0; k < played.size(); ++k) {
+        EXPECT_EQ(played[k].name, expected_played[k].name) << k;
+        expect_same_program(played[k].weight, expected_played[k].weight,
+                            "weight " + std::to_string(k));
+      }
+      ASSERT_EQ(states[1].transitions.size(), 1u);
+      expect_same_program(states[1].transitions[0].condition,
+                          expected_states[1].transitions[0].condition, "transition");
+    }
+  }
 }
 
 TEST(ControllerReader, QueryFilterRefusesComponentsAndProperties) {

@@ -10,10 +10,12 @@ namespace brisklume {
 
 ChainedSources::ChainedSources(const EffectNameIndex& names, std::span<const Animation> animations)
     : animations_(animations), fires_(names, animations) {
+  // Only an animation that fires something ever counts a start, so only those need their delays.
   const NullQueryHost no_ranges;
-  for (const Animation& animation : animations) {
+  for (std::size_t a = 0; a < animations.size(); ++a) {
+    if (!fires_.fires_anything(a)) continue;
     const std::optional<Interval> range =
-        plain_expression_interval(no_ranges, animation.loop_delay);
+        plain_expression_interval(no_ranges, animations[a].loop_delay);
     delays_.push_back(range ? LoopDelayBounds{nan_max(range->lo, 0.0), nan_max(range->hi, 0.0)}
                             : LoopDelayBounds{});
   }
@@ -41,18 +43,25 @@ std::uint64_t ChainedSources::times(std::uint32_t animation, double window, bool
   return found->second;
 }
 
+// Without fires an animation starts nothing, whatever its delays: each count below is 0 then.
 std::uint64_t ChainedSources::times_upper(std::uint32_t animation, double window) {
-  const std::optional<double> upper = delays_[animation].upper;
+  const std::optional<std::size_t> firing = fires_.firing(animation);
+  if (!firing) return 0;
+  const std::optional<double> upper = delays_[*firing].upper;
   return times(animation, window, upper.has_value(), upper.value_or(0.0));
 }
 
 std::uint64_t ChainedSources::chained(std::uint32_t animation) {
-  return times(animation, windows_.scaled_window, true, delays_[animation].lower);
+  const std::optional<std::size_t> firing = fires_.firing(animation);
+  if (!firing) return 0;
+  return times(animation, windows_.scaled_window, true, delays_[*firing].lower);
 }
 
 std::uint64_t ChainedSources::events_in_window(std::uint32_t animation) {
+  const std::optional<std::size_t> firing = fires_.firing(animation);
+  if (!firing) return 0;
   const auto count = static_cast<std::uint64_t>(fires(animation).fires.size());
-  return guarded_fire_starts(count, animations_[animation], delays_[animation].lower,
+  return guarded_fire_starts(count, animations_[animation], delays_[*firing].lower,
                              windows_.window);
 }
 

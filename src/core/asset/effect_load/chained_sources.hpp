@@ -64,7 +64,7 @@ class ChainedSources {
 
   std::span<const Animation> animations_;
   EntryFireIndex fires_;
-  std::vector<LoopDelayBounds> delays_;  // per animation
+  std::vector<LoopDelayBounds> delays_;  // per animation that fires something, in order
   // What effect_times_in_state gave for the fires of one group, by animation, group, window,
   // whether it may loop and loop delay (the two doubles by their bits): the entries of one
   // named effect share their groups, and thousands of them may share a window too.

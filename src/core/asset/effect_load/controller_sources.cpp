@@ -85,30 +85,54 @@ ControllerSources::ControllerSources(const ControllerSet& controllers,
 std::uint64_t ControllerSources::walk(ChainedSources& chained, std::size_t controller,
                                       std::size_t fact) {
   const std::vector<WalkCandidate>& candidates = walks_[controller][fact];
-  const double window = chained.windows().window;
-  const auto walk_fires = [&] {
-    std::vector<WalkedAnimation> walked;
-    for (const WalkCandidate& candidate : candidates) {
-      const std::span<const EntryFire> fired = chained.fires(candidate.animation).fires;
-      if (fired.empty()) continue;
-      const double length = animations_[candidate.animation].animation_length;
-      walked.push_back({candidate.start_delay, candidate.loop_delay + length,
-                        std::vector<EntryFire>(fired.begin(), fired.end())});
-    }
-    return walk_state_graph(walked, window);
-  };
+  // Fewer than two loops have no rhythm of their own to walk: walk_state_graph gives 0.
+  if (candidates.size() < 2) return 0;
   std::vector<std::size_t> groups;
   std::size_t fired_count = 0;
   for (const WalkCandidate& candidate : candidates) {
     const AnimationEntryFires fired = chained.fires(candidate.animation);
-    if (!fired.fires.empty() && fired.group == kNoFireGroup) return walk_fires();
+    if (!fired.fires.empty() && fired.group == kNoFireGroup) {
+      return shared_walk(chained, controller, fact);
+    }
     groups.push_back(fired.group);
     fired_count += fired.fires.size();
   }
-  if (fired_count < kSharedTimesFires) return walk_fires();
+  if (fired_count < kSharedTimesFires) return shared_walk(chained, controller, fact);
   const auto [found, added] = group_walks_.try_emplace(
-      {controller, fact, std::bit_cast<std::uint64_t>(window), std::move(groups)}, 0);
-  if (added) found->second = walk_fires();
+      {controller, fact, std::bit_cast<std::uint64_t>(chained.windows().window), std::move(groups)},
+      0);
+  if (added) found->second = shared_walk(chained, controller, fact);
+  return found->second;
+}
+
+std::uint64_t ControllerSources::shared_walk(ChainedSources& chained, std::size_t controller,
+                                             std::size_t fact) {
+  const std::vector<WalkCandidate>& candidates = walks_[controller][fact];
+  const double window = chained.windows().window;
+  // The pattern: the candidates' fire times, each with its guard sub renumbered in the order
+  // met. The walk tells subs apart only by whether they are equal.
+  std::vector<std::uint64_t> pattern = {controller, fact, std::bit_cast<std::uint64_t>(window)};
+  sub_numbers_.clear();
+  for (const WalkCandidate& candidate : candidates) {
+    const std::span<const EntryFire> fired = chained.fires(candidate.animation).fires;
+    pattern.push_back(fired.size());
+    for (const EntryFire& fire : fired) {
+      const auto number = static_cast<std::uint32_t>(sub_numbers_.size());
+      const std::uint32_t sub = sub_numbers_.try_emplace(fire.position, number).first->second;
+      pattern.push_back(std::uint64_t{std::bit_cast<std::uint32_t>(fire.time)} << 32 | sub);
+    }
+  }
+  const auto [found, added] = pattern_walks_.try_emplace(std::move(pattern), 0);
+  if (!added) return found->second;
+  std::vector<WalkedAnimation> walked;
+  for (const WalkCandidate& candidate : candidates) {
+    const std::span<const EntryFire> fired = chained.fires(candidate.animation).fires;
+    if (fired.empty()) continue;
+    const double length = animations_[candidate.animation].animation_length;
+    walked.push_back({candidate.start_delay, candidate.loop_delay + length,
+                      std::vector<EntryFire>(fired.begin(), fired.end())});
+  }
+  found->second = walk_state_graph(walked, window);
   return found->second;
 }
 

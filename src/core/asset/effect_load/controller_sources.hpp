@@ -14,6 +14,7 @@
 #include <map>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,9 @@ class ControllerSources {
 
  private:
   std::uint64_t walk(ChainedSources& chained, std::size_t controller, std::size_t fact);
+  // The walk of the selected entry's fires, done once for every entry whose fires make the same
+  // pattern.
+  std::uint64_t shared_walk(ChainedSources& chained, std::size_t controller, std::size_t fact);
   std::uint64_t controller_chain(ChainedSources& chained, std::size_t controller) const;
 
   const ControllerSet& controllers_;
@@ -63,6 +67,10 @@ class ControllerSources {
   std::map<std::tuple<std::size_t, std::size_t, std::uint64_t, std::vector<std::size_t>>,
            std::uint64_t>
       group_walks_;
+  // What walk_state_graph gave, by the pattern of fires it walked (see shared_walk): thousands of
+  // entries of a bundle may each be fired alike by the loops of one final state.
+  std::map<std::vector<std::uint64_t>, std::uint64_t> pattern_walks_;
+  std::unordered_map<std::uint32_t, std::uint32_t> sub_numbers_;  // scratch of shared_walk
 };
 
 }  // namespace brisklume

@@ -45,43 +45,49 @@ std::vector<EntryFire> entry_fires(const EffectSet& set, const Animation& animat
 }
 
 EntryFireIndex::EntryFireIndex(const EffectNameIndex& names, std::span<const Animation> animations)
-    : lookups_(animations.size()) {
-  for (const Animation& animation : animations) {
-    std::vector<FireGroup>& groups = groups_.emplace_back();
+    : firing_slot_(animations.size(), kNotFiring) {
+  for (std::size_t a = 0; a < animations.size(); ++a) {
+    const std::vector<FiringEvent> events = firing_events(names, animations[a]);
+    if (events.empty()) continue;
+    std::vector<FireGroup> groups;
     // An animation may fire thousands of different named effects: groups are found by range.
     std::unordered_map<std::uint32_t, std::size_t> group_of;
-    for (const FiringEvent& event : firing_events(names, animation)) {
+    for (const FiringEvent& event : events) {
       const auto [found, added] = group_of.try_emplace(event.range, groups.size());
       if (added) groups.push_back({event.range, {}});
       groups[found->second].fires.push_back({event.time, event.position});
     }
     std::vector<std::uint32_t> ranges;
     for (const FireGroup& group : groups) ranges.push_back(group.range);
-    group_ranges_.emplace_back(ranges);
+    firing_slot_[a] = saturate_cast<std::uint32_t>(firing_.size());
+    firing_.push_back({std::move(groups), EntryRangeIndex(ranges), {}});
   }
 }
 
 void EntryFireIndex::select_entry(std::size_t entry) {
   entry_ = entry;
-  for (const std::uint32_t animation : found_) lookups_[animation].found = false;
+  for (const std::uint32_t slot : found_) firing_[slot].lookup.found = false;
   found_.clear();
 }
 
 AnimationEntryFires EntryFireIndex::fires(std::uint32_t animation) {
-  Lookup& lookup = lookups_[animation];
+  const std::optional<std::size_t> slot = firing(animation);
+  if (!slot) return {};
+  FiringAnimation& fired = firing_[*slot];
+  Lookup& lookup = fired.lookup;
   if (lookup.found) return lookup.fires;
   lookup.found = true;
-  found_.push_back(animation);
+  found_.push_back(static_cast<std::uint32_t>(*slot));
   holding_.clear();
-  group_ranges_[animation].for_each_holding(entry_, [&](std::size_t g) { holding_.push_back(g); });
+  fired.group_ranges.for_each_holding(entry_, [&](std::size_t g) { holding_.push_back(g); });
   lookup.fires.group = holding_.size() == 1 ? holding_[0] : kNoFireGroup;
   if (holding_.size() == 1) {
-    lookup.fires.fires = groups_[animation][holding_[0]].fires;
+    lookup.fires.fires = fired.groups[holding_[0]].fires;
   } else {
     // Groups hold disjoint events: in event order whatever order they were met in.
     lookup.merged.clear();
     for (const std::size_t g : holding_) {
-      const std::vector<EntryFire>& group = groups_[animation][g].fires;
+      const std::vector<EntryFire>& group = fired.groups[g].fires;
       lookup.merged.insert(lookup.merged.end(), group.begin(), group.end());
     }
     std::sort(lookup.merged.begin(), lookup.merged.end(),

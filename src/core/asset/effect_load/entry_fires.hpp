@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -49,10 +50,15 @@ class EntryFireIndex {
   // The index keeps `animations`, which must outlive it.
   EntryFireIndex(const EffectNameIndex& names, std::span<const Animation> animations);
 
-  // Whether the animation fires some entry; an index past the animations fires nothing.
-  bool fires_anything(std::uint64_t animation) const {
-    return animation < groups_.size() && !groups_[animation].empty();
+  // Where the animation stands among those that fire some entry (in animation order), nothing
+  // for one that fires nothing or an index past the animations.
+  std::optional<std::size_t> firing(std::uint64_t animation) const {
+    if (animation >= firing_slot_.size() || firing_slot_[animation] == kNotFiring) {
+      return std::nullopt;
+    }
+    return firing_slot_[animation];
   }
+  bool fires_anything(std::uint64_t animation) const { return firing(animation).has_value(); }
 
   // Starts the lookups of `entry`, forgetting those of the entry before.
   void select_entry(std::size_t entry);
@@ -62,6 +68,8 @@ class EntryFireIndex {
   AnimationEntryFires fires(std::uint32_t animation);
 
  private:
+  static constexpr std::uint32_t kNotFiring = std::numeric_limits<std::uint32_t>::max();
+
   // The fires of one animation that fire one range of entries, in event order.
   struct FireGroup {
     std::uint32_t range = 0;  // packed first | end << 16
@@ -74,12 +82,18 @@ class EntryFireIndex {
     AnimationEntryFires fires;
     std::vector<EntryFire> merged;
   };
+  // An animation that fires some entry. A bundle may hold hundreds of thousands of clips that
+  // fire nothing: they keep no state but their slot.
+  struct FiringAnimation {
+    std::vector<FireGroup> groups;
+    EntryRangeIndex group_ranges;  // over the ranges of its groups
+    Lookup lookup;
+  };
 
-  std::vector<std::vector<FireGroup>> groups_;  // per animation
-  std::vector<EntryRangeIndex> group_ranges_;   // per animation, over the ranges of its groups
+  std::vector<std::uint32_t> firing_slot_;  // per animation: its place in firing_, or kNotFiring
+  std::vector<FiringAnimation> firing_;
   std::size_t entry_ = 0;
-  std::vector<Lookup> lookups_;       // per animation
-  std::vector<std::uint32_t> found_;  // the animations looked up for the selected entry
+  std::vector<std::uint32_t> found_;  // the places in firing_ looked up for the selected entry
   std::vector<std::size_t> holding_;  // scratch
 };
 

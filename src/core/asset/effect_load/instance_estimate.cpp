@@ -72,6 +72,9 @@ InstanceEstimate estimate_entry(EstimateSources& sources, std::size_t entry) {
 std::vector<InstanceEstimate> estimate_effect_instances(
     const EffectSet& set, std::span<const Animation> animations, const ControllerSet& controllers,
     std::span<const CosmeticReaction> reactions, std::span<const std::uint64_t> playable_clips) {
+  // The sources are worth building only for an entry to estimate: a bundle without effects may
+  // still hold a great many clips and states.
+  if (set.emitters.empty()) return {};
   const std::span<const CosmeticReaction> counted =
       reactions.first(std::min(reactions.size(), kMaxReactions));
   const EffectNameIndex names(set);

@@ -97,7 +97,7 @@ constexpr PetStateTemplate kCatalogue[] = {
     {.name = "groom", .candidates = {"groom"}, .entry_condition = "variable.pet_action == 3"},
     {.name = "yawn", .candidates = {"yawn"}, .entry_condition = "variable.pet_action == 4"},
     {.name = "sniff", .candidates = {"sniff"}, .entry_condition = "variable.pet_action == 5"},
-    {.name = "idle_action", .entry_condition = "variable.pet_mode == 8", .idle_list = true},
+    {.name = kPetIdleActionState, .entry_condition = "variable.pet_mode == 8", .idle_list = true},
     {.name = "rain",
      .candidates = {"rain"},
      .entry_condition = "query.owner.is_in_rain",
@@ -224,13 +224,13 @@ std::vector<VariableDefinition> variable_definitions(const std::vector<PetState>
   return definitions;
 }
 
-JsonNode animations_member(const PetState& state) {
+JsonNode animations_member(const PetState& state, bool idle_list_in_document) {
   JsonNode list = JsonNode::array();
+  if (state.row.idle_list && !idle_list_in_document) return list;
   const std::vector<std::string>& names = *state.animations;
   const bool weighted = state.row.idle_list && names.size() > 1;
   // The idle list may hold every clip of the bundle: the common start is written once.
-  const std::string weight_start =
-      "math.mod(variable.pet_action, " + std::to_string(names.size()) + ") == ";
+  const std::string weight_start = pet_idle_weight_prefix(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!weighted) {
       list.push(JsonNode::string(names[i]));
@@ -271,12 +271,13 @@ JsonNode transitions_member(const std::vector<PetState>& states, std::size_t ind
 }
 
 JsonNode state_object(const std::vector<PetState>& states, std::size_t index,
-                      const std::vector<VariableDefinition>& definitions) {
+                      const std::vector<VariableDefinition>& definitions,
+                      bool idle_list_in_document) {
   const PetState& state = states[index];
   const PetStateTemplate& row = state.row;
   const bool one_shot = row.kind == PetStateKind::one_shot;
   JsonNode object = JsonNode::object();
-  object.add("animations", animations_member(state));
+  object.add("animations", animations_member(state, idle_list_in_document));
   JsonNode transitions = transitions_member(states, index);
   if (!transitions.elements().empty()) object.add("transitions", std::move(transitions));
   object.add("blend_transition", JsonNode::number(one_shot ? kOneShotBlendSeconds : kBlendSeconds));
@@ -318,7 +319,7 @@ std::string_view pet_controller_name(PetArchetype archetype) {
 
 JsonNode build_pet_controller(PetArchetype archetype, const PetAnimationResolver& resolver,
                               std::span<const std::string> idle_animations, bool placeholders,
-                              bool jump_state) {
+                              bool jump_state, bool idle_list_in_document) {
   std::vector<PetState> states;
   for (PetStateTemplate& row : pet_state_table(archetype, jump_state)) {
     PetState state{row, state_animations(row, resolver, idle_animations, placeholders),
@@ -330,7 +331,8 @@ JsonNode build_pet_controller(PetArchetype archetype, const PetAnimationResolver
   JsonNode state_objects = JsonNode::object();
   for (std::size_t i = 0; i < states.size(); ++i) {
     if (states[i].present()) {
-      state_objects.add(states[i].row.name, state_object(states, i, definitions));
+      state_objects.add(states[i].row.name,
+                        state_object(states, i, definitions, idle_list_in_document));
     }
   }
   JsonNode controller = JsonNode::object();
@@ -341,6 +343,10 @@ JsonNode build_pet_controller(PetArchetype archetype, const PetAnimationResolver
   document.add("animation_controllers", JsonNode::object())
       .add(pet_controller_name(archetype), std::move(controller));
   return document;
+}
+
+std::string pet_idle_weight_prefix(std::size_t count) {
+  return "math.mod(variable.pet_action, " + std::to_string(count) + ") == ";
 }
 
 std::optional<std::string> resolve_animation_name(std::span<const std::string> names,

@@ -15,6 +15,7 @@
 // wanted animations resolves is left out, except "idle" and "move", which keep a placeholder.
 // The conditions read the pet variables (variable.pet_mode, variable.pet_speed, ...) and owner
 // queries; the text holds resolver answers unchanged and the writer escapes them.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -33,10 +34,19 @@ using PetAnimationResolver = std::function<std::optional<std::string>(std::strin
 // The controller document of the archetype: "format_version" "1.10.0" and one controller named
 // by pet_controller_name, starting in "idle". `idle_animations` are played in turn by the
 // "idle_action" state; without `placeholders` the unresolved "idle" and "move" states play
-// nothing; `jump_state` adds the walking pet's "jump" state.
+// nothing; `jump_state` adds the walking pet's "jump" state. Without `idle_list_in_document` the
+// "idle_action" state's "animations" array is left empty: the caller hands the controller reader
+// the idle list itself (pet_idle_weight_prefix).
 JsonNode build_pet_controller(PetArchetype archetype, const PetAnimationResolver& resolver,
                               std::span<const std::string> idle_animations, bool placeholders,
-                              bool jump_state);
+                              bool jump_state, bool idle_list_in_document = true);
+
+// The state that plays the idle list.
+inline constexpr std::string_view kPetIdleActionState = "idle_action";
+
+// What the weight of each of `count` (more than one) idle clips starts with, the clip's position
+// in the list following it: "math.mod(variable.pet_action, 3) == " for three clips.
+std::string pet_idle_weight_prefix(std::size_t count);
 
 // "controller.animation.pet.walking", ".flying" or ".shoulder".
 std::string_view pet_controller_name(PetArchetype archetype);

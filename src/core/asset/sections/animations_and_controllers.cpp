@@ -44,6 +44,8 @@ constexpr std::string_view kPetLookAnimation = "animation.pet.look";
 constexpr std::string_view kPetLookController = "controller.animation.pet.look";
 constexpr std::string_view kPetHeadBone = "head";
 constexpr std::string_view kAnimTimeUpdateKey = "anim_time_update";
+// Clips the section may add to those of the files: the pet's look clip and the default clip.
+constexpr std::size_t kBuiltinClips = 2;
 
 // A file to read and where to report it when it cannot be read.
 struct BundleFileRef {
@@ -140,15 +142,16 @@ std::optional<std::vector<Animation>> read_builtin_animations(BundleLoad& load,
   return read.take_value();
 }
 
-// The controllers of a document the library itself wrote, read under the generated file name.
-std::vector<ControllerDef> read_builtin_controllers(BundleLoad& load, std::string document) {
+// The controllers of a document the library itself wrote, read under the generated file name;
+// `listed` is read in place of the animations of its state.
+std::vector<ControllerDef> read_builtin_controllers(BundleLoad& load, std::string document,
+                                                    const ListedStateAnimations* listed = nullptr) {
   JsonParseResult parsed = parse_json(document);
-  // The parsed document holds its own copy: a pet's generated controller lists every idle clip,
-  // so its text is not kept while the controller's Molang compiles.
+  // The parsed document holds its own copy: its text is not kept while the Molang compiles.
   std::string().swap(document);
   if (!parsed.document) return {};
   return read_controllers(kGeneratedControllerFile, parsed.document->root(), load.bundle.molang,
-                          strict_molang(load), load.sections);
+                          strict_molang(load), load.sections, listed);
 }
 
 // `file` is kManifestFileName or one of the load's animation_file_paths.
@@ -166,17 +169,30 @@ void read_animation_files(BundleLoad& load) {
         load.manifest(), "animations", IssueCode::animations_invalid, load.sections);
     files = manifest_file_refs(ids, "animations", "animations", "animation.json", load.container);
   }
+  // Every document is read before its clips, so that the clip list is sized once for all of
+  // them: a bundle may hold close to a million clips, which a growing list would move and touch
+  // again and again. The documents are read as parsed: their compact text would parse back to
+  // the same values, and writing and parsing it again would cost as much as reading the files.
+  std::vector<std::pair<std::string_view, JsonDocument>> documents;
+  std::size_t clips = 0;
   for (const BundleFileRef& file : files) {
-    const std::optional<std::string> text =
-        read_json_text(load.container, file.path, file.location);
-    if (!text) continue;
+    std::optional<JsonDocument> document =
+        read_json_document(load.container, file.path, file.location);
+    if (!document) continue;
+    const std::optional<JsonValue> listed = document->root().find("animations");
+    if (listed && listed->is_object()) clips += listed->size();
+    documents.emplace_back(file.path, std::move(*document));
+  }
+  load.bundle.animations.reserve(load.bundle.animations.size() + clips + kBuiltinClips);
+  load.animation_files.reserve(load.animation_files.size() + clips + kBuiltinClips);
+  for (const auto& [file, document] : documents) {
     AnimationReadResult<std::vector<Animation>> read =
-        read_animations_document(*text, load.bundle.molang, strict_molang(load));
+        read_animations_document(document.root(), load.bundle.molang, strict_molang(load));
     if (!read) {
-      report_refused_animations(load, file.path, read.error());
+      report_refused_animations(load, file, read.error());
       continue;
     }
-    const std::string_view path = load.animation_file_paths.emplace_back(file.path);
+    const std::string_view path = load.animation_file_paths.emplace_back(file);
     for (Animation& animation : read.take_value())
       append_animation(load, std::move(animation), path);
   }
@@ -248,18 +264,29 @@ std::vector<ControllerDef> read_controller_files(BundleLoad& load) {
                                    load.sections);
 }
 
-// The controller generated for a pet that names none, over the clips read so far. Its document
-// lists every idle clip: only its text outlives the writing, and only until it is parsed.
+// The controller generated for a pet that names none, over the clips read so far. Its
+// "idle_action" state may play every clip of the bundle: a longer idle list than this is not
+// written into the document but handed to the controller reader as a list, which reads it as
+// the document would hold it without writing and parsing an entry per clip, and binds the
+// weights after the first two instead of compiling each.
+constexpr std::size_t kIdleClipsWrittenOut = 256;
+
 std::vector<ControllerDef> generate_pet_controller(BundleLoad& load, PetArchetype archetype) {
   std::string text;
+  std::vector<std::string> idle;
   {
     const std::vector<std::string> names = load.animation_names();
+    idle = collect_idle_animations(names);
     const JsonNode document = build_pet_controller(
         archetype, [&](std::string_view wanted) { return resolve_animation_name(names, wanted); },
-        collect_idle_animations(names), /*placeholders=*/true, /*jump_state=*/false);
+        idle, /*placeholders=*/true, /*jump_state=*/false,
+        /*idle_list_in_document=*/idle.size() <= kIdleClipsWrittenOut);
     text = json_node_text(document, JsonLayout::pretty);
   }
-  return read_builtin_controllers(load, std::move(text));
+  if (idle.size() <= kIdleClipsWrittenOut) return read_builtin_controllers(load, std::move(text));
+  const std::string weight_prefix = pet_idle_weight_prefix(idle.size());
+  const ListedStateAnimations listed{kPetIdleActionState, idle, weight_prefix};
+  return read_builtin_controllers(load, std::move(text), &listed);
 }
 
 // The look controller document playing `look_name`.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -538,6 +539,49 @@ TEST(EstimateEffectInstances, EntriesSharingTheirFiresCountAsEachAlone) {
   }
   // The walk of the two loops counts more than either loop alone for the longest-lived entry.
   EXPECT_GT(together[3].runs, 2u);
+}
+
+// Named effects of one entry each, fired by the two loops of a final state at the same moment:
+// each entry is walked once per pattern of its fires, and entries of one pattern share the walk,
+// so each must still get what it gets alone. The patterns tell apart what the walk does: two
+// loops firing one entry from events of the same position (one guard sub) start it once, from
+// different positions twice; a longer-lived entry counts more of the same fires.
+TEST(EstimateEffectInstances, EntriesFiredAlikeShareTheirWalkAndCountAsEachAlone) {
+  // Positions in a0: x 0, y 1, z 2, w 3; in a1: x 0, w 1, z 2, y 3.
+  const ControllerAsset asset = load_controller_asset(
+      R"j({"animations":{)j"
+      R"j("a0":{"loop":true,"animation_length":0.6,"particle_effects":{"0.1":[)j"
+      R"j({"effect":"x"},{"effect":"y"},{"effect":"z"},{"effect":"w"}]}},)j"
+      R"j("a1":{"loop":true,"animation_length":0.6,"particle_effects":{"0.1":[)j"
+      R"j({"effect":"x"},{"effect":"w"},{"effect":"z"},{"effect":"y"}]}}}})j",
+      R"j({"animation_controllers":{"ctl":{"states":{"default":{"animations":["a0","a1"]}}}}})j");
+  ASSERT_TRUE(asset.issues.empty());
+  // x and z: one sub each, y and w: two; w lives longer than the others.
+  const std::vector<std::pair<std::string, float>> effects = {
+      {"x", 1.0f}, {"y", 1.0f}, {"z", 1.0f}, {"w", 2.5f}};
+  const auto set_of = [&](std::span<const std::pair<std::string, float>> named) {
+    EffectSet set;
+    for (const auto& [name, bound] : named) {
+      set.particles.push_back(particle_with_bound(bound));
+      add_named(set, name,
+                {particle_entry(static_cast<std::uint16_t>(set.particles.size() - 1),
+                                EmitterLifetimeOnce{0.0f})});
+    }
+    return set;
+  };
+  const std::vector<InstanceEstimate> together =
+      estimate_effect_instances(set_of(effects), asset.animations, asset.set, {}, {});
+  ASSERT_EQ(together.size(), effects.size());
+  for (std::size_t e = 0; e < effects.size(); ++e) {
+    const std::vector<InstanceEstimate> alone = estimate_effect_instances(
+        set_of(std::span(effects).subspan(e, 1)), asset.animations, asset.set, {}, {});
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(together[e], alone[0])
+        << effects[e].first << ": " << counts(together[e]) << " alone " << counts(alone[0]);
+  }
+  EXPECT_EQ(together[0], together[2]);
+  EXPECT_LT(together[0].runs, together[1].runs);
+  EXPECT_LT(together[1].runs, together[3].runs);
 }
 
 }  // namespace BRISKLUME_TEST_FILE

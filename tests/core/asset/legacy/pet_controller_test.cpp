@@ -224,6 +224,37 @@ TEST(PetController, IdleActionTakesTurnsBetweenSeveralIdleAnimations) {
   EXPECT_FALSE(has_member(states_of(none, PetArchetype::walking), "idle_action"));
 }
 
+// A caller that hands the idle list to the controller reader itself gets the state with an empty
+// list, and every other state as the written-out document has it.
+TEST(PetController, AnIdleListLeftOutOfTheDocumentLeavesOnlyItsEntries) {
+  const std::vector<std::string> animations = {"a.idle_sit", "idle_x", "idle_y", "sit", "move"};
+  const PetAnimationResolver resolver = [&](std::string_view wanted) {
+    return resolve_animation_name(animations, wanted);
+  };
+  const std::vector<std::string> idle = collect_idle_animations(animations);
+  const JsonNode written =
+      build_pet_controller(PetArchetype::walking, resolver, idle, true, false, true);
+  const JsonNode left_out =
+      build_pet_controller(PetArchetype::walking, resolver, idle, true, false, false);
+  EXPECT_EQ(state_member(left_out, PetArchetype::walking, "idle_action", "animations"), "[]");
+  EXPECT_EQ(state_member(written, PetArchetype::walking, "idle_action", "animations"),
+            R"j([{"a.idle_sit":"math.mod(variable.pet_action, 3) == 0"},)j"
+            R"j({"idle_x":"math.mod(variable.pet_action, 3) == 1"},)j"
+            R"j({"idle_y":"math.mod(variable.pet_action, 3) == 2"}])j");
+  EXPECT_EQ(pet_idle_weight_prefix(3), "math.mod(variable.pet_action, 3) == ");
+  const JsonNode& written_states = states_of(written, PetArchetype::walking);
+  const JsonNode& left_states = states_of(left_out, PetArchetype::walking);
+  EXPECT_EQ(state_names(left_states), state_names(written_states));
+  for (const JsonNodeMember& state : written_states.members()) {
+    for (const JsonNodeMember& key : state.value.members()) {
+      if (state.key == "idle_action" && key.key == "animations") continue;
+      EXPECT_EQ(state_member(left_out, PetArchetype::walking, state.key, key.key),
+                compact(key.value))
+          << state.key << "." << key.key;
+    }
+  }
+}
+
 TEST(PetController, TransitionsFollowTheStatePriority) {
   const JsonNode document =
       build(PetArchetype::walking, {"idle", "flinch", "swim", "run", "move", "rain"});

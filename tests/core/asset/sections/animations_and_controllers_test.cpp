@@ -1,12 +1,16 @@
 // The animations and controllers section through the loader: which files are read, the pet's
 // look animation and generated controller, controller selection, and the clip a bundle without
 // controllers plays first.
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/asset/asset_test_support.hpp"
+#include "molang/eval.hpp"
+#include "molang/flat_run.hpp"
 #include "support/issue_matchers.hpp"
 
 namespace brisklume {
@@ -131,6 +135,54 @@ TEST(AnimationsSection, PetLooksAroundOnlyWithAHeadAndItsOwnController) {
     std::erase_if(errors, [](const Issue& i) { return i.level != Severity::error; });
     testing::expect_issues(errors, expected, c.name);
   }
+}
+
+// The weight of one idle clip with the pet variable pet_action set to `action`.
+double idle_weight(const CosmeticBundle& bundle, const StateAnimation& played, float action) {
+  std::vector<float> variables(bundle.molang.count(MolangNameTable::kVariables), 0.0f);
+  variables.at(*bundle.molang.find(MolangNameTable::kVariables, "pet_action")) = action;
+  MolangScope scope;
+  MolangEvalState state{.scope = scope, .variables = MolangVariableView(std::span(variables))};
+  return run_program(state, kEmptyMolangHost, played.weight).value;
+}
+
+// A pet may play a great many idle clips in turn. A list this long is not written into its
+// generated controller but read in place: each clip still plays at its own weight, compiled in
+// the order of the controller, so the programs after the list keep their serials.
+TEST(AnimationsSection, APetTakesTurnsBetweenAVeryLongIdleList) {
+  constexpr std::size_t kIdleClips = 300;
+  Names idle;
+  for (std::size_t k = 0; k < kIdleClips; ++k) idle.push_back("idle_" + std::to_string(k));
+  const BundleFiles files = {
+      {"manifest.json", testing::manifest("pet", R"("geometry":"cape","animations":["pet"])")},
+      {"models/cape.geo.json", kPetModel},
+      {"animations/pet.animation.json", animations(idle)},
+  };
+  const BundleParseResult result = testing::parse_bundle(files, /*keep_all=*/true);
+  const CosmeticBundle* bundle = testing::bundle_of(result);
+  ASSERT_NE(bundle, nullptr);
+  ASSERT_FALSE(bundle->controllers.controllers.empty());
+  const std::vector<ControllerState>& states = bundle->controllers.controllers[0].states;
+  const auto idle_action = std::find_if(
+      states.begin(), states.end(), [](const auto& state) { return state.name == "idle_action"; });
+  ASSERT_NE(idle_action, states.end());
+  const std::vector<StateAnimation>& played = idle_action->animations;
+  ASSERT_EQ(played.size(), kIdleClips);
+  const std::uint32_t first_serial = played[0].weight.serial();
+  for (std::size_t k = 0; k < kIdleClips; ++k) {
+    EXPECT_EQ(played[k].name, idle[k]);
+    EXPECT_EQ(played[k].animation_index, k);
+    EXPECT_EQ(played[k].weight.serial(), first_serial + k);
+  }
+  for (const float action : {0.0f, 1.0f, 2.0f, 7.0f, 299.0f, 300.0f, 301.0f}) {
+    const std::size_t turn = static_cast<std::size_t>(action) % kIdleClips;
+    for (std::size_t k = 0; k < kIdleClips; ++k) {
+      EXPECT_EQ(idle_weight(*bundle, played[k], action), k == turn ? 1.0 : 0.0)
+          << "pet_action " << action << ", clip " << k;
+    }
+  }
+  ASSERT_FALSE(idle_action->transitions.empty());
+  EXPECT_EQ(idle_action->transitions[0].condition.serial(), first_serial + kIdleClips);
 }
 
 // A clip that turns the head by the sum of `count` distinct variables v.a0, v.a1, ...
