@@ -557,7 +557,7 @@ ListedRead read_listed(const std::string& json, const ListedStateAnimations* lis
   if (!parsed.document) return read;
   read.controllers =
       read_controllers("c.json", parsed.document->root(), read.names, strict, report, listed);
-  read.issues = report.take_issues();
+  read.issues = report.take_issues().kept;
   return read;
 }
 
