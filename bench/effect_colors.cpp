@@ -25,7 +25,6 @@
 namespace {
 
 using namespace brisklume;
-using bench::g_allocations;
 using brisklume::ffi::renderer_of;
 
 constexpr int kCallsPerTurn = 256;
@@ -71,54 +70,48 @@ struct ColouredCrowd {
   std::unordered_map<std::uint64_t, EffectColors> floor;
 };
 
-void report(benchmark::State& state, const bench::TurnTimes& times, std::uint64_t allocations,
-            int calls_per_run) {
-  const double runs = static_cast<double>(state.iterations()) * kCallsPerTurn;
-  state.counters["ns_per_call"] = times.ours_ns / calls_per_run;
-  state.counters["reference_ns_per_call"] = times.reference_ns / calls_per_run;
+// Our call `ours` and the floor's `floor`, `calls` of each in one run, timed in turns; the
+// allocations counted over a second round of our calls through every wearer.
+template <class Ours, class Floor>
+void time_against_floor(benchmark::State& state, ColouredCrowd& crowd, int calls, Ours ours,
+                        Floor floor) {
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, kCallsPerTurn, [&] { ours(crowd.next_id()); },
+      [&] {
+        floor(crowd.next_floor_id());
+        benchmark::ClobberMemory();
+      });
+  state.counters["ns_per_call"] = times.ours_ns / calls;
+  state.counters["reference_ns_per_call"] = times.reference_ns / calls;
   state.counters["ratio"] = times.ours_ns / times.reference_ns;
-  state.counters["allocs_per_call"] = static_cast<double>(allocations) / (runs * calls_per_run);
+  const std::uint64_t allocations = bench::steady_allocations([&] {
+    for (std::size_t w = 0; w < crowd.ids.size(); ++w) ours(crowd.next_id());
+  });
+  state.counters["allocs_per_call"] =
+      static_cast<double>(allocations) / static_cast<double>(crowd.ids.size() * calls);
+  state.counters["entries"] = static_cast<double>(crowd.scene.effect_colors.size());
 }
 
 void BM_Set(benchmark::State& state) {
   ColouredCrowd crowd(static_cast<std::size_t>(state.range(0)));
-  std::uint64_t allocations = 0;
-  const bench::TurnTimes times = bench::time_in_turns(
-      state, kCallsPerTurn,
-      [&] {
-        const std::uint64_t before = g_allocations;
-        crowd.set(crowd.next_id());
-        allocations += g_allocations - before;
-      },
-      [&] {
-        crowd.floor.insert_or_assign(crowd.next_floor_id(), crowd.entry);
-        benchmark::ClobberMemory();
-      });
-  report(state, times, allocations, 1);
-  state.counters["entries"] = static_cast<double>(crowd.scene.effect_colors.size());
+  time_against_floor(
+      state, crowd, 1, [&](std::uint64_t id) { crowd.set(id); },
+      [&](std::uint64_t id) { crowd.floor.insert_or_assign(id, crowd.entry); });
 }
 BENCHMARK(BM_Set)->ArgName("wearers")->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
 
 void BM_RemoveAndSet(benchmark::State& state) {
   ColouredCrowd crowd(static_cast<std::size_t>(state.range(0)));
-  std::uint64_t allocations = 0;
-  const bench::TurnTimes times = bench::time_in_turns(
-      state, kCallsPerTurn,
-      [&] {
-        const std::uint64_t before = g_allocations;
-        const std::uint64_t id = crowd.next_id();
+  time_against_floor(
+      state, crowd, 2,
+      [&](std::uint64_t id) {
         crowd.clear(id);
         crowd.set(id);
-        allocations += g_allocations - before;
       },
-      [&] {
-        const std::uint64_t id = crowd.next_floor_id();
+      [&](std::uint64_t id) {
         crowd.floor.erase(id);
         crowd.floor.emplace(id, crowd.entry);
-        benchmark::ClobberMemory();
       });
-  report(state, times, allocations, 2);
-  state.counters["entries"] = static_cast<double>(crowd.scene.effect_colors.size());
 }
 BENCHMARK(BM_RemoveAndSet)->ArgName("wearers")->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
 
