@@ -9,8 +9,14 @@
 // allocations of a steady frame (which must be 0) and, timed in turns in the same run, the
 // reference: the same number of quads of constant data written into the same buffer, with the
 // ratio of the two.
+//
+// "Colors" draws a crowd whose wearers all picked colours of their own in turns with the same
+// crowd without colours (the reference), each frame counted first and then filled as a host
+// draws it, and gives the ratio and the time per wearer of both: picking colours must not make a
+// wearer dearer as the crowd grows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -120,7 +126,7 @@ class Crowd {
     // no colours.
     for (std::size_t k = 0; k + 1 < tone_keys_; ++k) {
       const auto rgb = static_cast<std::uint32_t>(0x103050u + 0x010203u * k);
-      scene_.effect_colors.push_back({.pairs = {{0, rgb}}, .wearer_id = k + 1});
+      scene_.effect_colors.set({.pairs = {{0, rgb}}, .wearer_id = k + 1});
     }
     out_.resize(kEffectQuadFloats * 200 * wearers_);
   }
@@ -151,8 +157,6 @@ class Crowd {
       record.table_index = table_.index;
       record.table_generation = table_.generation;
       record.seed = w * 7919;
-      record.custom_colors = w + 1 < tone_keys_ ? 1 : 0;
-      record.colors_index = static_cast<std::uint32_t>(w);
       record.first_matrix = static_cast<std::uint32_t>(w * kAttachSlotCount);
       record.locator_count = kAttachSlotCount;
       for (std::size_t a = 0; a < kAttachSlotCount; ++a) {
@@ -171,6 +175,19 @@ class Crowd {
     allocations_ += g_allocations - before;
     quads_ += drawn.quads;
     last_quads_ = drawn.quads;
+    benchmark::DoNotOptimize(out_.data());
+  }
+
+  // A host's draw: the count first, then the quads into a buffer of that size.
+  void frame_counted_then_filled(std::uint64_t frame) {
+    scene_frame(frame);
+    const std::uint64_t before = g_allocations;
+    const EffectDrawResult counted = draw_effect_geometry(scene_, view_, {}, true);
+    const std::span<float> out = std::span(out_).first(
+        std::min<std::size_t>(out_.size(), counted.quads * kEffectQuadFloats));
+    const EffectDrawResult drawn = draw_effect_geometry(scene_, view_, out, false);
+    allocations_ += g_allocations - before;
+    quads_ += drawn.quads;
     benchmark::DoNotOptimize(out_.data());
   }
 
@@ -222,6 +239,38 @@ BENCHMARK(BM_EffectDrawFrame)
     ->Args({100, 64})
     ->Args({100, 65})
     ->Args({200, 200})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_EffectDrawColors(benchmark::State& state) {
+  const auto wearers = static_cast<std::size_t>(state.range(0));
+  Crowd colored(wearers, wearers);
+  Crowd plain(wearers, 1);
+  std::uint64_t frame = 0;
+  for (int i = 0; i < 240; ++i) {
+    colored.frame_counted_then_filled(frame);
+    plain.frame_counted_then_filled(frame++);
+  }
+  colored.quads_ = plain.quads_ = 0;
+  colored.allocations_ = 0;
+  const std::uint64_t first_frame = frame;
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, 1, [&] { colored.frame_counted_then_filled(frame); },
+      [&] { plain.frame_counted_then_filled(frame++); });
+  const double frames = static_cast<double>(frame - first_frame);
+  const double count = static_cast<double>(wearers);
+  state.counters["us_per_wearer"] = times.ours_ns / 1e3 / count;
+  state.counters["reference_us_per_wearer"] = times.reference_ns / 1e3 / count;
+  state.counters["ratio"] = times.ours_ns / times.reference_ns;
+  state.counters["quads_per_frame"] = static_cast<double>(colored.quads_) / frames;
+  state.counters["same_quads"] = colored.quads_ == plain.quads_ ? 1 : 0;
+  state.counters["allocs_per_frame"] = static_cast<double>(colored.allocations_) / frames;
+}
+BENCHMARK(BM_EffectDrawColors)
+    ->ArgName("wearers")
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

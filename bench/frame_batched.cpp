@@ -4,8 +4,9 @@
 // tests/data/asset/full/item with its particles and trail, each played; the host's own player
 // through renderer_frame_f64 and 64 more wearers through renderer_frame_wearers_shaped, with six
 // game parts, two queries, a root, play, colorway and part deltas per record and two locators. The
-// wearers sneak and sprint in turns and fire an effect and a scarf effect every eight frames. An
-// iteration is one frame of 1/60 s.
+// wearers sneak and sprint in turns and fire an effect and a scarf effect every eight frames, and
+// after every frame the host sets every wearer's effect colours anew (other ones each frame)
+// before it draws the effects. An iteration is one frame of 1/60 s.
 //
 // "Frame" times the batched call ("per_wearer_ns") and, in turns with it, the same frame taken
 // apart on the same scene: decoding each record into the scene and the frame
@@ -222,11 +223,24 @@ struct BatchedFrames {
     if (status < 0) throw std::runtime_error(scene.error_text);
   }
 
-  // One whole frame: the host's own, the batched wearers' and the effect geometry.
+  // Each wearer's colours for the scarf's two palette slots, other ones every frame.
+  void set_effect_colours() {
+    constexpr std::array<std::uint32_t, 2> kSlots = {0, 1};
+    for (std::uint32_t w = 0; w < kWearers; ++w) {
+      const auto shade = static_cast<std::uint32_t>(frame % 2 + 1);
+      const std::array<std::uint32_t, 2> rgb = {0x3366CCu + w, 0x203040u * shade};
+      require_ok(renderer_set_effect_colors(renderer_of(&scene), ids[w], -1, kSlots.data(),
+                                            rgb.data(), 2));
+    }
+  }
+
+  // One whole frame: the host's own, the batched wearers', their effect colours and the effect
+  // geometry.
   void step() {
     const double time = next();
     require_ok(batched_frame(time));
     require_ok(host_frame(time));
+    set_effect_colours();
     require_ok(draw_effects());
   }
 };

@@ -69,7 +69,7 @@ struct Batch {
     scene.start_time = 0.0;
     if (colors) {
       for (std::size_t w = 0; w < wearers; ++w) {
-        scene.effect_colors.push_back({1, 0, {}, 1000 + w});
+        scene.effect_colors.set({1, 0, {}, 1000 + w});
       }
     }
   }

@@ -36,8 +36,14 @@ bool in_gamut(const LinearRgb& rgb) {
   return inside(rgb.r) && inside(rgb.g) && inside(rgb.b);
 }
 
-LinearRgb at_chroma(double l, double chroma, double hue_radians) {
-  return oklab_to_linear(l, chroma * std::cos(hue_radians), chroma * std::sin(hue_radians));
+// The direction of a hue in the a-b plane; a chroma search tries many chromas along one.
+struct HueDirection {
+  double cos = 1.0;
+  double sin = 0.0;
+};
+
+LinearRgb at_chroma(double l, double chroma, HueDirection hue) {
+  return oklab_to_linear(l, chroma * hue.cos, chroma * hue.sin);
 }
 
 }  // namespace
@@ -87,8 +93,9 @@ std::uint8_t linear_to_srgb8(double linear) {
 
 std::uint32_t oklch_to_argb(Oklch lch, std::uint8_t alpha) {
   const double l = std::isfinite(lch.l) ? std::fmin(std::fmax(lch.l, 0.0), 1.0) : 0.0;
-  double hue = lch.h * (std::numbers::pi / 180.0);
-  if (!std::isfinite(hue)) hue = 0.0;
+  double radians = lch.h * (std::numbers::pi / 180.0);
+  if (!std::isfinite(radians)) radians = 0.0;
+  const HueDirection hue{std::cos(radians), std::sin(radians)};
   const double chroma = std::isfinite(lch.c) && lch.c > 0.0 ? lch.c : 0.0;
 
   LinearRgb rgb = at_chroma(l, chroma, hue);

@@ -14,6 +14,26 @@ Oklch to_oklch(std::uint32_t argb) {
   return oklab_to_oklch(argb_to_oklab(argb));
 }
 
+// Recolouring the rows of many wearers converts the same few palette tones again and again, each
+// conversion dearer than the rest of the work on the tone: every thread keeps its last ones, each
+// in a place chosen by its colour. 64 places of 32 bytes.
+constexpr std::size_t kRememberedToneBits = 6;
+
+struct RememberedTone {
+  std::uint32_t key = 0;  // the RGB with bit 24 set; 0 for an empty place
+  Oklch lch;
+};
+
+thread_local std::array<RememberedTone, std::size_t{1} << kRememberedToneBits> t_remembered_tones{};
+
+// to_oklch of a palette tone; the conversion ignores alpha, and so does the place.
+Oklch palette_tone_oklch(std::uint32_t argb) {
+  const std::uint32_t key = (argb & 0x00FFFFFFu) | 0x01000000u;
+  RememberedTone& place = t_remembered_tones[(key * 0x9E3779B1u) >> (32 - kRememberedToneBits)];
+  if (place.key != key) place = {key, to_oklch(argb)};
+  return place.lch;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> custom_rgb_for_slot(std::span<const CustomColor> custom,
@@ -26,10 +46,10 @@ std::optional<std::uint32_t> custom_rgb_for_slot(std::span<const CustomColor> cu
 }
 
 ToneShift::ToneShift(std::uint32_t base, std::uint32_t custom_rgb)
-    : base_(to_oklch(base)), custom_(to_oklch(custom_rgb)) {}
+    : base_(palette_tone_oklch(base)), custom_(to_oklch(custom_rgb)) {}
 
 std::uint32_t ToneShift::apply(std::uint32_t tone) const {
-  const Oklch t = to_oklch(tone);
+  const Oklch t = palette_tone_oklch(tone);
   const double l = std::fmin(std::fmax(t.l + custom_.l - base_.l, 0.0), 1.0);
   Oklch moved{l, 0.0, 0.0};
   if (custom_.c >= kGreyChroma) {

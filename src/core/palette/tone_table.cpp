@@ -8,11 +8,24 @@ namespace brisklume {
 namespace {
 
 // Floor division for a positive divisor.
-__int128 floor_div_wide(__int128 num, __int128 den) {
-  __int128 q = num / den;
+template <class Int>
+Int floor_div_any(Int num, Int den) {
+  Int q = num / den;
   if (num % den != 0 && num < 0) --q;
   return q;
 }
+
+// Channel differences are at most 255 in size: a product with a fraction's numerator up to this
+// size fits 64 bits, and the 128-bit division (many times dearer) is needed only past it.
+constexpr std::int64_t kMostNarrowLerpNumerator = std::int64_t{1} << 54;
+
+// Which colours a slot's ramp is made of for a choice, and whether they are resampled.
+struct RampSource {
+  const std::vector<std::uint32_t>* resolved = nullptr;  // the tones as loaded
+  const std::vector<std::uint32_t>* given = nullptr;     // the stops as written
+  const std::vector<std::uint32_t>* stops = nullptr;     // what a resampled ramp is made from
+  std::size_t steps = 0;                                 // resampled to this many; 0 not at all
+};
 
 // The colorway entry for `slot` when the choice selects a colorway that has one.
 const ColorwayTones* colorway_entry(const PaletteSet& palettes, std::size_t slot,
@@ -42,6 +55,17 @@ std::uint32_t sample_along(std::uint32_t position, std::uint32_t den, std::size_
 
 std::uint32_t lerp_argb(std::uint32_t a, std::uint32_t b, std::int64_t num, std::int64_t den) {
   if (den == 0) return a;
+  if (den > 0 && num < kMostNarrowLerpNumerator && num > -kMostNarrowLerpNumerator) {
+    std::uint32_t out = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      const std::int64_t ca = (a >> shift) & 0xFF;
+      const std::int64_t cb = (b >> shift) & 0xFF;
+      const std::int64_t c = ca + floor_div_any((cb - ca) * num, den);
+      const std::uint32_t channel = c < 0 ? 0 : c > 255 ? 255 : static_cast<std::uint32_t>(c);
+      out |= channel << shift;
+    }
+    return out;
+  }
   __int128 n = num;
   __int128 d = den;
   if (d < 0) {
@@ -52,7 +76,7 @@ std::uint32_t lerp_argb(std::uint32_t a, std::uint32_t b, std::int64_t num, std:
   for (int shift = 24; shift >= 0; shift -= 8) {
     const std::int64_t ca = (a >> shift) & 0xFF;
     const std::int64_t cb = (b >> shift) & 0xFF;
-    const __int128 c = ca + floor_div_wide((cb - ca) * n, d);
+    const __int128 c = ca + floor_div_any((cb - ca) * n, d);
     const std::uint32_t channel = c < 0 ? 0 : c > 255 ? 255 : static_cast<std::uint32_t>(c);
     out |= channel << shift;
   }
@@ -90,21 +114,42 @@ std::vector<std::uint32_t> slot_ramp(const PaletteSet& palettes, std::size_t slo
   return {ramp.begin(), ramp.end()};
 }
 
+namespace {
+
+RampSource ramp_source(const PaletteSet& palettes, std::size_t slot, ColorwayChoice choice) {
+  const PaletteSlot& own = palettes.slots[slot];
+  const ColorwayTones* entry = colorway_entry(palettes, slot, choice);
+  RampSource ramp;
+  ramp.resolved = entry ? &entry->tones : &own.tones;
+  ramp.given = entry ? &entry->given : &own.ramp;
+  ramp.stops = ramp.given->empty() ? ramp.resolved : ramp.given;
+  if (own.interpolate && ramp.stops->size() > 1 && own.steps >= 1 && own.steps <= kTonesPerSlot) {
+    ramp.steps = own.steps;
+  }
+  return ramp;
+}
+
+const std::vector<std::uint32_t>& unresampled(const RampSource& ramp) {
+  return ramp.resolved->empty() ? *ramp.given : *ramp.resolved;
+}
+
+}  // namespace
+
 std::span<const std::uint32_t> slot_ramp_view(const PaletteSet& palettes, std::size_t slot,
                                               ColorwayChoice choice,
                                               std::span<std::uint32_t, kTonesPerSlot> storage) {
   if (slot >= palettes.slots.size()) return {};
-  const PaletteSlot& own = palettes.slots[slot];
-  const ColorwayTones* entry = colorway_entry(palettes, slot, choice);
-  const std::vector<std::uint32_t>& resolved = entry ? entry->tones : own.tones;
-  const std::vector<std::uint32_t>& given = entry ? entry->given : own.ramp;
-  const std::vector<std::uint32_t>& source = given.empty() ? resolved : given;
-  if (own.interpolate && source.size() > 1 && own.steps >= 1 && own.steps <= kTonesPerSlot) {
-    const std::span<std::uint32_t> resampled = std::span(storage).first(own.steps);
-    write_resampled_gradient(source, resampled);
-    return resampled;
-  }
-  return resolved.empty() ? given : resolved;
+  const RampSource ramp = ramp_source(palettes, slot, choice);
+  if (ramp.steps == 0) return unresampled(ramp);
+  const std::span<std::uint32_t> resampled = std::span(storage).first(ramp.steps);
+  write_resampled_gradient(*ramp.stops, resampled);
+  return resampled;
+}
+
+std::size_t slot_ramp_size(const PaletteSet& palettes, std::size_t slot, ColorwayChoice choice) {
+  if (slot >= palettes.slots.size()) return 0;
+  const RampSource ramp = ramp_source(palettes, slot, choice);
+  return ramp.steps != 0 ? ramp.steps : unresampled(ramp).size();
 }
 
 std::vector<std::vector<std::uint32_t>> slot_ramps(const PaletteSet& palettes,

@@ -37,6 +37,9 @@ std::span<const std::uint32_t> slot_ramp_view(const PaletteSet& palettes, std::s
                                               ColorwayChoice choice,
                                               std::span<std::uint32_t, kTonesPerSlot> storage);
 
+// slot_ramp_view(...).size() without resampling the ramp.
+std::size_t slot_ramp_size(const PaletteSet& palettes, std::size_t slot, ColorwayChoice choice);
+
 // For each slot the ramp stops as written for the choice.
 std::vector<std::vector<std::uint32_t>> slot_ramps(const PaletteSet& palettes,
                                                    ColorwayChoice choice);

@@ -15,7 +15,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "asset/cosmetic_bundle.hpp"
@@ -23,33 +22,23 @@
 #include "effects/engine/effect_engine.hpp"
 #include "model/rig_tables.hpp"
 #include "molang/eval_scope.hpp"
-#include "palette/recolor.hpp"
 #include "scene/animate/part_deltas.hpp"
 #include "scene/build/posed_mesh.hpp"
 #include "scene/build/static_mesh.hpp"
+#include "scene/effects/tone_cache.hpp"
 #include "scene/record/asset_slot.hpp"
+#include "scene/record/effect_colors_table.hpp"
 #include "scene/record/host_registrations.hpp"
 #include "scene/record/scene_settings.hpp"
 #include "scene/rig/rig_cache.hpp"
 #include "scene/skin/skin_mesh.hpp"
 #include "wearer/record_store.hpp"
-#include "wearer/wearer_index.hpp"
 
 namespace brisklume {
 
 inline constexpr std::size_t kMostSceneSlots = 256;
 // Named effects the host fired that still wait for their wearer's frame.
 inline constexpr std::size_t kMostFiredEffects = 256;
-// The tone cache is emptied at the start of a draw once it holds more than this many lists.
-inline constexpr std::size_t kMostCachedToneLists = 64;
-
-// A wearer's effect colours as the host set them.
-struct EffectColors {
-  std::uint8_t has_colorway = 0;
-  std::int64_t colorway = 0;
-  std::vector<CustomColor> pairs;
-  std::uint64_t wearer_id = 0;
-};
 
 // A named effect the host fired on a wearer's slot, waiting for that wearer's next frame.
 struct FiredEffect {
@@ -65,9 +54,7 @@ struct EffectWearerRecord {
   std::uint64_t wearer_id = 0;
   std::uint32_t table_index = 0;
   std::uint32_t table_generation = 0;
-  std::uint8_t custom_colors = 0;  // colour the wearer with colors_index's entry
-  std::int64_t colorway_key = -1;  // a colorway index, or negative for none
-  std::uint32_t colors_index = 0;  // into Scene::effect_colors
+  std::optional<std::uint16_t> palette_override;  // the slot's reactions chose this colorway
   std::uint64_t seed = 0;
   double time_offset = 0.0;
   EffectMatrix root{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
@@ -75,32 +62,6 @@ struct EffectWearerRecord {
   std::uint32_t locator_count = 0;  // matrices of the record, attach points included
   std::uint8_t particles_on = 1;
   std::uint8_t trails_on = 1;
-};
-
-struct ToneCacheKey {
-  std::uint32_t slot = 0;
-  std::uint8_t custom_colors = 0;
-  std::int64_t colorway_key = -1;
-  std::uint32_t colors_index = 0;
-
-  friend bool operator==(const ToneCacheKey&, const ToneCacheKey&) = default;
-};
-
-struct ToneCacheEntry {
-  ToneCacheKey key;
-  std::vector<std::uint32_t> tones;
-};
-// A draw hands out views of cached lists while it adds more: growing the entries must move each
-// list's storage, not copy it.
-static_assert(std::is_nothrow_move_constructible_v<ToneCacheEntry>);
-
-// The lists are the first `used` entries. Emptying the cache keeps every entry with its storage,
-// so that refilling it writes the lists in place instead of allocating them again.
-struct ToneCache {
-  std::vector<ToneCacheEntry> entries;
-  std::size_t used = 0;
-  bool valid = false;
-  std::uint32_t stamp = 0;  // the palette stamp it was filled under
 };
 
 // A record of the frame ready to draw: its wearer as the effects read it, and which of its
@@ -151,10 +112,8 @@ struct Scene {
   // Per wearer.
   WearerRecordStore wearers;
   std::vector<FiredEffect> fired_effects;  // at most kMostFiredEffects
-  // At most one entry per wearer, in the order they were set. Effect records hold positions in
-  // this list: removing an entry moves the later ones, so it must bump palette_stamp.
-  std::vector<EffectColors> effect_colors;
-  WearerIndex effect_colors_index;  // by wearer id; effect_colors_index.hpp keeps it
+  // Every change of an entry must bump palette_stamp: cached tone lists hold its colours.
+  EffectColorsTable effect_colors;
 
   RigCache rig_cache;  // how bone names resolve; never built at creation
   // The scene's own elytra, posed for each wearer so that the wing-tip attach points follow its

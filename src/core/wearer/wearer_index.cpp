@@ -1,5 +1,6 @@
 #include "wearer/wearer_index.hpp"
 
+#include <algorithm>
 #include <bit>
 
 #include "util/fault.hpp"
@@ -69,6 +70,12 @@ bool WearerIndex::erase(std::uint64_t id) {
   slots_[hole] = Slot{};
   --size_;
   return true;
+}
+
+void WearerIndex::clear() {
+  if (size_ == 0) return;
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  size_ = 0;
 }
 
 void WearerIndex::grow() {

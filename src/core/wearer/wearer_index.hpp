@@ -24,6 +24,8 @@ class WearerIndex {
   void insert(std::uint64_t id, std::uint32_t position);
   // Whether the id was there.
   bool erase(std::uint64_t id);
+  // Removes every id and keeps the slots.
+  void clear();
   std::size_t size() const { return size_; }
 
  private:

@@ -118,17 +118,16 @@ std::int32_t set_effect_colors(Scene& scene, std::uint64_t wearer, std::int32_t 
       return refuse_value(scene, "no palette slot", static_cast<std::int32_t>(slot));
     }
   }
-  forget_effect_colors(scene, wearer);
-  if (colorway != kNoColorway || !slots.empty()) {
-    EffectColors entry;
-    entry.has_colorway = colorway != kNoColorway ? 1 : 0;
-    entry.colorway = colorway != kNoColorway ? colorway : 0;
-    entry.wearer_id = wearer;
-    entry.pairs.reserve(slots.size());
+  if (colorway == kNoColorway && slots.empty()) {
+    scene.effect_colors.erase(wearer);
+  } else {
+    const std::optional<std::int64_t> chosen =
+        colorway != kNoColorway ? std::optional<std::int64_t>(colorway) : std::nullopt;
+    std::vector<CustomColor>& pairs = scene.effect_colors.replace(wearer, chosen);
+    pairs.reserve(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
-      entry.pairs.push_back({static_cast<std::uint8_t>(slots[i]), rgb[i] & kRgbBits});
+      pairs.push_back({static_cast<std::uint8_t>(slots[i]), rgb[i] & kRgbBits});
     }
-    scene.effect_colors.push_back(std::move(entry));
   }
   ++scene.palette_stamp;
   return 0;

@@ -3,6 +3,9 @@
 // the locator "tip", the particle "spark" (bursts of four billboards living 2.5 s, every second
 // for half a second) started once by the emitters list and going on by itself, and the named
 // effect "puff" that bursts sparks at the tip. The frame tests and the frame fuzz target draw it.
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,22 @@ inline SharedCosmeticBundle particle_bundle() {
        .data =
            build_png({.width = 2, .height = 2, .color_type = 6, .pixels = std::string(16, 'x')})});
   return loaded_bundle(spec, kCapabilities);
+}
+
+// The same with its sparks tinted by a customizable palette slot of tones 0x102030, 0x405060 and
+// 0x708090 (so that the base colour is 0x405060), and a colorway "other" that gives the slot
+// 0x000022. None when it does not load.
+inline SharedCosmeticBundle tinted_particle_bundle() {
+  const SharedCosmeticBundle sparks = particle_bundle();
+  if (!sparks) return nullptr;
+  auto bundle = std::make_shared<CosmeticBundle>(*sparks);
+  bundle->effects.particles.at(0).tint = TintPalette{0, std::nullopt};
+  const std::vector<std::uint32_t> ramp = {0xFF102030u, 0xFF405060u, 0xFF708090u};
+  bundle->palette.slots.push_back(
+      {.id = "main", .tones = ramp, .ramp = ramp, .customizable = true});
+  bundle->palette.colorways.push_back({"other", {{{0xFF000022u}, {0xFF000022u}, 0}}});
+  bundle->palette.tone_counts = {3};
+  return bundle;
 }
 
 }  // namespace brisklume::testing

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/scene/particle_bundle.hpp"
 #include "ffi/renderer_fixture.hpp"
 #include "scene/frame/frame_clock.hpp"
 #include "wearer/record_store.hpp"
@@ -306,6 +308,11 @@ TEST_F(RendererEffects, FiringQueuesOneRequestPerSlotThatNamesTheEffect) {
   EXPECT_EQ(scene_.fired_effects.back().slot, 2u);
 }
 
+// The effect colour entries in the order the table keeps them.
+std::vector<EffectColors> entries(const Scene& scene) {
+  return {scene.effect_colors.begin(), scene.effect_colors.end()};
+}
+
 std::vector<std::uint32_t> colorway_and_pairs(const EffectColors& entry) {
   std::vector<std::uint32_t> flat{entry.has_colorway, static_cast<std::uint32_t>(entry.colorway)};
   for (const CustomColor& pair : entry.pairs) {
@@ -320,11 +327,11 @@ TEST_F(RendererEffects, EffectColoursReplaceTheWearersEntryAndBumpThePaletteStam
   const std::array<std::uint32_t, 2> rgb{0xFF123456u, 0x00ABCDEFu};
   ASSERT_EQ(renderer_set_effect_colors(renderer(), 9, 2, slots.data(), rgb.data(), 2), 0);
   ASSERT_EQ(renderer_set_effect_colors(renderer(), 5, -1, slots.data(), rgb.data(), 1), 0);
-  ASSERT_EQ(scene_.effect_colors.size(), 2u);
-  EXPECT_EQ(scene_.effect_colors[0].wearer_id, 9u);
-  EXPECT_EQ(colorway_and_pairs(scene_.effect_colors[0]),
+  ASSERT_EQ(entries(scene_).size(), 2u);
+  EXPECT_EQ(entries(scene_)[0].wearer_id, 9u);
+  EXPECT_EQ(colorway_and_pairs(entries(scene_)[0]),
             (std::vector<std::uint32_t>{1, 2, 3, 0x123456u, 255, 0xABCDEFu}));
-  EXPECT_EQ(colorway_and_pairs(scene_.effect_colors[1]),
+  EXPECT_EQ(colorway_and_pairs(entries(scene_)[1]),
             (std::vector<std::uint32_t>{0, 0, 3, 0x123456u}));
 
   // Refusals leave the entries and the stamp as they were.
@@ -351,28 +358,106 @@ TEST_F(RendererEffects, EffectColoursReplaceTheWearersEntryAndBumpThePaletteStam
     EXPECT_EQ(renderer_set_effect_colors(renderer(), 9, c.colorway, c.slots, c.rgb, c.count),
               BRISKLUME_STATUS_BAD_ARGUMENT);
     EXPECT_EQ(error(), c.message);
-    ASSERT_EQ(scene_.effect_colors.size(), 2u);
-    EXPECT_EQ(scene_.effect_colors[0].wearer_id, 9u);
-    EXPECT_EQ(scene_.effect_colors[0].pairs.size(), 2u);
+    ASSERT_EQ(entries(scene_).size(), 2u);
+    EXPECT_EQ(entries(scene_)[0].wearer_id, 9u);
+    EXPECT_EQ(entries(scene_)[0].pairs.size(), 2u);
     EXPECT_EQ(scene_.palette_stamp, stamp);
   }
 
   // With count 0 neither pointer is read; a colorway alone makes an entry at the end.
   scene_.error_text.clear();
   EXPECT_EQ(renderer_set_effect_colors(renderer(), 9, 0, nullptr, nullptr, 0), 0);
-  ASSERT_EQ(scene_.effect_colors.size(), 2u);
-  EXPECT_EQ(scene_.effect_colors[0].wearer_id, 5u);
-  EXPECT_EQ(scene_.effect_colors[1].wearer_id, 9u);
-  EXPECT_EQ(colorway_and_pairs(scene_.effect_colors[1]), (std::vector<std::uint32_t>{1, 0}));
+  ASSERT_EQ(entries(scene_).size(), 2u);
+  EXPECT_EQ(entries(scene_)[0].wearer_id, 5u);
+  EXPECT_EQ(entries(scene_)[1].wearer_id, 9u);
+  EXPECT_EQ(colorway_and_pairs(entries(scene_)[1]), (std::vector<std::uint32_t>{1, 0}));
   EXPECT_GT(scene_.palette_stamp, stamp);
 
   // Colorway -1 without pairs only clears.
   const std::uint32_t before_clear = scene_.palette_stamp;
   EXPECT_EQ(renderer_set_effect_colors(renderer(), 5, -1, nullptr, nullptr, 0), 0);
-  ASSERT_EQ(scene_.effect_colors.size(), 1u);
-  EXPECT_EQ(scene_.effect_colors[0].wearer_id, 9u);
+  ASSERT_EQ(entries(scene_).size(), 1u);
+  EXPECT_EQ(entries(scene_)[0].wearer_id, 9u);
   EXPECT_NE(scene_.palette_stamp, before_clear);
   EXPECT_TRUE(error().empty());
+}
+
+// A host may set a wearer's effect colours whenever it likes, after each frame for instance: the
+// draw colours the wearer's quads with the colours the wearer has when drawn.
+TEST_F(RendererEffects, QuadsTakeTheColoursTheWearerHasWhenDrawn) {
+  constexpr std::uint64_t kOther = 7;
+  constexpr std::uint32_t kBase = 0x405060u;
+  enum class Change { none, set, clear, forget_other };
+  struct Colours {
+    std::int32_t colorway = -1;
+    std::vector<std::uint32_t> rgb;  // for palette slot 0, whose base colour is kBase
+  };
+  struct Case {
+    const char* name;
+    std::optional<Colours> before;  // the frame
+    Change change;                  // between the frame and the draw
+    Colours after;
+    std::uint32_t rgb;  // of every quad
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, Change::none, {}, kBase},
+      {"set before the frame", Colours{-1, {0x05}}, Change::none, {}, 0x000005},
+      {"set after the frame", std::nullopt, Change::set, {-1, {0x09}}, 0x000009},
+      {"set again unchanged after the frame",
+       Colours{-1, {0x05}},
+       Change::set,
+       {-1, {0x05}},
+       0x000005},
+      {"changed between frame and draw", Colours{-1, {0x05}}, Change::set, {-1, {0x09}}, 0x000009},
+      {"removed between frame and draw", Colours{-1, {0x05}}, Change::clear, {}, kBase},
+      {"a colorway set after the frame", std::nullopt, Change::set, {0, {}}, 0x000022},
+      {"the colorway dropped after the frame", Colours{0, {}}, Change::set, {-1, {0x09}}, 0x000009},
+      {"another wearer forgotten between", Colours{-1, {0x05}}, Change::forget_other, {}, 0x000005},
+  };
+  const SharedCosmeticBundle bundle = testing::tinted_particle_bundle();
+  ASSERT_TRUE(bundle);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    BrisklumeRenderer* renderer = renderer_of(&scene);
+    CosmeticAsset record;
+    record.bundle = bundle;
+    record.status = AssetStatus::asset;
+    ASSERT_EQ(
+        renderer_load_asset(renderer, 0, reinterpret_cast<const BrisklumeCosmeticAsset*>(&record)),
+        0)
+        << scene.error_text;
+    const auto set = [&](std::uint64_t wearer, const Colours& colours) {
+      const std::vector<std::uint32_t> slots(colours.rgb.size(), 0);
+      ASSERT_EQ(
+          renderer_set_effect_colors(renderer, wearer, colours.colorway, slots.data(),
+                                     colours.rgb.data(), static_cast<std::uint32_t>(slots.size())),
+          0);
+    };
+    // Another wearer's entry comes first, so that the host's own moves when it goes.
+    set(kOther, {-1, {0x07}});
+    if (c.before) set(kHostWearerId, *c.before);
+    for (int frame = 0; frame < 5; ++frame) {
+      ASSERT_EQ(renderer_pose_f64(renderer, 1.0 + 0.05 * frame), 0) << scene.error_text;
+    }
+    if (c.change == Change::set) set(kHostWearerId, c.after);
+    if (c.change == Change::clear) set(kHostWearerId, {});
+    if (c.change == Change::forget_other) renderer_forget_wearer(renderer, kOther);
+
+    const std::int32_t quads = renderer_effect_geometry(renderer, kView.data(), 12, nullptr, 0);
+    ASSERT_GT(quads, 0) << scene.error_text;
+    std::vector<float> out(27 * static_cast<std::size_t>(quads));
+    ASSERT_EQ(renderer_effect_geometry(renderer, kView.data(), 12, out.data(),
+                                       static_cast<std::uint32_t>(out.size())),
+              quads);
+    for (std::size_t q = 0; q < static_cast<std::size_t>(quads); ++q) {
+      std::uint32_t rgb = 0;
+      for (std::size_t channel = 2; channel < 5; ++channel) {
+        rgb = rgb << 8 | static_cast<std::uint32_t>(std::lround(out[27 * q + channel] * 255.0f));
+      }
+      EXPECT_EQ(rgb, c.rgb) << "quad " << q;
+    }
+  }
 }
 
 TEST(CosmeticIds, MatchTheirPublishedValues) {

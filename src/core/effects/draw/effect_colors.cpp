@@ -24,10 +24,8 @@ void write_effect_tone_list(const PaletteSet& palettes, ColorwayChoice choice,
     write_recolored_tone_table(palettes, choice, custom, list);
   }
   list.resize(slots * kTonesPerSlot, 0u);
-  std::array<std::uint32_t, kTonesPerSlot> storage{};
   for (std::size_t slot = 0; slot < slots; ++slot) {
-    const std::size_t colors =
-        std::max<std::size_t>(slot_ramp_view(palettes, slot, choice, storage).size(), 1);
+    const std::size_t colors = std::max<std::size_t>(slot_ramp_size(palettes, slot, choice), 1);
     list.push_back(list[slot * kTonesPerSlot + std::min<std::size_t>((colors - 1) / 2, 15)]);
   }
 }

@@ -13,7 +13,6 @@
 #include "effects/engine/trigger_guard_table.hpp"
 #include "model/attach_points.hpp"
 #include "scene/animate/wearer_phase.hpp"
-#include "scene/effects/effect_colors_index.hpp"
 #include "scene/effects/effect_windows.hpp"
 #include "scene/pose/attach_transforms.hpp"
 #include "scene/record/row_areas.hpp"
@@ -215,8 +214,7 @@ struct SlotRun {
 };
 
 void append_draw_record(Scene& scene, const SlotRun& run, const FrameInput& input,
-                        const Affine& root, EffectMotion motion,
-                        std::optional<std::size_t> colors) {
+                        const Affine& root, EffectMotion motion) {
   const auto first = static_cast<std::uint32_t>(scene.effect_matrices.size());
   for (const EffectMatrix& m : scene.attach_matrices) {
     scene.effect_matrices.push_back(compose_affine(root, m));
@@ -225,22 +223,14 @@ void append_draw_record(Scene& scene, const SlotRun& run, const FrameInput& inpu
     scene.effect_matrices.push_back(compose_affine(root, m));
   }
   const AssetSlot& slot = scene.slots[run.slot];
-  std::optional<std::int64_t> palette;
-  if (slot.palette_override) {
-    palette = *slot.palette_override;
-  } else if (colors && scene.effect_colors[*colors].has_colorway != 0) {
-    palette = scene.effect_colors[*colors].colorway;
-  }
-  const std::size_t colorways = run.bundle->palette.colorways.size();
   EffectWearerRecord record;
   record.slot = static_cast<std::uint32_t>(run.slot);
   record.wearer_id = input.wearer_id;
   record.table_index = slot.wearer_table.index;
   record.table_generation = slot.wearer_table.generation;
-  record.custom_colors = colors ? 1 : 0;
-  record.colors_index = colors ? static_cast<std::uint32_t>(*colors) : 0;
-  record.colorway_key =
-      palette && *palette >= 0 && static_cast<std::uint64_t>(*palette) < colorways ? *palette : -1;
+  // The wearer's effect colours are looked up when the frame is drawn: the host may set them
+  // after the frame. The reactions' palette is the frame's own.
+  record.palette_override = slot.palette_override;
   record.seed = run.seed;
   record.time_offset = run.time_base;
   record.root = root;
@@ -362,8 +352,6 @@ void run_effect_stage(Scene& scene, const FrameInput& input, const Affine& root)
   write_attach_matrices(scene);
   auto budget = static_cast<std::int32_t>(
       std::min<std::uint32_t>(scene.molang_budget, std::numeric_limits<std::int32_t>::max()));
-  std::optional<std::size_t> colors;
-  bool colors_found = false;
   for (std::size_t s = 0; s < scene.slots.size(); ++s) {
     const AssetSlot& slot = scene.slots[s];
     const CosmeticBundle* bundle = slot_bundle(slot);
@@ -405,11 +393,7 @@ void run_effect_stage(Scene& scene, const FrameInput& input, const Affine& root)
     if (!motion.full) reset_ring_headers(bundle->effects, *row);
     if (!motion.emit) continue;
     append_events(scene, input.wearer_ordinal, s, motion.full);
-    if (!colors_found) {
-      colors = find_effect_colors(scene, input.wearer_id);
-      colors_found = true;
-    }
-    append_draw_record(scene, run, input, root, motion, colors);
+    append_draw_record(scene, run, input, root, motion);
   }
   std::erase_if(scene.fired_effects,
                 [&](const FiredEffect& fired) { return fired.wearer_id == input.wearer_id; });

@@ -72,56 +72,47 @@ EffectWearer effect_wearer(const Scene& scene, std::size_t record_index, const W
   return wearer;
 }
 
-// The record's entry in the scene's effect colours, when it still belongs to the record's
-// wearer: an entry list changed after the frame must not colour one wearer with another's.
-std::optional<std::size_t> record_colors(const Scene& scene, const EffectWearerRecord& record) {
-  if (record.custom_colors == 0 || record.colors_index >= scene.effect_colors.size() ||
-      scene.effect_colors[record.colors_index].wearer_id != record.wearer_id) {
-    return std::nullopt;
+// The record's colour key with the wearer's colours as they are now: a host may set them
+// between the frame and the draw, and they count from the draw that follows.
+ToneCacheKey tone_key(const EffectWearerRecord& record, const EffectColors* colors,
+                      std::size_t colorways) {
+  std::optional<std::int64_t> palette;
+  if (record.palette_override) {
+    palette = *record.palette_override;
+  } else if (colors != nullptr && colors->has_colorway != 0) {
+    palette = colors->colorway;
   }
-  return record.colors_index;
-}
-
-ToneCacheKey tone_key(const EffectWearerRecord& record, std::optional<std::size_t> colors) {
-  if (!colors) return {record.slot, 0, record.colorway_key, 0};
-  return {record.slot, 1, record.colorway_key, static_cast<std::uint32_t>(*colors)};
-}
-
-void refresh_tone_cache(Scene& scene) {
-  ToneCache& cache = scene.tone_cache;
-  if (cache.valid && cache.stamp == scene.palette_stamp && cache.used <= kMostCachedToneLists) {
-    return;
+  ToneCacheKey key{.slot = record.slot};
+  if (palette && *palette >= 0 && static_cast<std::uint64_t>(*palette) < colorways) {
+    key.colorway_key = *palette;
   }
-  cache.used = 0;
-  cache.valid = true;
-  cache.stamp = scene.palette_stamp;
+  if (colors != nullptr && !colors->pairs.empty()) {
+    key.custom_colors = 1;
+    key.wearer_id = record.wearer_id;
+  }
+  return key;
 }
 
 std::span<const std::uint32_t> record_tones(Scene& scene, const EffectWearerRecord& record) {
-  ToneCache& cache = scene.tone_cache;
-  const std::optional<std::size_t> colors = record_colors(scene, record);
-  const ToneCacheKey key = tone_key(record, colors);
-  for (std::size_t i = 0; i < cache.used; ++i) {
-    if (cache.entries[i].key == key) return cache.entries[i].tones;
-  }
   const CosmeticBundle& bundle = *scene.slots[record.slot].asset->shared_bundle;
+  const EffectColors* colors = scene.effect_colors.find(record.wearer_id);
+  const ToneCacheKey key = tone_key(record, colors, bundle.palette.colorways.size());
+  if (const std::vector<std::uint32_t>* cached = scene.tone_cache.find(key)) return *cached;
   ColorwayChoice choice;
-  if (record.colorway_key >= 0 && record.colorway_key <= UINT16_MAX) {
-    choice = {true, static_cast<std::uint16_t>(record.colorway_key)};
+  if (key.colorway_key >= 0 && key.colorway_key <= UINT16_MAX) {
+    choice = {true, static_cast<std::uint16_t>(key.colorway_key)};
   }
   std::span<const CustomColor> custom;
-  if (colors) custom = scene.effect_colors[*colors].pairs;
-  if (cache.used == cache.entries.size()) cache.entries.emplace_back();
-  ToneCacheEntry& entry = cache.entries[cache.used];
-  entry.key = key;
-  write_effect_tone_list(bundle.palette, choice, custom, entry.tones);
-  ++cache.used;
-  return entry.tones;
+  if (key.custom_colors != 0) custom = colors->pairs;
+  std::vector<std::uint32_t>& tones = scene.tone_cache.add(key);
+  write_effect_tone_list(bundle.palette, choice, custom, tones);
+  return tones;
 }
 
 // Groups the frame's records by slot, keeping their processing order within a slot, and
-// prepares each drawn one once: its wearer record, its times and anchors and its tone list.
-void prepare_draw_wearers(Scene& scene) {
+// prepares each drawn one once: its wearer record, its times and anchors and, unless only
+// counting (colours never change the count), its tone list.
+void prepare_draw_wearers(Scene& scene, bool count_only) {
   EffectDrawScratch& scratch = scene.effect_draw;
   const std::size_t slots = scene.slots.size();
   const auto installed = [&](const EffectWearerRecord& record) {
@@ -151,7 +142,7 @@ void prepare_draw_wearers(Scene& scene) {
       continue;
     }
     drawn.wearer = effect_wearer(scene, r, *row);
-    drawn.wearer.tones = record_tones(scene, record);
+    if (!count_only) drawn.wearer.tones = record_tones(scene, record);
   }
 }
 
@@ -195,8 +186,8 @@ void sample_effect_rings(Scene& scene, const EffectView& view) {
 EffectDrawResult draw_effect_geometry(Scene& scene, const EffectView& view, std::span<float> out,
                                       bool count_only) {
   sample_effect_rings(scene, view);
-  refresh_tone_cache(scene);
-  prepare_draw_wearers(scene);
+  scene.tone_cache.refresh(scene.palette_stamp);
+  prepare_draw_wearers(scene, count_only);
   const EffectDrawScratch& scratch = scene.effect_draw;
   EffectQuadSink sink(out, count_only);
   std::uint64_t texture_base = 0;

@@ -2,29 +2,9 @@
 
 #include <algorithm>
 
-#include "scene/effects/effect_colors_index.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {
-namespace {
-
-// Drops the effect-colour entry at `position`. The frame's records name entries by position:
-// those of the removed entry lose their custom colours, those after it follow it down.
-void erase_effect_colors(Scene& scene, std::size_t position) {
-  scene.effect_colors.erase(scene.effect_colors.begin() + static_cast<std::ptrdiff_t>(position));
-  for (EffectWearerRecord& record : scene.effect_records) {
-    if (record.custom_colors == 0 || record.colors_index < position) continue;
-    if (record.colors_index == position) {
-      record.custom_colors = 0;
-    } else {
-      --record.colors_index;
-    }
-  }
-  ++scene.palette_stamp;
-  reindex_effect_colors(scene);
-}
-
-}  // namespace
 
 AssetSlot& slot_at(Scene& scene, std::size_t index) {
   check(index < kMostSceneSlots, "slot index past the last slot");
@@ -48,9 +28,7 @@ void reset_slot(Scene& scene, std::size_t index) {
 }
 
 void forget_effect_colors(Scene& scene, std::uint64_t wearer_id) {
-  for (std::size_t i = scene.effect_colors.size(); i-- > 0;) {
-    if (scene.effect_colors[i].wearer_id == wearer_id) erase_effect_colors(scene, i);
-  }
+  if (scene.effect_colors.erase(wearer_id)) ++scene.palette_stamp;
 }
 
 bool forget_wearer(Scene& scene, std::uint64_t wearer_id) {

@@ -6,7 +6,6 @@
 
 #include "core/effects/effect_set_builder.hpp"
 #include "effects/engine/effect_guard_place.hpp"
-#include "scene/effects/effect_colors_index.hpp"
 #include "scene/record/scene_slots.hpp"
 
 namespace brisklume {
@@ -146,23 +145,6 @@ TEST(AdmitStateEffects, AnEmitterTakesOnlyInstancesWhatItStartedCanStillShow) {
         {c.effect, 0, 0, c.age, false, c.has_entry, c.entry}};
     EXPECT_EQ(kept_states(set, live).size(), c.kept ? 1u : 0u);
   }
-}
-
-TEST(EffectColorsIndex, FollowsAppendsErasuresAndMovedEntries) {
-  Scene scene;
-  for (std::uint64_t w = 0; w < 100; ++w) scene.effect_colors.push_back({0, 0, {}, 1000 + w});
-  EXPECT_EQ(find_effect_colors(scene, 1042), 42u);
-  EXPECT_EQ(find_effect_colors(scene, 42), std::nullopt);
-  scene.effect_colors.push_back({0, 0, {}, 7});  // appended after the index was built
-  EXPECT_EQ(find_effect_colors(scene, 7), 100u);
-  forget_wearer(scene, 1010);  // every later entry moves down by one
-  EXPECT_EQ(find_effect_colors(scene, 1010), std::nullopt);
-  EXPECT_EQ(find_effect_colors(scene, 1042), 41u);
-  EXPECT_EQ(find_effect_colors(scene, 7), 99u);
-  // An entry handed to another wearer in place is not found under its old one.
-  scene.effect_colors[0].wearer_id = 5;
-  EXPECT_EQ(find_effect_colors(scene, 1000), std::nullopt);
-  EXPECT_EQ(find_effect_colors(scene, 5), 0u);
 }
 
 }  // namespace BRISKLUME_TEST_FILE

@@ -356,11 +356,11 @@ TEST(DrawEffectGeometry, PaletteTintsComeFromTheCachedToneList) {
     return out.empty() ? -1.0f : std::round(out[4] * 255.0f);
   };
   EXPECT_EQ(blue(), 0x11);
-  f.scene.effect_records[0].colorway_key = 0;  // another key: its own list
+  f.scene.effect_records[0].palette_override = 0;  // another key: its own list
   EXPECT_EQ(blue(), 0x22);
   // A palette changed under the same key shows once the scene's palette stamp moves.
   bundle->palette.slots[0].tones = {0xFF000033u};
-  f.scene.effect_records[0].colorway_key = -1;
+  f.scene.effect_records[0].palette_override.reset();
   EXPECT_EQ(blue(), 0x11);
   ++f.scene.palette_stamp;
   EXPECT_EQ(blue(), 0x33);
@@ -404,32 +404,58 @@ TEST(DrawEffectGeometry, QuadsFollowTheListedOrderWithinEachSlot) {
   }
 }
 
+// A palette-tinted trail of one customizable slot: its tones 0x102030, 0x405060 and 0x708090,
+// so that its base colour (the middle tone) has the blue 0x60, and a colorway "other" that gives
+// the slot 0x000022.
+EffectSet tinted_trail_set() {
+  EffectSet set = trail_set({}, 0, 0.98f);
+  set.trails[0].tint = TintPalette{0, std::nullopt};
+  return set;
+}
+
+void give_tinted_palette(SceneFixture& f) {
+  auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->shared_bundle);
+  const std::vector<std::uint32_t> ramp = {0xFF102030u, 0xFF405060u, 0xFF708090u};
+  bundle->palette.slots.push_back(
+      {.id = "main", .tones = ramp, .ramp = ramp, .customizable = true});
+  bundle->palette.colorways.push_back({"other", {{{0xFF000022u}, {0xFF000022u}, 0}}});
+}
+
+// After a frame of the fixture's wearer, lists `count` wearers (ids from kWearer on) in its place,
+// all where it is.
+void list_wearers(SceneFixture& f, std::size_t count) {
+  std::vector<EffectWearerRecord>& records = f.scene.effect_records;
+  const EffectWearerRecord walked = records.front();
+  const WearerTableId table{walked.table_index, walked.table_generation};
+  records.assign(count, walked);
+  for (std::size_t k = 0; k < count; ++k) {
+    records[k].wearer_id = kWearer + k;
+    refresh_wearer_row(f.scene.wearers, table, kWearer + k);
+  }
+  f.scene.effect_record_times.assign(count, -kInf);
+}
+
 // Wearers with colours of their own each have a tone key. With more keys than the cache keeps
 // it is emptied at every draw, and refilled in the storage it had.
 TEST(DrawEffectGeometry, ASteadyFrameAllocatesNothingWhateverTheNumberOfToneKeys) {
   for (const std::size_t keys : {std::size_t{64}, std::size_t{65}, std::size_t{200}}) {
-    EffectSet set = trail_set({}, 0, 0.98f);
-    set.trails[0].tint = TintPalette{0, std::nullopt};  // the base colour: the custom colour
-    SceneFixture f = walked_trail(std::move(set));
-    auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->shared_bundle);
-    const std::vector<std::uint32_t> ramp = {0xFF102030u, 0xFF405060u, 0xFF708090u};
-    bundle->palette.slots.push_back(
-        {.id = "main", .tones = ramp, .ramp = ramp, .customizable = true});
+    SceneFixture f;
+    f.install(0, tinted_trail_set());
+    give_tinted_palette(f);
     for (std::size_t k = 0; k < keys; ++k) {
-      f.scene.effect_colors.push_back(
-          {.pairs = {{0, static_cast<std::uint32_t>(k)}}, .wearer_id = kWearer});
+      f.scene.effect_colors.set(
+          {.pairs = {{0, static_cast<std::uint32_t>(k)}}, .wearer_id = kWearer + k});
+    }
+    // Every wearer walks the same way as walked_trail's.
+    for (int step = 0; step <= 20; ++step) {
+      f.frame(10.0 + 0.05 * step, {0.05f * static_cast<float>(step), 0, 0});
+      list_wearers(f, keys);
+      sample_effect_rings(f.scene, {});
     }
     std::vector<float> out(keys * 20 * kEffectQuadFloats);
-    // A frame of the wearer listed once per key, each listing with its own colours.
     const auto draw_frame = [&](double t) {
       f.frame(t, {1, 0, 0});
-      std::vector<EffectWearerRecord>& records = f.scene.effect_records;
-      records.assign(keys, records.front());
-      for (std::size_t k = 0; k < keys; ++k) {
-        records[k].custom_colors = 1;
-        records[k].colors_index = static_cast<std::uint32_t>(k);
-      }
-      f.scene.effect_record_times.assign(keys, -kInf);
+      list_wearers(f, keys);
       const std::uint64_t before = bench::g_allocations;
       const EffectDrawResult drawn =
           draw_effect_geometry(f.scene, {.camera = {0, 5, 0}}, out, false);
@@ -440,8 +466,9 @@ TEST(DrawEffectGeometry, ASteadyFrameAllocatesNothingWhateverTheNumberOfToneKeys
     draw_frame(11.05);
     const auto [allocations, quads] = draw_frame(11.1);
     EXPECT_EQ(allocations, 0u) << keys << " keys";
-    // Every listing's quads show its own colour as blue.
+    // Every wearer's quads show its own colour as blue.
     const std::uint64_t per_key = quads / keys;
+    EXPECT_EQ(per_key * keys, quads);
     for (std::uint64_t q = 0; q < quads; ++q) {
       EXPECT_EQ(std::round(out[q * kEffectQuadFloats + 4] * 255.0f), q / per_key)
           << keys << " keys, quad " << q;
@@ -449,45 +476,61 @@ TEST(DrawEffectGeometry, ASteadyFrameAllocatesNothingWhateverTheNumberOfToneKeys
   }
 }
 
-// A record names its wearer's colour entry by position. When the list changed after the frame
-// (an entry removed, another wearer's in its place), the position names what is no longer the
-// wearer's, and the wearer is drawn without custom colours rather than in another's.
-TEST(DrawEffectGeometry, ColoursOnlyWithAnEntryOfTheRecordsOwnWearer) {
+// A record names only its wearer: the draw colours the wearer's quads with the entry that wearer
+// has at the draw, its colorway when the slot's reactions chose none, and else the palette.
+TEST(DrawEffectGeometry, ColoursComeFromTheEntryOfTheRecordsWearer) {
   constexpr std::uint64_t kOther = 7;
-  constexpr float kBase = 0x60;  // the blue of the palette slot's own base colour
+  constexpr float kBase = 0x60;
+  constexpr float kColorway = 0x22;
   struct Case {
     const char* name;
-    std::uint32_t colors_index;
-    std::uint64_t handed_to;  // after a first draw, entry 0 belongs to this wearer
+    std::vector<EffectColors> entries;
+    std::optional<std::uint16_t> palette_override;
     float blue;
   };
   const Case cases[] = {
-      {"its own entry", 1, kOther, 0x09},
-      {"another wearer's entry", 0, kOther, kBase},
-      {"past the list", 2, kOther, kBase},
-      {"its own entry, then another's", 0, kWearer, kBase},
+      {"no entries", {}, std::nullopt, kBase},
+      {"another wearer's entry only",
+       {{.pairs = {{0, 0x05u}}, .wearer_id = kOther}},
+       std::nullopt,
+       kBase},
+      {"its own entry after another's",
+       {{.pairs = {{0, 0x05u}}, .wearer_id = kOther},
+        {.pairs = {{0, 0x09u}}, .wearer_id = kWearer}},
+       std::nullopt,
+       0x09},
+      {"its own entry before another's",
+       {{.pairs = {{0, 0x09u}}, .wearer_id = kWearer},
+        {.pairs = {{0, 0x05u}}, .wearer_id = kOther}},
+       std::nullopt,
+       0x09},
+      {"a pair for a slot it does not have",
+       {{.pairs = {{3, 0x09u}}, .wearer_id = kWearer}},
+       std::nullopt,
+       kBase},
+      {"its colorway",
+       {{.has_colorway = 1, .colorway = 0, .wearer_id = kWearer}},
+       std::nullopt,
+       kColorway},
+      {"a colorway past the palette's",
+       {{.has_colorway = 1, .colorway = 1, .wearer_id = kWearer}},
+       std::nullopt,
+       kBase},
+      {"the reactions' colorway over none", {}, 0, kColorway},
+      {"the reactions' colorway past the palette's over its own",
+       {{.has_colorway = 1, .colorway = 0, .wearer_id = kWearer}},
+       5,
+       kBase},
   };
   for (const Case& c : cases) {
-    EffectSet set = trail_set({}, 0, 0.98f);
-    set.trails[0].tint = TintPalette{0, std::nullopt};
-    SceneFixture f = walked_trail(std::move(set));
-    auto bundle = std::const_pointer_cast<CosmeticBundle>(f.scene.slots[0].asset->shared_bundle);
-    const std::vector<std::uint32_t> ramp = {0xFF102030u, 0xFF405060u, 0xFF708090u};
-    bundle->palette.slots.push_back(
-        {.id = "main", .tones = ramp, .ramp = ramp, .customizable = true});
-    f.scene.effect_colors.push_back({.pairs = {{0, 0x05u}}, .wearer_id = c.handed_to});
-    f.scene.effect_colors.push_back({.pairs = {{0, 0x09u}}, .wearer_id = kWearer});
-    f.scene.effect_records[0].custom_colors = 1;
-    f.scene.effect_records[0].colors_index = c.colors_index;
-    const auto blue = [&] {
-      const std::vector<float> out = f.draw({.camera = {0, 5, 0}});
-      return out.empty() ? -1.0f : std::round(out[4] * 255.0f);
-    };
-    if (c.handed_to == kWearer) {
-      EXPECT_EQ(blue(), 0x05) << c.name;
-      f.scene.effect_colors[0].wearer_id = kOther;
-    }
-    EXPECT_EQ(blue(), c.blue) << c.name;
+    SCOPED_TRACE(c.name);
+    SceneFixture f = walked_trail(tinted_trail_set());
+    give_tinted_palette(f);
+    for (const EffectColors& entry : c.entries) f.scene.effect_colors.set(entry);
+    f.scene.effect_records[0].palette_override = c.palette_override;
+    const std::vector<float> out = f.draw({.camera = {0, 5, 0}});
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(std::round(out[4] * 255.0f), c.blue);
   }
 }
 

@@ -347,22 +347,43 @@ TEST(EffectStage, AnAliasedWearerTakesTheSeedWearersHashAndItsOwnFirstSeenTime) 
   EXPECT_NE(other_row.first_seen, 0.0);
 }
 
+// The rgb of every quad of a count-then-fill draw.
+std::vector<std::uint32_t> quad_colours(Scene& scene) {
+  const EffectView view{.camera = {0, 5, 0}};
+  const EffectDrawResult counted = draw_effect_geometry(scene, view, {}, true);
+  std::vector<float> out(counted.quads * kEffectQuadFloats);
+  EXPECT_EQ(draw_effect_geometry(scene, view, out, false).quads, counted.quads);
+  std::vector<std::uint32_t> colours;
+  for (std::size_t q = 0; q < counted.quads; ++q) {
+    std::uint32_t rgb = 0;
+    for (std::size_t channel = 2; channel < 5; ++channel) {
+      rgb = rgb << 8 |
+            static_cast<std::uint32_t>(std::lround(out[q * kEffectQuadFloats + channel] * 255.0f));
+    }
+    colours.push_back(rgb);
+  }
+  return colours;
+}
+
 TEST(EffectStage, RecordsKeepTheColoursOfTheirOwnWearerAfterAnotherIsForgotten) {
-  FrameRig rig;
-  rig.scene.effect_colors.push_back({0, 0, {}, kOther});
-  rig.scene.effect_colors.push_back({0, 0, {}, kWearer});
-  rig.clock(kStart);
-  rig.wearer(kOther);
-  rig.wearer(kWearer);
+  FrameRig rig(testing::tinted_particle_bundle(), 0);
+  rig.scene.effect_colors.set({.pairs = {{0, 0x07u}}, .wearer_id = kOther});
+  rig.scene.effect_colors.set({.pairs = {{0, 0x05u}}, .wearer_id = kWearer});
+  for (int step = 0; step <= 4; ++step) {
+    rig.clock(kStart + 0.05 * step);
+    rig.wearer(kOther);
+    rig.wearer(kWearer);
+  }
   ASSERT_EQ(rig.scene.effect_records.size(), 2u);
-  EXPECT_EQ(rig.scene.effect_records[1].colors_index, 1u);
+  // Four sparks each, in each wearer's own colour.
+  EXPECT_EQ(quad_colours(rig.scene),
+            (std::vector<std::uint32_t>{0x07, 0x07, 0x07, 0x07, 0x05, 0x05, 0x05, 0x05}));
   const std::uint32_t stamp = rig.scene.palette_stamp;
   forget_wearer(rig.scene, kOther);
   EXPECT_NE(rig.scene.palette_stamp, stamp);
-  const EffectWearerRecord& kept = rig.scene.effect_records[1];
-  ASSERT_EQ(kept.custom_colors, 1);
-  EXPECT_EQ(rig.scene.effect_colors.at(kept.colors_index).wearer_id, kWearer);
-  EXPECT_EQ(rig.scene.effect_records[0].custom_colors, 0);
+  // The forgotten wearer has no row left to draw; the other keeps its own colour, not the
+  // palette's base colour 0x405060 nor the forgotten wearer's.
+  EXPECT_EQ(quad_colours(rig.scene), (std::vector<std::uint32_t>{0x05, 0x05, 0x05, 0x05}));
 }
 
 TEST(EffectStage, ChangingASlotsBundleInvalidatesCachedTones) {

@@ -174,8 +174,7 @@ TEST(ResetSlot, PastTheListOnlyMovesTheStamps) {
 constexpr std::uint64_t kForgotten = 7;
 constexpr std::uint64_t kOther = 8;
 
-// Two wearers with effect colours, fired effects, rows, overrides and seed aliases, and one
-// frame's effect records naming the colour entries by position.
+// Two wearers (and a third) with effect colours, fired effects, rows, overrides and seed aliases.
 struct WearerScene {
   WearerScene() {
     table = std::get<WearerTableId>(register_wearer_table(scene.wearers, {}));
@@ -187,18 +186,15 @@ struct WearerScene {
     set_seed_alias(scene.wearers.seed_aliases, kOther, kForgotten);
     for (const std::uint64_t wearer : {std::uint64_t{1}, kForgotten, kOther}) {
       EffectColors colors;
+      colors.has_colorway = 1;
       colors.colorway = static_cast<std::int64_t>(scene.effect_colors.size());
       colors.wearer_id = wearer;
-      scene.effect_colors.push_back(colors);
+      scene.effect_colors.set(colors);
     }
     scene.fired_effects = {{.wearer_id = kForgotten, .effect = 0},
                            {.wearer_id = kOther, .effect = 1},
                            {.wearer_id = kForgotten, .effect = 2},
                            {.wearer_id = 1, .effect = 3}};
-    for (std::uint32_t colors = 0; colors < 3; ++colors) {
-      scene.effect_records.push_back({.custom_colors = 1, .colors_index = colors});
-    }
-    scene.effect_records.push_back({.custom_colors = 0, .colors_index = 2});
   }
 
   Scene scene;
@@ -210,9 +206,11 @@ TEST(ForgetWearer, RemovesEveryTraceOfTheWearerAndKeepsTheOthersInOrder) {
   Scene& scene = fixture.scene;
   EXPECT_TRUE(forget_wearer(scene, kForgotten));
 
-  ASSERT_EQ(scene.effect_colors.size(), 2u);
-  EXPECT_EQ(scene.effect_colors[0].colorway, 0);
-  EXPECT_EQ(scene.effect_colors[1].colorway, 2);
+  const std::vector<EffectColors> colors(scene.effect_colors.begin(), scene.effect_colors.end());
+  ASSERT_EQ(colors.size(), 2u);
+  EXPECT_EQ(colors[0].colorway, 0);
+  EXPECT_EQ(colors[1].colorway, 2);
+  EXPECT_EQ(scene.effect_colors.find(kForgotten), nullptr);
   ASSERT_EQ(scene.fired_effects.size(), 2u);
   EXPECT_EQ(scene.fired_effects[0].effect, 1);
   EXPECT_EQ(scene.fired_effects[1].effect, 3);
@@ -223,16 +221,8 @@ TEST(ForgetWearer, RemovesEveryTraceOfTheWearerAndKeepsTheOthersInOrder) {
   // Only the pair of the forgotten wearer goes; the one naming it as the seed stays.
   EXPECT_EQ(scene.wearers.seed_aliases, (std::vector<SeedAlias>{{kOther, kForgotten}}));
 
-  // The positions in the frame's records moved with the list, and the tone cache refills.
+  // The tone cache refills: it holds the forgotten wearer's colours.
   EXPECT_EQ(scene.palette_stamp, 1u);
-  const auto& records = scene.effect_records;
-  EXPECT_EQ(records[0].custom_colors, 1);
-  EXPECT_EQ(records[0].colors_index, 0u);
-  EXPECT_EQ(records[1].custom_colors, 0);  // its entry is gone
-  EXPECT_EQ(records[2].custom_colors, 1);
-  EXPECT_EQ(records[2].colors_index, 1u);
-  EXPECT_EQ(scene.effect_colors[records[2].colors_index].wearer_id, kOther);
-  EXPECT_EQ(records[3].colors_index, 2u);  // without custom colours the index means nothing
 }
 
 TEST(ForgetWearer, OfAnUnknownWearerChangesNothing) {
@@ -244,7 +234,6 @@ TEST(ForgetWearer, OfAnUnknownWearerChangesNothing) {
   EXPECT_EQ(scene.wearers.overrides.records().size(), 2u);
   EXPECT_EQ(scene.wearers.seed_aliases.size(), 2u);
   EXPECT_EQ(scene.palette_stamp, 0u);
-  EXPECT_EQ(scene.effect_records[2].colors_index, 2u);
   EXPECT_TRUE(find_wearer_row(scene.wearers, fixture.table, kForgotten));
 }
 
