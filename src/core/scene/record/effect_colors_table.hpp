@@ -28,7 +28,7 @@ namespace brisklume {
 struct EffectColors {
   std::uint8_t has_colorway = 0;
   std::int64_t colorway = 0;
-  std::vector<CustomColor> pairs;
+  std::vector<CustomColor> pairs{};
   std::uint64_t wearer_id = 0;
 };
 
