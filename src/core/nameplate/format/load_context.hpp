@@ -29,6 +29,7 @@
 #include "nameplate/nameplate_program.hpp"
 #include "nameplate/sprite_sheet.hpp"
 #include "texture/png_texture.hpp"
+#include "util/keyed_hash.hpp"
 
 namespace brisklume {
 
@@ -53,6 +54,9 @@ struct NameplateLoadContext {
   std::vector<NameplateGroup> groups{};
   std::vector<std::string> group_ids{};
   std::vector<std::string> sprite_names{};  // in reading order, parallel to sprites
+  // Each name's position in sprite_names: an emitter may name thousands of sprites, and every
+  // reference asks before anything else is done with it.
+  KeyedTextMap<std::uint16_t> sprite_positions{};
   std::vector<SpriteSheet> sprites{};
   std::vector<NameplateFlag> flags{};
   std::vector<std::string> material_names{};              // parallel to materials

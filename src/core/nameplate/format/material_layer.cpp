@@ -57,17 +57,17 @@ void read_material_file(NameplateLoadContext& context, const std::string& file, 
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const std::optional<JsonDocument> document = parse_json_limited(text, file, context.report());
   if (!document) return;
-  std::vector<std::string> textures;
-  std::vector<std::string> sprites;
+  FirstSeenNames textures;
+  FirstSeenNames sprites;
   read_texture_ref(document->root(), textures, sprites);
   const IssueLocation at{file, ""};
-  for (const std::string& texture : textures) {
+  for (const std::string& texture : textures.list()) {
     const auto& names = context.texture_names;
     if (std::find(names.begin(), names.end(), texture) == names.end()) {
       load_material_texture(context, texture, at);
     }
   }
-  for (const std::string& sprite : sprites) read_sprite_sheet(context, sprite, at);
+  for (const std::string& sprite : sprites.list()) read_sprite_sheet(context, sprite, at);
   const MaterialExpressions expressions = material_expressions(
       context.names(), context.programs, program_query_filter(ProgramKind::material_expr));
   const MaterialLookup lookup{.palettes = context.reader.palettes,
