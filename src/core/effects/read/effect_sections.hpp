@@ -33,6 +33,7 @@
 #include "effects/read/effect_set.hpp"
 #include "effects/read/name_positions.hpp"
 #include "issues/issue_report.hpp"
+#include "issues/recorded_issues.hpp"
 #include "json/json_value.hpp"
 #include "model/geometry_model.hpp"
 
@@ -96,12 +97,10 @@ struct SectionItem {
 std::vector<SectionItem> collect_section_items(IssueReport& report, JsonValue manifest,
                                                std::string_view section);
 
-// What reading one trail image gave: whether it could be read, and the issues the read pushed
-// with the place that named the file (the path of the issues about the name itself).
+// What reading one trail image gave: whether it could be read, and the issues the read pushed.
 struct TrailImageRead {
   bool readable = false;
-  std::vector<Issue> issues;
-  std::string location;
+  RecordedIssues issues;
 };
 
 // What effect entries and trails read while the sections load: the set so far, and the names of

@@ -19,6 +19,7 @@
 
 #include "asset/reader_context.hpp"
 #include "issues/issue.hpp"
+#include "issues/recorded_issues.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/layer_entry.hpp"
 #include "nameplate/format/nameplate_flag.hpp"
@@ -32,6 +33,12 @@
 #include "util/keyed_hash.hpp"
 
 namespace brisklume {
+
+// How reading a bundle texture ended: decoded, or failed with these issues.
+struct TextureRead {
+  bool decoded = false;
+  RecordedIssues failure{};
+};
 
 struct NameplateLoadContext {
   ReaderContext reader;
@@ -63,6 +70,8 @@ struct NameplateLoadContext {
   std::vector<std::optional<MaterialGraph>> materials{};  // none: failed
   std::vector<std::string> texture_names{};               // parallel to textures
   std::vector<DecodedTexture> textures{};
+  // What the first read of each texture name gave, so that no file is decoded twice.
+  KeyedTextMap<TextureRead> texture_reads{};
   std::vector<std::uint32_t> literal_colors{};  // ARGB, first use first, no repeats
   std::vector<std::int32_t> width_thresholds{};
   std::vector<std::uint8_t> gradient_slots{};  // palette slots a fill or track uses, no repeats
