@@ -226,6 +226,26 @@ TEST(MaterialLowering, BudgetsAreAllCheckedBeforeDeciding) {
       samples.issues,
       {{IssueCode::material_samples, kError, kFile + "#nodes", {}, {{"samples", 6}, {"limit", 4}}}},
       "6 samples");
+
+  // Repeat 2 over three textures: 6 samples as well; over two: the 4 the budget allows.
+  const std::string three_textures[] = {
+      R"({"id":"t","type":"BundleTexture","set":{"texture":"stars"}})",
+      R"({"id":"v","type":"VanillaTexture","set":{"texture":"glint"}})",
+      R"({"id":"s","type":"AtlasSprite","set":{"sprite":"minecraft:block/stone"}})",
+      R"({"id":"m","type":"add","in":{"a":"t","b":"v"}})"};
+  const testing::MaterialRead twice_three = read_material_text(material(
+      {three_textures[0], three_textures[1], three_textures[2], three_textures[3],
+       R"({"id":"ms","type":"add","in":{"a":"m","b":"s"}})",
+       R"({"id":"a","type":"Repeat","set":{"source":"ms","count":2,"reduce":"sum"}})", kOutA}));
+  testing::expect_issues(
+      twice_three.issues,
+      {{IssueCode::material_samples, kError, kFile + "#nodes", {}, {{"samples", 6}, {"limit", 4}}}},
+      "2 x 3 samples");
+  const testing::MaterialRead twice_two = read_material_text(material(
+      {three_textures[0], three_textures[1], three_textures[3],
+       R"({"id":"a","type":"Repeat","set":{"source":"m","count":2,"reduce":"sum"}})", kOutA}));
+  testing::expect_issues(twice_two.issues, {}, "2 x 2 samples");
+  EXPECT_TRUE(twice_two.graph.has_value());
 }
 
 // A material of exactly `target` cost: Frame (1), a float chain of pow (70 each) and abs (1
