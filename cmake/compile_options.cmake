@@ -15,8 +15,14 @@ add_library(brisklume_options INTERFACE)
 target_compile_options(brisklume_options INTERFACE
   -Wall -Wextra -ffp-contract=off -fno-fast-math)
 if(BRISKLUME_SANITIZE)
-  target_compile_options(brisklume_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # The library's code is compiled under both sanitizers. A target whose property
+  # BRISKLUME_TEST_CODE is set (the GoogleTest programs) compiles its own code under
+  # AddressSanitizer alone: it still runs with both runtimes and calls the library compiled under
+  # both, and the undefined-behaviour checks of its large test tables would nearly double their
+  # compile time.
+  set(undefined_checks -fsanitize=undefined -fno-sanitize-recover=undefined)
+  target_compile_options(brisklume_options INTERFACE -fsanitize=address -fno-omit-frame-pointer
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:BRISKLUME_TEST_CODE>>>:${undefined_checks}>")
   target_link_options(brisklume_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(BRISKLUME_TSAN)

@@ -62,7 +62,7 @@ Vec3 bezier_segment(const Keyframe& from, const Keyframe& to, const Vec3& a, con
   return v;
 }
 
-Vec3 lerp(const Vec3& a, const Vec3& b, float s) {
+Vec3 lerp_channel(const Vec3& a, const Vec3& b, float s) {
   return {a[0] + (b[0] - a[0]) * s, a[1] + (b[1] - a[1]) * s, a[2] + (b[2] - a[2]) * s};
 }
 
@@ -205,7 +205,7 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
   const LerpMode mode = keys.forms[j - 1].lerp_mode;
   // Most segments are linear: they take the first test.
   if (mode == LerpMode::kLinear) {
-    out = lerp(*a, *b, s);
+    out = lerp_channel(*a, *b, s);
     return true;
   }
   switch (mode) {
@@ -231,7 +231,7 @@ bool sample_keys(const ChannelKeys& keys, std::span<const Keyframe> keyframes, f
     case LerpMode::kLinear:
       break;
   }
-  out = lerp(*a, *b, s);
+  out = lerp_channel(*a, *b, s);
   return true;
 }
 
@@ -262,7 +262,7 @@ struct LinearKeyPlace {
                                                       std::size_t count, float t) {
   const LinearKeyPlace place = place_among_linear_keys(times, count, t);
   const Vec3& a = values[place.value];
-  return place.holds ? a : lerp(a, values[place.value + 1], place.fraction);
+  return place.holds ? a : lerp_channel(a, values[place.value + 1], place.fraction);
 }
 
 // The same, taking the shortcuts the layout notes.

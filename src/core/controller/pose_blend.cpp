@@ -59,7 +59,7 @@ Quaternion from_euler(const Angles& degrees) {
           sz * cy * cx - cz * sy * sx};
 }
 
-float dot(const Quaternion& a, const Quaternion& b) {
+float quaternion_dot(const Quaternion& a, const Quaternion& b) {
   return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
@@ -68,11 +68,11 @@ Quaternion scaled_sum(const Quaternion& a, float fa, const Quaternion& b, float 
 }
 
 Quaternion normalised_quaternion(const Quaternion& q) {
-  const float length = std::sqrt(dot(q, q));
+  const float length = std::sqrt(quaternion_dot(q, q));
   return {q.w / length, q.x / length, q.y / length, q.z / length};
 }
 
-Angles lerp(const Angles& a, const Angles& b, float w) {
+Angles lerp_angles(const Angles& a, const Angles& b, float w) {
   return {a[0] + (b[0] - a[0]) * w, a[1] + (b[1] - a[1]) * w, a[2] + (b[2] - a[2]) * w};
 }
 
@@ -112,12 +112,12 @@ Angles to_euler_near(const Quaternion& q, const Angles& mixed) {
 Angles blend_rotation(const Angles& a, const Angles& b, float w, bool shortest) {
   const Quaternion qa = from_euler(a);
   Quaternion qb = from_euler(b);
-  float d = dot(qa, qb);
+  float d = quaternion_dot(qa, qb);
   if (shortest && d < 0.0f) {
     qb = scaled_sum(qb, -1.0f, qb, 0.0f);
     d = -d;
   }
-  const Angles mixed = lerp(a, b, w);
+  const Angles mixed = lerp_angles(a, b, w);
   Quaternion q;
   if (d > kNearlyParallel) {
     q = normalised_quaternion(scaled_sum(qa, 1.0f - w, qb, w));
@@ -173,8 +173,8 @@ PoseAccumulator blend_bone_transform(const PoseAccumulator& a, const PoseAccumul
   PoseAccumulator out;
   out.rotation =
       a.rotation == b.rotation ? a.rotation : blend_rotation(a.rotation, b.rotation, w, shortest);
-  out.position = lerp(a.position, b.position, w);
-  out.scale = lerp(a.scale, b.scale, w);
+  out.position = lerp_angles(a.position, b.position, w);
+  out.scale = lerp_angles(a.scale, b.scale, w);
   return out;
 }
 

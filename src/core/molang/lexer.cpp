@@ -13,7 +13,7 @@ namespace brisklume {
 
 namespace {
 
-bool is_whitespace(char c) {
+bool is_molang_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
@@ -120,7 +120,7 @@ std::optional<MolangError> lex_molang(std::string_view source, MolangTokenList& 
   std::size_t pos = 0;
   const std::size_t size = source.size();
   while (true) {
-    while (pos < size && is_whitespace(source[pos])) ++pos;
+    while (pos < size && is_molang_space(source[pos])) ++pos;
     if (pos == size) break;
     const char c = source[pos];
     const std::size_t start = pos;
@@ -135,8 +135,8 @@ std::optional<MolangError> lex_molang(std::string_view source, MolangTokenList& 
       continue;
     }
     if (ascii_is_letter(c) || c == '_') {
-      while (pos < size && (ascii_is_letter(source[pos]) || ascii_is_digit(source[pos]) || source[pos] == '_' ||
-                            source[pos] == '.')) {
+      while (pos < size && (ascii_is_letter(source[pos]) || ascii_is_digit(source[pos]) ||
+                            source[pos] == '_' || source[pos] == '.')) {
         ++pos;
       }
       out.tokens.push_back({MolangTokenKind::kName, 0.0, lowered.substr(start, pos - start)});

@@ -42,7 +42,7 @@ struct SipState {
 };
 
 // Up to eight bytes as a little-endian word.
-std::uint64_t load_word(const char* bytes, std::size_t count) {
+std::uint64_t load_tail_word(const char* bytes, std::size_t count) {
   std::uint64_t word = 0;
   if (count == 8 && std::endian::native == std::endian::little) {
     std::memcpy(&word, bytes, 8);
@@ -60,9 +60,9 @@ std::uint64_t siphash24(SipHashKey key, std::string_view bytes) noexcept {
   SipState state{key.k0 ^ 0x736f6d6570736575ULL, key.k1 ^ 0x646f72616e646f6dULL,
                  key.k0 ^ 0x6c7967656e657261ULL, key.k1 ^ 0x7465646279746573ULL};
   const std::size_t whole = bytes.size() / 8 * 8;
-  for (std::size_t i = 0; i < whole; i += 8) state.absorb(load_word(bytes.data() + i, 8));
+  for (std::size_t i = 0; i < whole; i += 8) state.absorb(load_tail_word(bytes.data() + i, 8));
   // The last word holds the remaining bytes and, in its top byte, the length modulo 256.
-  const std::uint64_t last = load_word(bytes.data() + whole, bytes.size() - whole) |
+  const std::uint64_t last = load_tail_word(bytes.data() + whole, bytes.size() - whole) |
                              (static_cast<std::uint64_t>(bytes.size() & 0xFF) << 56);
   state.absorb(last);
   state.v2 ^= 0xFF;

@@ -21,6 +21,11 @@ void throw_into_java(JNIEnv* env, const FfiError& error) noexcept {
   env->DeleteLocalRef(type);
 }
 
+jint throw_failure(JNIEnv* env, const FfiError& error) noexcept {
+  throw_into_java(env, error);
+  return -1;
+}
+
 jstring new_java_string(JNIEnv* env, std::string_view utf8) {
   const std::string modified = to_modified_utf8(utf8);
   return env->NewStringUTF(modified.c_str());

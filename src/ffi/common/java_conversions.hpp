@@ -19,6 +19,9 @@ namespace brisklume::ffi {
 // failure to find the class or to throw is dropped.
 void throw_into_java(JNIEnv* env, const FfiError& error) noexcept;
 
+// throw_into_java, then the -1 that a failing native returns beside the exception.
+jint throw_failure(JNIEnv* env, const FfiError& error) noexcept;
+
 // A new Java string of the UTF-8 text, or null (with the virtual machine's exception pending)
 // when it cannot be made.
 jstring new_java_string(JNIEnv* env, std::string_view utf8);

@@ -34,14 +34,9 @@ std::int32_t c_status(const FfiResult<Count>& result) {
   return saturate_cast<std::int32_t>(result.value());
 }
 
-jint java_failure(JNIEnv* env, const FfiError& error) {
-  throw_into_java(env, error);
-  return -1;
-}
-
 template <class Count>
 jint java_status(JNIEnv* env, const FfiResult<Count>& result) {
-  if (!result.ok()) return java_failure(env, result.error());
+  if (!result.ok()) return throw_failure(env, result.error());
   return saturate_cast<jint>(result.value());
 }
 
@@ -66,12 +61,12 @@ std::int32_t c_texture_info(const FfiResult<const Texture*>& texture, std::uint3
 
 template <class Texture>
 jint java_texture_info(JNIEnv* env, const FfiResult<const Texture*>& texture, jintArray info) {
-  if (!texture.ok()) return java_failure(env, texture.error());
+  if (!texture.ok()) return throw_failure(env, texture.error());
   const std::array<std::uint32_t, 3> words = texture_info_words(*texture.value());
   std::array<std::int32_t, 3> ints{};
   for (std::size_t i = 0; i < words.size(); ++i) ints[i] = static_cast<std::int32_t>(words[i]);
   const auto written = write_java_ints(env, info, ints.data(), ints.size(), "info");
-  if (!written.ok()) return java_failure(env, written.error());
+  if (!written.ok()) return throw_failure(env, written.error());
   return saturate_cast<jint>(info_bytes(*texture.value()));
 }
 
@@ -243,13 +238,13 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nEffectTextureI
 JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nEffectTexture(
     JNIEnv* env, jclass, jlong handle, jint index, jbyteArray rgba) noexcept {
   const auto texture = effect_texture_at(asset_of_java(handle), index);
-  if (!texture.ok()) return java_failure(env, texture.error());
+  if (!texture.ok()) return throw_failure(env, texture.error());
   const std::vector<std::uint8_t>& pixels = *texture.value()->pixels;
   const jint length = saturate_cast<jint>(pixels.size());
   if (rgba == nullptr) return length;
   const jsize capacity = env->GetArrayLength(rgba);
   if (static_cast<std::size_t>(capacity) < pixels.size()) {
-    return java_failure(
+    return throw_failure(
         env, FfiError::bad_argument("rgba holds " + std::to_string(capacity) +
                                     " bytes, the texture needs " + std::to_string(pixels.size())));
   }
@@ -258,7 +253,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nEffectTexture(
                             reinterpret_cast<const jbyte*>(pixels.data()));
   }
   if (env->ExceptionCheck()) {
-    return java_failure(env, FfiError::bad_argument("could not write the texture"));
+    return throw_failure(env, FfiError::bad_argument("could not write the texture"));
   }
   return length;
 }

@@ -44,11 +44,6 @@ FfiResult<TextureRequest> java_texture_request(JNIEnv* env, jlong handle, jint t
                                colors.value());
 }
 
-jint java_failure(JNIEnv* env, const FfiError& error) {
-  throw_into_java(env, error);
-  return -1;
-}
-
 }  // namespace
 
 extern "C" {
@@ -105,10 +100,10 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nResolveTexture
     jintArray custom_rgb, jintArray size, jbyteArray rgba) noexcept {
   const auto request =
       java_texture_request(env, handle, texture, colorway, custom_slots, custom_rgb);
-  if (!request.ok()) return java_failure(env, request.error());
+  if (!request.ok()) return throw_failure(env, request.error());
   const std::uint64_t length = texture_request_size(request.value());
   if (rgba != nullptr && static_cast<std::uint64_t>(env->GetArrayLength(rgba)) < length) {
-    return java_failure(
+    return throw_failure(
         env, FfiError::bad_argument("rgba holds " + std::to_string(env->GetArrayLength(rgba)) +
                                     " bytes, the texture needs " + std::to_string(length)));
   }
@@ -116,18 +111,18 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_CosmeticAsset_nResolveTexture
   if (rgba != nullptr) {
     pixels.resize(static_cast<std::size_t>(length));
     const auto painted = resolve_texture_request(request.value(), pixels);
-    if (!painted.ok()) return java_failure(env, painted.error());
+    if (!painted.ok()) return throw_failure(env, painted.error());
   }
   const CosmeticTexture& stored = *request.value().texture;
   const std::int32_t sides[2] = {static_cast<std::int32_t>(stored.width),
                                  static_cast<std::int32_t>(stored.height)};
   const auto written = write_java_ints(env, size, sides, 2, "size");
-  if (!written.ok()) return java_failure(env, written.error());
+  if (!written.ok()) return throw_failure(env, written.error());
   if (rgba != nullptr && !pixels.empty()) {
     env->SetByteArrayRegion(rgba, 0, static_cast<jsize>(pixels.size()),
                             reinterpret_cast<const jbyte*>(pixels.data()));
     if (env->ExceptionCheck()) {
-      return java_failure(env, FfiError::bad_argument("could not write the texture"));
+      return throw_failure(env, FfiError::bad_argument("could not write the texture"));
     }
   }
   return saturate_cast<jint>(length);

@@ -33,7 +33,7 @@ namespace {
 // Effect indices of a fired effect are 16-bit: a named effect further down its list cannot fire.
 constexpr std::size_t kFireableNamedEffects = 65536;
 constexpr std::int32_t kNoColorway = -1;
-constexpr std::uint32_t kLastPaletteSlot = 255;
+constexpr std::uint32_t kLastEffectColorSlot = 255;
 // Only the low 24 bits of a custom colour are RGB.
 constexpr std::uint32_t kRgbBits = 0x00FFFFFFu;
 
@@ -46,7 +46,7 @@ std::uint64_t slot_texture_count(const EffectSet& effects) {
   return std::uint64_t{effects.particles.size()} + effects.trails.size();
 }
 
-std::uint64_t effect_texture_count(const Scene& scene) {
+std::uint64_t scene_effect_texture_count(const Scene& scene) {
   std::uint64_t count = 0;
   for (const AssetSlot& slot : scene.slots) {
     if (const CosmeticBundle* bundle = installed_bundle(slot)) {
@@ -114,7 +114,7 @@ std::int32_t set_effect_colors(Scene& scene, std::uint64_t wearer, std::int32_t 
   }
   for (const std::uint32_t slot : slots) {
     // Shown as the signed int a Java host passes: 4294967295 is -1.
-    if (slot > kLastPaletteSlot) {
+    if (slot > kLastEffectColorSlot) {
       return refuse_value(scene, "no palette slot", static_cast<std::int32_t>(slot));
     }
   }
@@ -148,7 +148,7 @@ BRISKLUME_API bool renderer_has_effects(const BrisklumeRenderer* renderer) noexc
 
 BRISKLUME_API std::int32_t renderer_effect_texture_count(
     const BrisklumeRenderer* renderer) noexcept {
-  return saturate_cast<std::int32_t>(effect_texture_count(*scene_of(renderer)));
+  return saturate_cast<std::int32_t>(scene_effect_texture_count(*scene_of(renderer)));
 }
 
 BRISKLUME_API std::int32_t renderer_effect_texture(const BrisklumeRenderer* renderer,

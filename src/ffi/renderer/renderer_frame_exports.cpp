@@ -24,10 +24,6 @@ using namespace brisklume::ffi;
 
 namespace {
 
-std::int32_t refuse(Scene& scene, const FfiError& error) {
-  return store_error_text(scene.error_text, error);
-}
-
 // The caller's output floats; null only with a length of 0.
 FfiResult<std::span<float>> check_out_arg(float* out, std::uint32_t length) {
   if (length == 0) return std::span<float>();
@@ -71,10 +67,10 @@ BRISKLUME_API std::int32_t renderer_frame_f64(BrisklumeRenderer* renderer, doubl
   Scene& scene = *scene_of(renderer);
   const std::uint64_t part_floats = kGamePartInputFloats * std::uint64_t{part_count};
   const FfiResult<std::span<const float>> part_span = check_array_arg(parts, part_floats, "parts");
-  if (!part_span) return refuse(scene, part_span.error());
+  if (!part_span) return refuse_error(scene, part_span.error());
   const FfiResult<std::span<const float>> query_span =
       check_array_arg(queries, query_count, "queries");
-  if (!query_span) return refuse(scene, query_span.error());
+  if (!query_span) return refuse_error(scene, query_span.error());
   const std::optional<std::uint32_t> bones =
       run_single_frame(scene, time, part_span.value(), query_span.value(), space);
   // A failed frame leaves the error text as it was: the host learns of it from the status and
@@ -99,11 +95,11 @@ BRISKLUME_API std::int32_t renderer_frame_wearers(BrisklumeRenderer* renderer, d
   Scene& scene = *scene_of(renderer);
   const FfiResult<WearerBuffers> buffers =
       check_wearer_buffers(wearers, count, input, input_len, out, out_len);
-  if (!buffers) return refuse(scene, buffers.error());
+  if (!buffers) return refuse_error(scene, buffers.error());
   const WearerLayout layout{.parts = parts, .queries = queries};
   const FfiResult<std::int32_t> status =
       frame_wearers_plain(scene, time, layout, buffers.value(), space);
-  return status ? status.value() : refuse(scene, status.error());
+  return status ? status.value() : refuse_error(scene, status.error());
 }
 
 BRISKLUME_API std::int32_t renderer_frame_wearers_shaped(
@@ -113,15 +109,15 @@ BRISKLUME_API std::int32_t renderer_frame_wearers_shaped(
   Scene& scene = *scene_of(renderer);
   const FfiResult<std::span<const std::int32_t>> section_span =
       check_array_arg(sections, section_count, "sections");
-  if (!section_span) return refuse(scene, section_span.error());
+  if (!section_span) return refuse_error(scene, section_span.error());
   const FfiResult<WearerLayout> layout = parse_wearer_layout(section_span.value());
-  if (!layout) return refuse(scene, layout.error());
+  if (!layout) return refuse_error(scene, layout.error());
   const FfiResult<WearerBuffers> buffers =
       check_wearer_buffers(wearers, count, input, input_len, out, out_len);
-  if (!buffers) return refuse(scene, buffers.error());
+  if (!buffers) return refuse_error(scene, buffers.error());
   const FfiResult<std::int32_t> status =
       frame_wearers_shaped(scene, time, layout.value(), buffers.value(), space);
-  return status ? status.value() : refuse(scene, status.error());
+  return status ? status.value() : refuse_error(scene, status.error());
 }
 
 BRISKLUME_API std::int32_t cosmetic_input_layout(const std::int32_t* sections,
@@ -145,12 +141,12 @@ BRISKLUME_API std::int32_t renderer_output_layout(BrisklumeRenderer* renderer,
   Scene& scene = *scene_of(renderer);
   const FfiResult<std::span<const std::int32_t>> section_span =
       check_array_arg(sections, section_count, "sections");
-  if (!section_span) return refuse(scene, section_span.error());
-  if (out == nullptr && out_len != 0) return refuse(scene, null_with_length("out", out_len));
+  if (!section_span) return refuse_error(scene, section_span.error());
+  if (out == nullptr && out_len != 0) return refuse_error(scene, null_with_length("out", out_len));
   const FfiResult<WearerLayout> layout = parse_wearer_layout(section_span.value());
-  if (!layout) return refuse(scene, layout.error());
+  if (!layout) return refuse_error(scene, layout.error());
   const FfiResult<OutputRecordSizes> sizes = build_skin_for_layout(scene, layout.value());
-  if (!sizes) return refuse(scene, sizes.error());
+  if (!sizes) return refuse_error(scene, sizes.error());
   const OutputLayoutWords words = output_layout_words(sizes.value());
   write_words(words, out, out_len);
   return words[9];
@@ -167,7 +163,7 @@ BRISKLUME_API std::uint32_t renderer_wearer_input_stride(std::uint32_t parts,
 BRISKLUME_API std::int32_t renderer_wearer_output_stride(BrisklumeRenderer* renderer) noexcept {
   Scene& scene = *scene_of(renderer);
   const FfiResult<OutputRecordSizes> sizes = build_plain_skin(scene);
-  if (!sizes) return refuse(scene, sizes.error());
+  if (!sizes) return refuse_error(scene, sizes.error());
   return saturate_cast<std::int32_t>(wearer_output_stride(sizes.value()));
 }
 

@@ -38,10 +38,6 @@ constexpr const char* kReadSectionsFailed = "could not read the sections";
 constexpr const char* kWriteFrameFailed = "could not write the frame";
 constexpr const char* kWriteLayoutFailed = "could not write the layout";
 
-jint refuse(Scene& scene, const FfiError& error) {
-  return store_error_text(scene.error_text, error);
-}
-
 std::uint64_t count_or_zero(jint count) {
   return static_cast<std::uint64_t>(std::max<jint>(count, 0));
 }
@@ -150,11 +146,11 @@ jint run_java_wearer_frame(JNIEnv* env, Scene& scene, const JavaWearerArrays& ar
                            BuildSizes&& build_sizes, Frame&& frame) {
   const FfiResult<std::uint64_t> input_floats =
       check_java_wearers(env, arrays.wearers, count, arrays.input, wearer_input_stride(layout));
-  if (!input_floats) return refuse(scene, input_floats.error());
+  if (!input_floats) return refuse_error(scene, input_floats.error());
   const FfiResult<OutputRecordSizes> sizes = build_sizes();
-  if (!sizes) return refuse(scene, sizes.error());
+  if (!sizes) return refuse_error(scene, sizes.error());
   const FfiResult<std::uint64_t> out_floats = check_java_out(env, arrays.out, count, sizes.value());
-  if (!out_floats) return refuse(scene, out_floats.error());
+  if (!out_floats) return refuse_error(scene, out_floats.error());
 
   BorrowedScratch scratch(scene);
   scratch.ids.resize(count);
@@ -166,7 +162,7 @@ jint run_java_wearer_frame(JNIEnv* env, Scene& scene, const JavaWearerArrays& ar
   }
   const FfiResult<std::int32_t> bones =
       frame(WearerBuffers{scratch.ids, scratch.input, scratch.out});
-  if (!bones) return refuse(scene, bones.error());
+  if (!bones) return refuse_error(scene, bones.error());
   if (!write_floats(env, arrays.out, 0, scratch.out))
     return refuse_argument(scene, kWriteFrameFailed);
   return bones.value();
@@ -184,7 +180,7 @@ jint java_single_frame(JNIEnv* env, jlong handle, double time, jfloatArray input
   if (floats > java_array_length(env, input)) return refuse_argument(scene, kInputFewerThanCounts);
   const std::uint64_t needed = wearer_output_stride(sizes.value());
   const std::size_t out_len = java_array_length(env, out);
-  if (needed > out_len) return refuse(scene, output_too_short(out_len, needed));
+  if (needed > out_len) return refuse_error(scene, output_too_short(out_len, needed));
 
   BorrowedScratch scratch(scene);
   scratch.input.resize(floats);
@@ -241,7 +237,7 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nFrameWearersShaped(
     jintArray sections, jfloatArray input, jint space, jfloatArray out) noexcept {
   Scene& scene = *cell_pointer<Scene>(handle);
   const FfiResult<WearerLayout> layout = read_java_sections(env, sections);
-  if (!layout) return refuse(scene, layout.error());
+  if (!layout) return refuse_error(scene, layout.error());
   if (count < 0) return refuse_argument(scene, kNegativeCounts);
   return run_java_wearer_frame(
       env, scene, {wearers, input, out}, count_or_zero(count), layout.value(),
@@ -275,9 +271,9 @@ JNIEXPORT jint JNICALL Java_org_corvinel_brisklume_Renderer_nOutputLayout(JNIEnv
                                                                           jintArray out) noexcept {
   Scene& scene = *cell_pointer<Scene>(handle);
   const FfiResult<WearerLayout> layout = read_java_sections(env, sections);
-  if (!layout) return refuse(scene, layout.error());
+  if (!layout) return refuse_error(scene, layout.error());
   const FfiResult<OutputRecordSizes> sizes = build_skin_for_layout(scene, layout.value());
-  if (!sizes) return refuse(scene, sizes.error());
+  if (!sizes) return refuse_error(scene, sizes.error());
   const OutputLayoutWords words = output_layout_words(sizes.value());
   if (!write_layout_words(env, out, words)) return refuse_argument(scene, kWriteLayoutFailed);
   return words[9];

@@ -19,6 +19,10 @@ std::optional<std::size_t> slot_index(Scene& renderer, std::uint32_t slot) {
   return slot;
 }
 
+std::int32_t refuse_error(Scene& renderer, const FfiError& error) {
+  return store_error_text(renderer.error_text, error);
+}
+
 std::int32_t refuse_argument(Scene& renderer, std::string_view message) {
   set_renderer_error(renderer, message);
   return BRISKLUME_STATUS_BAD_ARGUMENT;

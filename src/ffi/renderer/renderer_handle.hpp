@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "brisklume/brisklume.h"
+#include "common/ffi_error.hpp"
 #include "scene/scene.hpp"
 
 namespace brisklume::ffi {
@@ -31,6 +32,9 @@ void set_renderer_error(Scene& renderer, std::string_view message);
 // 0..kLastSlot is the slot's index. A larger number stores "no slot {slot}, the last is 255" in
 // the renderer's error text and gives nothing: the caller then does nothing further.
 std::optional<std::size_t> slot_index(Scene& renderer, std::uint32_t slot);
+
+// Stores the error's text in the renderer's error text and returns the status of its kind.
+std::int32_t refuse_error(Scene& renderer, const FfiError& error);
 
 // Stores `message` in the renderer's error text and returns the bad-argument status.
 std::int32_t refuse_argument(Scene& renderer, std::string_view message);

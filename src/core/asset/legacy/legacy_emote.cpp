@@ -76,7 +76,7 @@ struct FlagRead {
   std::optional<bool> value;
 };
 
-FlagRead read_flag(JsonValue rules, const LegacyRuleFlag& flag) {
+FlagRead read_legacy_flag(JsonValue rules, const LegacyRuleFlag& flag) {
   std::optional<JsonValue> member = rules.find(flag.snake);
   if (!member) member = rules.find(flag.camel);
   if (!member) return {};
@@ -97,7 +97,7 @@ std::optional<LegacyEmoteRules> read_legacy_rules(JsonValue animations, std::str
     if (const std::optional<JsonValue> rules_value = member.value.find("rules")) {
       if (!rules_value->is_object()) return std::nullopt;
       for (const LegacyRuleFlag& flag : kLegacyRuleFlags) {
-        const FlagRead read = read_flag(*rules_value, flag);
+        const FlagRead read = read_legacy_flag(*rules_value, flag);
         if (read.stop) return std::nullopt;
         if (read.value) rules.emplace_back(flag.snake, *read.value);
       }

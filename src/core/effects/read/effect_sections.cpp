@@ -22,7 +22,7 @@ namespace {
 constexpr std::array<std::string_view, 1> kParticleItemKeys = {"tint"};
 constexpr std::array<std::string_view, 3> kSoundKeys = {"vanilla", "volume", "pitch"};
 
-void read_locators(EffectSet& set, const GeometryModel* model) {
+void collect_effect_locators(EffectSet& set, const GeometryModel* model) {
   if (model == nullptr) return;
   for (const ModelBone& bone : model->bones) {
     for (const Locator& locator : bone.locators) set.locators.push_back(locator.name);
@@ -237,7 +237,7 @@ EffectSet load_effect_sections(ManifestContainer& container, const GeometryModel
                                IssueReport& report) {
   EffectSectionReader reader{container, EffectReadContext(report), {}, {}, {}, {}, {}, {}};
   const JsonValue manifest = container.manifest_object();
-  read_locators(reader.set, model);
+  collect_effect_locators(reader.set, model);
   reader.locators = locator_positions(reader.set);
   std::unordered_set<std::string> particle_names;
   for (const SectionItem& item : collect_section_items(report, manifest, "particles")) {

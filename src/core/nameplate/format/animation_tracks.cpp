@@ -231,8 +231,8 @@ IssueCode unknown_channel_code(TrackTargetKind kind) {
   return IssueCode::animation;
 }
 
-void read_channel(TrackScope& scope, const Target& target, const JsonMember& channel,
-                  const IssueLocation& at, TargetTrack& track) {
+void read_track_channel(TrackScope& scope, const Target& target, const JsonMember& channel,
+                        const IssueLocation& at, TargetTrack& track) {
   NameplateLoadContext& context = scope.context;
   const LayerEntry* entry =
       target.kind == TrackTargetKind::layer ? &context.layer_entries[target.index] : nullptr;
@@ -268,7 +268,7 @@ void read_target_track(TrackScope& scope, const Target& target, JsonValue value,
   if (scope.scheduled() && target.kind != TrackTargetKind::badge) claim_target(scope, target, at);
   TargetTrack track{.target_kind = target.kind, .target_index = target.index};
   for (const JsonMember channel : value.members()) {
-    read_channel(scope, target, channel, child_location(at, channel.key), track);
+    read_track_channel(scope, target, channel, child_location(at, channel.key), track);
   }
   if (target.kind == TrackTargetKind::badge &&
       (any_program(track.x) || any_program(track.y) || any_program(track.opacity) ||

@@ -115,7 +115,7 @@ struct ReactionStep {
   ReactionPoseScratch& scratch;
 };
 
-const Animation* played_animation(const ReactionStep& step, const CosmeticReaction& rule) {
+const Animation* reaction_animation(const ReactionStep& step, const CosmeticReaction& rule) {
   if (!rule.play || *rule.play >= step.view.animations.size()) return nullptr;
   return &step.view.animations[*rule.play];
 }
@@ -129,7 +129,7 @@ void blend_while_rules(const ReactionStep& step) {
   const ReactionContext& context = step.context;
   for (std::size_t i = step.rules.size(); i-- > 0;) {
     const CosmeticReaction& rule = step.rules[i];
-    const Animation* animation = played_animation(step, rule);
+    const Animation* animation = reaction_animation(step, rule);
     if (rule.on != kReactionWhile || animation == nullptr) continue;
     const std::span<const float> state =
         context.states.subspan(kReactionStateFloats * i, kReactionStateFloats);
@@ -158,7 +158,7 @@ void add_finished_windows(const ReactionStep& step, const ReactionFrame& frame) 
   const std::size_t count = std::min(frame.finished_count, frame.finished.size());
   for (const FinishedPlay& play : std::span(frame.finished).first(count)) {
     const CosmeticReaction* rule = rule_at(step.rules, play.rule);
-    const Animation* animation = rule != nullptr ? played_animation(step, *rule) : nullptr;
+    const Animation* animation = rule != nullptr ? reaction_animation(step, *rule) : nullptr;
     if (animation == nullptr || animation->events.empty()) continue;
     const AnimationDelays delays = reaction_play_delays(*animation, *rule->play, play.rule,
                                                         play.start, step.context, step.eval);
@@ -179,7 +179,7 @@ float play_weight(const CosmeticReaction& rule, const Animation& animation, Anim
 void blend_active_plays(const ReactionStep& step, std::span<const ActivePlay> plays) {
   for (const ActivePlay& play : plays) {
     const CosmeticReaction* rule = rule_at(step.rules, play.rule);
-    const Animation* animation = rule != nullptr ? played_animation(step, *rule) : nullptr;
+    const Animation* animation = rule != nullptr ? reaction_animation(step, *rule) : nullptr;
     if (animation == nullptr) continue;
     const AnimationDelays delays = reaction_play_delays(*animation, *rule->play, play.rule,
                                                         play.start, step.context, step.eval);

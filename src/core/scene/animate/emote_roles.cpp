@@ -8,7 +8,7 @@ namespace brisklume {
 namespace {
 
 // False when the variable is declared but the wearer's variables do not reach it.
-bool write_variable(std::optional<std::uint16_t> id, float value, std::span<float> variables) {
+bool write_role_variable(std::optional<std::uint16_t> id, float value, std::span<float> variables) {
   if (!id) return true;
   if (*id >= variables.size()) return false;
   variables[*id] = value;
@@ -53,8 +53,8 @@ RoleValues role_values(const std::optional<FrameRole>& role, const CosmeticBundl
 
 bool write_role_variables(const RoleVariableIds& ids, const RoleValues& values,
                           std::span<float> variables) {
-  const bool role_kept = write_variable(ids.role, values.role, variables);
-  const bool fallback_kept = write_variable(ids.fallback, values.fallback, variables);
+  const bool role_kept = write_role_variable(ids.role, values.role, variables);
+  const bool fallback_kept = write_role_variable(ids.fallback, values.fallback, variables);
   return !(role_kept && fallback_kept);
 }
 

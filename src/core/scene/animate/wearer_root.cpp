@@ -38,7 +38,7 @@ Quaternion rotation_quaternion(const std::array<float, 9>& r) {
 }
 
 // The rotation by `angle` radians about the unit axis, row by row.
-std::array<float, 9> axis_rotation(float ux, float uy, float uz, float angle) {
+std::array<float, 9> axis_rotation_matrix(float ux, float uy, float uz, float angle) {
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   const float t = 1.0f - c;
@@ -61,7 +61,8 @@ Affine blend_hold(const Affine& hold, float weight) {
   std::array<float, 9> turn{1, 0, 0, 0, 1, 0, 0, 0, 1};
   if (vector_length > kSmallestHoldRotation) {
     const float angle = 2.0f * std::atan2(vector_length, q.w) * weight;
-    turn = axis_rotation(q.x / vector_length, q.y / vector_length, q.z / vector_length, angle);
+    turn =
+        axis_rotation_matrix(q.x / vector_length, q.y / vector_length, q.z / vector_length, angle);
   }
   const float blended_scale = 1.0f + (s - 1.0f) * weight;
   Affine out;

@@ -17,7 +17,7 @@ std::span<T> clipped(std::span<T> area, std::uint64_t first, std::uint64_t lengt
                       static_cast<std::size_t>(std::min(length, room)));
 }
 
-float* slot_at(std::span<float> area, std::uint64_t flag, std::uint64_t index) {
+float* area_slot(std::span<float> area, std::uint64_t flag, std::uint64_t index) {
   if (flag == 0 || index >= area.size()) return nullptr;
   return &area[static_cast<std::size_t>(index)];
 }
@@ -29,14 +29,14 @@ std::span<float> between(std::span<float> area, std::uint64_t first, std::uint64
 
 void cut_time_slots(std::span<float> times, const RecordSections& sections, RowAreas& areas) {
   areas.effect_times = clipped(times, 0, sections.effect_time_slots);
-  areas.play_start = slot_at(times, sections.script_flag, sections.effect_time_slots);
+  areas.play_start = area_slot(times, sections.script_flag, sections.effect_time_slots);
   if (sections.emote) {
-    areas.fade_out = slot_at(times, 1, sections.emote->time_slot);
+    areas.fade_out = area_slot(times, 1, sections.emote->time_slot);
   } else if (sections.pet) {
-    areas.fade_out = slot_at(times, 1, sections.pet->time_slot);
+    areas.fade_out = area_slot(times, 1, sections.pet->time_slot);
   }
-  areas.controller_time = slot_at(times, sections.controller_flag, sections.controller_time_slot);
-  areas.event_time = slot_at(times, sections.event_flag, sections.event_time_slot);
+  areas.controller_time = area_slot(times, sections.controller_flag, sections.controller_time_slot);
+  areas.event_time = area_slot(times, sections.event_flag, sections.event_time_slot);
 }
 
 void cut_value_slots(std::span<float> values, const RecordSections& sections, RowAreas& areas) {

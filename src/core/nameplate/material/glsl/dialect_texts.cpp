@@ -192,8 +192,12 @@ constexpr std::string_view kCompat130Fog = R"glsl(    color *= vertexColor;
     gl_FragColor = vec4(mix({}, color.rgb, fog), color.a);
 )glsl";
 
+// Skia clamps the premultiplied colour it is handed, so an alpha above 1 would first scale the
+// colour up: the colour is clamped before premultiplying, as the GLSL dialects' targets and the
+// CPU evaluator clamp each channel.
 constexpr std::string_view kSkslEmit = R"glsl(vec4 nameplateEmit(vec4 color) {
     color *= {};
+    color = clamp(color, 0.0, 1.0);
     return vec4(color.rgb * color.a, color.a);
 }
 

@@ -381,6 +381,7 @@ inline constexpr std::array<std::string_view, 6> kEmptyGraphShaders = {
     "\n"
     "vec4 nameplateEmit(vec4 color) {\n"
     "    color *= NameplateColor;\n"
+    "    color = clamp(color, 0.0, 1.0);\n"
     "    return vec4(color.rgb * color.a, color.a);\n"
     "}\n"
     "\n"

@@ -1,7 +1,7 @@
 // Compiles, links and renders every test material's shaders with Mesa's llvmpipe through EGL's
-// surfaceless platform (no window system), and compares each rendered pixel with the CPU
-// evaluator: at most one step of 8 bits per channel. Exits 77 (skipped) when no EGL display or
-// context can be made.
+// surfaceless platform (no window system), in every scene, and compares each rendered pixel with
+// the CPU evaluator: at most one step of 8 bits per channel. Exits 77 (skipped) when no EGL
+// display or context can be made, or 1 when the environment variable CI is "true".
 //
 // Usage: material_mesa_render <stubs file>
 // Prototypes only for decltype: every function is fetched through eglGetProcAddress.
@@ -19,9 +19,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/nameplate/material/glsl/shader_materials.hpp"
+#include "core/nameplate/material/glsl/shader_scene.hpp"
 #include "nameplate/format/material_dialect_issues.hpp"
 #include "nameplate/material/cpu/material_region.hpp"
 #include "nameplate/material/glsl/dialect_texts.hpp"
@@ -117,9 +119,8 @@ bool load_functions() {
   return ok;
 }
 
-constexpr int kWidth = 24;
-constexpr int kHeight = 16;
-constexpr std::uint32_t kTextureSide = 4;
+constexpr int kWidth = testing::kShaderAreaWidth;
+constexpr int kHeight = testing::kShaderAreaHeight;
 
 enum class Api { core, compat, es };
 
@@ -127,6 +128,12 @@ Api api_of(ShaderDialect dialect) {
   if (dialect == ShaderDialect::compat_130) return Api::compat;
   if (dialect == ShaderDialect::es_300) return Api::es;
   return Api::core;
+}
+
+// A missing EGL display or GL context skips the check, except on CI, where the check must run.
+int missing_tool_status() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true" ? 1 : 77;
 }
 
 std::map<std::string, std::string> read_stubs(const char* path) {
@@ -177,87 +184,14 @@ GLuint compile(GLenum stage, const std::string& text, std::string& log) {
   return shader;
 }
 
-// The textures of the test materials, a different pattern per entry.
-PlateTexture test_texture(std::uint32_t seed) {
-  PlateTexture texture;
-  texture.width = kTextureSide;
-  texture.height = kTextureSide;
-  for (std::uint32_t i = 0; i < kTextureSide * kTextureSide; ++i) {
-    texture.rgba.push_back(static_cast<std::uint8_t>(37 * i + 80 * seed));
-    texture.rgba.push_back(static_cast<std::uint8_t>(91 * i + 13 * seed));
-    texture.rgba.push_back(static_cast<std::uint8_t>(17 * i * seed + 5));
-    texture.rgba.push_back(255);
-  }
-  return texture;
-}
-
-class TestTextures final : public TextureLookup {
- public:
-  const PlateTexture* find_texture(const TextureKey& key) const override {
-    return key.kind == TextureKey::Kind::vanilla ? &vanilla : &atlas;
-  }
-  PlateTexture vanilla = test_texture(5);
-  PlateTexture atlas = test_texture(6);
-};
-
-// The texture that entry e of the graph samples on the CPU.
-const PlateTexture* entry_texture(const MaterialGraph& graph, std::size_t e,
-                                  const std::vector<PlateTexture>& bundle,
-                                  const TestTextures& lookup) {
-  const MaterialTexture& texture = graph.textures[e];
-  if (const auto* own = std::get_if<BundleTextureIndex>(&texture.source)) {
-    return own->index < bundle.size() ? &bundle[own->index] : nullptr;
-  }
-  if (std::holds_alternative<VanillaTextureId>(texture.source)) return &lookup.vanilla;
-  return &lookup.atlas;
-}
-
-struct Scene {
-  std::vector<std::uint32_t> tones;
-  MaterialUniformInput input;
-  std::vector<PlateTexture> bundle = {test_texture(1), test_texture(2)};
-  TestTextures lookup;
-
-  Scene() {
-    for (std::uint32_t i = 0; i < 16 * 8; ++i) {
-      tones.push_back(0xFF000000u | (i * 0x2F1D37u & 0xFFFFFFu));
-    }
-    tones[16 * 4 + 2] = 0x80FF4020u;  // a half-transparent tone
-    input.tone_colors = tones;
-    input.area = {0, 0, kWidth, kHeight};
-    input.body = {0, 0, kWidth, kHeight};
-    input.clock = {3, 8, 20, 1};
-    for (std::size_t i = 0; i < kMaterialLaneCount; ++i) input.lanes[i] = 0.75 + 0.5 * i;
-    // Every atlas rectangle the whole texture: the CPU samples whole textures.
-    for (std::size_t e = 0; e < 4; ++e) {
-      input.atlas[4 * e + 2] = kTextureSide;
-      input.atlas[4 * e + 3] = kTextureSide;
-    }
-  }
-};
-
-// Differences the shader is allowed (screen coordinates), so not compared.
-bool compared(const testing::ShaderMaterial& material) {
-  return material.name != "screen";
-}
-
 struct Outcome {
   bool ok = true;
   std::string message;
 };
 
-GLuint make_buffer(const void* data, std::size_t bytes) {
-  GLuint buffer = 0;
-  p_glGenBuffers(1, &buffer);
-  p_glBindBuffer(GL_UNIFORM_BUFFER, buffer);
-  p_glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
-  return buffer;
-}
-
-Outcome render_material(const testing::ShaderMaterial& material, ShaderDialect dialect,
-                        const std::map<std::string, std::string>& stubs, const Scene& scene) {
-  Outcome outcome;
-  const std::string name = material.name + "." + std::string(shader_dialect_name(dialect));
+// The material's shader pair compiled and linked, or 0 with the log in `message`.
+GLuint build_program(const testing::ShaderMaterial& material, ShaderDialect dialect,
+                     const std::map<std::string, std::string>& stubs, std::string& message) {
   std::string fragment_text =
       generate_fragment_shader(build_shader_request(material.graph, dialect));
   std::string vertex_text(vertex_shader(dialect));
@@ -268,7 +202,12 @@ Outcome render_material(const testing::ShaderMaterial& material, ShaderDialect d
   std::string log;
   const GLuint vertex = compile(GL_VERTEX_SHADER, vertex_text, log);
   const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_text, log);
-  if (vertex == 0 || fragment == 0) return {false, name + ": compile failed\n" + log};
+  if (vertex == 0 || fragment == 0) {
+    if (vertex != 0) p_glDeleteShader(vertex);
+    if (fragment != 0) p_glDeleteShader(fragment);
+    message = "compile failed\n" + log;
+    return 0;
+  }
   const GLuint program = p_glCreateProgram();
   p_glAttachShader(program, vertex);
   p_glAttachShader(program, fragment);
@@ -281,13 +220,45 @@ Outcome render_material(const testing::ShaderMaterial& material, ShaderDialect d
     std::array<char, 4096> buffer{};
     p_glGetProgramInfoLog(program, buffer.size(), nullptr, buffer.data());
     p_glDeleteProgram(program);
-    return {false, name + ": link failed\n" + buffer.data()};
+    message = std::string("link failed\n") + buffer.data();
+    return 0;
   }
-  p_glUseProgram(program);
+  return program;
+}
 
-  // Uniform blocks.
-  std::vector<std::uint32_t> words(material_uniform_words(material.graph));
-  write_material_uniforms(material.graph, scene.input, words);
+GLuint make_buffer(const void* data, std::size_t bytes) {
+  GLuint buffer = 0;
+  p_glGenBuffers(1, &buffer);
+  p_glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+  p_glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+  return buffer;
+}
+
+// The GL objects of one draw, deleted when it ends.
+struct DrawObjects {
+  std::vector<GLuint> buffers;
+  std::vector<GLuint> textures;
+  GLuint framebuffer = 0;
+  GLuint array = 0;
+
+  DrawObjects() = default;
+  DrawObjects(const DrawObjects&) = delete;
+  DrawObjects& operator=(const DrawObjects&) = delete;
+  ~DrawObjects() {
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (framebuffer != 0) p_glDeleteFramebuffers(1, &framebuffer);
+    if (!textures.empty()) {
+      p_glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    }
+    if (!buffers.empty()) p_glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    if (array != 0) p_glDeleteVertexArrays(1, &array);
+  }
+};
+
+void set_uniforms(GLuint program, const MaterialGraph& graph, ShaderDialect dialect,
+                  const MaterialUniformInput& input, DrawObjects& objects) {
+  std::vector<std::uint32_t> words(material_uniform_words(graph));
+  write_material_uniforms(graph, input, words);
   const std::array<float, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   std::array<float, 40> transforms{};
   std::memcpy(transforms.data(), identity.data(), sizeof(identity));
@@ -306,19 +277,18 @@ Outcome render_material(const testing::ShaderMaterial& material, ShaderDialect d
                 {"Projection", identity.data(), sizeof(identity)},
                 {"Fog", fog.data(), sizeof(fog)},
                 {"Globals", globals.data(), sizeof(globals)}};
-  std::vector<GLuint> buffers;
   GLuint binding = 0;
   for (const auto& block : blocks) {
     const GLuint index = p_glGetUniformBlockIndex(program, block.name);
     if (index == GL_INVALID_INDEX) continue;
-    buffers.push_back(make_buffer(block.data, block.bytes));
+    objects.buffers.push_back(make_buffer(block.data, block.bytes));
     p_glUniformBlockBinding(program, index, binding);
-    p_glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffers.back());
+    p_glBindBufferBase(GL_UNIFORM_BUFFER, binding, objects.buffers.back());
     ++binding;
   }
   // Loose uniforms.
-  for (const UniformEntry& entry : write_uniform_layout(
-           static_cast<std::uint32_t>(material.graph.tone_groups.size()), dialect)) {
+  for (const UniformEntry& entry :
+       write_uniform_layout(static_cast<std::uint32_t>(graph.tone_groups.size()), dialect)) {
     const GLint at = p_glGetUniformLocation(program, entry.name.c_str());
     if (at < 0) continue;
     const std::uint32_t* first = words.data() + entry.word;
@@ -347,16 +317,18 @@ Outcome render_material(const testing::ShaderMaterial& material, ShaderDialect d
     const GLint at = p_glGetUniformLocation(program, matrix);
     if (at >= 0) p_glUniformMatrix4fv(at, 1, GL_FALSE, identity.data());
   }
+}
 
-  // Textures: entry e on its sampler, a white light map, all texel-exact.
-  std::vector<GLuint> textures;
+// Entry e on its sampler, a white light map, all texel-exact.
+void bind_textures(GLuint program, const MaterialGraph& graph, ShaderDialect dialect,
+                   const testing::ShaderTextures& textures, DrawObjects& objects) {
   const auto bind_texture = [&](GLuint unit, const PlateTexture& texture,
                                 const std::string& sampler) {
     const GLint at = p_glGetUniformLocation(program, sampler.c_str());
     if (at < 0) return;
     GLuint id = 0;
     p_glGenTextures(1, &id);
-    textures.push_back(id);
+    objects.textures.push_back(id);
     p_glActiveTexture(GL_TEXTURE0 + unit);
     p_glBindTexture(GL_TEXTURE_2D, id);
     p_glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -375,35 +347,47 @@ Outcome render_material(const testing::ShaderMaterial& material, ShaderDialect d
   bind_texture(7, white, "NameplateLightmap");
   const bool numbered =
       dialect == ShaderDialect::core_330_ubo || dialect == ShaderDialect::legacy_150;
-  for (std::size_t e = 0; e < std::min<std::size_t>(4, material.graph.textures.size()); ++e) {
-    const PlateTexture* texture = entry_texture(material.graph, e, scene.bundle, scene.lookup);
+  for (std::size_t e = 0; e < std::min<std::size_t>(4, graph.textures.size()); ++e) {
     const std::size_t number = numbered && e >= 2 ? e + 1 : e;
     // Units 8 and up: unit 2 holds the light map that core_330's vertex shader reads as Sampler2.
-    bind_texture(static_cast<GLuint>(numbered ? number : 8 + number), *texture,
+    bind_texture(static_cast<GLuint>(numbered ? number : 8 + number), textures.entry(graph, e),
                  (numbered ? "Sampler" : "NameplateSampler") + std::to_string(number));
   }
+}
 
-  // The target and the quad: UV0 is the pixel position, bottom row first.
+// Draws the scene's area with the linked program; the pixels come back RGBA, row 0 first.
+Outcome draw(GLuint program, const testing::ShaderMaterial& material, ShaderDialect dialect,
+             const MaterialUniformInput& input, const testing::ShaderTextures& textures,
+             std::vector<std::uint8_t>& rgba) {
+  p_glUseProgram(program);
+  DrawObjects objects;
+  set_uniforms(program, material.graph, dialect, input, objects);
+  bind_textures(program, material.graph, dialect, textures, objects);
+
   GLuint target = 0;
-  GLuint framebuffer = 0;
   p_glGenTextures(1, &target);
+  objects.textures.push_back(target);
   p_glActiveTexture(GL_TEXTURE0 + 15);
   p_glBindTexture(GL_TEXTURE_2D, target);
   p_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
-  p_glGenFramebuffers(1, &framebuffer);
-  p_glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  p_glGenFramebuffers(1, &objects.framebuffer);
+  p_glBindFramebuffer(GL_FRAMEBUFFER, objects.framebuffer);
   p_glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
   if (p_glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    return {false, name + ": framebuffer incomplete"};
+    return {false, "framebuffer incomplete"};
   }
   p_glViewport(0, 0, kWidth, kHeight);
   p_glClearColor(0, 0, 0, 0);
   p_glClear(GL_COLOR_BUFFER_BIT);
-  const std::array<float, 20> quad = {-1, -1, 0, 0, 0,       1, -1, 0, kWidth, 0,
-                                      -1, 1,  0, 0, kHeight, 1, 1,  0, kWidth, kHeight};
-  GLuint array = 0;
-  GLuint vertices = 0;
+  // UV0 is the pixel position over the area, its first row at the bottom of the target, where
+  // glReadPixels starts.
+  const auto x0 = static_cast<float>(input.area.x0);
+  const auto y0 = static_cast<float>(input.area.y0);
+  const auto x1 = static_cast<float>(input.area.x1);
+  const auto y1 = static_cast<float>(input.area.y1);
+  const std::array<float, 20> quad = {-1, -1, 0, x0, y0, 1, -1, 0, x1, y0,
+                                      -1, 1,  0, x0, y1, 1, 1,  0, x1, y1};
   if (api_of(dialect) == Api::compat) {
     p_glBegin(GL_TRIANGLE_STRIP);
     p_glColor4f(1, 1, 1, 1);
@@ -413,9 +397,11 @@ Outcome render_material(const testing::ShaderMaterial& material, ShaderDialect d
     }
     p_glEnd();
   } else {
-    p_glGenVertexArrays(1, &array);
-    p_glBindVertexArray(array);
+    p_glGenVertexArrays(1, &objects.array);
+    p_glBindVertexArray(objects.array);
+    GLuint vertices = 0;
     p_glGenBuffers(1, &vertices);
+    objects.buffers.push_back(vertices);
     p_glBindBuffer(GL_ARRAY_BUFFER, vertices);
     p_glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad.data(), GL_STATIC_DRAW);
     const GLint position = p_glGetAttribLocation(program, "Position");
@@ -438,24 +424,21 @@ Outcome render_material(const testing::ShaderMaterial& material, ShaderDialect d
     }
     p_glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
-  std::vector<std::uint8_t> rgba(kWidth * kHeight * 4);
+  rgba.assign(kWidth * kHeight * 4, 0);
   p_glPixelStorei(GL_PACK_ALIGNMENT, 1);
   p_glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   if (const GLenum error = p_glGetError(); error != GL_NO_ERROR) {
-    outcome = {false, name + ": GL error " + std::to_string(error)};
+    return {false, "GL error " + std::to_string(error)};
   }
-  p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  p_glDeleteFramebuffers(1, &framebuffer);
-  textures.push_back(target);
-  p_glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-  p_glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
-  if (vertices != 0) p_glDeleteBuffers(1, &vertices);
-  if (array != 0) p_glDeleteVertexArrays(1, &array);
-  p_glDeleteProgram(program);
-  if (!outcome.ok || !compared(material)) return outcome;
+  return {};
+}
 
-  const std::vector<std::uint32_t> cpu =
-      render_material_region(material.graph, scene.input, scene.bundle, scene.lookup);
+// The rendered pixels against the CPU evaluator's: at most one step per channel.
+Outcome compare_with_cpu(const testing::ShaderMaterial& material, const MaterialUniformInput& input,
+                         const testing::ShaderTextures& textures,
+                         const std::vector<std::uint8_t>& rgba) {
+  const std::vector<std::uint32_t> cpu = render_material_region(
+      material.graph, testing::cpu_uniform_input(material.graph, input), textures.bundle, textures);
   int worst = 0;
   std::string first;
   for (std::size_t i = 0; i < cpu.size(); ++i) {
@@ -473,8 +456,39 @@ Outcome render_material(const testing::ShaderMaterial& material, ShaderDialect d
       }
     }
   }
-  if (worst > 1) return {false, name + ": " + first};
-  return outcome;
+  if (worst > 1) return {false, first};
+  return {};
+}
+
+// Every scene of one material in one dialect; each failure is printed.
+int render_material(const testing::ShaderMaterial& material, ShaderDialect dialect,
+                    const std::map<std::string, std::string>& stubs,
+                    const testing::ShaderTextures& textures,
+                    const std::vector<std::uint32_t>& tones, int& renders) {
+  const std::string name = material.name + "." + std::string(shader_dialect_name(dialect));
+  std::string message;
+  const GLuint program = build_program(material, dialect, stubs, message);
+  if (program == 0) {
+    std::printf("%s: %s\n", name.c_str(), message.c_str());
+    return 1;
+  }
+  int failures = 0;
+  std::vector<std::uint8_t> rgba;
+  for (const testing::ShaderScene& scene : testing::shader_scenes()) {
+    const MaterialUniformInput input =
+        testing::shader_uniform_input(material.graph, scene, textures, tones);
+    ++renders;
+    Outcome outcome = draw(program, material, dialect, input, textures, rgba);
+    if (outcome.ok && testing::compared_with_cpu(material.graph)) {
+      outcome = compare_with_cpu(material, input, textures, rgba);
+    }
+    if (!outcome.ok) {
+      ++failures;
+      std::printf("%s, scene %s: %s\n", name.c_str(), scene.name.c_str(), outcome.message.c_str());
+    }
+  }
+  p_glDeleteProgram(program);
+  return failures;
 }
 
 }  // namespace
@@ -492,12 +506,13 @@ int main(int argc, char** argv) {
   EGLint major = 0;
   EGLint minor = 0;
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-    std::printf("no EGL surfaceless display (Mesa's libegl-mesa0): render check skipped\n");
-    return 77;
+    std::printf("no EGL surfaceless display (Mesa's libegl-mesa0): render check not run\n");
+    return missing_tool_status();
   }
   const std::map<std::string, std::string> stubs = read_stubs(argv[1]);
   const std::vector<testing::ShaderMaterial> materials = testing::shader_materials();
-  const Scene scene;
+  const testing::ShaderTextures textures;
+  const std::vector<std::uint32_t> tones = testing::shader_tone_colors();
   int failures = 0;
   int rendered = 0;
   for (const Api api : {Api::core, Api::compat, Api::es}) {
@@ -523,19 +538,14 @@ int main(int argc, char** argv) {
                                                                      : es);
     if (context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) || !load_functions()) {
-      std::printf("no GL context of this kind: render check skipped\n");
-      return 77;
+      std::printf("no GL context of this kind: render check not run\n");
+      return missing_tool_status();
     }
     for (std::uint8_t d = 0; d < 5; ++d) {
       const auto dialect = static_cast<ShaderDialect>(d);
       if (api_of(dialect) != api) continue;
       for (const testing::ShaderMaterial& material : materials) {
-        const Outcome outcome = render_material(material, dialect, stubs, scene);
-        ++rendered;
-        if (!outcome.ok) {
-          ++failures;
-          std::printf("%s\n", outcome.message.c_str());
-        }
+        failures += render_material(material, dialect, stubs, textures, tones, rendered);
       }
     }
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

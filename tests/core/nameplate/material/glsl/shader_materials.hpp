@@ -1,7 +1,8 @@
 #pragma once
 // The materials every dialect's shaders are compiled, linked and rendered with: together they use
 // all 60 node kinds, an outline, a coverage, the additive blend, emission, smooth positions, loop
-// kinds 0 to 2, 0 to 4 textures, sprites and tones. Free of GoogleTest.
+// kinds 0 to 2, 0 to 4 textures, sprites, tones and colours beyond [0, 1]; then the material
+// documents of shader_documents.hpp, read and lowered. Free of GoogleTest.
 //
 // Like a lowered graph, every socket with an implicit source or a constant default is fed by an
 // op (the CPU evaluator reads a missing input as zero); the shader's own defaults are covered by
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "../cpu/op_graph.hpp"
+#include "shader_documents.hpp"
 
 namespace brisklume::testing {
 
@@ -273,6 +275,22 @@ inline std::vector<ShaderMaterial> shader_materials() {
     g.graph.emissive = 1;
     g.graph.outline = 0x05;
     out.push_back({"emissive_outline", g.graph});
+  }
+  {  // Channels below 0 and above 1, alpha up to 3.5: every target clamps each channel.
+    OpGraph g;
+    const std::uint16_t p = g.add(PixelPos, v2);
+    const std::uint16_t x = g.add(Component, f, {p, n, n, n}, {0, 0, 0, 0});
+    const std::uint16_t y = g.add(Component, f, {p, n, n, n}, {1, 0, 0, 0});
+    const std::uint16_t r =
+        g.add(sub, f, {g.add(mul, f, {x, g.number(0.1), n, n}), g.number(0.5), n, n});
+    const std::uint16_t b =
+        g.add(sub, f, {g.add(mul, f, {y, g.number(0.2), n, n}), g.number(0.5), n, n});
+    const std::uint16_t a = g.add(mul, f, {g.add(add, f, {x, y, n, n}), g.number(0.1), n, n});
+    g.output(colour(g, r, g.number(0.25), b, a));
+    out.push_back({"overbright", g.graph});
+  }
+  for (const ShaderDocument& document : shader_documents()) {
+    out.push_back({document.name, read_shader_document(document)});
   }
   return out;
 }

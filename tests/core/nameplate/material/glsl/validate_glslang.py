@@ -1,17 +1,22 @@
 """Compiles and links every test material's shaders in the five GLSL dialects with glslang.
 
 Usage: validate_glslang.py <material_shader_dump> <stubs file> <work folder>
-Exits 77 (skipped) when glslangValidator is not installed.
+Exits 77 (skipped) when glslangValidator is not installed, or 1 when the environment variable CI is
+"true": CI must run the check.
 """
 import concurrent.futures
+import os
 import pathlib
 import shutil
 import subprocess
 import sys
 
 DIALECTS = ["core_330", "core_330_ubo", "legacy_150", "compat_130", "es_300"]
-# Variants of core_330, each with these names defined after the version line.
-CORE_DEFINES = [[], ["OIT_ALPHA_ONLY"], ["OIT_ACCUMULATE"], ["NAMEPLATE_SCREEN_FIRST"]]
+# Variants of a dialect, each with these names defined after the version line.
+DIALECT_DEFINES = {
+    "core_330": [[], ["OIT_ALPHA_ONLY"], ["OIT_ACCUMULATE"]],
+    "core_330_ubo": [[], ["NAMEPLATE_SCREEN_FIRST"]],
+}
 
 
 def read_stubs(path):
@@ -44,21 +49,27 @@ def run(tool, args):
 def main():
     tool = shutil.which("glslangValidator")
     if tool is None:
-        print("glslangValidator not found (Debian package glslang-tools): shader check skipped")
-        return 77
+        print("glslangValidator not found (Debian package glslang-tools): shader check not run")
+        return 1 if os.environ.get("CI") == "true" else 77
     dump, stubs_path, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     shutil.rmtree(work, ignore_errors=True)
     subprocess.run([dump, str(work / "raw")], check=True)
     stubs = read_stubs(stubs_path)
     pairs = []
+    used = set()
     for frag in sorted((work / "raw").glob("*.frag")):
         dialect = frag.stem.split(".")[1]
-        for defines in CORE_DEFINES if dialect == "core_330" else [[]]:
+        text = frag.read_text()
+        # A variant whose names the shader never tests is the plain shader again.
+        plain = prepare(text, stubs, [])
+        variants = [d for d in DIALECT_DEFINES.get(dialect, [[]]) if all(n in plain for n in d)]
+        for defines in variants:
+            used.add((dialect, tuple(defines)))
             tag = "+".join([frag.stem] + defines)
             stage = work / "checked" / tag
             stage.mkdir(parents=True, exist_ok=True)
             f, v = stage / "shader.frag", stage / "shader.vert"
-            f.write_text(prepare(frag.read_text(), stubs, defines))
+            f.write_text(prepare(text, stubs, defines))
             v.write_text(prepare(frag.with_suffix(".vert").read_text(), stubs, defines))
             pairs.append((tag, v, f))
     # Each stage compiled on its own, in one run per stage; a failed run is repeated per file to
@@ -72,6 +83,10 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         results = list(pool.map(lambda args: (args, run(tool, args)), jobs))
     failures = ["%s\n%s" % (" ".join(args), log) for args, (ok, log) in results if not ok]
+    # Every variant must meet a shader that tests its names, or it checks nothing.
+    for dialect, variants in DIALECT_DEFINES.items():
+        failures += ["%s with %s: no shader tests these names" % (dialect, d)
+                     for d in variants if (dialect, tuple(d)) not in used]
     for failure in failures:
         print(failure)
     print("%d shaders compiled and %d pairs linked, %d failures" % (2 * len(pairs), len(pairs), len(failures)))
