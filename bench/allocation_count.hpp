@@ -1,11 +1,13 @@
 #pragma once
 // Counts every allocation through the global operator new, for benchmarks and tests that show
-// that a steady per-frame path allocates nothing. Include it in one source file of a program (it
-// replaces the program's operator new and delete); other files of the program read the count
-// through allocation_counter.hpp.
+// that a steady per-frame path allocates nothing, and the bytes held, for benchmarks that report
+// the peak memory of a step. Include it in one source file of a program (it replaces the
+// program's operator new and delete); other files of the program read the counts through
+// allocation_counter.hpp.
 //
 // Every unaligned form is replaced, arrays and the non-throwing ones too: under AddressSanitizer
-// a form left alone would come from the sanitizer, whose memory must not reach the free() below.
+// a form left alone would come from the sanitizer, whose memory must not reach the free() of
+// counted_free.
 #include <cstdlib>
 #include <new>
 
@@ -27,20 +29,20 @@
   return brisklume::bench::counted_allocation(size);
 }
 [[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
+  brisklume::bench::counted_free(p);
 }
 [[gnu::noinline]] void operator delete[](void* p) noexcept {
-  std::free(p);
+  brisklume::bench::counted_free(p);
 }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
+  brisklume::bench::counted_free(p);
 }
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
+  brisklume::bench::counted_free(p);
 }
 [[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
+  brisklume::bench::counted_free(p);
 }
 [[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
+  brisklume::bench::counted_free(p);
 }

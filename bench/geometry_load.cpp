@@ -76,10 +76,11 @@ void BM_ReadParsedGeometry(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadParsedGeometry);
 
+// The floor of a load: the same text read in place, as parse_geometry reads it, by a handler that
+// does nothing with the document.
 void read_json_only(const std::string& text) {
-  JsonParseResult parsed = parse_json(text);
-  if (!parsed.document) std::abort();
-  benchmark::DoNotOptimize(parsed);
+  auto ignore = [](JsonValue root) { benchmark::DoNotOptimize(root); };
+  if (read_parsed_json(text, ignore)) std::abort();
 }
 
 void load_geometry(const std::string& text) {

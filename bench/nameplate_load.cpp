@@ -13,9 +13,14 @@
 // Two hostile bundles within the container limits, both refused, whose reads once took minutes:
 // emitters naming more sprites than a bundle may hold, and many materials naming the same
 // broken images. Each should cost little more than its parts.
+//
+// Beside them, small hostile bundles of many variants (hostile_variants.hpp) are read in turns
+// with their parts (the container, which parses the manifest, and the JSON of palettes.json),
+// with the peak heap of one read. Each should read in well under a second and 256 MiB.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -27,11 +32,13 @@
 #include <variant>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "bare_libpng.hpp"
 #include "container/bundle_files.hpp"
 #include "container/container_open.hpp"
 #include "container/manifest_container.hpp"
 #include "core/texture/png_builder.hpp"
+#include "hostile_variants.hpp"
 #include "in_turns.hpp"
 #include "json/json_limited.hpp"
 #include "nameplate/format/load_context.hpp"
@@ -272,5 +279,33 @@ void BM_FailedTexturesBesideItsParts(benchmark::State& state) {
   time_beside_parts(state, failed_textures_bundle());
 }
 BENCHMARK(BM_FailedTexturesBesideItsParts)->Unit(benchmark::kMillisecond);
+
+void BM_HostileVariantsBesideTheirParts(benchmark::State& state,
+                                        std::vector<testing::BundleFile> (*make)(), bool built) {
+  const PlateBundle bundle = zipped(make(), built);
+  const bench::TurnTimes times = bench::time_in_turns(
+      state, 1, [&] { read_whole(bundle); },
+      [&] {
+        open_and_read(bundle);
+        parse_jsons(bundle);
+      });
+  bench::set_turn_counters(state, times, "whole_us", "parts_us");
+  state.counters["archive_bytes"] = static_cast<double>(bundle.archive.size());
+  state.counters["manifest_bytes"] = static_cast<double>(bundle.files[0].second.size());
+  const std::size_t peak = bench::heap_peak_of([&] { read_whole(bundle); });
+  state.counters["peak_mib"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, candidates_in_empty_variants,
+                  &bench::candidates_in_empty_variants, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, params_in_empty_variants,
+                  &bench::params_in_empty_variants, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, params_set_by_every_variant,
+                  &bench::params_set_by_every_variant, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, literal_candidates_in_text_variants,
+                  &bench::literal_candidates_in_text_variants, true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

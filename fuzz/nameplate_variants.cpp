@@ -7,7 +7,8 @@
 // naming a layer, a colorway and flag among the bundle's, its tones and ramps those of its
 // colorway, parameter values within their bounds, a letter program among the context's programs
 // and a badge offset within range; excused errors exist only in full reports; and every issue is a
-// valid UTF-8 error.
+// valid UTF-8 error. Each variant's text and badge settings, and the literal colours, are those
+// that the whole of the bundle's objects merged under the variant's own give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +64,52 @@ void check_variant(const NameplateLoadContext& context, const NameplateVariant& 
   require(!variant.badge.of || *variant.badge.of < context.layer_entries.size());
 }
 
+bool same_text_colors(const TextColorSettings& a, const TextColorSettings& b) {
+  return a.candidates == b.candidates && a.backdrop_hint == b.backdrop_hint &&
+         a.color.kind == b.color.kind && a.color.color == b.color.color &&
+         a.shadow.kind == b.shadow.kind && a.shadow.color == b.shadow.color &&
+         a.outline.kind == b.outline.kind && a.outline.color == b.outline.color;
+}
+
+bool same_badge_colors(const BadgeColorSettings& a, const BadgeColorSettings& b) {
+  return a.candidates == b.candidates && a.tint == b.tint && a.decoration == b.decoration &&
+         a.decoration_color == b.decoration_color;
+}
+
+void check_against_whole_merge(const NameplateVariant& variant,
+                               const testing::WholeMergeStyles& want, bool plate_moves) {
+  require(plate_moves || variant.text.mode == want.text.mode);
+  require(variant.text.formatting == want.text.formatting);
+  require(same_text_colors(variant.colors.text, want.text_colors));
+  require(variant.badge == want.badge);
+  require(same_badge_colors(variant.colors.badge, want.badge_colors));
+}
+
+// The same variants read in a context of their own, each over the whole of the bundle's objects.
+void check_whole_merge(const NameplateLoadContext& context, const JsonDocument& document,
+                       const std::vector<NameplateVariant>& variants, std::uint8_t flags,
+                       const NameplateAnimations& animations) {
+  testing::NameplateContextFixture whole((flags & 1) != 0);
+  testing::add_variant_bundle(whole.context, {.flags_needed = (flags & 2) != 0});
+  const VariantBase base = testing::read_bundle_styles(whole.context, document.root(), animations);
+  const bool plate_moves = (flags & 4) != 0;
+  const std::optional<JsonValue> member = document.root().find("variants");
+  if (!member || !member->is_object() || member->size() == 0) {
+    check_against_whole_merge(
+        variants.at(0), {base.text, base.text_colors, base.badge, base.badge_colors}, plate_moves);
+  } else {
+    std::size_t i = 0;
+    for (const JsonMember own : member->members()) {
+      if (!is_valid_bundle_id(own.key) || !own.value.is_object()) continue;
+      check_against_whole_merge(
+          variants.at(i++), testing::read_over_whole_bundle_objects(whole.context, base, own.value),
+          plate_moves);
+    }
+    require(i == variants.size());
+  }
+  require(context.literal_colors.colors() == whole.context.literal_colors.colors());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<JsonValue> member = document->root().find("variants");
   if (!member || !member->is_object() || member->size() == 0) require(variants.size() == 1);
   for (const NameplateVariant& variant : variants) check_variant(context, variant);
+  check_whole_merge(context, *document, variants, data[0], animations);
   require(keep_all || context.excused_errors == 0);
   for (const Issue& issue : context.report().issues()) {
     require(issue.level == Severity::error);

@@ -45,6 +45,11 @@ LAYERS = [
     ["nameplate/material"],
     ["nameplate/format"],
     ["nameplate/fallback"],
+    ["nameplate/place"],
+    ["nameplate/motion"],
+    ["nameplate/paint"],
+    ["nameplate/raster"],
+    ["nameplate/live"],
     ["reports"],
 ]
 

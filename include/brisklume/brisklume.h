@@ -57,7 +57,9 @@ BRISKLUME_API void dealloc(void* ptr, uint32_t len) BRISKLUME_NOEXCEPT;
  * empty). Valid until the next successful text-producing call on this thread or the thread's
  * end. */
 BRISKLUME_API const uint8_t* cosmetic_text(void) BRISKLUME_NOEXCEPT;
-/* The calling thread's last error message; never null. Valid until the next failing cosmetic_
+/* The calling thread's last error message; never null. A later successful call leaves it as it
+ * is, so it tells what the last failure was, not whether the last call failed: read it right
+ * after a call that returned -1 or -2. The pointer is valid until the next failing cosmetic_
  * call on this thread or the thread's end. */
 BRISKLUME_API const uint8_t* cosmetic_error(void) BRISKLUME_NOEXCEPT;
 /* The byte length of that message; 0 while no call on this thread has failed. */
@@ -94,8 +96,12 @@ enum { BRISKLUME_PARSE_ERRORS_ONLY = 0, BRISKLUME_PARSE_KEEP_ALL = 1 };
  * library's own list of 15 names, kept as it is: nameplate, nameplate_materials,
  * nameplate_flags, nameplate_particles, nameplate_paths, nameplate_letters,
  * nameplate_owned_text, nameplate_reactions, nameplate_one_shots, nameplate_schedules,
- * nameplate_palette_animation, nameplate_masks, nameplate_body_art, reactions, palettes. A host
- * that can show more (controllers, effects, sounds, ...) passes its full list; any text given,
+ * nameplate_palette_animation, nameplate_masks, nameplate_body_art, reactions, palettes. Of the
+ * cosmetic names it holds only reactions and palettes, so without a text a cosmetic bundle that
+ * requires anything else comes back skipped. The cosmetic capability names a manifest's
+ * "requires" uses (and the analysis report lists as the ones a bundle really uses) are:
+ * controllers, springs, effects, particles, trails, sounds, reactions, palettes, custom_colors,
+ * rigs, pets, roles, events. A host that can show more passes its full list; any text given,
  * even an empty one, replaces the default completely. `identity` is stored in the bundle
  * unchanged. */
 BRISKLUME_API BrisklumeCosmeticAsset* cosmetic_parse(const uint8_t* bundle, uint32_t bundle_len,
@@ -211,7 +217,9 @@ BRISKLUME_API BrisklumeRenderer* renderer_new(void) BRISKLUME_NOEXCEPT;
 /* Frees the renderer and everything it holds. A null renderer is accepted and does nothing, so a
  * second close on the host side is harmless once it has cleared its pointer. */
 BRISKLUME_API void renderer_free(BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
-/* The renderer's last error message (empty before any failure); never null. Valid until the next
+/* The renderer's last error message (empty before any failure); never null. A later successful
+ * call leaves it as it is, so it tells what the last failure was, not whether the last call
+ * failed: read it right after a call that reported one. The pointer is valid until the next
  * failing call on the renderer or its release. */
 BRISKLUME_API const uint8_t* renderer_error(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
 /* The byte length of that message; 0 before any failure. */
@@ -266,15 +274,19 @@ BRISKLUME_API int32_t renderer_load_cosmetic(BrisklumeRenderer* renderer, uint32
                                              uint32_t texture_width,
                                              uint32_t texture_height) BRISKLUME_NOEXCEPT;
 /* One Bedrock animation document in place of the slot's asset; only its first animation is kept.
- * It drives whatever model the slot holds, now or later. 0, or -1 with the message (also when the
- * core failed). */
+ * It drives whatever model the slot holds, now or later. The document is read as strictly as a
+ * manifest bundle's, which refuses much that game files use: Molang with `this`, `c.` names,
+ * float suffixes such as `180.0f` or `math.pi` is refused ("molang: unknown name `this`", ...),
+ * and so is JSON with comments. More than 64 `variable.` names fail with "molang: {}
+ * `variable.` names, the limit is 64". 0, or -1 with the message (also when the core failed). */
 BRISKLUME_API int32_t renderer_load_animation(BrisklumeRenderer* renderer, uint32_t slot,
                                               const uint8_t* animation,
                                               uint32_t animation_len) BRISKLUME_NOEXCEPT;
 /* An animation document with `count` controller files: `names` names them, one a line (every
  * piece counts, a final line feed adds an empty name); `data` holds them back to back and
  * `sizes` gives each one's byte length. `wanted` names the controllers to keep, one a line (all
- * when empty). 0, or -1 with the message (also when the core failed). */
+ * when empty). The controller files are read as strictly as the animation document (see
+ * renderer_load_animation). 0, or -1 with the message (also when the core failed). */
 BRISKLUME_API int32_t renderer_load_controllers(BrisklumeRenderer* renderer, uint32_t slot,
                                                 const uint8_t* animation, uint32_t animation_len,
                                                 const uint8_t* names, uint32_t names_len,
@@ -447,8 +459,8 @@ BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
  * orbits (0, look_height, 0) at `distance` model pixels, turned by `yaw` about y and then `pitch`
  * about x (degrees, with their own sign), with a vertical field of view of 45 degrees into a
  * `width` x `height` viewport. A face with a corner behind the camera or less than 0.1 in front
- * of it is left out (nothing is clipped); a built-in model shows only the faces turned towards the camera, bundle
- * geometry both sides.
+ * of it is left out (nothing is clipped); a built-in model shows only the faces turned towards the
+ * camera, bundle geometry both sides.
  *
  * The triangles come back to front, so painting them in index order needs no depth buffer:
  * faces are sorted by splitting planes, which cuts faces that straddle one, and then cut by depth
@@ -460,9 +472,10 @@ BRISKLUME_API int32_t renderer_build_mesh(BrisklumeRenderer* renderer,
  * uv (2 floats, on the slot's current sheet frame) and an opaque grey 0xFFgggggg (the light
  * level or the bone's glow, whichever is brighter, and a fixed light). Triangles are 3 16-bit
  * indices each, fanned from each face's first vertex; the picture ends before the first face
- * that would take it past 65536 vertices. Per run of consecutive triangles of one slot, 3 words: slot, first index, index
- * count. Returns the number of index entries (0 when nothing is visible). renderer_build takes
- * the time as a 32-bit float. The skin, the bone transforms and the static mesh are untouched. */
+ * that would take it past 65536 vertices. Per run of consecutive triangles of one slot, 3 words:
+ * slot, first index, index count. Returns the number of index entries (0 when nothing is visible).
+ * renderer_build takes the time as a 32-bit float. The skin, the bone transforms and the static
+ * mesh are untouched. */
 BRISKLUME_API int32_t renderer_build(BrisklumeRenderer* renderer, float yaw, float pitch,
                                      float distance, float look_height, float width, float height,
                                      float time) BRISKLUME_NOEXCEPT;
@@ -576,8 +589,24 @@ BRISKLUME_API int32_t renderer_frame_f64(BrisklumeRenderer* renderer, double tim
  *   next         10 P  shaped, part_deltas 1: per game part the position difference, rotation
  *                      difference (radians), scale ratio and weight; 0,0,0, 0,0,0, 1,1,1, 0
  *                      when nothing moved it
- *   next         1     shaped, play 1: the emote's play value
+ *   next         1     shaped, play 1: the emote's play value (below)
  * Shaped records with rig 2 (actor) have their bones and locators placed by the wearer's root.
+ *
+ * The play value is 0 unless the player's slot (renderer_load_player) holds an emote; then it
+ * holds the bits of that emote's state for the wearer, a whole number written as a float:
+ *   1 (bit 0)      the emote shows (its weight is above 0)
+ *   2 (bit 1)      a fading play reached its end
+ *   4 (bit 2)      the emote is interrupted: one of bits 4 to 11 is set
+ *   8 (bit 3)      fading out after the play ended
+ *   16 (bit 4)     the wearer moves and the emote does not allow walking
+ *   32 (bit 5)     the wearer moves while sprinting and the emote does not allow sprinting
+ *   64 (bit 6)     the wearer sneaks and the emote does not allow crouching
+ *   128 (bit 7)    the wearer falls and the emote does not allow falling
+ *   256 (bit 8)    the wearer glides and the emote does not allow elytra flight
+ *   512 (bit 9)    the wearer swims and the emote does not allow swimming
+ *   1024 (bit 10)  the wearer sleeps
+ *   2048 (bit 11)  bit 1 of the wearer's signal bits (a hit)
+ *   4096 (bit 12)  held: shown at full weight, without fading
  *
  * The sections describe a shaped record, 8 or 9 ints: parts, queries, root (0/1), variables,
  * play (0/1), role (0/1), colorway (0/1), part_deltas (0/1), hold (0/1, 0 when absent). A bad
@@ -610,7 +639,9 @@ BRISKLUME_API int32_t renderer_frame_wearers_shaped(BrisklumeRenderer* renderer,
                                                     uint32_t space, float* out,
                                                     uint32_t out_len) BRISKLUME_NOEXCEPT;
 /* Writes the first min(out_len, 9) input layout words and returns the input stride. Needs no
- * renderer; errors go to cosmetic_error with -1. */
+ * renderer; errors go to cosmetic_error with -1. Unlike renderer_wearer_input_stride, the stride
+ * and every word stop at 2147483647 instead of wrapping: a record too long for a buffer shows
+ * as a length no buffer has, never as a small one. */
 BRISKLUME_API int32_t cosmetic_input_layout(const int32_t* sections, uint32_t section_count,
                                             int32_t* out, uint32_t out_len) BRISKLUME_NOEXCEPT;
 /* Brings the skin up to date, writes the first min(out_len, 12) output layout words and returns
@@ -619,14 +650,17 @@ BRISKLUME_API int32_t renderer_output_layout(BrisklumeRenderer* renderer, const 
                                              uint32_t section_count, int32_t* out,
                                              uint32_t out_len) BRISKLUME_NOEXCEPT;
 /* The plain input stride, queries + 12 parts + 25, wrapping in 32 bits like the host's own
- * arithmetic (each frame checks its input length itself). */
+ * arithmetic: parts 357913941 with no queries give 21, not 4294967317. Each frame checks its
+ * input length itself, in 64 bits; a host that sizes buffers from counts it does not bound
+ * takes the stride from cosmetic_input_layout, which saturates instead. */
 BRISKLUME_API uint32_t renderer_wearer_input_stride(uint32_t parts,
                                                     uint32_t queries) BRISKLUME_NOEXCEPT;
 /* The plain output stride 12 B + R, after bringing the skin up to date; -2 with "the core failed
  * building the skin". */
 BRISKLUME_API int32_t renderer_wearer_output_stride(BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
 /* The bytes and the number of the per-wearer rows the renderer keeps (a wearer with state in
- * three slots counts three times). */
+ * three slots counts three times). Only live rows count: the rows of a wearer that was forgotten
+ * or not drawn for 30 seconds are kept for reuse but no longer counted. */
 BRISKLUME_API uint64_t renderer_wearer_bytes(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
 BRISKLUME_API uint64_t renderer_wearer_count(const BrisklumeRenderer* renderer) BRISKLUME_NOEXCEPT;
 
@@ -637,7 +671,15 @@ BRISKLUME_API uint64_t renderer_wearer_count(const BrisklumeRenderer* renderer) 
  * does a pet's generated controller until the host plays the pet's slot. At scene motion level 2
  * a played clip shows its first frame, `query.life_time` reads 0 and no animation events are
  * stepped or reported; a wearer at motion level 2 in a scene that is not is re-animated ten
- * times a second and shows its last pose in between. */
+ * times a second and shows its last pose in between.
+ *
+ * That saves only the sampling of the slots' clips, their Molang and their reactions between
+ * those ticks. Every frame of such a wearer still poses every slot, marks its springs to start
+ * again from the animated pose, runs its effect stage (the timers go on, nothing is emitted),
+ * and animates in full each slot that ticks animation controllers (a slot with controllers and a
+ * play), that the wearer's own play request reaches (unless a pet's stored play already holds
+ * it) or that shows a held emote. A throttled wearer can thus cost nearly as much as a full
+ * one. */
 
 /* ---- Physics, effects and their events ----
  * A wearer's springs swing only when the wearer is at motion level 0 and the scene below 2 (at
@@ -678,8 +720,8 @@ BRISKLUME_API int32_t renderer_effect_geometry(BrisklumeRenderer* renderer, cons
  * sampling effect rings". */
 BRISKLUME_API int32_t renderer_sample_effect_rings(BrisklumeRenderer* renderer, const float* view,
                                                    uint32_t view_len) BRISKLUME_NOEXCEPT;
-/* Breaks the rings of `wearer` in every slot that keeps state for it; whether one broke. A core failure breaks nothing, gives false and
- * writes one line to the standard error stream. */
+/* Breaks the rings of `wearer` in every slot that keeps state for it; whether one broke. A core
+ * failure breaks nothing, gives false and writes one line to the standard error stream. */
 BRISKLUME_API bool renderer_break_rings(BrisklumeRenderer* renderer,
                                         uint64_t wearer) BRISKLUME_NOEXCEPT;
 
@@ -731,8 +773,7 @@ BRISKLUME_API uint64_t cosmetic_event_key(uint64_t seed, uint8_t kind, uint32_t 
 BRISKLUME_API uint64_t cosmetic_event_wearer(uint64_t seed, uint8_t kind,
                                              uint32_t index) BRISKLUME_NOEXCEPT;
 BRISKLUME_API uint64_t cosmetic_actor_wearer(uint64_t seed, uint8_t kind) BRISKLUME_NOEXCEPT;
-BRISKLUME_API uint64_t cosmetic_pair_seed(uint64_t a, uint64_t b,
-                                          uint64_t c) BRISKLUME_NOEXCEPT;
+BRISKLUME_API uint64_t cosmetic_pair_seed(uint64_t a, uint64_t b, uint64_t c) BRISKLUME_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -318,7 +318,9 @@ std::vector<std::string> nameplate_index_faults(const NameplateBundle& bundle) {
   walk_textures(walk);
   walk_animations(walk);
   walk_text_style(walk, "text", bundle.text);
+  walk_text_colors(walk, "text_colors", bundle.text_colors);
   walk_badge_style(walk, "badge", bundle.badge);
+  walk_badge_colors(walk, "badge_colors", bundle.badge_colors);
   walk_programs(walk);
   walk_bundle_lists(walk);
   walk_counts(walk);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "palette/tone_table.hpp"
+#include "util/shared_list.hpp"
 
 namespace brisklume {
 
@@ -53,10 +54,11 @@ struct TextColorSetting {
   ColorRef color = 0;
 };
 
-// The colour fields of a nameplate's text settings.
+// The colour fields of a nameplate's text settings. The lists are shared: every variant that
+// keeps the bundle's list holds the bundle's own.
 struct TextColorSettings {
-  std::vector<ColorRef> candidates{};
-  std::vector<ColorRef> backdrop_hint{};
+  SharedList<ColorRef> candidates{};
+  SharedList<ColorRef> backdrop_hint{};
   TextColorSetting color{};  // kind 0: the game's own colour, 1: the best candidate, 2: given
   TextColorSetting shadow{};
   TextColorSetting outline{};
@@ -64,7 +66,7 @@ struct TextColorSettings {
 
 // The colour fields of a nameplate's badge settings.
 struct BadgeColorSettings {
-  std::vector<ColorRef> candidates{};
+  SharedList<ColorRef> candidates{};
   std::optional<ColorRef> tint{};
   std::uint32_t decoration = 0;  // 0 none, 1 automatic, 2 shadow, 3 outline
   std::optional<ColorRef> decoration_color{};

@@ -1,5 +1,8 @@
 #include "palette/nameplate_colors.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "util/hash.hpp"
 
 namespace brisklume {
@@ -8,7 +11,7 @@ NameplateColors recolor_nameplate_palette(const PaletteSet& palettes, const Name
                                           std::span<const CustomColor> custom) {
   NameplateColors out = colors;
   out.tones = recolor_tone_table(palettes, colors.colorway, custom);
-  out.ramps = slot_ramps(palettes, colors.colorway);
+  std::vector<std::vector<std::uint32_t>> ramps = slot_ramps(palettes, colors.colorway);
   for (std::size_t slot = 0; slot < palettes.slots.size(); ++slot) {
     if (!palettes.slots[slot].customizable) continue;
     const std::optional<std::uint32_t> rgb = custom_rgb_for_slot(custom, slot);
@@ -17,11 +20,12 @@ NameplateColors recolor_nameplate_palette(const PaletteSet& palettes, const Name
     if (tones.empty()) continue;
     const std::uint32_t base = tones[(tones.size() - 1) / 2];
     const ToneShift shift(base, *rgb);
-    for (std::uint32_t& stop : out.ramps[slot]) {
+    for (std::uint32_t& stop : ramps[slot]) {
       const bool is_base = (stop & 0x00FFFFFFu) == (base & 0x00FFFFFFu);
       stop = is_base ? (stop & 0xFF000000u) | *rgb : shift.apply(stop);
     }
   }
+  out.ramps = std::move(ramps);
   return out;
 }
 

@@ -10,13 +10,15 @@
 #include "palette/contrast.hpp"
 #include "palette/recolor.hpp"
 #include "palette/tone_table.hpp"
+#include "util/shared_list.hpp"
 
 namespace brisklume {
 
+// The tones and ramps depend on the colorway alone: variants of one colorway share them.
 struct NameplateColors {
   ColorwayChoice colorway{};
-  std::vector<std::uint32_t> tones{};               // the palette's ToneTable for the variant
-  std::vector<std::vector<std::uint32_t>> ramps{};  // per palette slot, the ramp stops
+  SharedList<std::uint32_t> tones{};               // the palette's ToneTable for the variant
+  SharedList<std::vector<std::uint32_t>> ramps{};  // per palette slot, the ramp stops
   TextColorSettings text{};
   BadgeColorSettings badge{};
 };

@@ -8,7 +8,7 @@ namespace brisklume {
 namespace {
 
 // Floor division for a positive divisor.
-__int128 floor_div(__int128 num, __int128 den) {
+__int128 floor_div_wide(__int128 num, __int128 den) {
   __int128 q = num / den;
   if (num % den != 0 && num < 0) --q;
   return q;
@@ -52,7 +52,7 @@ std::uint32_t lerp_argb(std::uint32_t a, std::uint32_t b, std::int64_t num, std:
   for (int shift = 24; shift >= 0; shift -= 8) {
     const std::int64_t ca = (a >> shift) & 0xFF;
     const std::int64_t cb = (b >> shift) & 0xFF;
-    const __int128 c = ca + floor_div((cb - ca) * n, d);
+    const __int128 c = ca + floor_div_wide((cb - ca) * n, d);
     const std::uint32_t channel = c < 0 ? 0 : c > 255 ? 255 : static_cast<std::uint32_t>(c);
     out |= channel << shift;
   }

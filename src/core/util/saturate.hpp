@@ -3,8 +3,11 @@
 // smallest, NaN gives 0. A plain static_cast is undefined outside the range.
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 #include <utility>
+
+#include "util/fault.hpp"
 
 namespace brisklume {
 
@@ -46,6 +49,53 @@ template <std::unsigned_integral Uint>
 constexpr Uint saturating_mul(Uint a, Uint b) {
   Uint product = 0;
   return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<Uint>::max() : product;
+}
+
+// The same for signed 64-bit counts of frames and times: a result past either end stops there.
+constexpr std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
+}
+
+constexpr std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
+}
+
+constexpr std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
+  std::int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product;
+  return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min()
+                            : std::numeric_limits<std::int64_t>::max();
+}
+
+// Division rounded towards minus infinity and towards plus infinity. A divisor of 0 is a fault;
+// the one quotient past the range, the smallest value divided by -1, saturates.
+constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  if (b == 0) throw Fault("floor_div by zero");
+  if (b == -1) return saturating_sub(0, a);
+  const std::int64_t quotient = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? quotient - 1 : quotient;
+}
+
+constexpr std::int64_t ceil_div(std::int64_t a, std::int64_t b) {
+  if (b == 0) throw Fault("ceil_div by zero");
+  if (b == -1) return saturating_sub(0, a);
+  const std::int64_t quotient = a / b;
+  return (a % b != 0 && (a < 0) == (b < 0)) ? quotient + 1 : quotient;
+}
+
+// The remainder of a by b taken into 0..|b| - 1, whatever the signs. A divisor of 0 is a fault.
+constexpr std::int64_t nonnegative_mod(std::int64_t a, std::int64_t b) {
+  if (b == 0) throw Fault("nonnegative_mod by zero");
+  if (b == -1) return 0;
+  const std::int64_t remainder = a % b;
+  if (remainder >= 0) return remainder;
+  return b > 0 ? remainder + b : remainder - b;
 }
 
 }  // namespace brisklume

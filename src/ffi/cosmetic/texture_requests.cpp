@@ -21,8 +21,11 @@ FfiResult<std::vector<CustomColor>> check_custom_colors(std::span<const std::uin
   std::vector<CustomColor> custom;
   custom.reserve(slots.size());
   for (std::size_t i = 0; i < slots.size(); ++i) {
+    // Shown as the signed int a Java host passes, as the effect colours show it: 4294967295
+    // is -1.
     if (slots[i] > kLastPaletteSlot) {
-      return FfiError::bad_argument("no palette slot " + std::to_string(slots[i]));
+      return FfiError::bad_argument("no palette slot " +
+                                    std::to_string(static_cast<std::int32_t>(slots[i])));
     }
     custom.push_back({.slot = static_cast<std::uint8_t>(slots[i]), .rgb = colors[i] & 0x00FFFFFFu});
   }

@@ -30,8 +30,8 @@ struct TextureRequest {
 
 // In this order: the texture look-up ("the bundle did not load: it is {}", "no texture {}, the
 // bundle has {}"), the colorway (-1 is none; "no colorway {}, the bundle has {}"), the lengths
-// ("{} custom slots for {} colors") and each slot ("no palette slot {}"). Colours keep their low
-// 24 bits.
+// ("{} custom slots for {} colors") and each slot ("no palette slot {}", the slot as a signed
+// 32-bit number). Colours keep their low 24 bits.
 FfiResult<TextureRequest> check_texture_request(const CosmeticAsset& asset, std::int64_t index,
                                                 std::int64_t colorway,
                                                 std::span<const std::uint32_t> slots,

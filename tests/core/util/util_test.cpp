@@ -55,6 +55,67 @@ TEST(Saturating, SumsAndProductsStopAtTheLargestValue) {
   EXPECT_EQ(saturating_mul<std::uint32_t>(65535, 65537), UINT32_MAX);
 }
 
+// Frame counts and times of the nameplate runtime are signed and must stop at either end, and
+// its floor divisions and remainders must not follow C++'s rounding towards zero.
+TEST(Saturating, SignedSumsDifferencesAndProductsStopAtEitherEnd) {
+  constexpr std::int64_t kMax = INT64_MAX;
+  constexpr std::int64_t kMin = INT64_MIN;
+  struct Case {
+    std::int64_t a, b, sum, difference, product;
+  };
+  const Case cases[] = {
+      {2, 3, 5, -1, 6},
+      {-7, 3, -4, -10, -21},
+      {kMax, 1, kMax, kMax - 1, kMax},
+      {kMax, -1, kMax - 1, kMax, -kMax},
+      {kMin, -1, kMin, kMin + 1, kMax},
+      {kMin, 1, kMin + 1, kMin, kMin},
+      {kMin, kMin, kMin, 0, kMax},
+      {kMax, kMin, -1, kMax, kMin},
+      {-1, kMin, kMin, kMax, kMax},
+      {kMax / 2 + 1, 2, kMax / 2 + 3, kMax / 2 - 1, kMax},
+      {kMin / 2, 2, kMin / 2 + 2, kMin / 2 - 2, kMin},
+      {kMin / 2 - 1, 2, kMin / 2 + 1, kMin / 2 - 3, kMin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.a << " and " << c.b);
+    EXPECT_EQ(saturating_add(c.a, c.b), c.sum);
+    EXPECT_EQ(saturating_sub(c.a, c.b), c.difference);
+    EXPECT_EQ(saturating_mul(c.a, c.b), c.product);
+  }
+}
+
+TEST(Saturating, FloorAndCeilingDivisionAndTheNonNegativeRemainder) {
+  struct Case {
+    std::int64_t a, b, floor, ceiling, remainder;
+  };
+  const Case cases[] = {
+      {7, 2, 3, 4, 1},
+      {-7, 2, -4, -3, 1},
+      {7, -2, -4, -3, 1},
+      {-7, -2, 3, 4, 1},
+      {6, 3, 2, 2, 0},
+      {-6, 3, -2, -2, 0},
+      {0, 5, 0, 0, 0},
+      {-1, 600, -1, 0, 599},
+      {INT64_MIN, -1, INT64_MAX, INT64_MAX, 0},
+      {INT64_MIN, 1, INT64_MIN, INT64_MIN, 0},
+      {INT64_MIN, 2, INT64_MIN / 2, INT64_MIN / 2, 0},
+      {INT64_MAX, INT64_MIN, -1, 0, INT64_MAX},
+      {INT64_MIN + 1, INT64_MAX, -1, -1, 0},
+      {-5, INT64_MIN, 0, 1, INT64_MAX - 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.a << " by " << c.b);
+    EXPECT_EQ(floor_div(c.a, c.b), c.floor);
+    EXPECT_EQ(ceil_div(c.a, c.b), c.ceiling);
+    EXPECT_EQ(nonnegative_mod(c.a, c.b), c.remainder);
+  }
+  EXPECT_THROW(floor_div(1, 0), Fault);
+  EXPECT_THROW(ceil_div(1, 0), Fault);
+  EXPECT_THROW(nonnegative_mod(1, 0), Fault);
+}
+
 TEST(FloatMath, MinAndMaxIgnoreNaNWhileClampKeepsIt) {
   EXPECT_EQ(nan_min(kNaN, 2.0), 2.0);
   EXPECT_EQ(nan_max(1.0, kNaN), 1.0);

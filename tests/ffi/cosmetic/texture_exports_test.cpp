@@ -27,6 +27,7 @@ TEST(CosmeticTextureKey, RefusesBadRequestsInOrderWithoutAKey) {
   const Parsed bare({{"manifest.json", testing::manifest("effect")}}, 0, std::nullopt);
   ASSERT_EQ(bare.record().status, AssetStatus::asset);
   const std::uint32_t slots[] = {1, 256};
+  const std::uint32_t every_bit[] = {0xFFFFFFFFu};  // what a Java host's -1 arrives as
   const std::uint32_t rgb[] = {0xFF0000, 0x00FF00};
   const struct {
     const char* label;
@@ -52,6 +53,8 @@ TEST(CosmeticTextureKey, RefusesBadRequestsInOrderWithoutAKey) {
       {"negative colorway", item().handle(), 0, -2, slots, rgb, 2, true,
        "no colorway -2, the bundle has 1"},
       {"slot past 255", item().handle(), 0, 0, slots, rgb, 2, true, "no palette slot 256"},
+      {"slot with every bit set, signed", item().handle(), 0, 0, every_bit, rgb, 1, true,
+       "no palette slot -1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -129,6 +132,11 @@ TEST(CosmeticResolveTexture, GivesTheLengthAndRefusesAShortBuffer) {
   EXPECT_EQ(rgba, std::vector<std::uint8_t>(2047, 0xEE));
   EXPECT_EQ(cosmetic_resolve_texture(item().handle(), 0, 3, nullptr, nullptr, 0, nullptr, 0), -1);
   EXPECT_EQ(last_error(), "no colorway 3, the bundle has 1");
+  // The resolution checks the slots as the key does, signed.
+  const std::uint32_t every_bit[] = {0xFFFFFFFFu};
+  const std::uint32_t rgb[] = {0xFF0000};
+  EXPECT_EQ(cosmetic_resolve_texture(item().handle(), 0, 0, every_bit, rgb, 1, nullptr, 0), -1);
+  EXPECT_EQ(last_error(), "no palette slot -1");
 }
 
 TEST(CosmeticResolveTexture, ATextureWithoutIndexMapIsReturnedAsStored) {

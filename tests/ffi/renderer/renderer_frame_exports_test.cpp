@@ -180,5 +180,61 @@ TEST_F(RendererFrames, NoWearerTablesHoldNoRows) {
   EXPECT_EQ(renderer_wearer_count(renderer()), 0u);
 }
 
+// A row's bytes: its planned record with the channel entries it holds now, 12 bytes each.
+std::uint64_t row_bytes_now(const WearerTable& table) {
+  return table.layout.record_bytes - table.layout.channel_bytes +
+         kWearerChannelEntryBytes * table.channel_entries_per_row;
+}
+
+// Two slots keep rows for each wearer; a wearer that is forgotten or idle for 30 s leaves its
+// rows behind for reuse, and they count no more.
+TEST_F(RendererFrames, WearerCountAndBytesFollowTheLiveRows) {
+  const struct {
+    const char* what;
+    bool forget;
+    double last_time;
+  } cases[] = {{"forgotten", true, 21.0}, {"idle for 30 s", false, 36.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene_ = Scene{};
+    for (const std::uint32_t slot : {0u, 2u}) {
+      load_item(slot);
+      renderer_play_f64(renderer(), slot, 0.0);  // its controller keeps rows only while it plays
+    }
+    std::uint64_t per_wearer = 0;
+    for (const auto& table : scene_.wearers.tables) {
+      if (!table) continue;
+      ASSERT_GT(table->channel_entries_per_row, 0u) << "the case shows no channel entries";
+      per_wearer += row_bytes_now(*table);
+    }
+    const std::int32_t stride = renderer_wearer_output_stride(renderer());
+    std::vector<float> input(2 * kPlainStride, 0.0f);
+    std::vector<float> out(2 * static_cast<std::size_t>(stride), 0.0f);
+    const auto frame = [&](double time, std::initializer_list<std::uint64_t> ids) {
+      const auto count = static_cast<std::uint32_t>(ids.size());
+      ASSERT_GT(renderer_frame_wearers(renderer(), time, std::data(ids), count, input.data(),
+                                       count * kPlainStride, 0, 0, 1, out.data(),
+                                       count * static_cast<std::uint32_t>(stride)),
+                0)
+          << error();
+    };
+    frame(5.0, {10, 11});
+    EXPECT_EQ(renderer_wearer_count(renderer()), 4u);
+    EXPECT_EQ(renderer_wearer_bytes(renderer()), 2 * per_wearer);
+    frame(20.0, {11});
+    EXPECT_EQ(renderer_wearer_count(renderer()), 4u);
+    if (c.forget) {
+      ASSERT_TRUE(renderer_forget_wearer(renderer(), 10));
+    }
+    frame(c.last_time, {11});
+    EXPECT_EQ(renderer_wearer_count(renderer()), 2u);
+    EXPECT_EQ(renderer_wearer_bytes(renderer()), per_wearer);
+    // A new wearer takes a released row and counts again.
+    frame(c.last_time + 1.0, {11, 12});
+    EXPECT_EQ(renderer_wearer_count(renderer()), 4u);
+    EXPECT_EQ(renderer_wearer_bytes(renderer()), 2 * per_wearer);
+  }
+}
+
 }  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume::ffi

@@ -59,6 +59,7 @@ RegionResult render_fallback_region(MaterialRenderJob job, RegionRenderer render
   }
   if (faulted) {
     result.pixels.assign(material_region_pixels(owned.area), 0u);
+    result.faulted = true;
     return result;
   }
   if (owned.clips) clip_pixels(owned, result.pixels);

@@ -5,9 +5,9 @@
 //   RegionResult result = render_fallback_region(std::move(job));
 //
 // Never fails from the caller's view: an internal fault or running out of memory during the
-// render gives width x height zeros (fully transparent, on purpose indistinguishable from a
-// transparent render). The job is consumed: its lists and its bundle and texture map references
-// are released before the call returns, on every path.
+// render gives width x height zeros (fully transparent) with the result's faulted flag set, so
+// that the runtime does not keep them as the material's render. The job is consumed: its lists and
+// its bundle and texture map references are released before the call returns, on every path.
 #include <span>
 #include <vector>
 

@@ -36,12 +36,14 @@ struct MaterialRenderJob {
 };
 
 // The pixels of a job's area (width x height, 0xAARRGGBB, empty for an empty area or a material
-// the bundle does not have) and the job's cache fields.
+// the bundle does not have) and the job's cache fields. A render that faulted gives zeros and
+// says so: its pixels are no render, and the runtime never caches them.
 struct RegionResult {
   std::vector<std::uint32_t> pixels{};
   std::uint64_t cache_key = 0;
   std::array<std::uint64_t, 2> bookkeeping{};
   std::uint64_t bookkeeping_extra = 0;
+  bool faulted = false;
 };
 
 }  // namespace brisklume

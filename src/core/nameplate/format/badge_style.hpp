@@ -56,6 +56,13 @@ inline constexpr std::array<std::string_view, 10> kBadgeKeys = {
     "placement",       "anchor",     "offset", "tint",   "decoration",
     "decorationColor", "candidates", "of",     "follow", "at"};
 
+// The members read together: the placement (read again as a whole when a variant writes one of
+// its members) and the decoration with its colour. A variant's badge is read from its own members
+// and the bundle's of these; the tint and the candidates are each read alone, so a variant that
+// does not write them keeps the bundle's as they were read.
+inline constexpr std::array<std::string_view, 8> kBadgeJointKeys = {
+    "placement", "anchor", "offset", "follow", "of", "at", "decoration", "decorationColor"};
+
 // Which members read_badge reads: a variant that overrides none of the placement members keeps
 // the bundle's placement exactly.
 enum class BadgeRead : std::uint8_t { colors_only, placement_and_colors };

@@ -21,11 +21,7 @@ ColorRefRefusal refuse_with_name(std::string_view key, std::string_view text) {
 }
 
 ColorRef literal_color_ref(NameplateLoadContext& context, std::uint32_t color) {
-  std::vector<std::uint32_t>& table = context.literal_colors;
-  const auto found = std::find(table.begin(), table.end(), color);
-  const auto index = static_cast<std::size_t>(found - table.begin());
-  if (found == table.end()) table.push_back(color);
-  return custom_color_ref(static_cast<std::uint32_t>(index));
+  return custom_color_ref(static_cast<std::uint32_t>(context.literal_colors.position_of(color)));
 }
 
 }  // namespace
@@ -98,9 +94,9 @@ std::optional<ColorRef> accept_color_ref(IssueReport& report, const ColorRefRead
   return std::nullopt;
 }
 
-std::vector<ColorRef> read_color_ref_list(NameplateLoadContext& context, const MemberList& members,
-                                          std::string_view key, IssueCode code, bool empty_allowed,
-                                          std::vector<ColorRef> fallback) {
+SharedList<ColorRef> read_color_ref_list(NameplateLoadContext& context, const MemberList& members,
+                                         std::string_view key, IssueCode code, bool empty_allowed,
+                                         SharedList<ColorRef> fallback) {
   const MemberEntry* member = members.find(key);
   if (member == nullptr) return fallback;
   const JsonValue value = member->value;

@@ -23,6 +23,7 @@
 #include "nameplate/format/member_list.hpp"
 #include "palette/contrast.hpp"
 #include "palette/tone_table.hpp"
+#include "util/shared_list.hpp"
 
 namespace brisklume {
 
@@ -68,9 +69,9 @@ std::optional<ColorRef> accept_member_color(IssueReport& report, const ColorRefR
 // with the colours that read, even when some did not (each such element is an error with `code`
 // at "<member>[i]"). An empty array where not allowed, or another value, is an error at the
 // member and gives `fallback`; so does an absent member, silently.
-std::vector<ColorRef> read_color_ref_list(NameplateLoadContext& context, const MemberList& members,
-                                          std::string_view key, IssueCode code, bool empty_allowed,
-                                          std::vector<ColorRef> fallback);
+SharedList<ColorRef> read_color_ref_list(NameplateLoadContext& context, const MemberList& members,
+                                         std::string_view key, IssueCode code, bool empty_allowed,
+                                         SharedList<ColorRef> fallback);
 
 // The first member named `key`: "none" and "auto" set the kind (0, 1) and keep `fallback`'s
 // colour, any other text is a colour (kind 2, literals allowed). A refused text or a value that

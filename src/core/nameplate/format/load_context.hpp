@@ -22,6 +22,7 @@
 #include "issues/recorded_issues.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/layer_entry.hpp"
+#include "nameplate/format/literal_color_table.hpp"
 #include "nameplate/format/nameplate_flag.hpp"
 #include "nameplate/format/nameplate_group.hpp"
 #include "nameplate/format/nameplate_layer.hpp"
@@ -72,7 +73,7 @@ struct NameplateLoadContext {
   std::vector<DecodedTexture> textures{};
   // What the first read of each texture name gave, so that no file is decoded twice.
   KeyedTextMap<TextureRead> texture_reads{};
-  std::vector<std::uint32_t> literal_colors{};  // ARGB, first use first, no repeats
+  LiteralColorTable literal_colors{};
   std::vector<std::int32_t> width_thresholds{};
   std::vector<std::uint8_t> gradient_slots{};  // palette slots a fill or track uses, no repeats
   std::vector<std::uint8_t> cycled_slots{};    // palette slots with a cycle track

@@ -1,5 +1,7 @@
 #include "nameplate/format/member_list.hpp"
 
+#include <algorithm>
+
 #include "nameplate/format/field_readers.hpp"
 
 namespace brisklume {
@@ -23,13 +25,35 @@ MemberList collect_members(std::optional<JsonValue> object, const IssueLocation&
 
 MemberList merge_members(std::optional<JsonValue> base, JsonValue override_object,
                          const IssueLocation& override_location) {
-  MemberList list = collect_members(override_object, override_location);
-  if (!base) return list;
-  std::vector<MemberEntry> kept;
-  for (const JsonMember member : base->members()) {
-    if (!override_object.find(member.key)) kept.push_back({member.key, member.value});
+  MemberList base_list;
+  if (base && base->is_object()) {
+    for (const JsonMember member : base->members()) {
+      base_list.entries.push_back({member.key, member.value});
+    }
   }
-  list.entries.insert(list.entries.begin(), kept.begin(), kept.end());
+  return merge_members(base_list, override_object, override_location);
+}
+
+MemberList merge_members(const MemberList& base, JsonValue override_object,
+                         const IssueLocation& override_location) {
+  MemberList own = collect_members(override_object, override_location);
+  MemberList list{.entries = {}, .location = override_location};
+  list.entries.reserve(base.entries.size() + own.entries.size());
+  for (const MemberEntry& entry : base.entries) {
+    if (!override_object.find(entry.key)) list.entries.push_back({entry.key, entry.value});
+  }
+  list.entries.insert(list.entries.end(), own.entries.begin(), own.entries.end());
+  return list;
+}
+
+MemberList taken_over_members(std::optional<JsonValue> object,
+                              std::span<const std::string_view> keys) {
+  MemberList list;
+  if (!object || !object->is_object()) return list;
+  for (const JsonMember member : object->members()) {
+    if (std::find(keys.begin(), keys.end(), member.key) == keys.end()) continue;
+    if (list.find(member.key) == nullptr) list.entries.push_back({member.key, member.value});
+  }
   return list;
 }
 

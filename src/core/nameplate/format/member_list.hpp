@@ -44,6 +44,16 @@ MemberList collect_members(std::optional<JsonValue> object, const IssueLocation&
 MemberList merge_members(std::optional<JsonValue> base, JsonValue override_object,
                          const IssueLocation& override_location);
 
+// The same over base members taken once for many overrides (taken_over_members): each override
+// then costs its own size, however large the base object.
+MemberList merge_members(const MemberList& base, JsonValue override_object,
+                         const IssueLocation& override_location);
+
+// The first member of each of `keys` that the object holds, in document order, without
+// locations; no entries when the object is absent (or not an object).
+MemberList taken_over_members(std::optional<JsonValue> object,
+                              std::span<const std::string_view> keys);
+
 // An error with `code` and no details at a member's location; nothing for a member without one.
 void push_at_member(IssueReport& report, const std::optional<IssueLocation>& location,
                     IssueCode code);

@@ -25,6 +25,7 @@
 #include "nameplate/nameplate_program.hpp"
 #include "nameplate/plate_texture.hpp"
 #include "nameplate/sprite_sheet.hpp"
+#include "palette/contrast.hpp"
 #include "palette/palette_set.hpp"
 #include "wearer/record_layout.hpp"
 
@@ -48,8 +49,13 @@ struct NameplateBundle {
   // The bundle PNG images the materials sample, in first-use order.
   std::vector<PlateTexture> textures{};
   NameplateAnimations animations{};
+  // The bundle's own text and badge, as its manifest writes them. Each variant holds its own
+  // settings (NameplateVariant), but a variant is compared with these to tell what it changes,
+  // and with "variants" present no variant is the bundle's own.
   TextStyle text{};  // the letter program among it
+  TextColorSettings text_colors{};
   BadgeStyle badge{};
+  BadgeColorSettings badge_colors{};
   // The name tables every program of the bundle was compiled against; the programs index them.
   MolangNames expression_names{};
   std::vector<NameplateProgram> expression_programs{};

@@ -183,13 +183,15 @@ std::shared_ptr<const NameplateBundle> assemble(NameplateLoadContext& context,
   }
   context.textures = {};
   bundle->text = base.text;
+  bundle->text_colors = base.text_colors;
   bundle->badge = base.badge;
+  bundle->badge_colors = base.badge_colors;
   bundle->record_counts = record_counts;
   bundle->animations = std::move(animations);
   bundle->expression_names = std::exchange(context.reader.names, MolangNames{});
   bundle->expression_programs = std::exchange(context.programs, {});
   bundle->required = unique_texts(std::exchange(context.reader.capabilities, {}));
-  bundle->colors = std::exchange(context.literal_colors, {});
+  bundle->colors = context.literal_colors.take();
   bundle->breakpoints = sorted_breakpoints(std::exchange(context.width_thresholds, {}));
   bundle->identity = nameplate_identity(bundle->id);
   bundle->max_out_words = max_out_words;

@@ -7,6 +7,10 @@
 // The colours are kept in the form the runtime recolours and hashes per wearer (NameplateColors):
 // the colorway, the tone table and slot ramps of that colorway, and the colour settings of the
 // text and the badge.
+//
+// The lists are shared, immutable: a variant that keeps the bundle's parameter values or colour
+// lists holds the bundle's own, and variants of one colorway hold one tone table and one set of
+// ramps. A bundle may have thousands of variants; a copy each would multiply its lists by that.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +19,7 @@
 #include "nameplate/format/badge_style.hpp"
 #include "nameplate/format/text_style.hpp"
 #include "palette/nameplate_colors.hpp"
+#include "util/shared_list.hpp"
 
 namespace brisklume {
 
@@ -34,7 +39,7 @@ struct NameplateVariant {
   NameplateColors colors{};                // the colour settings of `text` and `badge` among them
   TextStyle text{};
   BadgeStyle badge{};
-  std::vector<double> params{};  // one per bundle parameter, in the bundle's order
+  SharedList<double> params{};  // one per bundle parameter, in the bundle's order
 };
 
 }  // namespace brisklume

@@ -1,6 +1,7 @@
 #include "nameplate/format/variants_reader.hpp"
 
-#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,12 +12,15 @@
 #include "container/bundle_names.hpp"
 #include "container/manifest_container.hpp"
 #include "json/json_members.hpp"
+#include "nameplate/format/colorway_tables.hpp"
 #include "nameplate/format/field_readers.hpp"
 #include "nameplate/format/layer_entries.hpp"
 #include "nameplate/format/letter_program.hpp"
 #include "nameplate/format/member_list.hpp"
+#include "nameplate/format/variant_params.hpp"
 #include "palette/tone_table.hpp"
 #include "util/hash.hpp"
+#include "util/name_positions.hpp"
 #include "util/white_space.hpp"
 
 namespace brisklume {
@@ -38,31 +42,51 @@ struct VariantInput {
   }
 };
 
+static_assert(kMaxVariantChoice == std::numeric_limits<std::uint16_t>::max(),
+              "choices are found with NamePositions::first_short");
+
 Issue variant_issue(const IssueLocation& location) {
   return new_error_issue(location, IssueCode::variant);
 }
 
-// The first position below kMaxVariantChoice + 1 whose name is `text`, or none.
-template <class Items, class NameOf>
-std::optional<std::uint16_t> find_choice(const Items& items, std::string_view text,
-                                         NameOf name_of) {
-  for (std::size_t i = 0; i < items.size() && i <= kMaxVariantChoice; ++i) {
-    if (name_of(items[i]) == text) return static_cast<std::uint16_t>(i);
-  }
-  return std::nullopt;
-}
+// What every variant of one read looks up or starts from, made once: names found by hashing and
+// the lists variants share. A bundle may have tens of thousands of variants.
+struct VariantScope {
+  VariantScope(NameplateLoadContext& context, const VariantBase& base_in,
+               const IssueLocation& location)
+      : base(base_in),
+        variants_location(child_location(location, "variants")),
+        plate_moves(any_animation(base_in.animations, targets_plate)),
+        colorways(context.reader.palettes.colorways,
+                  [](const Colorway& c) -> std::string_view { return c.name; }),
+        flags(context.flags, [](const NameplateFlag& flag) -> std::string_view { return flag.id; }),
+        params(context.params),
+        tables(context.reader.palettes),
+        badge_members(taken_over_members(base_in.badge_object, kBadgeJointKeys)) {}
 
-ColorwayChoice read_colorway(NameplateLoadContext& context, const VariantInput& variant) {
-  const std::vector<Colorway>& colorways = context.reader.palettes.colorways;
+  const VariantBase& base;
+  IssueLocation variants_location;
+  bool plate_moves = false;  // a track moves the whole plate
+  NamePositions colorways;
+  NamePositions flags;
+  VariantParamReader params;
+  ColorwayTables tables;
+  // The bundle's badge members that a variant's own are read with.
+  MemberList badge_members;
+};
+
+ColorwayChoice read_colorway(NameplateLoadContext& context, const VariantScope& scope,
+                             const VariantInput& variant) {
   const std::optional<JsonValue> member = variant.find("palette");
   if (!member) {
-    return ColorwayChoice{.use = variant.is_default && !colorways.empty(), .index = 0};
+    return ColorwayChoice{.use = variant.is_default && !context.reader.palettes.colorways.empty(),
+                          .index = 0};
   }
   const std::optional<std::string_view> text = member->string_value();
   if (text) {
-    const std::optional<std::uint16_t> index =
-        find_choice(colorways, *text, [](const Colorway& c) -> std::string_view { return c.name; });
-    if (index) return ColorwayChoice{.use = true, .index = *index};
+    if (const std::optional<std::uint16_t> index = scope.colorways.first_short(*text)) {
+      return ColorwayChoice{.use = true, .index = *index};
+    }
   }
   Issue issue = variant_issue(child_location(variant.location, "palette"));
   if (text) issue = with_name_detail(std::move(issue), "colorway", *text);
@@ -128,23 +152,20 @@ std::vector<VariantLayerSlot> read_layer_slots(NameplateLoadContext& context,
 }
 
 std::optional<std::uint16_t> read_flag_choice(NameplateLoadContext& context,
-                                              const VariantInput& variant,
-                                              const IssueLocation& variants_location) {
+                                              const VariantScope& scope,
+                                              const VariantInput& variant) {
   const std::optional<JsonValue> member = variant.find("flag");
   if (!member) {
     if (!context.flags_needed || context.flags.empty()) return std::nullopt;
     // Layers paint a flag: without a choice the variant paints the first one.
     raise_excused(context,
-                  new_error_issue(variant.is_default ? variants_location : variant.location,
+                  new_error_issue(variant.is_default ? scope.variants_location : variant.location,
                                   IssueCode::variant_flag_missing));
     return 0;
   }
   const std::optional<std::string_view> text = member->string_value();
   if (text) {
-    const std::optional<std::uint16_t> index =
-        find_choice(context.flags, *text,
-                    [](const NameplateFlag& flag) -> std::string_view { return flag.id; });
-    if (index) return index;
+    if (const std::optional<std::uint16_t> index = scope.flags.first_short(*text)) return index;
   }
   if (context.flags_file_read) {
     Issue issue = new_error_issue(child_location(variant.location, "flag"), IssueCode::flags);
@@ -177,40 +198,6 @@ bool read_owns_background(NameplateLoadContext& context, const VariantInput& var
   return owns;
 }
 
-std::vector<double> read_params(NameplateLoadContext& context, const VariantInput& variant) {
-  std::vector<double> values;
-  values.reserve(context.params.size());
-  for (const NameplateParam& param : context.params) values.push_back(param.value);
-  const std::optional<JsonValue> params = variant.find("params");
-  if (!params) return values;
-  const IssueLocation params_location = child_location(variant.location, "params");
-  if (!params->is_object()) {
-    push_error(context, variant_issue(params_location));
-    return values;
-  }
-  for (const JsonMember member : params->members()) {
-    const IssueLocation location = child_location(params_location, member.key);
-    std::size_t index = 0;
-    while (index < context.params.size() && context.params[index].name != member.key) ++index;
-    if (index == context.params.size()) {
-      push_error(context, with_name_detail(variant_issue(location), "param", member.key));
-      continue;
-    }
-    const NameplateParam& param = context.params[index];
-    const std::optional<double> value = member.value.number_value();
-    const bool finite = value && std::isfinite(*value);
-    if (finite && *value >= param.min && *value <= param.max) {
-      values[index] = *value;
-      continue;
-    }
-    Issue issue = with_value_detail(variant_issue(location), "min", param.min);
-    issue = with_value_detail(std::move(issue), "max", param.max);
-    if (finite) issue = with_value_detail(std::move(issue), "value", *value);
-    push_error(context, std::move(issue));
-  }
-  return values;
-}
-
 // Only for a variant whose "text" has "motion" or "mode": the program the variant's motion text
 // and mode call for, or the bundle's when neither differs from the bundle's own.
 void read_variant_letter_program(NameplateLoadContext& context, JsonValue text,
@@ -234,8 +221,12 @@ void read_variant_letter_program(NameplateLoadContext& context, JsonValue text,
 }
 
 // A variant's override of one of the bundle's objects ("text" or "badge"), checked against that
-// object's keys and merged over the bundle's; none when it is absent or, after its issue, no
-// object (the variant then keeps the bundle's settings).
+// object's keys and merged over the bundle's members it is read with; none when it is absent or,
+// after its issue, no object (the variant then keeps the bundle's settings).
+//
+// Only the bundle's members whose reading depends on the variant's own are merged in. Any other
+// member read again would give the value the bundle's own reading gave, which the variant starts
+// from: a "candidates" of thousands of colours would be resolved again for every variant.
 struct Override {
   JsonValue object;
   IssueLocation location;
@@ -244,7 +235,7 @@ struct Override {
 
 std::optional<Override> read_override(NameplateLoadContext& context, const VariantInput& variant,
                                       std::string_view key, IssueCode code,
-                                      std::optional<JsonValue> bundle_object,
+                                      const MemberList& bundle_members,
                                       std::span<const std::string_view> allowed) {
   const std::optional<JsonValue> object = variant.find(key);
   if (!object) return std::nullopt;
@@ -254,7 +245,7 @@ std::optional<Override> read_override(NameplateLoadContext& context, const Varia
     return std::nullopt;
   }
   check_unknown_keys(context.report(), location.file_name, location.pointer, *object, allowed);
-  MemberList members = merge_members(bundle_object, *object, location);
+  MemberList members = merge_members(bundle_members, *object, location);
   return Override{*object, std::move(location), std::move(members)};
 }
 
@@ -262,8 +253,11 @@ void read_variant_text(NameplateLoadContext& context, const VariantInput& varian
                        const VariantBase& base, NameplateVariant& result) {
   result.text = base.text;
   result.colors.text = base.text_colors;
+  // Each text member is read alone (the letter program, which reads "motion" with "mode", is
+  // decided from the bundle's object below): none of the bundle's is read again.
+  static const MemberList kNoBundleMembers{};
   const std::optional<Override> text =
-      read_override(context, variant, "text", IssueCode::text, base.text_object, kTextStyleKeys);
+      read_override(context, variant, "text", IssueCode::text, kNoBundleMembers, kTextStyleKeys);
   if (!text) return;
   read_text_style(context, text->members, result.text, result.colors.text);
   if (text->object.find("motion") || text->object.find("mode")) {
@@ -271,38 +265,37 @@ void read_variant_text(NameplateLoadContext& context, const VariantInput& varian
   }
 }
 
-void read_variant_badge(NameplateLoadContext& context, const VariantInput& variant,
-                        const VariantBase& base, NameplateVariant& result) {
-  result.badge = base.badge;
-  result.colors.badge = base.badge_colors;
+void read_variant_badge(NameplateLoadContext& context, const VariantScope& scope,
+                        const VariantInput& variant, NameplateVariant& result) {
+  result.badge = scope.base.badge;
+  result.colors.badge = scope.base.badge_colors;
   const std::optional<Override> badge =
-      read_override(context, variant, "badge", IssueCode::badge, base.badge_object, kBadgeKeys);
+      read_override(context, variant, "badge", IssueCode::badge, scope.badge_members, kBadgeKeys);
   if (!badge) return;
   read_badge(context, badge->members, result.badge, result.colors.badge,
              badge_read_for(badge->members));
 }
 
-NameplateVariant read_variant(NameplateLoadContext& context, const VariantInput& variant,
-                              const IssueLocation& variants_location, const VariantBase& base,
-                              bool plate_moves) {
+NameplateVariant read_variant(NameplateLoadContext& context, VariantScope& scope,
+                              const VariantInput& variant) {
   if (variant.object) {
     check_unknown_keys(context.report(), variant.location.file_name, variant.location.pointer,
                        *variant.object, kVariantKeys);
   }
   NameplateVariant result{.key = std::string(variant.key)};
-  result.colors.colorway = read_colorway(context, variant);
+  result.colors.colorway = read_colorway(context, scope, variant);
   result.layers = read_layer_slots(context, variant);
-  result.flag = read_flag_choice(context, variant, variants_location);
+  result.flag = read_flag_choice(context, scope, variant);
   result.owns_background =
-      read_owns_background(context, variant, base.owns_background, result.layers);
-  read_variant_text(context, variant, base, result);
+      read_owns_background(context, variant, scope.base.owns_background, result.layers);
+  read_variant_text(context, variant, scope.base, result);
   // A track that moves the whole plate moves the name with it, which the game cannot do.
-  if (plate_moves && result.text.mode == TextMode::vanilla) result.text.mode = TextMode::motion;
-  read_variant_badge(context, variant, base, result);
-  result.params = read_params(context, variant);
-  const PaletteSet& palettes = context.reader.palettes;
-  result.colors.tones = tone_table(palettes, result.colors.colorway);
-  result.colors.ramps = slot_ramps(palettes, result.colors.colorway);
+  if (scope.plate_moves && result.text.mode == TextMode::vanilla) {
+    result.text.mode = TextMode::motion;
+  }
+  read_variant_badge(context, scope, variant, result);
+  result.params = scope.params.read(context, variant.find("params"), variant.location);
+  scope.tables.fill(result.colors);
   result.identity = variant_identity(context.reader.id, variant.key);
   return result;
 }
@@ -316,9 +309,9 @@ std::uint64_t variant_identity(std::string_view bundle_id, std::string_view key)
 std::vector<NameplateVariant> read_variants(NameplateLoadContext& context, JsonValue manifest,
                                             const IssueLocation& location,
                                             const VariantBase& base) {
-  const IssueLocation variants_location = child_location(location, "variants");
+  VariantScope scope(context, base, location);
+  const IssueLocation& variants_location = scope.variants_location;
   const std::optional<JsonValue> variants = manifest.find("variants");
-  const bool plate_moves = any_animation(base.animations, targets_plate);
   std::vector<NameplateVariant> result;
   if (!variants || !variants->is_object() || variants->size() == 0) {
     if (variants && !variants->is_object()) push_error(context, variant_issue(variants_location));
@@ -328,9 +321,10 @@ std::vector<NameplateVariant> read_variants(NameplateLoadContext& context, JsonV
         .location = child_location(variants_location, "default"),
         .is_default = true,
     };
-    result.push_back(read_variant(context, fallback, variants_location, base, plate_moves));
+    result.push_back(read_variant(context, scope, fallback));
     return result;
   }
+  result.reserve(variants->size());
   for (const JsonMember member : variants->members()) {
     const VariantInput variant{
         .key = member.key,
@@ -346,7 +340,7 @@ std::vector<NameplateVariant> read_variants(NameplateLoadContext& context, JsonV
       push_error(context, variant_issue(variant.location));
       continue;
     }
-    result.push_back(read_variant(context, variant, variants_location, base, plate_moves));
+    result.push_back(read_variant(context, scope, variant));
   }
   return result;
 }

@@ -9,10 +9,13 @@
 //       VariantBase{.owns_background = owns_background, .text = text, .text_colors = ...,
 //                   .text_object = text_object, ..., .animations = animations});
 //
-// A variant's "text" and "badge" are read over the bundle's: the bundle's members it does not
-// override are read again silently (they were reported with the bundle's own style). A variant
-// that changes the text mode or the letter program gets a letter program of its own, and with a
-// track that moves the whole plate a vanilla text mode becomes motion, so the name moves along.
+// A variant's "text" and "badge" are read over the bundle's settings: a member it does not write
+// keeps the bundle's value, and the colour lists it does not write are the bundle's own (shared,
+// as are the parameter values of a variant that sets none and the tone tables of a colorway).
+// The bundle's badge members read together with a variant's own (the placement, the decoration)
+// are read again silently (they were reported with the bundle's own badge). A variant that
+// changes the text mode or the letter program gets a letter program of its own, and with a track
+// that moves the whole plate a vanilla text mode becomes motion, so the name moves along.
 //
 // Every problem is one error issue and reading goes on: a rejected member keeps its default and
 // the variant is still added, except for a variant whose key is no id or whose value is no

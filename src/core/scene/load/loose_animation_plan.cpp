@@ -28,6 +28,23 @@ std::optional<AnimationLoadError> first_error(const IssueReport& report) {
   return std::nullopt;
 }
 
+// The strict compile refuses a new name once variables and temps together reach its limit, so
+// it would stop at the 65th variable name with a message of its own. The limit a host can act on
+// is the row's, on variable names alone: count them first, in a lenient read into names of their
+// own that no limit stops, and report the whole count.
+std::optional<AnimationLoadError> too_many_variable_names(
+    std::string_view animation_text, std::span<const ControllerText> controller_files) {
+  MolangNames counted;
+  (void)read_animations_document(animation_text, counted, false);
+  if (!controller_files.empty()) {
+    IssueReport ignored(false);
+    (void)read_controllers_document(controller_files, counted, false, ignored);
+  }
+  const std::uint64_t names = counted.count(MolangNameTable::kVariables);
+  if (names <= kMaxWearerVariables) return std::nullopt;
+  return loose_plan_error({WearerLayoutErrorKind::too_many_variables, names, kMaxWearerVariables});
+}
+
 }  // namespace
 
 AnimationLoadError loose_plan_error(const WearerLayoutError& error) {
@@ -50,6 +67,10 @@ LooseAnimationPlanResult plan_loose_animations(std::string_view animation_text,
   IssueReport report(false);
   check_json_limits(animation_text, kLooseAnimationFileName, report);
   if (std::optional<AnimationLoadError> error = first_error(report)) return std::move(*error);
+  if (std::optional<AnimationLoadError> error =
+          too_many_variable_names(animation_text, controller_files)) {
+    return std::move(*error);
+  }
 
   // The record is counted exactly as it would be for a bundle holding only these documents, so
   // that a loose load and a bundle of the same documents plan the same row.

@@ -59,9 +59,11 @@ struct LooseAnimationPlan {
 
 using LooseAnimationPlanResult = std::variant<LooseAnimationPlan, AnimationLoadError>;
 
-// Checks the animation text's size and depth, compiles it and the controller files into fresh
-// names, selects the wanted controllers (all of them when `wanted` is empty) and binds them, and
-// plans the wearer record. The first error issue, or a plan beyond the record limits, fails.
+// Checks the animation text's size and depth, counts the documents' variable names (more than a
+// row holds fail before the strict compile would refuse the first name past its own limit),
+// compiles the text and the controller files into fresh names, selects the wanted controllers
+// (all of them when `wanted` is empty) and binds them, and plans the wearer record. The first
+// error issue, or a plan beyond the record limits, fails.
 LooseAnimationPlanResult plan_loose_animations(std::string_view animation_text,
                                                std::span<const ControllerText> controller_files,
                                                std::span<const std::string> wanted);

@@ -146,13 +146,16 @@ TEST(FallbackRegion, FaultsGiveZerosAndReleaseTheShares) {
     ASSERT_EQ(textures.use_count(), 2);
     const RegionResult result = render_fallback_region(std::move(job), renderer);
     EXPECT_EQ(result.pixels, Pixels(6, 0u));
+    EXPECT_TRUE(result.faulted);
     EXPECT_EQ(result.cache_key, 0x1122334455667788u);
     EXPECT_EQ(bundle.use_count(), 1);
     EXPECT_EQ(textures.use_count(), 1);
   }
   MaterialRenderJob job = job_over(bundle, {0, 0, 3, 2});
   job.textures = textures;
-  EXPECT_EQ(render_fallback_region(std::move(job)).pixels, Pixels(6, kRed));
+  const RegionResult rendered = render_fallback_region(std::move(job));
+  EXPECT_EQ(rendered.pixels, Pixels(6, kRed));
+  EXPECT_FALSE(rendered.faulted);
   EXPECT_EQ(bundle.use_count(), 1) << "released after a render too";
   EXPECT_EQ(textures.use_count(), 1);
 }

@@ -90,7 +90,7 @@ TEST(ReadColorRef, TurnsSlotTonesAndLiteralsIntoReferencesOrRefusals) {
     const ColorRefRead read = read_color_ref(fixture.context, row.text, row.literals);
     EXPECT_EQ(describe(read), describe(row.expected)) << what;
     EXPECT_EQ(read, row.expected) << what;
-    EXPECT_EQ(fixture.context.literal_colors, row.table) << what;
+    EXPECT_EQ(fixture.context.literal_colors.colors(), row.table) << what;
   }
   EXPECT_TRUE(fixture.context.report().issues().empty());
 }

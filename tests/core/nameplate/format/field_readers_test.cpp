@@ -1,8 +1,10 @@
 #include "nameplate/format/field_readers.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,23 @@ TEST(MergeMembers, OverrideReplacesAndFollowsTheKeptBaseMembers) {
     EXPECT_EQ(seen(merged), c.expected) << c.name;
     EXPECT_EQ(path_text(merged.location), "manifest.json#variants[1].text") << c.name;
   }
+}
+
+// The base members taken once, then merged under each override as the base object would be.
+TEST(TakenOverMembers, KeepsTheNamedBaseMembersForEveryOverride) {
+  const JsonDocument base = parse_document(R"({"x":"0","b":"1","a":"2","c":"3"})");
+  const std::array<std::string_view, 3> keys = {"a", "b", "zz"};
+  const MemberList taken = taken_over_members(base.root(), keys);
+  EXPECT_EQ(seen(taken), (std::vector<Seen>{{"b", "1", {}}, {"a", "2", {}}}));
+  EXPECT_TRUE(taken_over_members(std::nullopt, keys).entries.empty());
+
+  const IssueLocation at{"manifest.json", "variants[1].badge"};
+  const JsonDocument override_object = parse_document(R"({"a":"y","x":"z"})");
+  const MemberList merged = merge_members(taken, override_object.root(), at);
+  EXPECT_EQ(seen(merged), (std::vector<Seen>{{"b", "1", {}},
+                                             {"a", "y", "variants[1].badge.a"},
+                                             {"x", "z", "variants[1].badge.x"}}));
+  EXPECT_EQ(path_text(merged.location), "manifest.json#variants[1].badge");
 }
 
 }  // namespace BRISKLUME_TEST_FILE

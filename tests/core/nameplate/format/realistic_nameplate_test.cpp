@@ -150,6 +150,30 @@ TEST(RealisticNameplate, HoldsTheValuesItsFilesWrite) {
   ASSERT_TRUE(day.text.letter_program);
   EXPECT_NE(*day.text.letter_program, *bundle.text.letter_program);
 
+  // The bundle's own text and badge colours, which no default variant holds beside "variants".
+  const TextColorSettings& text = bundle.text_colors;
+  ASSERT_EQ(text.candidates.size(), 2u);
+  EXPECT_EQ(text.candidates[0], tone_color_ref(0, 3));  // "primary[3]"
+  ASSERT_EQ(text.candidates[1] >> 28, 1u);              // "#ffffff", a literal colour
+  EXPECT_EQ(bundle.colors.at(text.candidates[1] & 0x0FFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(text.color.kind, 1u);  // "auto"
+  EXPECT_EQ(text.shadow.kind, 1u);
+  EXPECT_EQ(text.outline.kind, 0u);
+  EXPECT_TRUE(text.backdrop_hint.empty());
+  EXPECT_EQ(bundle.badge_colors.decoration, 3u);  // "outline"
+  EXPECT_EQ(bundle.badge_colors.decoration_color, std::optional<ColorRef>(tone_color_ref(1, 0)));
+  EXPECT_EQ(bundle.badge_colors.tint, std::nullopt);
+  EXPECT_TRUE(bundle.badge_colors.candidates.empty());
+  // "night" writes only the text colour and "day" only the badge tint: every other colour is the
+  // bundle's, its lists the bundle's own.
+  const NameplateVariant& night_text = variant(bundle, "night");
+  EXPECT_EQ(night_text.colors.text.color.kind, 2u);
+  EXPECT_TRUE(night_text.colors.text.candidates.shares_with(text.candidates));
+  EXPECT_EQ(night_text.colors.text.shadow.kind, text.shadow.kind);
+  EXPECT_EQ(day.colors.badge.tint, std::optional<ColorRef>(tone_color_ref(2, 1)));
+  EXPECT_EQ(day.colors.badge.decoration_color, bundle.badge_colors.decoration_color);
+  EXPECT_TRUE(day.colors.text.candidates.shares_with(text.candidates));
+
   // The sheen samples the bundle's one texture, a 4 x 4 picture.
   const auto& sheen =
       std::get<MaterialLayer>(bundle.layers.at(layer_position(bundle, "sheen")).content);
@@ -187,6 +211,15 @@ TEST(RealisticNameplate, HoldsTheValuesItsFilesWrite) {
                                       "nameplate_reactions", "nameplate_one_shots",
                                       "nameplate_schedules", "nameplate_palette_animation",
                                       "nameplate_masks", "nameplate_body_art"}));
+}
+
+// The list with element `index` replaced: the lists of a bundle are shared and never change, so a
+// test breaks one by putting another in its place.
+SharedList<ColorRef> changed_at(const SharedList<ColorRef>& list, std::size_t index,
+                                ColorRef value) {
+  std::vector<ColorRef> changed(list.begin(), list.end());
+  changed.at(index) = value;
+  return changed;
 }
 
 // A copy of the realistic bundle that a test may break.
@@ -253,11 +286,25 @@ TEST(NameplateIndexWalk, FindsEveryIndexThatLeavesTheBundle) {
        [](NameplateBundle& b) { b.variants[1].colors.colorway.index = 2; },
        "variants[1].colors.colorway: 2, past the 2 colorways"},
       {"a tone past its slot's tones",
-       [](NameplateBundle& b) { b.variants[0].colors.text.candidates[0] = tone_color_ref(1, 3); },
+       [](NameplateBundle& b) {
+         b.variants[0].colors.text.candidates =
+             changed_at(b.variants[0].colors.text.candidates, 0, tone_color_ref(1, 3));
+       },
        "variants[0].colors.text.candidates[0] (tone): 3, past the 3 tones of its slot"},
       {"a literal colour past the table",
-       [](NameplateBundle& b) { b.variants[0].colors.text.candidates[1] = custom_color_ref(40); },
+       [](NameplateBundle& b) {
+         b.variants[0].colors.text.candidates =
+             changed_at(b.variants[0].colors.text.candidates, 1, custom_color_ref(40));
+       },
        "variants[0].colors.text.candidates[1]: 40, past the 2 literal colours"},
+      {"a tone of the bundle's own text past its slot's tones",
+       [](NameplateBundle& b) {
+         b.text_colors.candidates = changed_at(b.text_colors.candidates, 0, tone_color_ref(2, 2));
+       },
+       "text_colors.candidates[0] (tone): 2, past the 2 tones of its slot"},
+      {"a decoration colour of the bundle's own badge past the slots",
+       [](NameplateBundle& b) { b.badge_colors.decoration_color = tone_color_ref(3, 0); },
+       "badge_colors.decoration_color: 3, past the 3 palette slots"},
       {"a letter program past the programs",
        [](NameplateBundle& b) { b.text.letter_program = 500; },
        "text.letter_program: 500, past the " + std::to_string(pristine.expression_programs.size()) +

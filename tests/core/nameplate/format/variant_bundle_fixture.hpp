@@ -83,4 +83,31 @@ inline VariantBase read_bundle_styles(NameplateLoadContext& context, JsonValue m
   return base;
 }
 
+// A variant's text and badge settings as the whole of the bundle's "text" and "badge" objects,
+// merged under the variant's own and read over the bundle's settings, give them: what the
+// variants reader gives (it reads only the bundle's members that the variant's own depend on),
+// the letter program and a plate track's mode aside.
+struct WholeMergeStyles {
+  TextStyle text{};
+  TextColorSettings text_colors{};
+  BadgeStyle badge{};
+  BadgeColorSettings badge_colors{};
+};
+
+inline WholeMergeStyles read_over_whole_bundle_objects(NameplateLoadContext& context,
+                                                       const VariantBase& base, JsonValue variant) {
+  WholeMergeStyles styles{base.text, base.text_colors, base.badge, base.badge_colors};
+  const std::optional<JsonValue> text = variant.find("text");
+  if (text && text->is_object()) {
+    read_text_style(context, merge_members(base.text_object, *text, {"manifest.json", "text"}),
+                    styles.text, styles.text_colors);
+  }
+  const std::optional<JsonValue> badge = variant.find("badge");
+  if (badge && badge->is_object()) {
+    const MemberList members = merge_members(base.badge_object, *badge, {"manifest.json", "badge"});
+    read_badge(context, members, styles.badge, styles.badge_colors, badge_read_for(members));
+  }
+  return styles;
+}
+
 }  // namespace brisklume::testing

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -537,6 +538,154 @@ TEST(VariantsReader, ColoursAreThePaletteOfTheColorway) {
   EXPECT_NE(variants[0].colors.tones, variants[3].colors.tones);
   EXPECT_EQ(hash_custom_colors(variants[1].colors), hash_custom_colors(variants[2].colors));
   EXPECT_NE(hash_custom_colors(variants[1].colors), hash_custom_colors(variants[3].colors));
+}
+
+// A variant that keeps a list of the bundle's holds the bundle's own; what it sets is its own.
+TEST(VariantsReader, VariantsShareTheListsTheyDoNotChange) {
+  NameplateContextFixture fixture(false);
+  NameplateLoadContext& context = fixture.context;
+  add_variant_bundle(context, {});
+  const JsonDocument manifest = parse_document(
+      R"({"text":{"candidates":["primary","#102030"],"backdropHint":["accent"]},)"
+      R"("badge":{"candidates":["accent[0]"],"tint":"primary"},"variants":{)"
+      R"("plain":{},)"
+      R"("colour":{"text":{"color":"auto","formatting":"keep"},"badge":{"tint":"none"}},)"
+      R"("own":{"text":{"candidates":["accent"]},"badge":{"candidates":["primary[1]"]},)"
+      R"("params":{"speed":0.5}},)"
+      R"("refused":{"params":{"speed":7,"size":1}},)"
+      R"("night":{"palette":"night"},"night2":{"palette":"night"}}})");
+  const NameplateAnimations animations{};
+  const VariantBase base = read_bundle_styles(context, manifest.root(), animations);
+  const std::vector<NameplateVariant> variants =
+      read_variants(context, manifest.root(), kManifest, base);
+  ASSERT_EQ(variants.size(), 6u);
+  const NameplateVariant& plain = variants[0];
+  const NameplateVariant& own = variants[2];
+  for (std::size_t i : {0, 1, 3, 4, 5}) {
+    const NameplateVariant& v = variants[i];
+    EXPECT_TRUE(v.colors.text.candidates.shares_with(base.text_colors.candidates)) << v.key;
+    EXPECT_TRUE(v.colors.text.backdrop_hint.shares_with(base.text_colors.backdrop_hint)) << v.key;
+    EXPECT_TRUE(v.colors.badge.candidates.shares_with(base.badge_colors.candidates)) << v.key;
+    EXPECT_TRUE(v.params.shares_with(plain.params)) << v.key;
+  }
+  EXPECT_EQ(plain.colors.text.candidates, (SharedList<ColorRef>{0, 0x10000000u}));
+  EXPECT_EQ(plain.params, (SharedList<double>{0.25, 0.0}));
+  // A variant that sets a value or a list has its own, the bundle's untouched.
+  EXPECT_EQ(own.colors.text.candidates, (SharedList<ColorRef>{16}));
+  EXPECT_EQ(own.colors.badge.candidates, (SharedList<ColorRef>{1}));
+  EXPECT_EQ(own.params, (SharedList<double>{0.5, 0.0}));
+  EXPECT_TRUE(own.colors.text.backdrop_hint.shares_with(base.text_colors.backdrop_hint));
+  EXPECT_EQ(base.text_colors.candidates, (SharedList<ColorRef>{0, 0x10000000u}));
+  EXPECT_EQ(plain.params, (SharedList<double>{0.25, 0.0}));
+  // Variants of one colorway hold one tone table and one set of ramps.
+  EXPECT_TRUE(variants[4].colors.tones.shares_with(variants[5].colors.tones));
+  EXPECT_TRUE(variants[4].colors.ramps.shares_with(variants[5].colors.ramps));
+  EXPECT_TRUE(plain.colors.tones.shares_with(own.colors.tones));
+  EXPECT_FALSE(plain.colors.tones.shares_with(variants[4].colors.tones));
+  EXPECT_EQ(context.report().issues().size(), 2u);  // "speed" out of range, no param "size"
+}
+
+// Past the parameter limit the bundle is refused; its variants keep the bundle's values, so that
+// thousands of them cannot each copy thousands, and still report what they set wrongly.
+TEST(VariantsReader, PastTheParameterLimitVariantsKeepTheBundlesValues) {
+  NameplateContextFixture fixture(false);
+  NameplateLoadContext& context = fixture.context;
+  add_variant_bundle(context, {});
+  while (context.params.size() <= 64) {
+    context.params.push_back({"p" + std::to_string(context.params.size()), 0.0, 0.0, 1.0});
+  }
+  const JsonDocument manifest =
+      parse_document(R"({"variants":{"v":{"params":{"speed":0.5,"hue":3}},"w":{}}})");
+  const NameplateAnimations animations{};
+  const std::vector<NameplateVariant> variants =
+      read_variants(context, manifest.root(), kManifest, VariantBase{.animations = animations});
+  ASSERT_EQ(variants.size(), 2u);
+  EXPECT_TRUE(variants[0].params.shares_with(variants[1].params));
+  EXPECT_EQ(variants[0].params.size(), 65u);
+  EXPECT_EQ(variants[0].params[0], 0.25);
+  testing::expect_issues(
+      context.report().issues(),
+      {at("v.params.hue", IssueCode::variant, {}, {{"min", -1}, {"max", 1}, {"value", 3}}).issue},
+      "past the limit");
+}
+
+void expect_same_text_colors(const TextColorSettings& got, const TextColorSettings& want,
+                             const std::string& what) {
+  EXPECT_EQ(got.candidates, want.candidates) << what;
+  EXPECT_EQ(got.backdrop_hint, want.backdrop_hint) << what;
+  for (const auto& [name, a, b] :
+       {std::tuple{"color", got.color, want.color}, std::tuple{"shadow", got.shadow, want.shadow},
+        std::tuple{"outline", got.outline, want.outline}}) {
+    EXPECT_EQ(a.kind, b.kind) << what << " " << name;
+    EXPECT_EQ(a.color, b.color) << what << " " << name;
+  }
+}
+
+void expect_same_badge_colors(const BadgeColorSettings& got, const BadgeColorSettings& want,
+                              const std::string& what) {
+  EXPECT_EQ(got.candidates, want.candidates) << what;
+  EXPECT_EQ(got.tint, want.tint) << what;
+  EXPECT_EQ(got.decoration, want.decoration) << what;
+  EXPECT_EQ(got.decoration_color, want.decoration_color) << what;
+}
+
+// Each variant read as the whole of the bundle's "text" and "badge" merged under its own and read
+// again over the bundle's settings: the variants reader, which reads only the bundle's members
+// that its own depend on, gives the very same settings and literal colours.
+TEST(VariantsReader, ReadsWhatTheWholeBundleObjectsMergedUnderEachVariantGive) {
+  const std::string variants =
+      R"("variants":{"a":{},"b":{"text":{},"badge":{}},)"
+      R"("c":{"text":{"color":"none","candidates":["#abcdef","primary"]},)"
+      R"("badge":{"decoration":"outline"}},)"
+      R"("d":{"badge":{"decorationColor":"#111111"}},)"
+      R"("e":{"badge":{"offset":[2,2]}},)"
+      R"("f":{"text":{"backdropHint":[],"shadow":"auto","formatting":"adjust"},)"
+      R"("badge":{"tint":"none","candidates":["#222222"]}},)"
+      R"("g":{"badge":{"placement":"reserve","decoration":"auto"}},)"
+      R"("h":{"text":{"mode":"motion","outline":"#00ff00"},"badge":{"anchor":"bottom"}}})";
+  const std::string bundles[] = {
+      R"({"text":{"mode":"owned","formatting":"keep","color":"#ff0000","shadow":"nope",)"
+      R"("outline":"auto","candidates":["primary","#00ff00",5],)"
+      R"("backdropHint":["accent","#0000ff"]},)"
+      R"("badge":{"placement":"placed","anchor":"top","offset":[1,1],"follow":"outside",)"
+      R"("of":"back","tint":"#123456","decoration":"shadow","decorationColor":"#654321",)"
+      R"("candidates":["accent","#00ff00"]},)" +
+          variants + "}",
+      R"({"text":{"color":5,"candidates":[],"backdropHint":"x","mode":"Owned"},)"
+      R"("badge":{"tint":7,"decoration":"sparkle","decorationColor":"nope","candidates":[],)"
+      R"("placement":"placed","anchor":"nowhere","offset":[99,0],"x":1},)" +
+          variants + "}",
+      "{" + variants + "}",
+  };
+  for (const std::string& bundle : bundles) {
+    const JsonDocument manifest = parse_document(bundle);
+    const NameplateAnimations animations{};
+    NameplateContextFixture fixture(false);
+    add_variant_bundle(fixture.context, {});
+    const VariantBase base = read_bundle_styles(fixture.context, manifest.root(), animations);
+    const std::vector<NameplateVariant> read =
+        read_variants(fixture.context, manifest.root(), kManifest, base);
+
+    NameplateContextFixture whole(false);
+    add_variant_bundle(whole.context, {});
+    const VariantBase whole_base = read_bundle_styles(whole.context, manifest.root(), animations);
+    const JsonValue overrides = *manifest.root().find("variants");
+    ASSERT_EQ(read.size(), overrides.size());
+    std::size_t i = 0;
+    for (const JsonMember member : overrides.members()) {
+      const std::string what = bundle.substr(0, 40) + " variant " + std::string(member.key);
+      const testing::WholeMergeStyles want =
+          testing::read_over_whole_bundle_objects(whole.context, whole_base, member.value);
+      const NameplateVariant& variant = read[i++];
+      EXPECT_EQ(variant.text.mode, want.text.mode) << what;
+      EXPECT_EQ(variant.text.formatting, want.text.formatting) << what;
+      expect_same_text_colors(variant.colors.text, want.text_colors, what);
+      EXPECT_EQ(variant.badge, want.badge) << what;
+      expect_same_badge_colors(variant.colors.badge, want.badge_colors, what);
+    }
+    EXPECT_EQ(fixture.context.literal_colors.colors(), whole.context.literal_colors.colors())
+        << bundle.substr(0, 40);
+  }
 }
 
 }  // namespace BRISKLUME_TEST_FILE

@@ -276,21 +276,25 @@ TEST(FrameCore, WithoutEffectSlotsPosesTheElytraOnlyForRegisteredLocators) {
   EXPECT_TRUE(scene.effect_event_words.empty());
 }
 
-TEST(EffectStage, FiredEffectsArriveInOrderAndAreConsumedOnlyForTheirWearer) {
+TEST(EffectStage, FiredEffectsArriveInOrderAndAreConsumedOnlyForTheirWearerAndSlot) {
   FrameRig rig;
+  rig.install(2);  // the same bundle in a second slot: each slot runs only its own requests
   rig.clock(kStart);
   rig.wearer(kWearer);
   rig.clock(kStart + 0.05);
   rig.fire(kWearer, 0, "chime");
   rig.fire(kOther, 0, "chime");
+  rig.fire(kWearer, 2, "chime");
   rig.fire(kWearer, 0, "flame");
   rig.wearer(kWearer, 3);
-  ASSERT_EQ(rig.events(), 2u);
-  EXPECT_EQ(rig.word(0, 4), 1u);  // the chime's sound first
-  EXPECT_EQ(rig.word(1, 4), 2u);  // then the flame's burst
-  for (std::size_t e = 0; e < 2; ++e) {
-    EXPECT_EQ(rig.word(e, 0), 3u);  // the ordinal
-    EXPECT_EQ(rig.word(e, 1), 0u);  // the slot
+  ASSERT_EQ(rig.events(), 3u);
+  // Slot 0: the chime's sound first, then the flame's burst; slot 2: its chime.
+  const std::uint32_t kinds[] = {1, 2, 1};
+  const std::uint32_t slots[] = {0, 0, 2};
+  for (std::size_t e = 0; e < 3; ++e) {
+    EXPECT_EQ(rig.word(e, 0), 3u) << e;  // the ordinal
+    EXPECT_EQ(rig.word(e, 1), slots[e]) << e;
+    EXPECT_EQ(rig.word(e, 4), kinds[e]) << e;
   }
   ASSERT_EQ(rig.scene.fired_effects.size(), 1u);
   EXPECT_EQ(rig.scene.fired_effects[0].wearer_id, kOther);
@@ -373,16 +377,29 @@ TEST(EffectStage, ChangingASlotsBundleInvalidatesCachedTones) {
 }
 
 // The installed particle bundle drawn after its wearer's frames: the sparks its emitter keeps
-// starting show as quads, as many as the particles alive.
+// starting show as quads, as many as the particles alive. A wearer's sparks go back at most
+// 0.25 s before its row was first seen: a row first seen a little after the burst still shows
+// it, one first seen longer after does not.
 TEST(EffectDraw, AnInstalledParticleBundleDrawsItsParticles) {
-  FrameRig rig(testing::particle_bundle(), 0);
-  for (int step = 0; step <= 4; ++step) {
-    rig.clock(kStart + 0.05 * step);
-    rig.wearer(kWearer);
+  const struct {
+    const char* what;
+    double first_seen_after_burst;
+    std::uint64_t quads;
+  } cases[] = {{"first seen with the burst", 0.0, 4},
+               {"first seen 0.2 s after the burst", 0.2, 4},
+               {"first seen 0.3 s after the burst", 0.3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameRig rig(testing::particle_bundle(), 0);
+    for (int step = 0; step <= 4; ++step) {
+      rig.clock(kStart + 0.05 * step);
+      rig.wearer(kWearer);
+    }
+    rig.row().row->first_seen += c.first_seen_after_burst;
+    const EffectDrawResult drawn = draw_effect_geometry(rig.scene, {.camera = {0, 5, 0}}, {}, true);
+    EXPECT_FALSE(drawn.error);
+    EXPECT_EQ(drawn.quads, c.quads);
   }
-  const EffectDrawResult drawn = draw_effect_geometry(rig.scene, {.camera = {0, 5, 0}}, {}, true);
-  EXPECT_FALSE(drawn.error);
-  EXPECT_EQ(drawn.quads, 4u);
 }
 
 // Below full motion a wearer shows no particles, and their rings start over every frame: the

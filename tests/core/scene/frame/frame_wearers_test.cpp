@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/scene/animated_bundle.hpp"
+#include "core/scene/emote_test_support.hpp"
 #include "core/scene/pose_test_support.hpp"
 #include "model/builtin_models.hpp"
 #include "scene/frame/single_frame.hpp"
@@ -152,6 +153,45 @@ TEST(FrameWearers, ShapedRecordsHoldLocatorsAndTheColorway) {
   EXPECT_EQ(slice(gone, 12, 12), std::vector<float>(12, 0.0f));
 }
 
+// An item whose second colorway, "dusk", shows while its wearer sneaks.
+SharedCosmeticBundle sneaking_dusk_item() {
+  const std::string palettes = R"({"slots":[{"id":"wool","ramp":["#1d3b6b","#3f6fb5"]}],
+    "colorways":{"icy":{"wool":["#9fd8ff","#c8ecff"]},"dusk":{"wool":["#202020","#404040"]}}})";
+  const std::string members =
+      R"("requires":["reactions","palettes"],"geometry":"model","palettes":true,)"
+      R"("reactions":[{"on":"while","signal":"is_sneaking","palette":"dusk"}])";
+  return test::parsed_bundle(
+      {{"manifest.json", testing::manifest("item", members)},
+       {"models/model.geo.json",
+        testing::geometry(R"({"name":"root","cubes":[{"origin":[0,0,0],"size":[1,1,1]}]})",
+                          "geometry.model")},
+       {"palettes.json", palettes}});
+}
+
+TEST(FrameWearers, TheColorwayIsThePaletteOverrideOfTheFirstSlotThatHasOne) {
+  const struct {
+    const char* what;
+    bool sneaking;
+    float colorway;
+  } cases[] = {{"no slot has one", false, -1.0f}, {"dusk while sneaking", true, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    install_part(scene, 0, tipped_model(), 1, 1, 0.2f);  // a slot without palettes comes first
+    ASSERT_FALSE(install_asset(scene, 2, sneaking_dusk_item(), false));
+    const WearerLayout layout{.colorway = true};
+    std::vector<float> input = records(layout, 1);
+    input[input_record_places(layout).owner] = c.sneaking ? 1.0f : 0.0f;  // is_sneaking
+    build_skin_mesh(scene);
+    const std::size_t stride = 12 * scene.skin.bone_count + scene.skin.runs.size() + 1;
+    std::vector<float> out(stride, kUntouched);
+    const std::uint64_t ids[] = {1};
+    ASSERT_EQ(frame_wearers(scene, 1.0, ids, layout, input, kIdentityAffine, out, true).outcome,
+              FrameWearersOutcome::ok);
+    EXPECT_EQ(out[stride - 1], c.colorway);
+  }
+}
+
 TEST(FrameWearers, TheActorRigPlacesShapedRecordsByTheWearersRoot) {
   for (const RigKind rig : {RigKind::player, RigKind::actor}) {
     SCOPED_TRACE(static_cast<int>(rig));
@@ -168,7 +208,7 @@ TEST(FrameWearers, TheActorRigPlacesShapedRecordsByTheWearersRoot) {
 }
 
 // Which slot the scene's player slot is, for the part-delta cases.
-enum class PlayerSlot { none, still, animated };
+enum class PlayerSlot { none, still, animated, emote };
 
 TEST(FrameWearers, PartDeltasFillExactlyTheLayoutsParts) {
   struct Case {
@@ -182,21 +222,37 @@ TEST(FrameWearers, PartDeltasFillExactlyTheLayoutsParts) {
       {"animated player slot", PlayerSlot::animated, 3},
       {"fewer layout parts than registered", PlayerSlot::animated, 1},
       {"more layout parts than registered", PlayerSlot::animated, 5},
+      {"an emote on the player slot", PlayerSlot::emote, 3},
+      {"an emote, more layout parts than registered", PlayerSlot::emote, 5},
   };
-  const char* const names[] = {"arm", "head", "no_such_bone"};
+  // The animated bundle has an arm and a head; the emote waves the player's right arm.
+  const char* const animated_names[] = {"arm", "head", "no_such_bone"};
+  const char* const emote_names[] = {"rightArm", "head", "no_such_bone"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Scene scene;
+    const bool emote = c.player == PlayerSlot::emote;
+    Scene scene = emote ? test::player_emote_scene(test::waving_emote()) : Scene{};
     if (c.player == PlayerSlot::still) {
       install_part(scene, 0, baked_player_model(false), 1, 1, 0.2f);
-    } else {
+    } else if (!emote) {
       ASSERT_FALSE(install_asset(scene, 0, testing::animated_bundle(), false));
       scene.slots[0].play_start = 1.0;
     }
-    if (c.player != PlayerSlot::none) scene.player_slot = 0;
+    if (c.player == PlayerSlot::still || c.player == PlayerSlot::animated) scene.player_slot = 0;
+    const auto& names = emote ? emote_names : animated_names;
     for (const char* name : names) game_part_id(scene, name);
     const WearerLayout layout{.parts = c.layout_parts, .play = true, .part_deltas = true};
     std::vector<float> input = records(layout, 2);
+    if (emote) {
+      // Each part at rest at unit scale, the wave played for half a second: past its fade-in.
+      const std::uint64_t stride = wearer_input_stride(layout);
+      for (std::size_t w = 0; w < 2; ++w) {
+        for (std::size_t m = 0; m < c.layout_parts; ++m) {
+          std::fill_n(input.begin() + w * stride + 12 * m + 9, 3, 1.0f);
+        }
+        input[w * stride + input_record_places(layout).play + 1] = 0.5f;
+      }
+    }
     build_skin_mesh(scene);
     const std::size_t bones = 12 * scene.skin.bone_count + scene.skin.runs.size();
     const std::size_t stride = bones + 10 * c.layout_parts + 1;
@@ -204,25 +260,34 @@ TEST(FrameWearers, PartDeltasFillExactlyTheLayoutsParts) {
     const std::uint64_t ids[] = {1, 2};
     ASSERT_EQ(frame_wearers(scene, 1.5, ids, layout, input, kIdentityAffine, out, true).outcome,
               FrameWearersOutcome::ok);
-    // The last wearer's pose is the one the scene kept.
-    const std::vector<ModelBone>& model = scene.slots[0].part_model->bones;
+    // The last wearer's pose, deltas and play value are the ones the scene kept.
+    if (emote) {
+      ASSERT_NE(scene.emote_play, 0u) << "the case shows no play value";
+      ASSERT_FALSE(scene.part_deltas.empty());
+      ASSERT_NE(scene.part_deltas[0], kDefaultPartDelta) << "the case shows no delta";
+    }
     const std::size_t record = stride + bones;
     for (std::size_t m = 0; m < c.layout_parts; ++m) {
       SCOPED_TRACE(m);
       PartDelta expected = kDefaultPartDelta;
       if (c.player == PlayerSlot::animated && m < 2) {
+        const std::vector<ModelBone>& model = scene.slots[0].part_model->bones;
         const auto bone = std::find_if(model.begin(), model.end(),
                                        [&](const ModelBone& b) { return b.name == names[m]; });
         ASSERT_NE(bone, model.end());
         const auto pose = host_bone_pose(scene.slots[0].poses[bone - model.begin()]);
         std::copy(pose.begin(), pose.end(), expected.begin());
         expected[9] = 1.0f;
+      } else if (emote && m < scene.part_deltas.size()) {
+        expected = scene.part_deltas[m];
       }
       EXPECT_EQ(slice(out, record + 10 * m, 10),
                 std::vector<float>(expected.begin(), expected.end()));
     }
-    EXPECT_EQ(out[stride - 1], 0.0f);  // the first wearer's play value, not a delta row
-    EXPECT_EQ(out[record + 10 * c.layout_parts], 0.0f);
+    // Each wearer's play value closes its record, after the delta rows.
+    const float play = static_cast<float>(scene.emote_play);
+    EXPECT_EQ(out[stride - 1], play);
+    EXPECT_EQ(out[record + 10 * c.layout_parts], play);
     EXPECT_EQ(slice(out, out.size() - 4, 4), std::vector<float>(4, kUntouched));
   }
 }

@@ -27,10 +27,14 @@ std::vector<float> affine_floats(const Affine& m) {
   return {m.begin(), m.end()};
 }
 
-// A model of `bones` root bones, one cube face on the first.
-GeometryModel faced_model(std::size_t bones) {
+// A model of `bones` root bones, one cube face on the first, each turned by `turn` degrees
+// about y at rest.
+GeometryModel faced_model(std::size_t bones, float turn = 0.0f) {
   std::vector<test::BoneSpec> specs;
-  for (std::size_t b = 0; b < bones; ++b) specs.emplace_back("bone" + std::to_string(b));
+  for (std::size_t b = 0; b < bones; ++b) {
+    specs.emplace_back("bone" + std::to_string(b), ModelVec3{}, std::nullopt, std::nullopt,
+                       ModelVec3{0, turn, 0});
+  }
   GeometryModel model = model_of(specs);
   ModelCube cube;
   cube.size = {1, 1, 1};
@@ -56,16 +60,23 @@ TEST(SingleFrame, WritesEveryVisibleBoneThroughTheOutputTransform) {
   for (const std::uint32_t space : {0u, 1u, 2u}) {
     SCOPED_TRACE(space);
     Scene scene;
-    install_part(scene, 0, faced_model(2), 1, 1, 0.2f);
-    install_part(scene, 1, faced_model(1), 0, 1, 0.2f);
-    install_part(scene, 2, faced_model(3), 0, 1, 0.2f);
+    // Each slot's bones are turned their own way, so that a block shows whose bone it is.
+    install_part(scene, 0, faced_model(2, 10.0f), 1, 1, 0.2f);
+    install_part(scene, 1, faced_model(1, 20.0f), 0, 1, 0.2f);
+    install_part(scene, 2, faced_model(3, 30.0f), 0, 1, 0.2f);
     scene.slots[1].visible = 0;
     const std::uint32_t bones = single_frame(scene, 1.0, {}, {}, space);
     EXPECT_EQ(bones, 5u);
-    const Affine expected = space == 1 ? kBlockOutputTransform : kIdentityAffine;
+    ASSERT_NE(scene.slots[1].bone_matrices.at(0), scene.slots[2].bone_matrices.at(0))
+        << "the case shows no difference";
+    // The hidden slot's bones are not in the skin, so they are not in its transforms either.
+    const Affine output = space == 1 ? kBlockOutputTransform : kIdentityAffine;
     std::vector<float> all;
-    for (std::uint32_t b = 0; b < bones; ++b) {
-      all.insert(all.end(), expected.begin(), expected.end());
+    for (const std::size_t slot : {std::size_t{0}, std::size_t{2}}) {
+      for (const Affine& matrix : scene.slots[slot].bone_matrices) {
+        const Affine placed = compose_affine(output, matrix);
+        all.insert(all.end(), placed.begin(), placed.end());
+      }
     }
     EXPECT_EQ(scene.skin.transforms, all);
     EXPECT_EQ(scene.skin.offsets, std::vector<float>(2, 0.0f));  // one per run, first frames

@@ -56,11 +56,17 @@ Names controller_ids(const int count) {
   return ids;
 }
 
+// A script setting `count` distinct variables named by `prefix` and a number.
+std::string variable_script(const std::string& prefix, int count) {
+  std::string script;
+  for (int i = 0; i < count; ++i) script += "v." + prefix + std::to_string(i) + " = 1;";
+  return script;
+}
+
 // An animation reading `count` distinct variables.
 std::string animation_with_variables(int count) {
-  std::string script;
-  for (int i = 0; i < count; ++i) script += "v.n" + std::to_string(i) + " = 1;";
-  return animation_document({{"animation.many", R"({"timeline":{"0":")" + script + "\"}}"}});
+  return animation_document(
+      {{"animation.many", R"({"timeline":{"0":")" + variable_script("n", count) + "\"}}"}});
 }
 
 const std::string kSixtyFourVariablesAndATemp = [] {
@@ -149,8 +155,24 @@ TEST(LooseAnimationPlan, FailsWithTheFirstErrorInTheHostsWording) {
        "molang: json_too_deep at animation.json"},
       {"not json", "{\"animations\":", {}, {}, ""},
       {"no animations object", R"({"format_version":"1.8.0"})", {}, {}, "no `animations` object"},
-      // Read strictly, the compiler refuses the 65th name before the record is planned.
-      {"65 variables", animation_with_variables(65), {}, {}, "molang: more than 64 variables"},
+      // The variable names are counted before the strict compile, which would refuse the 65th
+      // name with its own message; a temp past the compile's limit is still refused by it.
+      {"65 variables",
+       animation_with_variables(65),
+       {},
+       {},
+       "molang: 65 `variable.` names, the limit is 64"},
+      {"70 variables",
+       animation_with_variables(70),
+       {},
+       {},
+       "molang: 70 `variable.` names, the limit is 64"},
+      {"40 variables and 30 more in a controller",
+       animation_with_variables(40),
+       {controller_document({"controller.animation.a"}, R"("animation.many")",
+                            R"(,"on_entry":[")" + variable_script("c", 30) + "\"]")},
+       {},
+       "molang: 70 `variable.` names, the limit is 64"},
       {"64 variables and a temp",
        kSixtyFourVariablesAndATemp,
        {},
@@ -418,7 +440,7 @@ TEST(LoadAnimations, AFailedLoadLeavesTheSlotItsTableAndTheStore) {
   const std::optional<AnimationLoadError> failed =
       load_animations(scene, 1, animation_with_variables(65), {}, {});
   ASSERT_TRUE(failed.has_value());
-  EXPECT_EQ(animation_read_error_text(*failed), "molang: more than 64 variables");
+  EXPECT_EQ(animation_read_error_text(*failed), "molang: 65 `variable.` names, the limit is 64");
   const AssetSlot& slot = scene.slots.at(1);
   EXPECT_EQ(slot.wearer_table.present, table.present);
   EXPECT_EQ(slot.wearer_table.index, table.index);

@@ -55,6 +55,16 @@ std::vector<const PlateTexture*> find_textures(const MaterialGraph& graph,
   return found;
 }
 
+// 1 / d when that is a double exactly (d a power of two whose reciprocal neither overflows nor
+// loses bits), else 0. x * (1 / d) is then x / d for every x: both round the same real number.
+double exact_reciprocal(double d) {
+  if (!std::isfinite(d) || d == 0.0) return 0.0;
+  int exponent = 0;
+  if (std::fabs(std::frexp(d, &exponent)) != 0.5) return 0.0;
+  const double reciprocal = 1.0 / d;
+  return std::isfinite(reciprocal) && reciprocal * d == 1.0 ? reciprocal : 0.0;
+}
+
 // The whole-number arguments each kind reads, converted once for the region.
 void decode_arguments(EvalOp& op, const MaterialGraph& graph,
                       const std::vector<const PlateTexture*>& textures,
@@ -74,6 +84,9 @@ void decode_arguments(EvalOp& op, const MaterialGraph& graph,
       break;
     case NodeKind::Hash:
       op.ints[0] = eval_int32(v[0]);
+      break;
+    case NodeKind::Checker:
+      op.number = exact_reciprocal(v[0]);
       break;
     case NodeKind::length:
     case NodeKind::dot: {

@@ -39,10 +39,15 @@ struct EvalOp {
   std::uint8_t components = 0;  // of the value type, 0 for no type
   // Bit k set: input k holds one value per lane (a lane block), else one value for every lane.
   std::uint8_t lane_inputs = 0;
+  // 1: the op gives every lane the same value, so it runs for the first lane only and stores one
+  // value that all lanes read.
+  std::uint8_t shared = 0;
   // Converted arguments by kind: Noise and Fbm seed, periods and octaves; Hash seed; Checker,
   // Stripes, Quantize, Cycle and Repeat whole-number arguments.
   std::array<std::int64_t, 4> ints{};
-  double number = 0.0;                    // Param and Expr: the lane value
+  // Param and Expr: the lane value. Checker: 1 / size when that is exact (a power of two), so
+  // that a product gives the quotient bit for bit; else 0.
+  double number = 0.0;
   const PlateTexture* texture = nullptr;  // texture kinds: the texture found, else null
   const SpriteSheet* sprite = nullptr;    // Sprite: the sheet, else null
   // SampleAt and Repeat: the owned ops, range_ops[range_first .. range_first + range_count).

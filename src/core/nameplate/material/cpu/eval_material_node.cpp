@@ -1,10 +1,12 @@
 #include "nameplate/material/cpu/eval_material_node.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "nameplate/material/cpu/eval_numbers.hpp"
+#include "nameplate/material/cpu/texel_grid.hpp"
 #include "nameplate/material/cpu/value_noise.hpp"
 #include "util/fault.hpp"
 
@@ -16,8 +18,8 @@ using Vec4 = std::array<double, 4>;
 
 constexpr double kNoTone = -1.0;
 constexpr std::uint32_t kLargestPaletteColor = 0x0FFFFFFFu;
-constexpr std::array<std::uint8_t, 16> kBayer = {0, 8,  2, 10, 12, 4, 14, 6,
-                                                 3, 11, 1, 9,  15, 7, 13, 5};
+constexpr std::array<std::uint8_t, 16> kBayerLevels = {0, 8,  2, 10, 12, 4, 14, 6,
+                                                       3, 11, 1, 9,  15, 7, 13, 5};
 
 // The pixels one evaluation runs over, each with its own lane of every lane block; `values` is
 // the context's, `ops` the op list whose positions address it.
@@ -37,7 +39,12 @@ constexpr std::array<double, 256> kByteUnit = [] {
   return table;
 }();
 
-enum Reduce : std::int64_t { reduce_sum = 0, reduce_min = 1, reduce_max = 2, reduce_first = 3 };
+enum RepeatReduce : std::int64_t {
+  repeat_sum = 0,
+  repeat_min = 1,
+  repeat_max = 2,
+  repeat_first = 3
+};
 
 // Results are stored component by component straight into their slot: a result assembled in a
 // temporary and copied whole would be read back with wider loads than it was written with, which
@@ -75,7 +82,7 @@ double bayer(const Vec4& p) {
   // Two's complement keeps the low two bits of a negative cell as mod 4 would.
   const std::int32_t row = eval_int32(std::floor(p[1])) & 3;
   const std::int32_t column = eval_int32(std::floor(p[0])) & 3;
-  return static_cast<double>(kBayer[static_cast<std::size_t>(row * 4 + column)]) / 16.0;
+  return static_cast<double>(kBayerLevels[static_cast<std::size_t>(row * 4 + column)]) / 16.0;
 }
 
 double lane(const MaterialUniformInput& uniforms, double index) {
@@ -123,7 +130,7 @@ void componentwise(MaterialValue& out, const EvalOp& op, const Vec4& a, const Ve
   }
 }
 
-double body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
+double eval_body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
   const std::array<double, 4>& body = context.body;
   const double size_x = body[2] - body[0];
   const double size_y = body[3] - body[1];
@@ -198,10 +205,30 @@ double stripes(const EvalOp& op, const Vec4& p) {
   return t < op.ints[1] ? 1.0 : 0.0;
 }
 
-double checker(double size, const Vec4& p) {
-  if (size == 0.0) return 0.0;
-  const double sum = std::floor(p[0] / size) + std::floor(p[1] / size);
+// The parity of floor(x) + floor(y) for cells far out, infinities and NaN, through the
+// saturating conversion; kept out of line so that the common case stays small enough to inline.
+[[gnu::noinline]] double far_checker_cells(double x, double y) {
+  const double sum = std::floor(x) + std::floor(y);
   return static_cast<double>(eval_int64(sum) & 1);
+}
+
+// The parity of floor(x) + floor(y). Two floors below 2^52 add up exactly, so their integer sum
+// is the converted double sum.
+inline double checker_cells(double x, double y) {
+  std::int64_t cell_x = 0;
+  std::int64_t cell_y = 0;
+  if (eval_small_floor(x, cell_x) && eval_small_floor(y, cell_y)) [[likely]] {
+    return static_cast<double>((cell_x + cell_y) & 1);
+  }
+  return far_checker_cells(x, y);
+}
+
+double checker(const EvalOp& op, const Vec4& p) {
+  const double size = op.values[0];
+  if (size == 0.0) return 0.0;
+  const double reciprocal = op.number;
+  if (reciprocal != 0.0) return checker_cells(p[0] * reciprocal, p[1] * reciprocal);
+  return checker_cells(p[0] / size, p[1] / size);
 }
 
 double gradient(const Vec4& p, const Vec4& from, const Vec4& to) {
@@ -232,20 +259,15 @@ double sprite_cell(const EvalOp& op, const Vec4& at, const Vec4& frame) {
   return word > kLargestPaletteColor ? kNoTone : static_cast<double>(word);
 }
 
+void put_texel(MaterialValue& out, const TexelGrid& grid, const Vec4& uv) {
+  const std::uint8_t* bytes = grid.texel(uv[0], uv[1]);
+  if (bytes == nullptr) return put(out, 0.0);
+  put(out, kByteUnit[bytes[0]], kByteUnit[bytes[1]], kByteUnit[bytes[2]], kByteUnit[bytes[3]]);
+}
+
 void put_texel(MaterialValue& out, const PlateTexture* texture, const Vec4& uv) {
   if (texture == nullptr) return put(out, 0.0);
-  const std::int64_t width = texture->width;
-  const std::int64_t height = texture->height;
-  const std::int64_t tx =
-      eval_wrap(eval_int64(std::floor(uv[0] * static_cast<double>(width))), width);
-  const std::int64_t ty =
-      eval_wrap(eval_int64(std::floor(uv[1] * static_cast<double>(height))), height);
-  // Both below 2^32, so the texel number fits; comparing texels, not bytes, cannot overflow.
-  const auto number = static_cast<std::uint64_t>(ty) * static_cast<std::uint64_t>(width) +
-                      static_cast<std::uint64_t>(tx);
-  if (number >= texture->rgba.size() / 4) return put(out, 0.0);
-  const std::uint8_t* bytes = texture->rgba.data() + number * 4;
-  put(out, kByteUnit[bytes[0]], kByteUnit[bytes[1]], kByteUnit[bytes[2]], kByteUnit[bytes[3]]);
+  put_texel(out, TexelGrid(*texture), uv);
 }
 
 // The last component that the op's type has: x for a float or a tone reference, w for a vec4.
@@ -284,12 +306,12 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
   const std::int64_t reduce = op.ints[1];
   const std::size_t n = accumulator.size();
   std::size_t found = 0;
-  if (reduce == reduce_sum) {
+  if (reduce == repeat_sum) {
     for (std::size_t l = 0; l < n; ++l) {
       const Vec4& b = body.values[l * body.step].v;
       for (std::size_t i = 0; i < components; ++i) accumulator[l].v[i] += b[i];
     }
-  } else if (reduce == reduce_first) {
+  } else if (reduce == repeat_first) {
     const bool tone = op.value_type == static_cast<std::uint8_t>(ValueType::slot);
     const std::size_t last = last_component(op);
     for (std::size_t l = 0; l < n; ++l) {
@@ -302,7 +324,7 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     }
   } else if (k == 0) {
     for (std::size_t l = 0; l < n; ++l) accumulator[l].v = body.values[l * body.step].v;
-  } else if (reduce == reduce_min) {
+  } else if (reduce == repeat_min) {
     for (std::size_t l = 0; l < n; ++l) {
       const Vec4& b = body.values[l * body.step].v;
       for (std::size_t i = 0; i < components; ++i) {
@@ -417,7 +439,7 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     case NodeKind::Expr:
       return put(out, op.number);
     case NodeKind::BodyEdge:
-      return put(out, body_edge(context, op, in0));
+      return put(out, eval_body_edge(context, op, in0));
     case NodeKind::abs:
       return componentwise(out, op, in0, in1, in2,
                            [](double a, double, double) { return std::fabs(a); });
@@ -506,8 +528,10 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     case NodeKind::Component:
       return put(out, in0[static_cast<std::size_t>(op.ints[0])]);
     case NodeKind::Select: {
-      const Vec4& chosen = in0[0] > 0.0 ? in2 : in1;
-      return put(out, chosen[0], chosen[1], chosen[2], chosen[3]);
+      // The choice of address compiles to a conditional move: a pattern switches too often
+      // for a branch to be foreseen.
+      const Vec4* chosen = in0[0] > 0.0 ? &in2 : &in1;
+      return put(out, (*chosen)[0], (*chosen)[1], (*chosen)[2], (*chosen)[3]);
     }
     case NodeKind::Noise:
       return put(out, value_noise(in0[0], in0[1], static_cast<std::int32_t>(op.ints[1]),
@@ -524,7 +548,7 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     case NodeKind::Bayer:
       return put(out, bayer(in0));
     case NodeKind::Checker:
-      return put(out, checker(op.values[0], in0));
+      return put(out, checker(op, in0));
     case NodeKind::Stripes:
       return put(out, stripes(op, in0));
     case NodeKind::Gradient:
@@ -565,8 +589,48 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
 
 // One kind over every lane: the switch above folds to that kind's case, so the loop holds no
 // dispatch.
+// The texture kinds over every lane, the texture made ready once.
+void run_texels(const EvalOp& op, const Lanes& lanes) {
+  MaterialValue* out = lanes.values + op.out;
+  if (op.texture == nullptr) {
+    for (std::size_t l = 0; l < lanes.count; ++l) put(out[l], 0.0);
+    return;
+  }
+  const TexelGrid grid(*op.texture);
+  const MaterialValue* uv = input_of(lanes, op, 0);
+  const std::size_t step = input_step(op, 0);
+  for (std::size_t l = 0; l < lanes.count; ++l) put_texel(out[l], grid, uv[l * step].v);
+}
+
+// Checker over every lane, with the choice between a product and a quotient made once.
+void run_checker(const EvalOp& op, const Lanes& lanes) {
+  MaterialValue* out = lanes.values + op.out;
+  const MaterialValue* p = input_of(lanes, op, 0);
+  const std::size_t step = input_step(op, 0);
+  const double size = op.values[0];
+  const double reciprocal = op.number;
+  if (size == 0.0) {
+    for (std::size_t l = 0; l < lanes.count; ++l) put(out[l], 0.0);
+  } else if (reciprocal != 0.0) {
+    for (std::size_t l = 0; l < lanes.count; ++l) {
+      const Vec4& at = p[l * step].v;
+      put(out[l], checker_cells(at[0] * reciprocal, at[1] * reciprocal));
+    }
+  } else {
+    for (std::size_t l = 0; l < lanes.count; ++l) {
+      const Vec4& at = p[l * step].v;
+      put(out[l], checker_cells(at[0] / size, at[1] / size));
+    }
+  }
+}
+
 template <NodeKind Kind>
 void run_kind(const EvalContext& context, const EvalOp& op, const Lanes& lanes) {
+  if constexpr (Kind == NodeKind::BundleTexture || Kind == NodeKind::VanillaTexture ||
+                Kind == NodeKind::AtlasSprite) {
+    return run_texels(op, lanes);
+  }
+  if constexpr (Kind == NodeKind::Checker) return run_checker(op, lanes);
   const MaterialValue* a = input_of(lanes, op, 0);
   const MaterialValue* b = input_of(lanes, op, 1);
   const MaterialValue* c = input_of(lanes, op, 2);
@@ -607,8 +671,13 @@ void eval_op(EvalContext& context, const EvalOp& op, const Lanes& lanes) {
 }
 
 // The ranges and the region lists hold only indices of the op list, by construction.
+// A shared op runs for the first lane alone: every lane would compute its value alike.
 void run_ops(EvalContext& context, std::span<const std::uint32_t> list, const Lanes& lanes) {
-  for (const std::uint32_t index : list) eval_op(context, lanes.ops[index], lanes);
+  const Lanes first{lanes.values, lanes.ops, lanes.pixels, std::min<std::size_t>(lanes.count, 1)};
+  for (const std::uint32_t index : list) {
+    const EvalOp& op = lanes.ops[index];
+    eval_op(context, op, op.shared != 0 ? first : lanes);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,18 @@ inline std::uint64_t eval_index(double v) {
   return saturate_cast<std::uint64_t>(nan_max(v, 0.0));
 }
 
+// Below 2^52 in magnitude, where doubles still have fractions: floor(v) as an integer, which is
+// then eval_int64(std::floor(v)) exactly. False for larger numbers, infinities and NaN, which the
+// caller takes through the saturating conversions. The truncation, stepped down where it rounded
+// up, is the floor without a call or a rounding mode.
+inline bool eval_small_floor(double v, std::int64_t& whole) {
+  constexpr double kWholeFrom = 4503599627370496.0;  // 2^52: every double from here is whole
+  if (!(std::fabs(v) < kWholeFrom)) return false;
+  whole = static_cast<std::int64_t>(v);
+  whole -= static_cast<double>(whole) > v ? 1 : 0;
+  return true;
+}
+
 // a - n * floor(a / n) for n > 0: a result in 0..n-1 (wrap(-1, 4) is 3).
 inline std::int64_t eval_wrap(std::int64_t a, std::int64_t n) {
   // For a power of two that is the low bits of a in two's complement, and no division.

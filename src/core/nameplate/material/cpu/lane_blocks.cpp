@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "nameplate/material/cpu/op_varies.hpp"
+
 namespace brisklume {
 
 namespace {
@@ -83,6 +85,8 @@ class Walk {
 
   bool per_pixel_op(std::uint32_t i) const { return per_pixel_[i] != 0; }
 
+  std::uint32_t writer(std::uint32_t position) const { return writer_[position]; }
+
  private:
   const EvalContext& context_;
   std::uint32_t spill_;
@@ -91,10 +95,33 @@ class Walk {
   std::vector<Seen> seen_;
 };
 
+// Per op: 1 when it runs once for all lanes of a block. Only ops of a per-pixel range qualify (the
+// unowned ones that vary with nothing are region ops already), never a range op itself (its
+// range holds per-pixel ops), and only when every input it reads is shared too.
+std::vector<std::uint8_t> find_shared_ops(const EvalContext& context, const Walk& walk,
+                                          std::span<const std::uint8_t> op_varies) {
+  constexpr std::uint8_t kPerLane = kVariesPixel | kVariesFrame;
+  std::vector<std::uint8_t> shared(context.ops.size(), 0);
+  for (std::uint32_t i = 0; i < context.ops.size(); ++i) {
+    const EvalOp& op = context.ops[i];
+    if (!walk.per_pixel_op(i) || context.owner[i] == kNoOwner || kind_owns_range(op.kind) ||
+        i >= op_varies.size() || (op_varies[i] & kPerLane) != 0) {
+      continue;
+    }
+    bool inputs_shared = true;
+    for (const std::uint32_t input : op.inputs) {
+      if (walk.per_pixel_slot(input) && shared[walk.writer(input)] == 0) inputs_shared = false;
+    }
+    shared[i] = inputs_shared ? 1 : 0;
+  }
+  return shared;
+}
+
 }  // namespace
 
 LaneBlocks plan_lane_blocks(EvalContext& context, std::span<const std::uint32_t> pixel_ops,
-                            std::uint32_t output, std::uint32_t coverage) {
+                            std::span<const std::uint8_t> op_varies, std::uint32_t output,
+                            std::uint32_t coverage) {
   LaneBlocks blocks;
   Walk walk(context, pixel_ops);
   if (!walk.single_writers() || !walk.reads_in_order(pixel_ops) || !walk.readable(output) ||
@@ -102,16 +129,19 @@ LaneBlocks plan_lane_blocks(EvalContext& context, std::span<const std::uint32_t>
     return blocks;
   }
 
-  // Lane block numbers: every per-pixel slot, and the spill slot when a per-pixel op writes it.
+  // Lane block numbers: every slot a per-pixel op writes one value per lane to, and the spill slot
+  // when such an op writes it.
+  const std::vector<std::uint8_t> shared = find_shared_ops(context, walk, op_varies);
+  const auto per_lane_op = [&](std::uint32_t i) { return walk.per_pixel_op(i) && shared[i] == 0; };
   const std::uint32_t positions = context.slot_count + 2;
   const std::uint32_t spill = context.slot_count + 1;
   std::vector<std::uint32_t> block_of(positions, kNoWriter);
   std::uint32_t count = 0;
   for (std::uint32_t p = 0; p < positions; ++p) {
-    if (walk.per_pixel_slot(p)) block_of[p] = count++;
+    if (walk.per_pixel_slot(p) && shared[walk.writer(p)] == 0) block_of[p] = count++;
   }
   for (std::uint32_t i = 0; i < context.ops.size(); ++i) {
-    if (walk.per_pixel_op(i) && context.ops[i].out == spill) {
+    if (per_lane_op(i) && context.ops[i].out == spill) {
       block_of[spill] = count++;
       break;
     }
@@ -125,8 +155,9 @@ LaneBlocks plan_lane_blocks(EvalContext& context, std::span<const std::uint32_t>
 
   blocks.ops = context.ops;
   for (std::uint32_t i = 0; i < blocks.ops.size(); ++i) {
-    if (!walk.per_pixel_op(i)) continue;
     EvalOp& op = blocks.ops[i];
+    if (shared[i] != 0) op.shared = 1;
+    if (!per_lane_op(i)) continue;
     for (std::size_t k = 0; k < op.inputs.size(); ++k) {
       if (block_of[op.inputs[k]] == kNoWriter) continue;
       op.inputs[k] = lane_position(op.inputs[k]);

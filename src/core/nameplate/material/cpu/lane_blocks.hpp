@@ -7,6 +7,10 @@
 //   LaneBlocks blocks = plan_lane_blocks(context, pixel_ops, output, coverage);
 //   if (blocks.lanes != 0) run_trusted_lanes(context, blocks.ops, pixel_ops, pixels);
 //
+// An op of a per-pixel SampleAt or Repeat range that depends neither on the pixel position nor on
+// the frame (a SampleAt may move the frame per pixel) gives all lanes one value: it runs once per
+// repeat for the whole block, into its own slot.
+//
 // That gives the pixels of a pixel-by-pixel evaluation only when no op reads a slot that the same
 // pixel has not computed yet (a later op's, its own, or one a finished SampleAt or Repeat range
 // computed), and no slot has two ops writing it: a pixel-by-pixel evaluation would read the
@@ -41,10 +45,12 @@ struct LaneBlocks {
 };
 
 // Plans blocks for the per-pixel ops `pixel_ops` (ascending, unowned) of the context, whose values
-// the renderer reads at the slot positions `output` and `coverage` afterwards. Adds the lane
+// the renderer reads at the slot positions `output` and `coverage` afterwards; `op_varies` holds
+// each op's varies bits (op_varies.hpp). Adds the lane
 // blocks to the context's values and sizes its range scratch. Plans nothing (lanes 0, the context
 // unchanged) for a graph that blocks would render differently.
 LaneBlocks plan_lane_blocks(EvalContext& context, std::span<const std::uint32_t> pixel_ops,
-                            std::uint32_t output, std::uint32_t coverage);
+                            std::span<const std::uint8_t> op_varies, std::uint32_t output,
+                            std::uint32_t coverage);
 
 }  // namespace brisklume

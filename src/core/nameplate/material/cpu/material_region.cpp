@@ -2,65 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "nameplate/material/cpu/eval_material_node.hpp"
+#include "nameplate/material/cpu/op_varies.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {
 
 namespace {
 
-// What an op's value depends on.
-constexpr std::uint8_t kVariesPixel = 1;
-constexpr std::uint8_t kVariesFrame = 2;
-constexpr std::uint8_t kVariesRepeat = 4;
-
 // A pixel is drawn only from this alpha on: half of one alpha step.
 constexpr double kLeastAlpha = 0.5 / 255.0;
 // Tone references from here on are literal colours, which an outline never names.
 constexpr std::uint32_t kFirstLiteralColor = 0x10000000u;
 
-std::uint8_t own_varies(NodeKind kind) {
-  switch (kind) {
-    case NodeKind::PixelPos:
-    case NodeKind::PixelCell:
-    case NodeKind::TagUV:
-    case NodeKind::ScreenPos:
-    case NodeKind::PixelScreenPos:
-      return kVariesPixel;
-    case NodeKind::Frame:
-    case NodeKind::SteppedTime:
-      return kVariesFrame;
-    case NodeKind::RepeatIndex:
-      return kVariesRepeat;
-    default:
-      return 0;
-  }
-}
-
 // Splits the unowned ops into those run once per region and those run per pixel.
-void list_ops(MaterialRegion& region) {
+void list_ops(MaterialRegion& region, const OpVaries& varies) {
   const EvalContext& context = region.context;
   const std::vector<MaterialOp>& ops = context.graph->ops;
-  std::vector<std::uint8_t> varies(context.slot_count, 0);
-  const auto varies_at = [&](std::uint16_t slot) -> std::uint8_t {
-    return slot < varies.size() ? varies[slot] : 0;
-  };
-  for (std::uint32_t i = 0; i < ops.size(); ++i) {
-    const MaterialOp& op = ops[i];
-    std::uint8_t bits = own_varies(op.kind);
-    for (std::size_t k = 0; k < op.inputs.size(); ++k) {
-      std::uint8_t input = varies_at(op.inputs[k]);
-      // A Repeat's body stops depending on the repeat index at the Repeat.
-      if (k == 0 && op.kind == NodeKind::Repeat) input &= static_cast<std::uint8_t>(~kVariesRepeat);
-      bits |= input;
-    }
-    if (op.slot < varies.size()) varies[op.slot] = bits;
-  }
   for (std::uint32_t i = 0; i < ops.size(); ++i) {
     if (context.owner[i] != kNoOwner) continue;
     const std::uint16_t slot = ops[i].slot;
-    if (slot >= varies.size() || (varies[slot] & kVariesPixel) != 0) {
+    if (slot >= varies.of_slot.size() || (varies.of_slot[slot] & kVariesPixel) != 0) {
       region.pixel_ops.push_back(i);
     } else {
       region.region_ops.push_back(i);
@@ -75,14 +40,21 @@ bool writes_tone(const MaterialGraph& graph) {
   return false;
 }
 
-// The colour of one pixel from its coverage (null without one) and output values.
+// A colour packed, or 0 when it is too transparent to draw.
+std::uint32_t visible_color(const MaterialValue& color) {
+  if (!(color.w() >= kLeastAlpha)) return 0;
+  return pack_rgba8(color);
+}
+
+// The colour of one pixel from its coverage (null without one) and output values. The output is
+// read where it lies, not copied: a copy stored whole and read back a number at a time stalls.
 std::uint32_t pixel_color(const MaterialRegion& region, const MaterialValue* coverage,
                           const MaterialValue& output) {
   if (coverage != nullptr && !(coverage->x() > 0.0)) return 0;
-  MaterialValue color = output;
-  if (region.output_is_tone) color = resolve_tone(region.context.uniforms->tone_colors, color.x());
-  if (!(color.w() >= kLeastAlpha)) return 0;
-  return pack_rgba8(color);
+  if (region.output_is_tone) {
+    return visible_color(resolve_tone(region.context.uniforms->tone_colors, output.x()));
+  }
+  return visible_color(output);
 }
 
 std::uint32_t pixel_color(const MaterialRegion& region) {
@@ -91,6 +63,25 @@ std::uint32_t pixel_color(const MaterialRegion& region) {
   const MaterialValue* coverage = graph.coverage ? &slot_value(context, *graph.coverage) : nullptr;
   return pixel_color(region, coverage, slot_value(context, graph.output));
 }
+
+// The colour of the last output value packed: neighbouring pixels often share their value, and
+// a value equal bit for bit packs to the same colour.
+class LastColor {
+ public:
+  std::uint32_t of(const MaterialRegion& region, const MaterialValue& output) {
+    if (std::memcmp(&output, &value_, sizeof value_) != 0) {
+      value_ = output;
+      color_ = pixel_color(region, nullptr, output);
+    }
+    return color_;
+  }
+
+ private:
+  // NaN bits no output starts as, so the first pixel is always packed.
+  MaterialValue value_{{kNeverOutput, kNeverOutput, kNeverOutput, kNeverOutput}};
+  std::uint32_t color_ = 0;
+  static constexpr double kNeverOutput = std::numeric_limits<double>::quiet_NaN();
+};
 
 // One row, a block of pixels at a time.
 void render_row_blocks(MaterialRegion& region, const PixelInput& first, std::int64_t columns,
@@ -101,6 +92,7 @@ void render_row_blocks(MaterialRegion& region, const PixelInput& first, std::int
   const MaterialValue* values = context.values.data();
   const MaterialValue* output = values + blocks.output.position;
   const MaterialValue* coverage = values + blocks.coverage.position;
+  LastColor last;
   for (std::int64_t c = 0; c < columns; c += blocks.lanes) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(blocks.lanes, columns - c));
     for (std::size_t l = 0; l < n; ++l) {
@@ -109,8 +101,11 @@ void render_row_blocks(MaterialRegion& region, const PixelInput& first, std::int
     }
     run_trusted_lanes(context, blocks.ops, region.pixel_ops, {blocks.pixels.data(), n});
     for (std::size_t l = 0; l < n; ++l) {
-      *out++ = pixel_color(region, covered ? coverage + l * blocks.coverage.step : nullptr,
-                           output[l * blocks.output.step]);
+      if (covered && !(coverage[l * blocks.coverage.step].x() > 0.0)) {
+        *out++ = 0;
+      } else {
+        *out++ = last.of(region, output[l * blocks.output.step]);
+      }
     }
   }
 }
@@ -167,14 +162,16 @@ MaterialRegion plan_material_region(const MaterialGraph& graph,
   const std::int64_t height = std::int64_t{uniforms.area.y1} - uniforms.area.y0;
   region.width = width;
   region.height = height;
-  list_ops(region);
+  const OpVaries varies = find_op_varies(graph, region.context.slot_count);
+  list_ops(region, varies);
   region.output_is_tone = writes_tone(graph);
   const auto position = [&](std::uint32_t slot) {
     return std::min(slot, region.context.slot_count);
   };
   if (!region.pixel_ops.empty()) {
-    region.blocks = plan_lane_blocks(region.context, region.pixel_ops, position(graph.output),
-                                     position(graph.coverage.value_or(kNoOpSlot)));
+    region.blocks =
+        plan_lane_blocks(region.context, region.pixel_ops, varies.of_op, position(graph.output),
+                         position(graph.coverage.value_or(kNoOpSlot)));
   }
   if (graph.outline) {
     region.margin = 1;

@@ -126,6 +126,13 @@ void append_main(std::string& out, const ShaderRequest& request) {
               : "    }\n    nameplateEmit(color);\n}\n";
 }
 
+// "    {statement}\n", the line of a function body.
+void append_statement(std::string& out, std::string_view statement) {
+  out += "    ";
+  out += statement;
+  out += '\n';
+}
+
 }  // namespace
 
 std::string generate_fragment_shader(ShaderRequest request) {
@@ -203,13 +210,11 @@ std::string generate_fragment_shader(ShaderRequest request) {
   for (std::size_t k = 0; k < range_count; ++k) {
     append_filled(out, "{} nBody{}(vec2 pos, float frame, float index) {\n",
                   {glsl_type_name(bodies[k].return_type), std::to_string(k)});
-    for (const std::string& statement : bodies[k].statements) {
-      append_filled(out, "    {}\n", {statement});
-    }
+    for (const std::string& statement : bodies[k].statements) append_statement(out, statement);
     append_filled(out, "    return {};\n}\n\n", {bodies[k].result});
   }
   out += "vec4 material(vec2 pos, float frame) {\n    float index = 0.0;\n";
-  for (const std::string& statement : main_body) append_filled(out, "    {}\n", {statement});
+  for (const std::string& statement : main_body) append_statement(out, statement);
   append_filled(out, "    return {};\n}\n\n", {result});
   append_emit_function(out, dialect, graph.emissive == 1, graph.blend == 1);
   if (dialect != ShaderDialect::sksl) out += "}\n\n";

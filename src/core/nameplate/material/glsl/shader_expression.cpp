@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "nameplate/material/cpu/eval_numbers.hpp"
 #include "nameplate/material/glsl/shader_literals.hpp"
@@ -70,7 +72,10 @@ std::string function_call(ShaderRequest& request, const MaterialOp& op, std::str
 
 // r<slot>, the variable of an op's result.
 std::string slot_name(std::uint16_t slot) {
-  return filled("r{}", {std::to_string(slot)});
+  std::array<char, 8> text{'r'};
+  const std::to_chars_result written =
+      std::to_chars(text.data() + 1, text.data() + text.size(), slot);
+  return std::string(text.data(), written.ptr);
 }
 
 std::string with_prelude(ShaderRequest& request, std::uint8_t id, std::string text) {
@@ -100,12 +105,18 @@ std::string constant(const ShaderRequest& request, const MaterialOp& op) {
     return int_literal(tone_reference_number(op.values[0], request.graph->tone_groups));
   }
   if (op.value_type == kFloatType) return float_literal(op.values[0]);
-  std::string list;
+  // Room for four short numbers: one allocation.
+  constexpr std::size_t kConstantTextRoom = 48;
+  std::string text;
+  text.reserve(kConstantTextRoom);
+  text += glsl_type_name(op.value_type);
+  text += '(';
   for (std::size_t i = 0; i < value_components(op.value_type); ++i) {
-    if (i != 0) list += ", ";
-    list += float_literal(op.values[i]);
+    if (i != 0) text += ", ";
+    text += float_literal(op.values[i]);
   }
-  return filled("{}({})", {glsl_type_name(op.value_type), list});
+  text += ')';
+  return text;
 }
 
 std::string combine(ShaderRequest& request, const MaterialOp& op) {
@@ -215,7 +226,14 @@ std::string declaration(const ShaderRequest& request, const MaterialOp& op, std:
   if (op.slot < request.crossing_slots.size() && request.crossing_slots[op.slot] == 1) {
     return std::string(name);
   }
-  return filled("{} {}", {glsl_type_name(op.value_type), name});
+  // "{type} {name}"
+  const std::string_view type = glsl_type_name(op.value_type);
+  std::string text;
+  text.reserve(type.size() + 1 + name.size());
+  text += type;
+  text += ' ';
+  text += name;
+  return text;
 }
 
 void append_repeat(ShaderRequest& request, const MaterialOp& op, std::string_view name,
@@ -372,7 +390,7 @@ std::string input_expression(ShaderRequest& request, const MaterialOp& op, std::
   }
   if (text.empty()) return zero_literal(wanted);
   if (type == kToneType && wanted != kToneType) require_prelude(request, prelude_tone);
-  return convert_expression(text, type, wanted);
+  return convert_expression(std::string(text), type, wanted);
 }
 
 std::string emit_node_expression(ShaderRequest& request, const MaterialOp& op) {
@@ -426,9 +444,20 @@ std::string emit_node_expression(ShaderRequest& request, const MaterialOp& op) {
     case add:
     case sub:
     case mul: {
-      const std::string_view sign = op.kind == add ? "+" : op.kind == sub ? "-" : "*";
-      return filled("({} {} {})", {input_expression(request, op, 0, type), sign,
-                                   input_expression(request, op, 1, type)});
+      // "({a} {sign} {b})"
+      const char sign = op.kind == add ? '+' : op.kind == sub ? '-' : '*';
+      const std::string a = input_expression(request, op, 0, type);
+      const std::string b = input_expression(request, op, 1, type);
+      std::string text;
+      text.reserve(a.size() + b.size() + 5);
+      text += '(';
+      text += a;
+      text += ' ';
+      text += sign;
+      text += ' ';
+      text += b;
+      text += ')';
+      return text;
     }
     case div:
       require_prelude(request, prelude_div);
@@ -540,6 +569,7 @@ std::string emit_node_expression(ShaderRequest& request, const MaterialOp& op) {
 std::vector<std::string> emit_shader_statement(ShaderRequest& request, std::uint64_t region) {
   std::vector<std::string> out;
   const std::vector<MaterialOp>& ops = request.graph->ops;
+  out.reserve(ops.size());
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const MaterialOp& op = ops[i];
     if (op.slot == kNoOpSlot || request.op_regions[i] != region) continue;
@@ -550,9 +580,16 @@ std::vector<std::string> emit_shader_statement(ShaderRequest& request, std::uint
     }
     const std::uint8_t from = expression_type(request, op);
     if (from == kToneType && op.value_type != kToneType) require_prelude(request, prelude_tone);
-    out.push_back(filled(
-        "{} = {};", {declaration(request, op, name),
-                     convert_expression(emit_node_expression(request, op), from, op.value_type)}));
+    // "{declaration} = {expression};", in one string of the right size.
+    const std::string declared = declaration(request, op, name);
+    const std::string expression =
+        convert_expression(emit_node_expression(request, op), from, op.value_type);
+    std::string& statement = out.emplace_back();
+    statement.reserve(declared.size() + expression.size() + 4);
+    statement += declared;
+    statement += " = ";
+    statement += expression;
+    statement += ';';
   }
   return out;
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "nameplate/material/cpu/eval_numbers.hpp"
 #include "nameplate/material/glsl/shader_text.hpp"
@@ -83,6 +85,35 @@ std::string positional_form(const Digits& d) {
   return out;
 }
 
+// Whole numbers below 2^24 and whole quarters below 2^20, most of the literals materials hold:
+// their shortest digits are their exact decimals ("-12.75"), written without the digit search.
+// Checked against the search for every such float.
+std::optional<std::string> quarter_literal(float single) {
+  constexpr float kWholeLimit = 16777216.0f;   // 2^24
+  constexpr float kQuarterLimit = 1048576.0f;  // 2^20
+  const float magnitude = std::fabs(single);
+  // Whole counts by conversion and back, which needs no rounding call.
+  if (!(magnitude < kWholeLimit)) return std::nullopt;
+  const auto whole_part = static_cast<std::uint32_t>(magnitude);
+  std::size_t quarter = 0;
+  if (static_cast<float>(whole_part) != magnitude) {
+    if (!(magnitude < kQuarterLimit)) return std::nullopt;
+    const float quarters = magnitude * 4.0f;
+    const auto whole_quarters = static_cast<std::uint32_t>(quarters);
+    if (static_cast<float>(whole_quarters) != quarters) return std::nullopt;
+    quarter = whole_quarters - 4 * whole_part;
+  }
+  constexpr std::array<std::string_view, 4> kFractions = {".0", ".25", ".5", ".75"};
+  const std::string_view fraction = kFractions[quarter];
+  // "-16777215.75" at most.
+  std::array<char, 16> text{};
+  char* end = text.data();
+  if (std::signbit(single)) *end++ = '-';
+  end = std::to_chars(end, text.data() + text.size(), whole_part).ptr;
+  end = std::copy(fraction.begin(), fraction.end(), end);
+  return std::string(text.data(), end);
+}
+
 }  // namespace
 
 std::string_view glsl_type_name(std::uint8_t value_type) {
@@ -104,6 +135,7 @@ std::string zero_literal(std::uint8_t value_type) {
 std::string float_literal(double value) {
   const auto single = static_cast<float>(value);
   if (!std::isfinite(single)) return "0.0";
+  if (std::optional<std::string> text = quarter_literal(single)) return std::move(*text);
   // The shortest digits that read back as the same float, placed by hand: the fixed form of
   // to_chars would print every digit of a large float's exact value.
   std::array<char, kFloatTextRoom> buffer{};
@@ -138,8 +170,8 @@ std::string lane_expression(ShaderDialect dialect, double lane) {
   return lane_text(dialect, l);
 }
 
-std::string convert_expression(std::string_view text, std::uint8_t from, std::uint8_t to) {
-  if (from == to) return std::string(text);
+std::string convert_expression(std::string text, std::uint8_t from, std::uint8_t to) {
+  if (from == to) return text;
   if (from == kToneType) {
     return convert_expression(filled("nTone({})", {text}),
                               static_cast<std::uint8_t>(ValueType::vec4), to);

@@ -29,8 +29,9 @@ std::string int_literal(std::int32_t value);
 std::string lane_text(ShaderDialect dialect, std::uint32_t lane);
 std::string lane_expression(ShaderDialect dialect, double lane);
 
-// `text` of type `from` read as type `to`.
-std::string convert_expression(std::string_view text, std::uint8_t from, std::uint8_t to);
+// `text` of type `from` read as type `to`. The text is taken by value: a temporary that needs no
+// conversion comes back without a copy.
+std::string convert_expression(std::string text, std::uint8_t from, std::uint8_t to);
 
 // The first position of a palette slot in the graph's tone groups.
 std::optional<std::size_t> tone_group_position(std::span<const std::uint8_t> tone_groups,

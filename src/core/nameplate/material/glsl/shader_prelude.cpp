@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "nameplate/material/glsl/shader_literals.hpp"
@@ -55,26 +56,39 @@ constexpr std::array<VectorForm, 5> kVectorForms = {{
 
 constexpr std::array<std::string_view, 3> kVectorTypes = {"vec2", "vec3", "vec4"};
 
+// "{type} {name}({params}) {\n    return {type}({name}(a.x, b.x), ..);\n}\n" for each vector type,
+// appended piece by piece: these are many short pieces, and a pattern per piece costs more than
+// the text.
 void append_vector_forms(std::string& out, const VectorForm& form) {
+  const std::span<const std::string_view> params(form.params.data(), form.param_count);
   for (std::size_t n = 2; n <= 4; ++n) {
     const std::string_view type = kVectorTypes[n - 2];
-    std::string params;
-    for (std::size_t p = 0; p < form.param_count; ++p) {
-      if (p != 0) params += ", ";
-      append_filled(params, "{} {}", {type, form.params[p]});
+    out += type;
+    out += ' ';
+    out += form.name;
+    out += '(';
+    for (std::size_t p = 0; p < params.size(); ++p) {
+      if (p != 0) out += ", ";
+      out += type;
+      out += ' ';
+      out += params[p];
     }
-    std::string calls;
+    out += ") {\n    return ";
+    out += type;
+    out += '(';
     for (std::size_t c = 0; c < n; ++c) {
-      if (c != 0) calls += ", ";
-      std::string args;
-      for (std::size_t p = 0; p < form.param_count; ++p) {
-        if (p != 0) args += ", ";
-        append_filled(args, "{}.{}", {form.params[p], kComponentNames[c]});
+      if (c != 0) out += ", ";
+      out += form.name;
+      out += '(';
+      for (std::size_t p = 0; p < params.size(); ++p) {
+        if (p != 0) out += ", ";
+        out += params[p];
+        out += '.';
+        out += kComponentNames[c];
       }
-      append_filled(calls, "{}({})", {form.name, args});
+      out += ')';
     }
-    append_filled(out, "{} {}({}) {\n    return {}({});\n}\n",
-                  {type, form.name, params, type, calls});
+    out += ");\n}\n";
   }
 }
 

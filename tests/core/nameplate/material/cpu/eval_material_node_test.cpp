@@ -182,6 +182,12 @@ TEST(MaterialNodeSemantics, PatternEdgeCases) {
       {"checker size 2 cell (1, 1)", NodeKind::Checker, 1.0, 1.0, {2, 0, 0, 0}, 0.0},
       {"checker size 2 cell (2, 0)", NodeKind::Checker, 2.0, 0.0, {2, 0, 0, 0}, 1.0},
       {"checker negative cell", NodeKind::Checker, -0.5, 0.0, {2, 0, 0, 0}, 1.0},
+      // A power-of-two size multiplies by its reciprocal, any other divides: the same cells.
+      {"checker size 3 before a cell edge", NodeKind::Checker, 2.9, 0.0, {3, 0, 0, 0}, 0.0},
+      {"checker size 3 on a cell edge", NodeKind::Checker, 3.0, 0.0, {3, 0, 0, 0}, 1.0},
+      {"checker size 0.25", NodeKind::Checker, 0.3, 0.1, {0.25, 0, 0, 0}, 1.0},
+      {"checker size -2", NodeKind::Checker, 1.0, 0.0, {-2, 0, 0, 0}, 1.0},
+      {"checker far cell saturates", NodeKind::Checker, 1e300, 0.0, {2, 0, 0, 0}, 1.0},
       {"stripes even column", NodeKind::Stripes, 2.5, 0.0, {2, 1, 1, 0}, 1.0},
       {"stripes odd column", NodeKind::Stripes, 3.5, 0.0, {2, 1, 1, 0}, 0.0},
       {"stripes column -2", NodeKind::Stripes, -1.5, 0.0, {2, 1, 1, 0}, 1.0},
@@ -370,7 +376,9 @@ TEST(MaterialNodeSemantics, TexturesWrapAndCheckTheirBytes) {
   }
   PlateTexture short_texture = texture;
   short_texture.rgba.resize(4 * 5);  // texels of row 1 past column 0 are missing
-  const std::vector<PlateTexture> bundle = {texture, short_texture, PlateTexture{{}, 0, 4}};
+  // 3 x 1, red 10 c: a side that is no power of two wraps by division.
+  PlateTexture three{{0, 0, 0, 255, 10, 0, 0, 255, 20, 0, 0, 255}, 3, 1};
+  const std::vector<PlateTexture> bundle = {texture, short_texture, PlateTexture{{}, 0, 4}, three};
   const OneTexture atlas(texture);
 
   const struct {
@@ -385,7 +393,14 @@ TEST(MaterialNodeSemantics, TexturesWrapAndCheckTheirBytes) {
       {"texel past the bytes", {BundleTextureIndex{1}}, 0.5, 0.5, -1},
       {"texel within the bytes", {BundleTextureIndex{1}}, 0.0, 0.5, 100},
       {"zero width", {BundleTextureIndex{2}}, 0.0, 0.0, -1},
-      {"no such bundle texture", {BundleTextureIndex{3}}, 0.0, 0.0, -1},
+      {"no such bundle texture", {BundleTextureIndex{4}}, 0.0, 0.0, -1},
+      {"u -0.1 of 3 columns reads column 2", {BundleTextureIndex{3}}, -0.1, 0.0, 20},
+      {"u NaN reads column 0", {BundleTextureIndex{0}}, std::nan(""), 0.0, 0},
+      // Columns far out saturate to the largest and smallest 64-bit integers before wrapping.
+      {"u 1e300 of 4 columns", {BundleTextureIndex{0}}, 1e300, 0.0, 30},
+      {"u -1e300 of 4 columns", {BundleTextureIndex{0}}, -1e300, 0.0, 0},
+      {"u 1e300 of 3 columns", {BundleTextureIndex{3}}, 1e300, 0.0, 10},
+      {"u -1e300 of 3 columns", {BundleTextureIndex{3}}, -1e300, 0.0, 10},
       {"an atlas sprite found", {AtlasSpriteName{"minecraft:sun"}}, 0.5, 0.0, 20},
       {"an atlas sprite missing", {AtlasSpriteName{"minecraft:moon"}}, 0.5, 0.0, -1},
       {"a vanilla texture missing", {VanillaTextureId{2}}, 0.5, 0.0, -1},

@@ -264,6 +264,32 @@ MaterialGraph spills_per_pixel() {
   return graph;
 }
 
+// A SampleAt that moves the frame by the column: the Frame op in its range differs per pixel
+// although it does not read the position, so it must not run once for all pixels of a block.
+MaterialGraph frame_moved_per_pixel() {
+  OpGraph g;
+  const std::uint16_t tenth = g.number(0.1);
+  const std::uint16_t still = g.vec2(0, 0);
+  const std::uint16_t x = column(g);
+  const std::uint16_t frame = g.add(NodeKind::Frame, ValueType::scalar);
+  const std::uint16_t sample = g.add(NodeKind::SampleAt, ValueType::scalar, {still, x, frame, kNo},
+                                     {static_cast<double>(frame), frame + 1.0, 0, 0});
+  return shown_grey(g, sample, tenth);
+}
+
+// Checkers of a size with an exact reciprocal and of one without, added.
+MaterialGraph two_checkers() {
+  OpGraph g;
+  const std::uint16_t half = g.number(0.5);
+  const std::uint16_t position = g.add(NodeKind::PixelPos, ValueType::vec2);
+  const std::uint16_t even =
+      g.add(NodeKind::Checker, ValueType::scalar, {position, kNo, kNo, kNo}, {4, 0, 0, 0});
+  const std::uint16_t odd =
+      g.add(NodeKind::Checker, ValueType::scalar, {position, kNo, kNo, kNo}, {3, 0, 0, 0});
+  const std::uint16_t sum = g.add(NodeKind::add, ValueType::scalar, {even, odd, kNo, kNo});
+  return shown_grey(g, sum, half);
+}
+
 MaterialGraph outlined() {
   MaterialGraph graph = ranges_per_pixel();
   graph.outline = 2;
@@ -276,14 +302,17 @@ TEST(MaterialRegion, BlocksRenderThePixelsOfPixelByPixel) {
     const char* what;
     MaterialGraph graph;
     bool blocks;
+    bool shares;  // some op of a range runs once for all pixels of a block (the repeat index)
   } cases[] = {
-      {"ranges, coverage", ranges_per_pixel(), true},
-      {"outlined", outlined(), true},
-      {"spill slot", spills_per_pixel(), true},
-      {"a later slot", reads_a_later_slot(), false},
-      {"its own slot", reads_its_own_slot(), false},
-      {"a finished range", reads_a_finished_range(), false},
-      {"two writers", two_writers(), false},
+      {"ranges, coverage", ranges_per_pixel(), true, true},
+      {"outlined", outlined(), true, true},
+      {"spill slot", spills_per_pixel(), true, true},
+      {"frame moved per pixel", frame_moved_per_pixel(), true, false},
+      {"checkers", two_checkers(), true, false},
+      {"a later slot", reads_a_later_slot(), false, false},
+      {"its own slot", reads_its_own_slot(), false, false},
+      {"a finished range", reads_a_finished_range(), false, false},
+      {"two writers", two_writers(), false, false},
   };
   for (const auto& c : cases) {
     MaterialUniformInput uniforms;
@@ -292,6 +321,10 @@ TEST(MaterialRegion, BlocksRenderThePixelsOfPixelByPixel) {
     uniforms.area = {-3, 1, 67 + static_cast<std::int32_t>(kMaxBlockLanes), 4};
     MaterialRegion region = plan_material_region(c.graph, uniforms, {}, NoTextures{});
     EXPECT_EQ(region.blocks.lanes != 0, c.blocks) << c.what;
+    EXPECT_EQ(std::any_of(region.blocks.ops.begin(), region.blocks.ops.end(),
+                          [](const EvalOp& op) { return op.shared != 0; }),
+              c.shares)
+        << c.what;
     Pixels blocks(region_pixel_count(region));
     render_region_pixels(region, blocks);
     region.blocks.lanes = 0;

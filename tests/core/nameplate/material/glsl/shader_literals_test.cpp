@@ -36,6 +36,14 @@ TEST(ShaderLiterals, FloatLiteralsReadBackAsTheSingleValue) {
       {std::numeric_limits<double>::infinity(), "0.0"},
       {std::numeric_limits<double>::quiet_NaN(), "0.0"},
       {0.0019607843137254902, "0.0019607844"},
+      // Whole numbers below 2^24 and quarters below 2^20 are written without the digit search;
+      // past those bounds the shortest digits may be fewer than the exact ones.
+      {-0.0, "-0.0"},
+      {-12.75, "-12.75"},
+      {16777215.0, "16777215.0"},
+      {16777216.0, "16777216.0"},
+      {1048575.75, "1048575.75"},
+      {1048576.25, "1048576.2"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(float_literal(c.value), c.text) << c.value;

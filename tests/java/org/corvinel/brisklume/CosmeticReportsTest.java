@@ -102,6 +102,11 @@ class CosmeticReportsTest {
         () -> CosmeticAsset.nTextureKey(handle, 0, 0, new int[] {0, 1}, new int[] {1}));
     CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "no palette slot 256",
         () -> CosmeticAsset.nTextureKey(handle, 0, 0, new int[] {256}, new int[] {1}));
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "no palette slot -1",
+        () -> CosmeticAsset.nTextureKey(handle, 0, 0, new int[] {-1}, new int[] {1}));
+    CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "no palette slot -1",
+        () -> CosmeticAsset.nResolveTexture(handle, 0, 0, new int[] {-1}, new int[] {1}, null,
+            null));
     CosmeticAssetTest.assertRefused(IllegalArgumentException.class, "no texture -1, the bundle has 1",
         () -> CosmeticAsset.nTextureKey(handle, -1, 0, null, null));
     int[] size = {-5, -5};

@@ -24,6 +24,7 @@ class RendererFramesTest {
   // Owner-query indices in the owner block.
   private static final int IS_SNEAKING = 0;
   private static final int IS_SPRINTING = 1;
+  private static final int IS_IN_SNOW = 5;
   private static final int IS_ON_GROUND = 11;
   private static final int TIME_OF_DAY = 19;
   private static final String PET_CAPABILITIES =
@@ -87,6 +88,7 @@ class RendererFramesTest {
     int owner = at + words[0];
     input[owner + IS_SNEAKING] = (frame / 40 + wearer) % 2;
     input[owner + IS_SPRINTING] = (frame / 25 + wearer) % 3 == 0 ? 1 : 0;
+    input[owner + IS_IN_SNOW] = wearer % 2; // the item's colorway "icy" (0) shows in snow
     input[owner + IS_ON_GROUND] = 1;
     input[owner + TIME_OF_DAY] = 0.25f;
     input[at + words[1]] = frame % 7; // signal bits
@@ -132,8 +134,8 @@ class RendererFramesTest {
       assertEquals(outWords[0], bones, Renderer.nError(handle));
       assertFinite(Arrays.copyOf(out, wearers * outStride), "out float");
       for (int w = 0; w < wearers; ++w) {
-        float colorway = out[w * outStride + outWords[7]];
-        assertTrue(colorway >= -1, "colorway " + colorway);
+        assertEquals(w % 2 == 1 ? 0f : -1f, out[w * outStride + outWords[7]],
+            "colorway of wearer " + w + " in frame " + frame);
       }
       assertEquals(77f, out[wearers * outStride]);
 
@@ -316,7 +318,13 @@ class RendererFramesTest {
     long rows = Renderer.nWearerCount(handle);
     assertEquals(0L, rows % 3);
     assertTrue(rows > 0);
-    assertTrue(Renderer.nWearerBytes(handle) > 0);
+    long bytes = Renderer.nWearerBytes(handle);
+    assertEquals(0L, bytes % 3);
+    assertTrue(bytes > 0);
+    // A forgotten wearer's rows are released and count no more.
+    assertTrue(Renderer.nForgetWearer(handle, 5));
+    assertEquals(rows / 3 * 2, Renderer.nWearerCount(handle));
+    assertEquals(bytes / 3 * 2, Renderer.nWearerBytes(handle));
   }
 
   @Test
