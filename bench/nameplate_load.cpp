@@ -1,26 +1,32 @@
-// Loading the realistic nameplate bundle of the whole-bundle tests: 8 layers of all four kinds, two
-// materials sampling a texture and a sprite, flags, a letter program, 20 animations, 4 variants,
-// groups and masks. The whole read (container open, load context, read_nameplate_manifest, close)
-// is timed in the same run beside the parts any reader of the bundle needs, each alone: the
+// Loading nameplate bundles beside the parts any reader of them needs, each alone: the
 // container (open, read every entry, close), our bounded JSON read of every JSON entry but the
 // manifest (the open reads that one already, in both) and bare libpng's decode of every PNG entry
-// to RGBA8. What the nameplate readers add, material lowering
-// included, is the whole read's time over the sum of the parts; it should stay under half of
-// that sum (ratio below 1.5).
+// to RGBA8. The whole read (container open, load context, read_nameplate_manifest, close) is
+// timed in the same run; what the nameplate readers add is the whole read's time over the sum of
+// the parts.
 //
-// Beside it, small hostile bundles of many variants (hostile_variants.hpp) are read in turns with
-// their parts (the container, which parses the manifest, and the JSON of palettes.json), with
-// the peak heap of one read. Each should read in well under a second and 256 MiB.
+// The realistic bundle of the whole-bundle tests: 8 layers of all four kinds, two materials
+// sampling a texture and a sprite, flags, a letter program, 20 animations, 4 variants, groups and
+// masks; its readers, material lowering included, should stay under half of the parts' time
+// (ratio below 1.5).
 //
-// And hostile bundles that once took seconds or gigabytes, each timed the same way beside
-// its own parts, with the process's peak memory so far ("max_rss_mb": run one alone, with
-// --benchmark_filter, to read its own peak). Each must read in under 1 s and 256 MB.
-// - Issue flood: 31 emitter files of "sprites":[0,0,...], each just under the JSON size limit,
-//   a 13 KB zip. Every element is an issue, four million in all: the report keeps 65,536 and
-//   counts the rest.
+// Two hostile bundles within the container limits, both refused, whose reads once took minutes:
+// emitters naming more sprites than a bundle may hold, and many materials naming the same
+// broken images. Each should cost little more than its parts.
+//
+// Beside them, small hostile bundles of many variants (hostile_variants.hpp) are read in turns
+// with their parts (the container, which parses the manifest, and the JSON of palettes.json),
+// with the peak heap of one read. Each should read in well under a second and 256 MiB.
+//
+// The issue flood, timed the same way beside its parts with the process's peak memory so far
+// ("max_rss_mb": run it alone, with --benchmark_filter, to read its own peak), must read in under
+// 1 s and 256 MB: 31 emitter files of "sprites":[0,0,...], each just under the JSON size limit, a
+// 13 KB zip. Every element is an issue, four million in all: the report keeps 65,536 and counts
+// the rest.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +44,7 @@
 #include "container/bundle_files.hpp"
 #include "container/container_open.hpp"
 #include "container/manifest_container.hpp"
+#include "core/texture/png_builder.hpp"
 #include "hostile_variants.hpp"
 #include "in_turns.hpp"
 #include "json/json_limited.hpp"
@@ -52,17 +59,17 @@ using namespace brisklume;
 struct PlateBundle {
   std::vector<std::uint8_t> archive;
   std::vector<testing::BundleFile> files;
+  bool valid = true;  // builds, and every PNG decodes
 };
 
-PlateBundle zipped(std::vector<testing::BundleFile> files) {
-  PlateBundle out;
-  out.files = std::move(files);
+PlateBundle zipped(std::vector<testing::BundleFile> files, bool valid) {
+  PlateBundle out{.archive = {}, .files = std::move(files), .valid = valid};
   out.archive = testing::bundle_files_zip(out.files);
   return out;
 }
 
 const PlateBundle& realistic_bundle() {
-  static const PlateBundle bundle = zipped(testing::realistic_nameplate_files());
+  static const PlateBundle bundle = zipped(testing::realistic_nameplate_files(), true);
   return bundle;
 }
 
@@ -86,7 +93,117 @@ const PlateBundle& issue_flood_bundle() {
     }
     files[0] = {"manifest.json", manifest.append("]}")};
     files[1] = {"palettes.json", R"({"slots":[{"id":"primary","ramp":["#102030"]}]})"};
-    return zipped(std::move(files));
+    return zipped(std::move(files), false);
+  }();
+  return bundle;
+}
+
+constexpr std::string_view kOneSlotPalette = R"({"slots":[{"id":"a","ramp":["#000000"]}]})";
+
+// A manifest of `count` layers named prefix0, prefix1, ... needing `capability`.
+std::string numbered_layers_manifest(std::string_view prefix, std::size_t count,
+                                     std::string_view capability) {
+  std::string manifest = R"({"format":1,"kind":"nameplate","id":"hostile","fps":1,"loop":1,)";
+  manifest += R"("requires":["nameplate",")" + std::string(capability) + R"("],"layers":[)";
+  for (std::size_t i = 0; i < count; ++i) {
+    manifest +=
+        (i ? ",{\"id\":\"" : "{\"id\":\"") + std::string(prefix) + std::to_string(i) + "\"}";
+  }
+  return manifest + "]}";
+}
+
+// Name `i` of a run of distinct sprite names short enough that 32,773 of them fit one layer file
+// (within the JSON size limit).
+std::string four_letter_name(std::size_t i) {
+  std::string name(4, 'a');
+  for (std::size_t k = 4; k > 0; --k, i /= 26) name[k - 1] = static_cast<char>('a' + i % 26);
+  return name;
+}
+
+// 31 emitters: two name 65,546 distinct sprites between them, ten more than a bundle may hold;
+// each of the other 29 names one sprite past the limit 37,443 times. No sprite file exists.
+const PlateBundle& many_sprite_names_bundle() {
+  static const PlateBundle bundle = [] {
+    constexpr std::size_t kEmitters = 31;
+    constexpr std::size_t kDistinct = 65546;
+    constexpr std::size_t kRepeats = 37443;
+    std::vector<testing::BundleFile> files = {
+        {"manifest.json", numbered_layers_manifest("e", kEmitters, "nameplate_particles")},
+        {"palettes.json", std::string(kOneSlotPalette)}};
+    for (std::size_t e = 0; e < kEmitters; ++e) {
+      std::string sprites;
+      if (e < 2) {
+        for (std::size_t i = e * kDistinct / 2; i < (e + 1) * kDistinct / 2; ++i) {
+          sprites += (sprites.empty() ? "\"" : ",\"") + four_letter_name(i) + "\"";
+        }
+      } else {
+        for (std::size_t i = 0; i < kRepeats; ++i) sprites += i ? ",\"z\"" : "\"z\"";
+      }
+      files.emplace_back("layers/e" + std::to_string(e) + ".json",
+                         R"({"kind":"emitter","sprites":[)" + sprites + "]}");
+    }
+    return zipped(std::move(files), false);
+  }();
+  return bundle;
+}
+
+// A 256 x 256 RGBA image of 16-bit samples, interlaced, whose every pixel decodes before its
+// IEND chunk turns out to have a wrong CRC.
+std::string late_broken_png() {
+  constexpr std::uint32_t kSide = 256;
+  constexpr std::uint32_t kPixelBytes = 8;
+  // Adam7: each pass's first column and row and its steps across and down.
+  constexpr std::array<std::array<std::uint32_t, 4>, 7> kPasses = {{{0, 0, 8, 8},
+                                                                    {4, 0, 8, 8},
+                                                                    {0, 4, 4, 8},
+                                                                    {2, 0, 4, 4},
+                                                                    {0, 2, 2, 4},
+                                                                    {1, 0, 2, 2},
+                                                                    {0, 1, 1, 2}}};
+  std::size_t raw = 0;
+  for (const auto& [x0, y0, dx, dy] : kPasses) {
+    const std::size_t width = (kSide - x0 + dx - 1) / dx;
+    const std::size_t height = (kSide - y0 + dy - 1) / dy;
+    raw += height * (1 + width * kPixelBytes);  // a filter byte before each row
+  }
+  return testing::build_png({.width = kSide,
+                             .height = kSide,
+                             .bit_depth = 16,
+                             .color_type = 6,
+                             .interlace = 1,
+                             .idat = testing::png_zlib(std::string(raw, '\0')),
+                             .end = false,
+                             .trailing = testing::png_chunk({.type = "IEND", .crc = 0})});
+}
+
+// 31 material layers, each with a material of its own naming the same 64 broken images (and
+// more nodes than a material may hold, which refuses it only after its images were read).
+const PlateBundle& failed_textures_bundle() {
+  static const PlateBundle bundle = [] {
+    constexpr std::size_t kMaterials = 31;
+    constexpr std::size_t kTextures = 64;
+    std::vector<testing::BundleFile> files = {
+        {"manifest.json", numbered_layers_manifest("l", kMaterials, "nameplate_materials")},
+        {"palettes.json", std::string(kOneSlotPalette)}};
+    std::string nodes;
+    for (std::size_t t = 0; t < kTextures; ++t) {
+      const std::string name = std::string("t").append(std::to_string(t));
+      nodes +=
+          R"({"id":")" + name + R"(","type":"BundleTexture","set":{"texture":")" + name + R"("}},)";
+    }
+    const std::string material =
+        R"({"nodes":[)" + nodes + R"({"id":"out","type":"Output","in":{"color":"t0"}}]})";
+    for (std::size_t m = 0; m < kMaterials; ++m) {
+      const std::string id = std::to_string(m);
+      files.emplace_back("layers/l" + id + ".json",
+                         R"({"kind":"material","material":"m)" + id + R"("})");
+      files.emplace_back("materials/m" + id + ".json", material);
+    }
+    const std::string png = late_broken_png();
+    for (std::size_t t = 0; t < kTextures; ++t) {
+      files.emplace_back("textures/t" + std::to_string(t) + ".png", png);
+    }
+    return zipped(std::move(files), false);
   }();
   return bundle;
 }
@@ -98,14 +215,12 @@ ManifestContainer open_bundle(const PlateBundle& bundle) {
   return std::move(std::get<WithManifest>(opened).container);
 }
 
-enum class Outcome : std::uint8_t { built, refused };
-
 // The issues the read recorded, kept or left out.
-std::size_t read_whole(const PlateBundle& bundle, Outcome expected) {
+std::size_t read_whole(const PlateBundle& bundle) {
   ManifestContainer container = open_bundle(bundle);
   NameplateLoadContext context = new_nameplate_context(container);
   const std::shared_ptr<const NameplateBundle> plate = read_nameplate_manifest(context);
-  if ((plate != nullptr) != (expected == Outcome::built)) std::abort();
+  if ((plate != nullptr) != bundle.valid) std::abort();
   benchmark::DoNotOptimize(plate.get());
   const IssueList issues = close_load_context(std::move(container));
   return issues.kept.size() + issues.left_out.total();
@@ -149,7 +264,7 @@ void decode_pngs(const PlateBundle& bundle) {
     std::vector<png_bytep> rows(height);
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgba.data() + y * width * 4;
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-    if (!bench::bare_libpng_rgba(bytes, rows.data())) std::abort();
+    if (!bench::bare_libpng_rgba(bytes, rows.data()) && bundle.valid) std::abort();
     benchmark::DoNotOptimize(rgba.data());
   }
 }
@@ -160,13 +275,13 @@ double max_rss_mb() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-void time_beside_parts(benchmark::State& state, const PlateBundle& bundle, Outcome expected) {
+void time_beside_parts(benchmark::State& state, const PlateBundle& bundle) {
   // Thread CPU time of the whole read and of each part, summed over the iterations.
   std::int64_t whole = 0, container = 0, json = 0, png = 0;
   std::size_t issues = 0;
   for (auto _ : state) {
     const std::int64_t t0 = bench::thread_cpu_ns();
-    issues = read_whole(bundle, expected);
+    issues = read_whole(bundle);
     const std::int64_t t1 = bench::thread_cpu_ns();
     open_and_read(bundle);
     const std::int64_t t2 = bench::thread_cpu_ns();
@@ -194,27 +309,30 @@ void time_beside_parts(benchmark::State& state, const PlateBundle& bundle, Outco
 }
 
 void BM_NameplateBesideItsParts(benchmark::State& state) {
-  time_beside_parts(state, realistic_bundle(), Outcome::built);
+  time_beside_parts(state, realistic_bundle());
 }
 BENCHMARK(BM_NameplateBesideItsParts)->Unit(benchmark::kMicrosecond);
 
-// The whole read of a bundle that `built` says is built or refused.
-void read_whole_to_the_end(const PlateBundle& bundle, bool built) {
-  ManifestContainer container = open_bundle(bundle);
-  NameplateLoadContext context = new_nameplate_context(container);
-  const std::shared_ptr<const NameplateBundle> plate = read_nameplate_manifest(context);
-  if ((plate != nullptr) != built) std::abort();
-  benchmark::DoNotOptimize(plate.get());
-  benchmark::DoNotOptimize(close_load_context(std::move(container)));
+void BM_ManySpriteNamesBesideItsParts(benchmark::State& state) {
+  time_beside_parts(state, many_sprite_names_bundle());
 }
+BENCHMARK(BM_ManySpriteNamesBesideItsParts)->Unit(benchmark::kMillisecond);
+
+void BM_FailedTexturesBesideItsParts(benchmark::State& state) {
+  time_beside_parts(state, failed_textures_bundle());
+}
+BENCHMARK(BM_FailedTexturesBesideItsParts)->Unit(benchmark::kMillisecond);
+
+void BM_IssueFloodBesideItsParts(benchmark::State& state) {
+  time_beside_parts(state, issue_flood_bundle());
+}
+BENCHMARK(BM_IssueFloodBesideItsParts)->Unit(benchmark::kMillisecond);
 
 void BM_HostileVariantsBesideTheirParts(benchmark::State& state,
                                         std::vector<testing::BundleFile> (*make)(), bool built) {
-  PlateBundle bundle;
-  bundle.files = make();
-  bundle.archive = testing::bundle_files_zip(bundle.files);
+  const PlateBundle bundle = zipped(make(), built);
   const bench::TurnTimes times = bench::time_in_turns(
-      state, 1, [&] { read_whole_to_the_end(bundle, built); },
+      state, 1, [&] { read_whole(bundle); },
       [&] {
         open_and_read(bundle);
         parse_jsons(bundle);
@@ -222,7 +340,7 @@ void BM_HostileVariantsBesideTheirParts(benchmark::State& state,
   bench::set_turn_counters(state, times, "whole_us", "parts_us");
   state.counters["archive_bytes"] = static_cast<double>(bundle.archive.size());
   state.counters["manifest_bytes"] = static_cast<double>(bundle.files[0].second.size());
-  const std::size_t peak = bench::heap_peak_of([&] { read_whole_to_the_end(bundle, built); });
+  const std::size_t peak = bench::heap_peak_of([&] { read_whole(bundle); });
   state.counters["peak_mib"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
 BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, candidates_in_empty_variants,
@@ -237,10 +355,5 @@ BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, params_set_by_every_varian
 BENCHMARK_CAPTURE(BM_HostileVariantsBesideTheirParts, literal_candidates_in_text_variants,
                   &bench::literal_candidates_in_text_variants, true)
     ->Unit(benchmark::kMillisecond);
-
-void BM_IssueFloodBesideItsParts(benchmark::State& state) {
-  time_beside_parts(state, issue_flood_bundle(), Outcome::refused);
-}
-BENCHMARK(BM_IssueFloodBesideItsParts)->Unit(benchmark::kMillisecond);
 
 }  // namespace

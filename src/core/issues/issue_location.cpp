@@ -12,8 +12,12 @@ std::string path_text(const IssueLocation& location) {
   return text;
 }
 
+// Readers make a location for nearly every member they visit: each pointer is built at its
+// final size in one allocation.
 IssueLocation child_location(const IssueLocation& location, std::string_view step) {
-  IssueLocation child{location.file_name, location.pointer};
+  IssueLocation child{location.file_name, {}};
+  child.pointer.reserve(location.pointer.size() + 1 + step.size());
+  child.pointer += location.pointer;
   if (!child.pointer.empty()) child.pointer += '.';
   child.pointer += step;
   return child;
@@ -24,9 +28,12 @@ IssueLocation child_location(const IssueLocation& location, std::size_t index) {
 }
 
 IssueLocation element_location(const IssueLocation& location, std::size_t index) {
-  IssueLocation element{location.file_name, location.pointer};
+  const std::string digits = std::to_string(index);
+  IssueLocation element{location.file_name, {}};
+  element.pointer.reserve(location.pointer.size() + digits.size() + 2);
+  element.pointer += location.pointer;
   element.pointer += '[';
-  element.pointer += std::to_string(index);
+  element.pointer += digits;
   element.pointer += ']';
   return element;
 }

@@ -12,6 +12,7 @@
 #include "issues/issue_list.hpp"
 #include "issues/issue_location.hpp"
 #include "issues/issue_report.hpp"
+#include "issues/recorded_issues.hpp"
 #include "util/fault.hpp"
 
 namespace brisklume {
@@ -191,6 +192,27 @@ TEST(IssueReport, RepeatsLeftOutIssuesByTheirCounts) {
   EXPECT_EQ((SeverityCounts{.errors = 5, .warnings = 1, .infos = 4}.since(repeated)),
             (SeverityCounts{.errors = 3, .warnings = 0, .infos = 4}));
   EXPECT_THROW(repeated.since(SeverityCounts{.infos = 1}), Fault);
+}
+
+// A read that straddles the bound is repeated as it went: the issues kept as issues, moved to
+// the new place when they were about the place that asked, and those left out as counts.
+TEST(RecordedIssues, RepeatAReadAcrossTheBoundAsItWent) {
+  IssueReport report(true);
+  for (std::size_t i = 0; i + 1 < kMaxKeptIssues; ++i) report.push(issue_of(Severity::info));
+  const IssueMark mark = issue_mark(report);
+  report.push(new_issue(IssueCode::missing_file, Severity::error, "layers/a.json#texture"));
+  report.push(new_issue(IssueCode::png_invalid, Severity::error, "textures/t.png"));
+  report.push(issue_of(Severity::warning));
+  const RecordedIssues read = issues_since(report, mark, "layers/a.json#texture");
+  ASSERT_EQ(read.issues.size(), 1u);
+  EXPECT_EQ(read.left_out, (SeverityCounts{.errors = 1, .warnings = 1}));
+
+  IssueReport later(true);
+  repeat_recorded_issues(later, read, "layers/b.json#texture");
+  ASSERT_EQ(later.issues().size(), 1u);
+  EXPECT_EQ(later.issues()[0].path, "layers/b.json#texture");
+  EXPECT_EQ(later.left_out(), read.left_out);
+  EXPECT_EQ(later.error_count(), 2u);
 }
 
 TEST(IssueList, AppendsUpToTheBoundAndKnowsOfLeftOutErrors) {

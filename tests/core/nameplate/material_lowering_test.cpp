@@ -216,16 +216,39 @@ TEST(MaterialLowering, BudgetsAreAllCheckedBeforeDeciding) {
       "17 lanes");
   EXPECT_TRUE(read_material_text(material(lane_nodes(11, false))).issues.empty());
 
-  // Repeat 3 over two textures: 6 samples, with the cost of the same graph.
-  const testing::MaterialRead samples = read_material_text(material(
-      {R"({"id":"t","type":"BundleTexture","set":{"texture":"stars"}})",
-       R"({"id":"v","type":"VanillaTexture","set":{"texture":"glint"}})",
-       R"({"id":"m","type":"add","in":{"a":"t","b":"v"}})",
-       R"({"id":"a","type":"Repeat","set":{"source":"m","count":3,"reduce":"sum"}})", kOutA}));
-  testing::expect_issues(
-      samples.issues,
-      {{IssueCode::material_samples, kError, kFile + "#nodes", {}, {{"samples", 6}, {"limit", 4}}}},
-      "6 samples");
+  // Texture samples against the budget of 4: a Repeat counts its body's samples once per copy.
+  const std::string t = R"({"id":"t","type":"BundleTexture","set":{"texture":"stars"}})";
+  const std::string v = R"({"id":"v","type":"VanillaTexture","set":{"texture":"glint"}})";
+  const std::string s =
+      R"({"id":"s","type":"AtlasSprite","set":{"sprite":"minecraft:block/stone"}})";
+  const std::string tv = R"({"id":"m","type":"add","in":{"a":"t","b":"v"}})";
+  const std::string tvs = R"({"id":"ms","type":"add","in":{"a":"m","b":"s"}})";
+  const auto repeat = [](const std::string& source, int count) {
+    return R"({"id":"a","type":"Repeat","set":{"source":")" + source + R"(","count":)" +
+           std::to_string(count) + R"(,"reduce":"sum"}})";
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> nodes;
+    std::optional<double> refused;  // the samples counted
+  } sample_cases[] = {
+      {"Repeat 3 over two textures", {t, v, tv, repeat("m", 3), kOutA}, 6},
+      {"Repeat 2 over three textures", {t, v, s, tv, tvs, repeat("ms", 2), kOutA}, 6},
+      {"Repeat 2 over two textures", {t, v, tv, repeat("m", 2), kOutA}, std::nullopt},
+  };
+  for (const auto& c : sample_cases) {
+    const testing::MaterialRead read = read_material_text(material(c.nodes));
+    std::vector<ExpectedIssue> expected;
+    if (c.refused) {
+      expected.push_back({IssueCode::material_samples,
+                          kError,
+                          kFile + "#nodes",
+                          {},
+                          {{"samples", *c.refused}, {"limit", 4}}});
+    }
+    testing::expect_issues(read.issues, expected, c.what);
+    EXPECT_EQ(read.graph.has_value(), !c.refused) << c.what;
+  }
 }
 
 // A material of exactly `target` cost: Frame (1), a float chain of pow (70 each) and abs (1

@@ -270,20 +270,37 @@ TEST(NodeSettings, EachFormKeepsItsDefaultWhenRefused) {
 }
 
 TEST(NodeSettings, SpriteSheetsLargerThan4096PixelsOrNotLoadedAreRefused) {
-  for (const bool loaded : {true, false}) {
+  const struct {
+    const char* what;
+    std::size_t frames;  // of 32 x 32
+    bool loaded;
+    bool taken;
+  } cases[] = {
+      {"4 x 32 x 32", 4, true, true},
+      {"8 x 32 x 32", 8, true, false},
+      {"4 x 32 x 32, not loaded", 4, false, false},
+      {"8 x 32 x 32, not loaded", 8, false, false},
+  };
+  for (const auto& c : cases) {
     MaterialBundle bundle;
-    SpriteSheet big{"big", loaded, {0x11u}, std::vector<std::vector<std::uint8_t>>(8), 32, 32};
-    bundle.sprites.push_back(big);
+    const auto big = static_cast<std::uint32_t>(bundle.sprites.size());
+    bundle.sprites.push_back(SpriteSheet{
+        "big", c.loaded, {0x11u}, std::vector<std::vector<std::uint8_t>>(c.frames), 32, 32});
     const MaterialLookup lookup = bundle.lookup();
     IssueReport report(false);
     MaterialContext context(kFile, lookup, report);
     const JsonDocument document =
         testing::parse_material(R"({"nodes":[{"id":"n","type":"Sprite","set":{"sprite":"big"}}]})");
     (void)read_material_nodes(context, *read_material_object(context, document.root())->nodes);
-    testing::expect_issues(
-        report.issues(),
-        {setting(IssueCode::node_sprite, "sprite", {{"sprite", "big"}}, {{"limit", 4096}})},
-        loaded ? "8 x 32 x 32" : "not loaded");
+    std::vector<ExpectedIssue> expected;
+    if (!c.taken) {
+      expected.push_back(
+          setting(IssueCode::node_sprite, "sprite", {{"sprite", "big"}}, {{"limit", 4096}}));
+    }
+    testing::expect_issues(report.issues(), expected, c.what);
+    ASSERT_EQ(context.nodes.size(), 1u) << c.what;
+    EXPECT_EQ(context.nodes[0].sprite, c.taken ? std::optional<std::uint32_t>(big) : std::nullopt)
+        << c.what;
   }
 }
 
@@ -373,7 +390,8 @@ TEST(NodeSettings, ExpressionOfAFullNameTableIsTooBig) {
   EXPECT_EQ(issues[0].code, IssueCode::molang_too_big);
 }
 
-// An expression varies when it reads the frame or an owner timer, or is random in any spelling;
+// An expression varies when it reads the frame or an owner timer, or is random in any spelling
+// (or merely names random or die_roll, in a string too);
 // programs stay in the nameplate's list in compile order.
 TEST(NodeSettings, ExpressionsThatVaryFromFrameToFrame) {
   struct Case {
@@ -388,6 +406,7 @@ TEST(NodeSettings, ExpressionsThatVaryFromFrameToFrame) {
       {"q.width", false},
       {"q.is_sneaking", false},
       {"'random' == 'x' ? 1 : 0", true},
+      {"'die_roll' == 'x' ? 1 : 0", true},
       {"math.sin(q.loop)", false},
   };
   MaterialBundle bundle;

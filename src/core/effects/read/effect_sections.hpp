@@ -33,6 +33,7 @@
 #include "effects/read/effect_set.hpp"
 #include "effects/read/name_positions.hpp"
 #include "issues/issue_report.hpp"
+#include "issues/recorded_issues.hpp"
 #include "json/json_value.hpp"
 #include "model/geometry_model.hpp"
 
@@ -97,13 +98,10 @@ std::vector<SectionItem> collect_section_items(IssueReport& report, JsonValue ma
                                                std::string_view section);
 
 // What reading one trail image gave: whether it could be read, and the issues the read pushed
-// with the place that named the file (the path of the issues about the name itself): those the
-// report kept, and the count of those it left out because its list was full.
+// (those a full report left out as counts).
 struct TrailImageRead {
   bool readable = false;
-  std::vector<Issue> issues;
-  SeverityCounts left_out;
-  std::string location;
+  RecordedIssues issues;
 };
 
 // What effect entries and trails read while the sections load: the set so far, and the names of

@@ -48,26 +48,11 @@ bool finite_not_negative(float value) {
 // Reads a trail image, keeping the issues of the read for the trails that name it later.
 TrailImageRead read_trail_image(ManifestContainer& container, std::string_view path,
                                 std::string location) {
-  const std::size_t before = container.report.issues().size();
-  const SeverityCounts left_out_before = container.report.left_out();
+  const IssueMark mark = issue_mark(container.report);
   TrailImageRead read;
   read.readable = read_bundle_file(container, path, location, false).has_value();
-  const std::vector<Issue>& issues = container.report.issues();
-  read.issues.assign(issues.begin() + static_cast<std::ptrdiff_t>(before), issues.end());
-  read.left_out = container.report.left_out().since(left_out_before);
-  read.location = std::move(location);
+  read.issues = issues_since(container.report, mark, std::move(location));
   return read;
-}
-
-// The issues of an earlier read of the same image, as this trail's read would give them: those
-// about the name move to this trail's place, those about the file stay at its path.
-void repeat_trail_image_read(IssueReport& report, const TrailImageRead& read,
-                             std::string_view location) {
-  for (Issue issue : read.issues) {
-    if (issue.path == read.location) issue.path = location;
-    push_issue(report, std::move(issue));
-  }
-  report.count_left_out(read.left_out);
 }
 
 bool read_locator(const TrailReading& trail, EffectTrail& out) {
@@ -95,7 +80,7 @@ bool read_texture(const TrailReading& trail, EffectTrail& out) {
   if (first || container.read_state.budget_exhausted()) {
     known->second = read_trail_image(container, *path, std::move(referrer));
   } else {
-    repeat_trail_image_read(container.report, known->second, referrer);
+    repeat_recorded_issues(container.report, known->second.issues, referrer);
   }
   if (!known->second.readable) {
     push_named_error(trail.reader.report(), IssueCode::particle_texture_missing, location, "file",

@@ -54,7 +54,9 @@ std::optional<std::uint32_t> read_letter_program(NameplateLoadContext& context,
   if (!text || mode == TextMode::vanilla || trim_white_space(*text).empty()) return std::nullopt;
   const std::optional<std::uint32_t> program =
       compile_param_expr(context, *text, ProgramKind::letter_expr, location);
-  if (program && mode == TextMode::motion) {
+  // The finding is excused, so only a full report keeps it: a plain one skips the second
+  // compile that finds the outputs.
+  if (program && mode == TextMode::motion && context.keep_all()) {
     const std::string outputs = owned_outputs(*text);
     if (!outputs.empty()) {
       raise_excused(context, with_name_detail(new_error_issue(location, IssueCode::letter_owned),

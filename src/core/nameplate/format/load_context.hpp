@@ -20,6 +20,7 @@
 
 #include "asset/reader_context.hpp"
 #include "issues/issue.hpp"
+#include "issues/recorded_issues.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/layer_entry.hpp"
 #include "nameplate/format/literal_color_table.hpp"
@@ -31,8 +32,15 @@
 #include "nameplate/nameplate_program.hpp"
 #include "nameplate/sprite_sheet.hpp"
 #include "texture/png_texture.hpp"
+#include "util/keyed_hash.hpp"
 
 namespace brisklume {
+
+// How reading a bundle texture ended: decoded, or failed with these issues.
+struct TextureRead {
+  bool decoded = false;
+  RecordedIssues failure{};
+};
 
 struct NameplateLoadContext {
   ReaderContext reader;
@@ -55,12 +63,17 @@ struct NameplateLoadContext {
   std::vector<NameplateGroup> groups{};
   std::vector<std::string> group_ids{};
   std::vector<std::string> sprite_names{};  // in reading order, parallel to sprites
+  // Each name's position in sprite_names: an emitter may name thousands of sprites, and every
+  // reference asks before anything else is done with it.
+  KeyedTextMap<std::uint16_t> sprite_positions{};
   std::vector<SpriteSheet> sprites{};
   std::vector<NameplateFlag> flags{};
   std::vector<std::string> material_names{};              // parallel to materials
   std::vector<std::optional<MaterialGraph>> materials{};  // none: failed
   std::vector<std::string> texture_names{};               // parallel to textures
   std::vector<DecodedTexture> textures{};
+  // What the first read of each texture name gave, so that no file is decoded twice.
+  KeyedTextMap<TextureRead> texture_reads{};
   LiteralColorTable literal_colors{};
   std::vector<std::int32_t> width_thresholds{};
   std::vector<std::uint8_t> gradient_slots{};  // palette slots a fill or track uses, no repeats

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "container/bundle_files.hpp"
+#include "issues/recorded_issues.hpp"
 #include "json/json_limited.hpp"
 #include "json/json_members.hpp"
 #include "nameplate/format/field_readers.hpp"
@@ -57,17 +58,12 @@ void read_material_file(NameplateLoadContext& context, const std::string& file, 
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const std::optional<JsonDocument> document = parse_json_limited(text, file, context.report());
   if (!document) return;
-  std::vector<std::string> textures;
-  std::vector<std::string> sprites;
+  FirstSeenNames textures;
+  FirstSeenNames sprites;
   read_texture_ref(document->root(), textures, sprites);
   const IssueLocation at{file, ""};
-  for (const std::string& texture : textures) {
-    const auto& names = context.texture_names;
-    if (std::find(names.begin(), names.end(), texture) == names.end()) {
-      load_material_texture(context, texture, at);
-    }
-  }
-  for (const std::string& sprite : sprites) read_sprite_sheet(context, sprite, at);
+  for (const std::string& texture : textures.list()) load_material_texture(context, texture, at);
+  for (const std::string& sprite : sprites.list()) read_sprite_sheet(context, sprite, at);
   const MaterialExpressions expressions = material_expressions(
       context.names(), context.programs, program_query_filter(ProgramKind::material_expr));
   const MaterialLookup lookup{.palettes = context.reader.palettes,
@@ -77,6 +73,23 @@ void read_material_file(NameplateLoadContext& context, const std::string& file, 
                               .expressions = expressions};
   MaterialContext material(file, lookup, context.report());
   checked_at(context.materials, k) = read_material(material, document->root());
+}
+
+// Reads and decodes the texture file; true when its texture was appended.
+bool decode_material_texture(NameplateLoadContext& context, std::string_view name,
+                             const std::string& file, const std::string& reference) {
+  ManifestContainer& container = context.reader.container;
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      read_bundle_file(container, file, reference, /*is_json=*/false);
+  if (!bytes) return false;
+  const std::uint32_t side_limit =
+      container.kind == BundleKind::nameplate ? nameplate_texture_max_size : texture_max_size;
+  std::optional<DecodedTexture> texture =
+      decode_png_texture(*bytes, file, side_limit, context.report());
+  if (!texture) return false;
+  context.texture_names.emplace_back(name);
+  context.textures.push_back(std::move(*texture));
+  return true;
 }
 
 }  // namespace
@@ -103,19 +116,23 @@ std::optional<std::uint16_t> load_layer_material(NameplateLoadContext& context,
 void load_material_texture(NameplateLoadContext& context, std::string_view name,
                            const IssueLocation& location) {
   ManifestContainer& container = context.reader.container;
+  const std::string reference = path_text(location);
   const std::optional<std::string> file =
-      id_file_path(container, "textures", name, "png", path_text(location));
+      id_file_path(container, "textures", name, "png", reference);
   if (!file) return;
-  const std::optional<std::vector<std::uint8_t>> bytes =
-      read_bundle_file(container, *file, path_text(location), /*is_json=*/false);
-  if (!bytes) return;
-  const std::uint32_t side_limit =
-      container.kind == BundleKind::nameplate ? nameplate_texture_max_size : texture_max_size;
-  std::optional<DecodedTexture> texture =
-      decode_png_texture(*bytes, *file, side_limit, context.report());
-  if (!texture) return;
-  context.texture_names.emplace_back(name);
-  context.textures.push_back(std::move(*texture));
+  // Each material names a texture once, and no material file is read once the unpacked budget
+  // is spent, so a repeat never stands in for a read that the budget would have changed.
+  if (const auto known = context.texture_reads.find(name); known != context.texture_reads.end()) {
+    if (!known->second.decoded) {
+      repeat_recorded_issues(context.report(), known->second.failure, reference);
+    }
+    return;
+  }
+  const IssueMark mark = issue_mark(context.report());
+  const bool decoded = decode_material_texture(context, name, *file, reference);
+  TextureRead read{.decoded = decoded};
+  if (!decoded) read.failure = issues_since(context.report(), mark, reference);
+  context.texture_reads.emplace(std::string(name), std::move(read));
 }
 
 std::optional<MaterialLayerRead> read_material_layer(NameplateLoadContext& context,

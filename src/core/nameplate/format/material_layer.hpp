@@ -8,8 +8,9 @@
 //
 // Each distinct material name is read and lowered once per parse: a later layer naming it gets
 // the same index, and a material that failed stays failed without a second report. A texture
-// that fails to decode is not remembered, so the next material that names it tries (and
-// reports) it again.
+// is read and decoded at most once per parse; when it fails, each later material that names it
+// is given the same issues again (those about the name at that material's file), as a read of
+// its own would give them.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -47,7 +48,8 @@ std::optional<std::uint16_t> load_layer_material(NameplateLoadContext& context,
                                                  const IssueLocation& location);
 
 // Appends texture `name` to the context's textures when its PNG decodes, within the side limit
-// of the bundle's kind; reports at `location` otherwise.
+// of the bundle's kind; reports at `location` otherwise. A name decoded before changes nothing;
+// one that failed before reports the same again without reading the file.
 void load_material_texture(NameplateLoadContext& context, std::string_view name,
                            const IssueLocation& location);
 

@@ -9,6 +9,7 @@
 #include "json/json_members.hpp"
 #include "nameplate/format/color_ref.hpp"
 #include "nameplate/format/field_readers.hpp"
+#include "util/fault.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 
@@ -258,27 +259,34 @@ SpriteSheet assemble_sprite_sheet(std::string name, std::vector<ColorRef> colors
                      .frame_height = height};
 }
 
+std::uint16_t add_sprite_entry(NameplateLoadContext& context, std::string_view name) {
+  check(context.sprite_names.size() < kMaxSpriteSheets, "the sprite list is full");
+  const auto index = static_cast<std::uint16_t>(context.sprite_names.size());
+  context.sprite_names.emplace_back(name);
+  context.sprites.push_back(SpriteSheet{.name = std::string(name)});
+  context.sprite_positions.emplace(name, index);
+  return index;
+}
+
 SpriteSheetRef read_sprite_sheet(NameplateLoadContext& context, std::string_view name,
                                  const IssueLocation& location) {
-  const std::vector<std::string>& names = context.sprite_names;
-  const auto seen = std::find(names.begin(), names.end(), name);
-  if (seen != names.end()) {
-    const auto index = static_cast<std::size_t>(seen - names.begin());
-    return {context.sprites.at(index).loaded, static_cast<std::uint16_t>(index)};
+  if (const auto seen = context.sprite_positions.find(name);
+      seen != context.sprite_positions.end()) {
+    return {context.sprites.at(seen->second).loaded, seen->second};
+  }
+  // Refused before anything is done with the name: past the limit a bundle may still name a
+  // sheet hundreds of thousands of times.
+  if (context.sprite_names.size() >= kMaxSpriteSheets) {
+    push_issue(context.report(), with_value_detail(new_error_issue(location, IssueCode::sprite),
+                                                   "limit", static_cast<double>(kMaxSpriteSheets)));
+    return {};
   }
   const std::string reference = path_text(location);
   ManifestContainer& container = context.reader.container;
   const std::optional<std::string> path =
       id_file_path(container, "sprites", name, "json", reference);
   if (!path) return {};
-  if (names.size() >= kMaxSpriteSheets) {
-    push_issue(context.report(), with_value_detail(new_error_issue(location, IssueCode::sprite),
-                                                   "limit", static_cast<double>(kMaxSpriteSheets)));
-    return {};
-  }
-  const auto index = static_cast<std::uint16_t>(names.size());
-  context.sprite_names.emplace_back(name);
-  context.sprites.push_back(SpriteSheet{.name = std::string(name)});
+  const std::uint16_t index = add_sprite_entry(context, name);
 
   const std::optional<JsonDocument> document = read_json_document(container, *path, reference);
   if (!document) return {false, index};

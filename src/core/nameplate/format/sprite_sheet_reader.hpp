@@ -41,9 +41,14 @@ struct SpriteSheetRef {
 };
 
 // The sheet of this name, read now unless it was read before. An invalid name is an id_invalid
-// at `location` each time and is not remembered.
+// at `location` each time and is not remembered. A new name once the list is full is a sprite
+// error at `location` with the "limit", whatever the name.
 SpriteSheetRef read_sprite_sheet(NameplateLoadContext& context, std::string_view name,
                                  const IssueLocation& location);
+
+// Appends the entry of a name not read before: the name, its empty sheet (not loaded) and its
+// position, which it gives. The list must have room (below kMaxSpriteSheets).
+std::uint16_t add_sprite_entry(NameplateLoadContext& context, std::string_view name);
 
 // The texts of an array of strings; none for any other value.
 std::optional<std::vector<std::string_view>> read_string_rows(JsonValue value);

@@ -1,6 +1,5 @@
 #include "nameplate/format/texture_refs.hpp"
 
-#include <algorithm>
 #include <optional>
 
 namespace brisklume {
@@ -18,16 +17,13 @@ std::optional<JsonValue> node_set(JsonValue object, std::string_view type) {
 
 }  // namespace
 
-void collect_name_member(JsonValue object, std::vector<std::string>& names, std::string_view key) {
+void collect_name_member(JsonValue object, FirstSeenNames& names, std::string_view key) {
   const std::optional<JsonValue> member = object.find(key);
   if (!member) return;
-  const std::optional<std::string_view> text = member->string_value();
-  if (!text || std::find(names.begin(), names.end(), *text) != names.end()) return;
-  names.emplace_back(*text);
+  if (const std::optional<std::string_view> text = member->string_value()) names.add(*text);
 }
 
-void read_texture_ref(JsonValue value, std::vector<std::string>& textures,
-                      std::vector<std::string>& sprites) {
+void read_texture_ref(JsonValue value, FirstSeenNames& textures, FirstSeenNames& sprites) {
   std::vector<JsonValue> pending{value};
   while (!pending.empty()) {
     const JsonValue next = pending.back();

@@ -107,6 +107,10 @@ TEST(ReadBadge, ReadsThePlacementAndColoursWithTheirFallbacks) {
   BadgeStyle corner_line = along;
   corner_line.placement = BadgePlacement::placed;
   corner_line.anchor = kTopLeft;
+  BadgeStyle edge_start = along;
+  edge_start.at = 0.0;
+  BadgeStyle edge_end = along;
+  edge_end.at = 1.0;
   BadgeStyle past_edge = along;
   past_edge.placement = BadgePlacement::placed;
   past_edge.at = 1.5;
@@ -207,6 +211,16 @@ TEST(ReadBadge, ReadsThePlacementAndColoursWithTheirFallbacks) {
       {"along the top edge",
        R"({"placement":"placed","anchor":"top","follow":"line","of":"body1","at":0.5})",
        along,
+       base_colors(),
+       {}},
+      {"at the start of the edge",
+       R"({"placement":"placed","anchor":"top","follow":"line","of":"body1","at":0})",
+       edge_start,
+       base_colors(),
+       {}},
+      {"at the end of the edge",
+       R"({"placement":"placed","anchor":"top","follow":"line","of":"body1","at":1.0})",
+       edge_end,
        base_colors(),
        {}},
       {"at on a corner",

@@ -85,6 +85,17 @@ TEST(ClosingChecks, CollectsEveryCapabilityInTableOrder) {
             (std::vector<IssueName>{{"capability", "nameplate"}}));
 }
 
+// A flag shown only by a variant needs the capability as much as a layer that paints one.
+TEST(ClosingChecks, AVariantsFlagAloneNeedsTheFlagsCapability) {
+  NameplateContextFixture fixture(true);
+  NameplateLoadContext& context = fixture.context;
+  context.layers = {layer_of(BodyLayer{})};
+  NameplateVariant flagged;
+  flagged.flag = 0;
+  collect_capabilities(context, {}, std::vector<NameplateVariant>{NameplateVariant{}, flagged});
+  EXPECT_EQ(context.reader.capabilities, (Names{"nameplate", "nameplate_flags"}));
+}
+
 TEST(ClosingChecks, ChecksColorwayTonesOnlyForUsedSlots) {
   for (const bool keep_all : {false, true}) {
     NameplateContextFixture fixture(keep_all);

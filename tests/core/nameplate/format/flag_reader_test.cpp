@@ -164,6 +164,19 @@ TEST(ReadFlag, ReadsAFlagsElementWithItsFallbacks) {
        R"({"id":"f","symmetric":true,"bands":[{"color":"red"},{"color":"red","weight":2}]})",
        changed(flag_with({{kRed, 1}, {kRed, 2}}), [](NameplateFlag& f) { f.symmetric = true; }),
        {at("f.symmetric")}},
+      {"symmetric 2, 1, 1, 2 in any colours",
+       R"({"id":"f","symmetric":true,"bands":[{"color":"red","weight":2},{"color":"blue"},)"
+       R"({"color":"white"},{"color":"blue","weight":2}]})",
+       changed(flag_with({{kRed, 2}, {kBlue, 1}, {kWhite, 1}, {kBlue, 2}}),
+               [](NameplateFlag& f) { f.symmetric = true; }),
+       {}},
+      {"symmetric 1, 2, 3, 1, 4, 1: its ends and halves agree, its bands do not",
+       R"({"id":"f","symmetric":true,"bands":[{"color":"red"},{"color":"red","weight":2},)"
+       R"({"color":"red","weight":3},{"color":"red"},{"color":"red","weight":4},)"
+       R"({"color":"red"}]})",
+       changed(flag_with({{kRed, 1}, {kRed, 2}, {kRed, 3}, {kRed, 1}, {kRed, 4}, {kRed, 1}}),
+               [](NameplateFlag& f) { f.symmetric = true; }),
+       {at("f.symmetric")}},
       {"symmetric over the accepted bands",
        R"({"id":"f","symmetric":true,"bands":[{"color":"red"},{"color":"x","weight":2},)"
        R"({"color":"red"}]})",

@@ -142,34 +142,41 @@ TEST(ReadLayerFile, ReportsAMaterialMemberThatIsNoTextTwice) {
                          "");
 }
 
-TEST(ReadLayerFile, DecodesATextureOnceAndRetriesOneThatFails) {
+// A texture is read at most once; one that failed gives each later material that names it the
+// same issues, those about its name at that material's file.
+TEST(ReadLayerFile, DecodesATextureOnceAndReportsOneThatFailsForEachMaterial) {
   LayerBundle bundle(
       {{"a", material_layer(R"(,"material":"m1")")}, {"b", material_layer(R"(,"material":"m2")")}},
-      {{"materials/m1.json", texture_material({"stars", "odd"})},
-       {"materials/m2.json", texture_material({"odd", "stars"})},
+      {{"materials/m1.json", texture_material({"stars", "odd", "gone"})},
+       {"materials/m2.json", texture_material({"odd", "stars", "gone"})},
        {"textures/stars.png", kStars},
        {"textures/odd.png", kOdd}});
   EXPECT_EQ(bundle.context().texture_names, std::vector<std::string>{"stars"});
   ASSERT_EQ(bundle.context().textures.size(), 1u);
   EXPECT_EQ(bundle.context().textures[0].width, 2u);
-  // Each material reports the texture it could not decode, then its node that names it.
+  // Each material reports the textures it could not load, then its nodes that name them.
   const ExpectedIssue odd{IssueCode::texture_not_power_of_two,
                           kError,
                           "textures/odd.png",
                           {},
                           {{"width", 3}, {"height", 3}}};
-  testing::expect_issues(bundle.context().report().issues(),
-                         {odd,
-                          {IssueCode::node_texture,
-                           kError,
-                           "materials/m1.json#nodes.t1.set.texture",
-                           {{"texture", "odd"}}},
-                          odd,
-                          {IssueCode::node_texture,
-                           kError,
-                           "materials/m2.json#nodes.t0.set.texture",
-                           {{"texture", "odd"}}}},
-                         "");
+  const auto gone = [](const std::string& material) {
+    return ExpectedIssue{
+        IssueCode::missing_file, kError, material, {{"file", "textures/gone.png"}}};
+  };
+  const auto node = [](const std::string& material, const std::string& id,
+                       const std::string& texture) {
+    return ExpectedIssue{IssueCode::node_texture,
+                         kError,
+                         material + "#nodes." + id + ".set.texture",
+                         {{"texture", texture}}};
+  };
+  testing::expect_issues(
+      bundle.context().report().issues(),
+      {odd, gone("materials/m1.json"), node("materials/m1.json", "t1", "odd"),
+       node("materials/m1.json", "t2", "gone"), odd, gone("materials/m2.json"),
+       node("materials/m2.json", "t0", "odd"), node("materials/m2.json", "t2", "gone")},
+      "");
   EXPECT_FALSE(bundle.layer(0));
   EXPECT_FALSE(bundle.layer(1));
 }

@@ -26,10 +26,10 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 const std::string kTiming = R"("fps":12,"loop":60)";
 const Files kPalettes = {{"palettes.json", kOneSlotPalettes}};
 
-// 65 params p0 .. p64, each the bare number 1.
-std::string many_params() {
+// `count` params p0, p1, ..., each the bare number 1.
+std::string many_params(int count) {
   std::string params;
-  for (int i = 0; i < 65; ++i) params += (i ? ",\"p" : "\"p") + std::to_string(i) + "\":1";
+  for (int i = 0; i < count; ++i) params += (i ? ",\"p" : "\"p") + std::to_string(i) + "\":1";
   return R"("params":{)" + params + "}";
 }
 
@@ -143,8 +143,14 @@ TEST(ReadNameplateManifest, SettingsParamsLayersAndFilesInBothReportModes) {
        kPalettes,
        {{IssueCode::manifest, kError, "manifest.json#params"}},
        false},
+      {"64 params",
+       kTiming + "," + many_params(64),
+       kPalettes,
+       {},
+       true,
+       [](const NameplateRead& read) { EXPECT_EQ(read.bundle->params.size(), 64u); }},
       {"65 params",
-       kTiming + "," + many_params(),
+       kTiming + "," + many_params(65),
        kPalettes,
        {{IssueCode::manifest, kError, "manifest.json#params", {}, {{"count", 65}, {"limit", 64}}}},
        false,

@@ -38,9 +38,9 @@ std::string frames_sheet(std::size_t frames) {
   return R"({"colors":{"a":"b"},"frames":[)" + list + "]}";
 }
 
-// Sheets s0 .. s8 of one frame, big (64 frames) and other (57 frames); entries: body "plate",
-// sprite "star", sprite "walker" (with a path), sprite "row" (with a repeat), material "glow",
-// then this emitter "fx".
+// Sheets s0 .. s8 of one frame, big (64 frames), other (57 frames) and rest (56 frames); entries:
+// body "plate", sprite "star", sprite "walker" (with a path), sprite "row" (with a repeat),
+// material "glow", then this emitter "fx".
 struct EmitterBundle {
   EmitterBundle() : fixture(true, {}, files()) {
     testing::add_palette_slot(fixture.context, "b", 3);
@@ -60,6 +60,7 @@ struct EmitterBundle {
       out.push_back({"sprites/s" + std::to_string(i) + ".json", frames_sheet(1)});
     out.push_back({"sprites/big.json", frames_sheet(64)});
     out.push_back({"sprites/other.json", frames_sheet(57)});
+    out.push_back({"sprites/rest.json", frames_sheet(56)});
     return out;
   }
   std::optional<EmitterLayerRead> read(const std::string& members) {
@@ -92,6 +93,8 @@ TEST(ReadParticleLayer, ReadsEachMemberOrReportsItAndKeepsItsDefault) {
   const ExpectedIssue lifetime_issue = bad("lifetime", {{"limit", 240}});
   const EmitterCase cases[] = {
       {"kind and one sprite: every default", kS0, kOne},
+      {"eight sprites", R"(,"sprites":["s0","s1","s2","s3","s4","s5","s6","s7"])",
+       EmitterLayer{.sprites = {0, 1, 2, 3, 4, 5, 6, 7}}},
       {"nine sprites are reported and all read",
        R"(,"sprites":["s0","s1","s2","s3","s4","s5","s6","s7","s8"])",
        EmitterLayer{.sprites = {0, 1, 2, 3, 4, 5, 6, 7, 8}},
@@ -106,6 +109,7 @@ TEST(ReadParticleLayer, ReadsEachMemberOrReportsItAndKeepsItsDefault) {
        EmitterLayer{.sprites = {1}},
        {{C::missing_file, kError, "layers/fx.json#sprites[0]", {{"file", "sprites/ghost.json"}}},
         bad("sprites[1]")}},
+      {"120 frames over the pool", R"(,"sprites":["big","rest"])", EmitterLayer{.sprites = {0, 1}}},
       {"121 frames over the pool",
        R"(,"sprites":["big","other"])",
        EmitterLayer{.sprites = {0, 1}},
@@ -167,6 +171,11 @@ TEST(ReadParticleLayer, ReadsEachMemberOrReportsItAndKeepsItsDefault) {
        one([](EmitterLayer& l) {
          l.velocity_x = {128, 4096};
          l.velocity_y = {-4096, 0};
+       })},
+      {"velocity of one speed", kS0 + R"(,"velocity":{"x":[1,1],"y":[-16,-16]})",
+       one([](EmitterLayer& l) {
+         l.velocity_x = {256, 256};
+         l.velocity_y = {-4096, -4096};
        })},
       {"velocity out of order",
        kS0 + R"(,"velocity":{"x":[1,-1]})",
@@ -300,6 +309,7 @@ TEST(ReadFixedPair, RoundsHalfUpAndRefusesWhatCouldOverflow) {
       {"[-0.001953125,0.001953125]", 16, true, FixedPair{0, 1}},  // -0.5 and 0.5 of a unit
       {"[2,1]", 16, false, FixedPair{512, 256}},
       {"[2,1]", 16, true, std::nullopt},
+      {"[1,1]", 16, true, FixedPair{256, 256}},
       {"[1e300,0]", 1e300, false, FixedPair{2147483647, 0}},
       {"[-1e300,0]", 1e300, false, FixedPair{-2147483647 - 1, 0}},
       {"[1e309,0]", 1e300, false, std::nullopt},

@@ -124,6 +124,12 @@ TEST(ReadSpriteLayer, ReadsEachMemberOrReportsItAndKeepsItsDefault) {
          l.pivot = 0;
          l.at = 0.25;
        })},
+      {"at the end of an edge", R"(,"sprite":"four","anchor":"right","at":1)",
+       four([](SpriteLayer& l) {
+         l.anchor = 3;
+         l.pivot = 3;
+         l.at = 1.0;
+       })},
       {"at on a corner",
        R"(,"sprite":"four","anchor":"top_left","at":0.5)",
        kFour,
@@ -146,6 +152,10 @@ TEST(ReadSpriteLayer, ReadsEachMemberOrReportsItAndKeepsItsDefault) {
        R"(,"sprite":"four","timeline":[{"frame":0,"hold":100}])",
        timeline({{0, 100}}),
        {at(C::animation, "timeline", {{"holds", 100}, {"cycle", 300}})}},
+      {"holds past the cycle",
+       R"(,"sprite":"four","timeline":[{"frame":0,"hold":200},{"frame":1,"hold":200}])",
+       timeline({{0, 200}, {1, 200}}),
+       {at(C::animation, "timeline", {{"holds", 400}, {"cycle", 300}})}},
       {"frame 5 of 4 shows frame 0",
        R"(,"sprite":"four","timeline":[{"frame":5,"hold":300}])",
        timeline({{0, 300}}),

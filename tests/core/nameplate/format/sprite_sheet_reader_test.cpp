@@ -10,6 +10,7 @@
 
 #include "core/nameplate/format/nameplate_context_fixture.hpp"
 #include "support/issue_matchers.hpp"
+#include "util/fault.hpp"
 
 namespace brisklume {
 namespace BRISKLUME_TEST_FILE {
@@ -249,20 +250,24 @@ TEST(ReadSpriteSheet, ReadsEachNameOnceAndReportsBadNamesAtEveryReference) {
       "references");
 }
 
-// Layers keep 16-bit sheet indices: a name past the last one is refused rather than wrapped.
+// Layers keep 16-bit sheet indices: a name past the last one is refused rather than wrapped,
+// before its file or even its id is looked at.
 TEST(ReadSpriteSheet, RefusesANewNameOnceTheIndicesRunOut) {
   NameplateContextFixture fixture(false);
   NameplateLoadContext& context = fixture.context;
   for (std::size_t i = 0; i < kMaxSpriteSheets; ++i) {
-    context.sprite_names.push_back("s" + std::to_string(i));
-    context.sprites.push_back(SpriteSheet{.name = context.sprite_names.back()});
+    EXPECT_EQ(add_sprite_entry(context, "s" + std::to_string(i)), i);
   }
+  EXPECT_EQ(read_sprite_sheet(context, "s0", kReference), (SpriteSheetRef{false, 0}));
   EXPECT_EQ(read_sprite_sheet(context, "s65535", kReference), (SpriteSheetRef{false, 65535}));
   EXPECT_EQ(read_sprite_sheet(context, "star", kReference), (SpriteSheetRef{}));
+  EXPECT_EQ(read_sprite_sheet(context, "Star", kReference), (SpriteSheetRef{}));
   EXPECT_EQ(context.sprite_names.size(), kMaxSpriteSheets);
-  testing::expect_issues(
-      context.report().issues(),
-      {{IssueCode::sprite, kError, "layers/glow.json#sprite", {}, {{"limit", 65536}}}}, "full");
+  EXPECT_EQ(context.sprites.size(), kMaxSpriteSheets);
+  const ExpectedIssue full{
+      IssueCode::sprite, kError, "layers/glow.json#sprite", {}, {{"limit", 65536}}};
+  testing::expect_issues(context.report().issues(), {full, full}, "full");
+  EXPECT_THROW(add_sprite_entry(context, "star"), Fault);
 }
 
 TEST(ReadStringRows, TakesOnlyArraysOfStrings) {

@@ -16,11 +16,12 @@ using Names = std::vector<std::string>;
 
 TEST(CollectNameMember, AppendsNewTextOnly) {
   const JsonDocument document = parse_document(R"({"a":"x","b":"y","n":3})");
-  Names names{"x"};
+  FirstSeenNames names;
+  names.add("x");
   for (const char* key : {"a", "b", "n", "missing", "b"}) {
     collect_name_member(document.root(), names, key);
   }
-  EXPECT_EQ(names, (Names{"x", "y"}));
+  EXPECT_EQ(names.list(), (Names{"x", "y"}));
 }
 
 TEST(ReadTextureRef, CollectsEachNameOnceInTheOrderADepthFirstWalkMeetsIt) {
@@ -36,11 +37,11 @@ TEST(ReadTextureRef, CollectsEachNameOnceInTheOrderADepthFirstWalkMeetsIt) {
       {"type":"Sprite","set":{"texture":"e","sprite":"s2"}},
       {"set":{"type":"BundleTexture","set":{"texture":"c"}}}],
     "type":"BundleTexture","set":{"texture":"z"}})");
-  Names textures;
-  Names sprites;
+  FirstSeenNames textures;
+  FirstSeenNames sprites;
   read_texture_ref(document.root(), textures, sprites);
-  EXPECT_EQ(textures, (Names{"z", "b", "a", "c"}));
-  EXPECT_EQ(sprites, (Names{"s2", "s1"}));
+  EXPECT_EQ(textures.list(), (Names{"z", "b", "a", "c"}));
+  EXPECT_EQ(sprites.list(), (Names{"s2", "s1"}));
 }
 
 // The JSON reader stops at kJsonReaderMaxDepth levels, so the deepest document a walk can meet
@@ -51,11 +52,11 @@ TEST(ReadTextureRef, WalksTheDeepestAndAVeryWideDocumentInOnePass) {
                            R"({"type":"Sprite","set":{"sprite":"deep"}})" + std::string(depth, ']');
   JsonParseResult parsed = parse_json(deep);
   ASSERT_TRUE(parsed.document);
-  Names textures;
-  Names sprites;
+  FirstSeenNames textures;
+  FirstSeenNames sprites;
   read_texture_ref(parsed.document->root(), textures, sprites);
-  EXPECT_TRUE(textures.empty());
-  EXPECT_EQ(sprites, (Names{"deep"}));
+  EXPECT_TRUE(textures.list().empty());
+  EXPECT_EQ(sprites.list(), (Names{"deep"}));
 
   constexpr std::size_t kWide = 10000;
   std::string wide = "[";
@@ -67,9 +68,9 @@ TEST(ReadTextureRef, WalksTheDeepestAndAVeryWideDocumentInOnePass) {
             R"("}}])";
   }
   const JsonDocument document = parse_document(wide + "]");
-  textures.clear();
-  read_texture_ref(document.root(), textures, sprites);
-  EXPECT_EQ(textures, expected);
+  FirstSeenNames wide_textures;
+  read_texture_ref(document.root(), wide_textures, sprites);
+  EXPECT_EQ(wide_textures.list(), expected);
 }
 
 }  // namespace BRISKLUME_TEST_FILE

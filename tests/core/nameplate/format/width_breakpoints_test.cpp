@@ -33,6 +33,8 @@ struct WidthsCase {
 };
 
 TEST(ReadSpriteWidths, ReadsEveryBreakpointAndItsThresholds) {
+  const std::string eight = R"([{"min":1},{"min":2},{"min":3},{"min":4},{"min":5},{"min":6},
+                                 {"min":7},{"min":8}])";
   const std::string nine = R"([{"min":1},{"min":2},{"min":3},{"min":4},{"min":5},{"min":6},
                                 {"min":7},{"min":8},{"min":9}])";
   const WidthsCase cases[] = {
@@ -54,6 +56,7 @@ TEST(ReadSpriteWidths, ReadsEveryBreakpointAndItsThresholds) {
        {{0, 20, std::nullopt}, {0, std::nullopt, std::nullopt}},
        {20},
        {widths_at("breakpoints[1].min", {{"min", 0}, {"max", 4096}, {"value", -1}})}},
+      {"eight", eight, false, {{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}}, {1, 2, 3, 4, 5, 6, 7, 8}},
       {"nine are reported and all kept",
        nine,
        false,

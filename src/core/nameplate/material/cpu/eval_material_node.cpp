@@ -18,8 +18,8 @@ using Vec4 = std::array<double, 4>;
 
 constexpr double kNoTone = -1.0;
 constexpr std::uint32_t kLargestPaletteColor = 0x0FFFFFFFu;
-constexpr std::array<std::uint8_t, 16> kBayer = {0, 8,  2, 10, 12, 4, 14, 6,
-                                                 3, 11, 1, 9,  15, 7, 13, 5};
+constexpr std::array<std::uint8_t, 16> kBayerLevels = {0, 8,  2, 10, 12, 4, 14, 6,
+                                                       3, 11, 1, 9,  15, 7, 13, 5};
 
 // The pixels one evaluation runs over, each with its own lane of every lane block; `values` is
 // the context's, `ops` the op list whose positions address it.
@@ -39,7 +39,12 @@ constexpr std::array<double, 256> kByteUnit = [] {
   return table;
 }();
 
-enum Reduce : std::int64_t { reduce_sum = 0, reduce_min = 1, reduce_max = 2, reduce_first = 3 };
+enum RepeatReduce : std::int64_t {
+  repeat_sum = 0,
+  repeat_min = 1,
+  repeat_max = 2,
+  repeat_first = 3
+};
 
 // Results are stored component by component straight into their slot: a result assembled in a
 // temporary and copied whole would be read back with wider loads than it was written with, which
@@ -77,7 +82,7 @@ double bayer(const Vec4& p) {
   // Two's complement keeps the low two bits of a negative cell as mod 4 would.
   const std::int32_t row = eval_int32(std::floor(p[1])) & 3;
   const std::int32_t column = eval_int32(std::floor(p[0])) & 3;
-  return static_cast<double>(kBayer[static_cast<std::size_t>(row * 4 + column)]) / 16.0;
+  return static_cast<double>(kBayerLevels[static_cast<std::size_t>(row * 4 + column)]) / 16.0;
 }
 
 double lane(const MaterialUniformInput& uniforms, double index) {
@@ -125,7 +130,7 @@ void componentwise(MaterialValue& out, const EvalOp& op, const Vec4& a, const Ve
   }
 }
 
-double body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
+double eval_body_edge(const EvalContext& context, const EvalOp& op, const Vec4& p) {
   const std::array<double, 4>& body = context.body;
   const double size_x = body[2] - body[0];
   const double size_y = body[3] - body[1];
@@ -301,12 +306,12 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
   const std::int64_t reduce = op.ints[1];
   const std::size_t n = accumulator.size();
   std::size_t found = 0;
-  if (reduce == reduce_sum) {
+  if (reduce == repeat_sum) {
     for (std::size_t l = 0; l < n; ++l) {
       const Vec4& b = body.values[l * body.step].v;
       for (std::size_t i = 0; i < components; ++i) accumulator[l].v[i] += b[i];
     }
-  } else if (reduce == reduce_first) {
+  } else if (reduce == repeat_first) {
     const bool tone = op.value_type == static_cast<std::uint8_t>(ValueType::slot);
     const std::size_t last = last_component(op);
     for (std::size_t l = 0; l < n; ++l) {
@@ -319,7 +324,7 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     }
   } else if (k == 0) {
     for (std::size_t l = 0; l < n; ++l) accumulator[l].v = body.values[l * body.step].v;
-  } else if (reduce == reduce_min) {
+  } else if (reduce == repeat_min) {
     for (std::size_t l = 0; l < n; ++l) {
       const Vec4& b = body.values[l * body.step].v;
       for (std::size_t i = 0; i < components; ++i) {
@@ -434,7 +439,7 @@ std::size_t fold_repeat(const EvalOp& op, std::int64_t k, LaneValues body,
     case NodeKind::Expr:
       return put(out, op.number);
     case NodeKind::BodyEdge:
-      return put(out, body_edge(context, op, in0));
+      return put(out, eval_body_edge(context, op, in0));
     case NodeKind::abs:
       return componentwise(out, op, in0, in1, in2,
                            [](double a, double, double) { return std::fabs(a); });
