@@ -9,12 +9,6 @@ else()
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
 endif()
 
-# The undefined-behaviour checks the sanitizer and fuzz builds leave out: those of every pointer
-# use (null, alignment, pointer arithmetic), which take half the compile time of the library under
-# the sanitizers. AddressSanitizer still stops at any access through a null or stray pointer, x86
-# reads misaligned words, and the readers copy bytes into words with memcpy.
-set(pointer_checks_left_out alignment,null,pointer-overflow)
-
 # Options shared by every target of ours. Float results must not depend on the compiler:
 # no fast-math, no contraction into fused multiply-add.
 add_library(brisklume_options INTERFACE)
@@ -26,8 +20,7 @@ if(BRISKLUME_SANITIZE)
   # AddressSanitizer alone: it still runs with both runtimes and calls the library compiled under
   # both, and the undefined-behaviour checks of its large test tables would nearly double their
   # compile time.
-  set(undefined_checks -fsanitize=undefined -fno-sanitize=${pointer_checks_left_out}
-                       -fno-sanitize-recover=undefined)
+  set(undefined_checks -fsanitize=undefined -fno-sanitize-recover=undefined)
   target_compile_options(brisklume_options INTERFACE -fsanitize=address -fno-omit-frame-pointer
     "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:BRISKLUME_TEST_CODE>>>:${undefined_checks}>")
   target_link_options(brisklume_options INTERFACE -fsanitize=address,undefined)
@@ -42,7 +35,6 @@ endif()
 if(BRISKLUME_FUZZ)
   # Every library object gets coverage instrumentation; the fuzz targets add the driver.
   target_compile_options(brisklume_options INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=${pointer_checks_left_out}
-    -fno-omit-frame-pointer)
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   target_link_options(brisklume_options INTERFACE -fsanitize=address,undefined)
 endif()
