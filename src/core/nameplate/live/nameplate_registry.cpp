@@ -47,10 +47,6 @@ std::pair<WearerTableId, bool> register_slot_table(WearerRecordStore& store,
   return {std::get<WearerTableId>(registered), true};
 }
 
-void release_cached_strip(StripStore& strips, const FallbackCacheEntry& entry) {
-  release_strip(strips, entry.strip);
-}
-
 // Removes the least recently used render (the first of equal stamps) by moving the last one into
 // its place.
 void evict_oldest_render(NameplateAssetSlot& slot, StripStore& strips) {
@@ -59,7 +55,7 @@ void evict_oldest_render(NameplateAssetSlot& slot, StripStore& strips) {
       cache.begin(), cache.end(),
       [](const FallbackCacheEntry& a, const FallbackCacheEntry& b) { return a.stamp < b.stamp; });
   slot.fallback_bytes -= oldest->bytes;
-  release_cached_strip(strips, *oldest);
+  release_strip(strips, oldest->strip);
   *oldest = cache.back();
   cache.pop_back();
 }
@@ -124,7 +120,7 @@ void remove_nameplate_asset(NameplateRegistry& registry, std::uint32_t asset) {
   });
   erase_asset_colors(registry.custom_colors, asset);
   for (const FallbackCacheEntry& entry : taken.fallback_cache) {
-    release_cached_strip(registry.strips, entry);
+    release_strip(registry.strips, entry.strip);
   }
 }
 
