@@ -87,6 +87,9 @@ Outline trace_outline(const RowSpans& shape) {
   outline.max_x = *std::max_element(shape.last.begin(), shape.last.end());
   const std::size_t rows = shape.rows();
   const std::int64_t top = shape.top;
+  // A convex shape's boundary: twice its width and its height, and the return to the start.
+  outline.points.reserve(static_cast<std::size_t>(2 * (outline.max_x - outline.min_x + 1)) +
+                         2 * rows + 1);
   std::int64_t x = shape.first[0];
   walk_outline_to(outline, x, top);
   while (x < shape.last[0]) walk_outline_to(outline, ++x, top);
@@ -131,6 +134,8 @@ Route outline_route(const Outline& outline, std::uint8_t edge, std::int64_t dx, 
   const std::size_t n = outline.points.size() - 1;
   const OutlineLandmarks marks = outline_landmarks(outline, n);
   const std::vector<std::uint8_t> headings = outline_headings(outline, n, marks);
+  route.points.reserve(n);
+  route.headings.reserve(n);
   if (edge == kRouteEdgeTop) {
     // From the top of the leftmost column over the top to the top of the rightmost.
     const std::size_t first = marks.start % n;
