@@ -28,6 +28,7 @@
 #include "nameplate/live/strip_store.hpp"
 #include "nameplate/material/cpu/job_textures.hpp"
 #include "nameplate/motion/slot_tone_counts.hpp"
+#include "nameplate/motion/speed_profile_cache.hpp"
 #include "wearer/record_store.hpp"
 
 namespace brisklume {
@@ -72,6 +73,7 @@ struct NameplateAssetSlot {
   std::vector<SlotToneCounts> variant_tone_counts{};  // per variant
   std::vector<std::uint64_t> speed_sources{};         // words, see kSpeedSourceHasLayer
   std::vector<double> query_values{};                 // per query of the bundle's name table
+  SpeedProfileCache speed_profiles{};                 // the walkers' speed tracks, sampled
   std::vector<FallbackCacheEntry> fallback_cache{};
   std::uint64_t fallback_bytes = 0;
   std::vector<PendingFallback> pending_fallbacks{};
