@@ -1,6 +1,7 @@
 #include "nameplate/motion/channels.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <limits>
 
 #include "nameplate/motion/key_value.hpp"
@@ -14,6 +15,12 @@ constexpr std::int32_t kLargestPlateOffset = 127;
 constexpr std::int32_t kSmallestPlateOffset = -128;
 constexpr std::uint32_t kLargestLoopFrame = 65535;
 constexpr std::size_t kLayerBitsPerWord = 32;
+// Groups whose values one sampling pass keeps once worked out; a parent link names at most this
+// many, and a group past them is worked out at each use.
+constexpr std::size_t kRememberedGroups = 256;
+
+constexpr std::array<TrackChannel, kTrackChannelCount> kTrackChannels = {
+    TrackChannel::position, TrackChannel::opacity, TrackChannel::visible, TrackChannel::frame};
 
 bool channel_track_aims_at(const TargetTrack& track, TrackTargetKind kind, std::size_t index) {
   if (track.target_kind != kind) return false;
@@ -35,15 +42,6 @@ bool channel_present(const TargetTrack& track, TrackChannel channel) {
   return false;
 }
 
-// The first of the animation's tracks aimed at the target with the channel.
-const TargetTrack* channel_track(const NameplateAnimation& animation, TrackTargetKind kind,
-                                 std::size_t index, TrackChannel channel) {
-  for (const TargetTrack& track : animation.tracks) {
-    if (channel_track_aims_at(track, kind, index) && channel_present(track, channel)) return &track;
-  }
-  return nullptr;
-}
-
 // The frame the winner's keys are read at: reduced motion holds reactions on their first frame,
 // except for the sprite frame.
 std::int32_t channel_read_frame(const ActiveInstance& instance, TrackChannel channel,
@@ -60,13 +58,76 @@ std::int32_t channel_keys_at(const TrackKeys& keys, std::int32_t frame, ProgramV
   return keys ? key_value_at(*keys, frame, programs, type) : 0;
 }
 
-ChannelOffset channel_position_of(const DrivingTrack& driving, bool any_motion,
-                                  ProgramValues& programs) {
-  if (driving.track == nullptr) return {};
+ChannelOffset driven_position(const DrivingTracks& driving, bool any_motion,
+                              ProgramValues& programs) {
+  const DrivingTrack& position = driving[TrackChannel::position];
+  if (position.track == nullptr) return {};
   const std::int32_t frame =
-      channel_read_frame(*driving.instance, TrackChannel::position, any_motion);
-  return {channel_keys_at(driving.track->x, frame, programs, ChannelType::offset),
-          channel_keys_at(driving.track->y, frame, programs, ChannelType::offset)};
+      channel_read_frame(*position.instance, TrackChannel::position, any_motion);
+  return {channel_keys_at(position.track->x, frame, programs, ChannelType::offset),
+          channel_keys_at(position.track->y, frame, programs, ChannelType::offset)};
+}
+
+ChannelValues driven_values(const DrivingTracks& driving, bool any_motion,
+                            ProgramValues& programs) {
+  ChannelValues values;
+  const ChannelOffset position = driven_position(driving, any_motion, programs);
+  values.dx = position.dx;
+  values.dy = position.dy;
+  if (const DrivingTrack& opacity = driving[TrackChannel::opacity]; opacity.track != nullptr) {
+    const std::int32_t frame =
+        channel_read_frame(*opacity.instance, TrackChannel::opacity, any_motion);
+    values.opacity = std::clamp(
+        channel_keys_at(opacity.track->opacity, frame, programs, ChannelType::alpha), 0, 255);
+  }
+  if (const DrivingTrack& visible = driving[TrackChannel::visible]; visible.track != nullptr) {
+    const std::int32_t frame =
+        channel_read_frame(*visible.instance, TrackChannel::visible, any_motion);
+    values.visible =
+        channel_keys_at(visible.track->visible, frame, programs, ChannelType::flag) != 0;
+  }
+  return values;
+}
+
+// Offers one track of an instance to the channels it has. Only an instance's first track with a
+// channel counts: a later one of the same instance meets that instance already there, or one
+// that it did not outrank before either.
+void consider_driving(DrivingTracks& best, const ActiveInstance& instance,
+                      const TargetTrack& track) {
+  for (const TrackChannel channel : kTrackChannels) {
+    if (!channel_present(track, channel)) continue;
+    DrivingTrack& current = best.by_channel[static_cast<std::size_t>(channel)];
+    if (current.instance == &instance) continue;
+    if (current.instance == nullptr || outranks(instance, *current.instance)) {
+      current = {&instance, &track};
+    }
+  }
+}
+
+// The driving tracks of layer slots 0..31, found in one pass over every instance's tracks.
+std::array<DrivingTracks, kChannelLayers> layer_driving_table(
+    const NameplateBundle& bundle, std::span<const ActiveInstance> instances) {
+  std::array<DrivingTracks, kChannelLayers> table{};
+  for (const ActiveInstance& instance : instances) {
+    const NameplateAnimation* animation = source_animation(bundle.animations, instance.source);
+    if (animation == nullptr) continue;
+    for (const TargetTrack& track : animation->tracks) {
+      if (track.target_kind == TrackTargetKind::layer && track.target_index < kChannelLayers) {
+        consider_driving(table[track.target_index], instance, track);
+      }
+    }
+  }
+  return table;
+}
+
+// The group a layer belongs to: the first whose members list it; the group count when none.
+std::size_t channel_first_group(const NameplateBundle& bundle, std::size_t layer) {
+  const std::vector<NameplateGroup>& groups = bundle.groups;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::vector<std::uint8_t>& members = groups[g].layers;
+    if (std::find(members.begin(), members.end(), layer) != members.end()) return g;
+  }
+  return groups.size();
 }
 
 // The group chain of a layer: its first group, then the parents, at most one step per group and
@@ -74,11 +135,7 @@ ChannelOffset channel_position_of(const DrivingTrack& driving, bool any_motion,
 template <class Visit>
 void walk_layer_groups(const NameplateBundle& bundle, std::size_t layer, Visit visit) {
   const std::vector<NameplateGroup>& groups = bundle.groups;
-  std::size_t group = groups.size();
-  for (std::size_t g = 0; g < groups.size() && group == groups.size(); ++g) {
-    const std::vector<std::uint8_t>& members = groups[g].layers;
-    if (std::find(members.begin(), members.end(), layer) != members.end()) group = g;
-  }
+  std::size_t group = channel_first_group(bundle, layer);
   for (std::size_t steps = 0; group < groups.size() && steps < groups.size(); ++steps) {
     visit(group);
     const std::optional<std::uint8_t>& parent = groups[group].parent;
@@ -86,14 +143,48 @@ void walk_layer_groups(const NameplateBundle& bundle, std::size_t layer, Visit v
   }
 }
 
+// The channel values of groups, each worked out once per sampling pass.
+class GroupValueMemo {
+ public:
+  GroupValueMemo(const NameplateBundle& bundle, std::span<const ActiveInstance> instances,
+                 bool any_motion, ProgramValues& programs)
+      : bundle_(bundle), instances_(instances), any_motion_(any_motion), programs_(programs) {}
+
+  const ChannelValues& at(std::size_t group) {
+    if (group >= kRememberedGroups) {
+      spare_ = work_out(group);
+      return spare_;
+    }
+    if (!known_[group]) {
+      values_[group] = work_out(group);
+      known_[group] = true;
+    }
+    return values_[group];
+  }
+
+ private:
+  ChannelValues work_out(std::size_t group) const {
+    return driven_values(driving_tracks(bundle_, instances_, TrackTargetKind::group, group),
+                         any_motion_, programs_);
+  }
+
+  const NameplateBundle& bundle_;
+  std::span<const ActiveInstance> instances_;
+  bool any_motion_;
+  ProgramValues& programs_;
+  std::array<ChannelValues, kRememberedGroups> values_{};
+  std::bitset<kRememberedGroups> known_{};
+  ChannelValues spare_{};
+};
+
 ChannelOffset channel_chain_position(const NameplateBundle& bundle,
                                      std::span<const ActiveInstance> instances, std::size_t layer,
-                                     bool any_motion, ProgramValues& programs) {
+                                     bool any_motion, ProgramValues& programs,
+                                     GroupValueMemo& groups) {
   ChannelOffset offset =
       target_position(bundle, instances, TrackTargetKind::layer, layer, any_motion, programs);
   walk_layer_groups(bundle, layer, [&](std::size_t group) {
-    const ChannelOffset moved =
-        target_position(bundle, instances, TrackTargetKind::group, group, any_motion, programs);
+    const ChannelValues& moved = groups.at(group);
     offset.dx = saturate_cast<std::int32_t>(std::int64_t{offset.dx} + moved.dx);
     offset.dy = saturate_cast<std::int32_t>(std::int64_t{offset.dy} + moved.dy);
   });
@@ -105,20 +196,18 @@ bool channel_layer_disabled(std::span<const std::uint32_t> words, std::size_t la
   return word < words.size() && ((words[word] >> (layer % kLayerBitsPerWord)) & 1u) != 0;
 }
 
-std::uint16_t channel_sprite_frame(const NameplateBundle& bundle,
-                                   std::span<const ActiveInstance> instances, std::size_t layer,
-                                   std::uint16_t loop_frame, ProgramValues& programs) {
+std::uint16_t channel_sprite_frame(const NameplateBundle& bundle, std::size_t layer,
+                                   const DrivingTrack& driving, std::uint16_t loop_frame,
+                                   ProgramValues& programs) {
   const NameplateLayer& record = bundle.layers[layer];
   const SpriteLayer* sprite = std::get_if<SpriteLayer>(&record.content);
   if (sprite == nullptr) return 0;
   const std::size_t count = sprite_frame_count(bundle, sprite->sprite);
-  const DrivingTrack driving =
-      driving_track(bundle, instances, TrackTargetKind::layer, layer, TrackChannel::frame);
   if (driving.track == nullptr) return loop_sprite_frame(*sprite, record.step, count, loop_frame);
   const std::int32_t frame = channel_read_frame(*driving.instance, TrackChannel::frame, false);
   const std::int64_t value =
       channel_keys_at(driving.track->frame, frame, programs, ChannelType::count);
-  const std::int64_t last = static_cast<std::int64_t>(std::min<std::size_t>(count - 1, 0xFFFF));
+  const auto last = static_cast<std::int64_t>(std::min<std::size_t>(count - 1, 0xFFFF));
   return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, last));
 }
 
@@ -150,15 +239,16 @@ bool outranks(const ActiveInstance& later, const ActiveInstance& current) {
   return false;
 }
 
-DrivingTrack driving_track(const NameplateBundle& bundle, std::span<const ActiveInstance> instances,
-                           TrackTargetKind kind, std::size_t index, TrackChannel channel) {
-  DrivingTrack best;
+DrivingTracks driving_tracks(const NameplateBundle& bundle,
+                             std::span<const ActiveInstance> instances, TrackTargetKind kind,
+                             std::size_t index) {
+  DrivingTracks best;
   for (const ActiveInstance& instance : instances) {
     const NameplateAnimation* animation = source_animation(bundle.animations, instance.source);
     if (animation == nullptr) continue;
-    const TargetTrack* track = channel_track(*animation, kind, index, channel);
-    if (track == nullptr) continue;
-    if (best.instance == nullptr || outranks(instance, *best.instance)) best = {&instance, track};
+    for (const TargetTrack& track : animation->tracks) {
+      if (channel_track_aims_at(track, kind, index)) consider_driving(best, instance, track);
+    }
   }
   return best;
 }
@@ -166,33 +256,13 @@ DrivingTrack driving_track(const NameplateBundle& bundle, std::span<const Active
 ChannelOffset target_position(const NameplateBundle& bundle,
                               std::span<const ActiveInstance> instances, TrackTargetKind kind,
                               std::size_t index, bool any_motion, ProgramValues& programs) {
-  return channel_position_of(driving_track(bundle, instances, kind, index, TrackChannel::position),
-                             any_motion, programs);
+  return driven_position(driving_tracks(bundle, instances, kind, index), any_motion, programs);
 }
 
 ChannelValues target_channel_values(const NameplateBundle& bundle,
                                     std::span<const ActiveInstance> instances, TrackTargetKind kind,
                                     std::size_t index, bool any_motion, ProgramValues& programs) {
-  ChannelValues values;
-  const ChannelOffset position =
-      target_position(bundle, instances, kind, index, any_motion, programs);
-  values.dx = position.dx;
-  values.dy = position.dy;
-  const DrivingTrack opacity = driving_track(bundle, instances, kind, index, TrackChannel::opacity);
-  if (opacity.track != nullptr) {
-    const std::int32_t frame =
-        channel_read_frame(*opacity.instance, TrackChannel::opacity, any_motion);
-    values.opacity = std::clamp(
-        channel_keys_at(opacity.track->opacity, frame, programs, ChannelType::alpha), 0, 255);
-  }
-  const DrivingTrack visible = driving_track(bundle, instances, kind, index, TrackChannel::visible);
-  if (visible.track != nullptr) {
-    const std::int32_t frame =
-        channel_read_frame(*visible.instance, TrackChannel::visible, any_motion);
-    values.visible =
-        channel_keys_at(visible.track->visible, frame, programs, ChannelType::flag) != 0;
-  }
-  return values;
+  return driven_values(driving_tracks(bundle, instances, kind, index), any_motion, programs);
 }
 
 void sample_layer_channels(const NameplateBundle& bundle, std::span<const ActiveInstance> instances,
@@ -201,16 +271,18 @@ void sample_layer_channels(const NameplateBundle& bundle, std::span<const Active
                            WearerNameplateState& state) {
   const bool any_motion = gates.any_motion;
   const std::uint16_t loop_frame = channel_loop_frame(instances);
+  GroupValueMemo groups(bundle, instances, any_motion, programs);
   state.layers.fill(LayerChannelState{});
+  const std::array<DrivingTracks, kChannelLayers> driving_table =
+      layer_driving_table(bundle, instances);
   const std::size_t layers = std::min(bundle.layers.size(), kChannelLayers);
   for (std::size_t layer = 0; layer < layers; ++layer) {
-    ChannelValues values = target_channel_values(bundle, instances, TrackTargetKind::layer, layer,
-                                                 any_motion, programs);
+    const DrivingTracks& driving = driving_table[layer];
+    ChannelValues values = driven_values(driving, any_motion, programs);
     std::int64_t dx = values.dx;
     std::int64_t dy = values.dy;
     walk_layer_groups(bundle, layer, [&](std::size_t group) {
-      const ChannelValues by = target_channel_values(bundle, instances, TrackTargetKind::group,
-                                                     group, any_motion, programs);
+      const ChannelValues& by = groups.at(group);
       dx += by.dx;
       dy += by.dy;
       values.opacity = (values.opacity * by.opacity + 127) / 255;
@@ -220,7 +292,7 @@ void sample_layer_channels(const NameplateBundle& bundle, std::span<const Active
     if (record.of.kind == LayerTargetKind::body && record.of.index < bundle.layers.size() &&
         record.of.index != layer) {
       const ChannelOffset carried =
-          channel_chain_position(bundle, instances, record.of.index, any_motion, programs);
+          channel_chain_position(bundle, instances, record.of.index, any_motion, programs, groups);
       dx += carried.dx;
       dy += carried.dy;
     }
@@ -230,7 +302,7 @@ void sample_layer_channels(const NameplateBundle& bundle, std::span<const Active
         values.visible && !channel_layer_disabled(disabled_layers, layer) && !hidden_emitter;
     state.layers[layer] = LayerChannelState::pack(
         saturate_cast<std::int16_t>(dx), saturate_cast<std::int16_t>(dy),
-        channel_sprite_frame(bundle, instances, layer, loop_frame, programs),
+        channel_sprite_frame(bundle, layer, driving[TrackChannel::frame], loop_frame, programs),
         static_cast<std::uint8_t>(std::clamp(values.opacity, 0, 255)), visible);
   }
 

@@ -9,6 +9,7 @@
 //   sample_layer_channels(bundle, scratch.active, programs, gates, row_layer_words, state);
 //
 // Every index the bundle holds is checked before use; one out of range counts as absent.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -44,15 +45,28 @@ struct ChannelOffset {
 };
 
 enum class TrackChannel : std::uint8_t { position = 0, opacity = 1, visible = 2, frame = 3 };
+inline constexpr std::size_t kTrackChannelCount = 4;
 
 // The instance driving one channel of a target and the track it drives it with; null members
-// when no instance does. For the badge and the plate the target index is not compared.
+// when no instance does.
 struct DrivingTrack {
   const ActiveInstance* instance = nullptr;
   const TargetTrack* track = nullptr;
 };
-DrivingTrack driving_track(const NameplateBundle& bundle, std::span<const ActiveInstance> instances,
-                           TrackTargetKind kind, std::size_t index, TrackChannel channel);
+
+// Per channel of one target, the driving instance: among the instances whose source has a track
+// aimed at the target with that channel (its first such track), the one that outranks the rest.
+// For the badge and the plate the target index is not compared. One pass over the instances
+// serves all four channels.
+struct DrivingTracks {
+  std::array<DrivingTrack, kTrackChannelCount> by_channel{};
+  const DrivingTrack& operator[](TrackChannel channel) const {
+    return by_channel[static_cast<std::size_t>(channel)];
+  }
+};
+DrivingTracks driving_tracks(const NameplateBundle& bundle,
+                             std::span<const ActiveInstance> instances, TrackTargetKind kind,
+                             std::size_t index);
 
 // Whether `later`, met after `current` in the list, drives instead: a greater source kind, or in
 // the same kind a smaller schedule (index, event), a smaller reaction, or a later started
