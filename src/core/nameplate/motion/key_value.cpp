@@ -9,6 +9,7 @@ namespace brisklume {
 namespace {
 
 using KeyWide = __int128;
+constexpr std::int32_t kLongestKeyStretch = 65535;
 
 // floor(numerator / denominator) for a positive denominator.
 KeyWide key_floor_div(KeyWide numerator, KeyWide denominator) {
@@ -39,6 +40,13 @@ std::int32_t eased_key_value(std::int32_t v0, std::int32_t v1, std::int32_t s, s
   const KeyWide span = s;
   const KeyWide at = std::clamp<std::int64_t>(t, 0, s);  // |results| stay below 2^127
   if (ease == KeyEase::linear) {
+    if (s <= kLongestKeyStretch) {
+      // Key frames are 16-bit: every term stays below 2^51, and 64-bit division is far cheaper.
+      const auto narrow_at = static_cast<std::int64_t>(at);
+      const std::int64_t numerator =
+          2 * (std::int64_t{v0} * s + (std::int64_t{v1} - v0) * narrow_at) + s;
+      return key_saturate(floor_div(numerator, 2 * std::int64_t{s}));
+    }
     return key_saturate(key_floor_div(2 * (from * span + change * at) + span, 2 * span));
   }
   const KeyWide cube = span * span * span;

@@ -53,9 +53,9 @@ std::int32_t letter_round_clamped(double value, std::int32_t low, std::int32_t h
   return std::clamp(round_program_value(value), low, high);
 }
 
+// For a finite value of at least 0, where truncation is the floor.
 std::uint32_t letter_rgb(double value) {
-  return kOpaqueBlack |
-         static_cast<std::uint32_t>(std::floor(std::min(value, double{kLargestProgramRgb})));
+  return kOpaqueBlack | static_cast<std::uint32_t>(std::min(value, double{kLargestProgramRgb}));
 }
 
 std::uint32_t letter_text_color(double value) {
@@ -120,6 +120,16 @@ struct GlyphQueryIds {
   std::optional<std::uint16_t> index, count, x, width;
 };
 
+std::optional<std::uint16_t> bound_glyph_query(const QueryBindings& binding,
+                                               std::span<const std::uint16_t> used_queries,
+                                               std::size_t glyph_query) {
+  const std::optional<std::uint16_t> id = binding.layout[glyph_query];
+  if (!id || !std::binary_search(used_queries.begin(), used_queries.end(), *id)) {
+    return std::nullopt;
+  }
+  return id;
+}
+
 void set_if_used(MolangScope& scope, const std::optional<std::uint16_t>& id, double value) {
   if (id) set_plate_query(scope, *id, value);
 }
@@ -149,11 +159,13 @@ bool eval_letter_outputs(const NameplateBundle& bundle, std::uint32_t program, T
   const MolangNames& names = bundle.expression_names;
 
   MolangScope& scope = state.scope;
+  // The host's binding holds the glyph queries' ids, found by name in the same table once.
   const std::span<const std::uint16_t> used = code.query_ids();
-  const GlyphQueryIds glyph_ids{program_uses_glyph_query(names, used, kGlyphIndexQuery),
-                                program_uses_glyph_query(names, used, kGlyphCountQuery),
-                                program_uses_glyph_query(names, used, kGlyphXQuery),
-                                program_uses_glyph_query(names, used, kGlyphWidthQuery)};
+  const QueryBindings& binding = host.binding();
+  const GlyphQueryIds glyph_ids{bound_glyph_query(binding, used, kGlyphIndexQuery),
+                                bound_glyph_query(binding, used, kGlyphCountQuery),
+                                bound_glyph_query(binding, used, kGlyphXQuery),
+                                bound_glyph_query(binding, used, kGlyphWidthQuery)};
   set_if_used(scope, glyph_ids.count, static_cast<double>(glyph_count));
 
   const LetterOutputSlots slots = find_letter_outputs(names, state.variables);

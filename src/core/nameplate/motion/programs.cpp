@@ -17,6 +17,9 @@ static_assert(kNameplateQueryNames[kFrameQuery] == "frame");
 static_assert(kNameplateLayoutQueryCount == kNameplateQueryCount);
 
 constexpr std::int32_t kLargestOffset = 64;
+// Bounds of the doubles whose floor is worked out exactly in 64 bits; beyond them it saturates.
+constexpr double kBelowProgramInts = -4294967296.0;
+constexpr double kAboveProgramInts = 4294967296.0;
 constexpr double kAlphaScale = 255.0;
 
 const MolangProgram* stored_program(const NameplateBundle& bundle, std::uint32_t program) {
@@ -41,7 +44,7 @@ class ScopeLoan {
 
 }  // namespace
 
-void set_plate_query(MolangScope& scope, std::uint16_t id, double value) {
+void grow_and_set_plate_query(MolangScope& scope, std::uint16_t id, double value) {
   if (id >= scope.query_values.size()) {
     scope.query_values.resize(std::size_t{id} + 1, std::numeric_limits<double>::quiet_NaN());
   }
@@ -99,7 +102,16 @@ double RasterPrograms::program_value(std::uint32_t program, std::int32_t frame) 
 }
 
 std::int32_t round_program_value(double value) {
-  return saturate_cast<std::int32_t>(std::floor(value + 0.5));
+  // floor by truncation and a correction: without SSE4.1 std::floor is a library call, and this
+  // runs for every program key of every frame. Outside the 32-bit range (NaN included) the floor
+  // changes nothing the saturation would keep.
+  const double shifted = value + 0.5;
+  if (!(shifted > kBelowProgramInts && shifted < kAboveProgramInts)) {
+    return saturate_cast<std::int32_t>(shifted);
+  }
+  auto whole = static_cast<std::int64_t>(shifted);
+  if (static_cast<double>(whole) > shifted) --whole;
+  return saturate_cast<std::int32_t>(whole);
 }
 
 double float_from_program(double value) {

@@ -22,8 +22,17 @@ namespace brisklume {
 inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 inline constexpr std::uint32_t kLargestProgramRgb = 0xFFFFFFu;
 
-// Sets a query value by id, growing the list with NaN (not provided) as far as the id.
-void set_plate_query(MolangScope& scope, std::uint16_t id, double value);
+// Grows the query values with NaN (not provided) to hold `id`, then sets it.
+void grow_and_set_plate_query(MolangScope& scope, std::uint16_t id, double value);
+
+// Sets a query value by id, growing the list with NaN as far as the id.
+inline void set_plate_query(MolangScope& scope, std::uint16_t id, double value) {
+  if (id < scope.query_values.size()) {
+    scope.query_values[id] = value;
+  } else {
+    grow_and_set_plate_query(scope, id, value);
+  }
+}
 
 // Sets the frame query to `frame` when the bundle's programs read it.
 void set_plate_frame_query(const QueryBindings& binding, MolangScope& scope, std::int32_t frame);

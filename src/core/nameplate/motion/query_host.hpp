@@ -26,6 +26,7 @@ class NameplateQueryHost final : public MolangHost {
                                    std::span<const MolangArg> arguments) const override {
     return param_query(binding_, params_, query, arguments);
   }
+  const QueryBindings& binding() const { return binding_; }
 
  private:
   const QueryBindings& binding_;

@@ -89,6 +89,11 @@ TEST(KeyValueAt, ReadsEveryStretchByTheEaseOfItsLaterKey) {
   EXPECT_EQ(eased_key_value(4, 9, 0, 0, kEase), 9);
   EXPECT_EQ(eased_key_value(4, 9, -3, 0, kLinear), 9);
   EXPECT_EQ(eased_key_value(4, 9, 10, 20, kLinear), 9);  // t past the stretch is its end
+  // Stretches longer than 16-bit frames make stay exact (values from exact rationals).
+  EXPECT_EQ(eased_key_value(kMin, kMax, kMax, 1073741824, kLinear), 1);
+  EXPECT_EQ(eased_key_value(kMin, kMax, kMax, 3, kLinear), -2147483642);
+  EXPECT_EQ(eased_key_value(kMin, kMax, kMax, 1073741824, kEase), 1);
+  EXPECT_EQ(eased_key_value(kMin, kMax, kMax, 3, kEase), kMin);
 }
 
 TEST(KeyValueAt, EvaluatesBothProgramKeysOfAStretchAtTheFrameRead) {

@@ -89,8 +89,8 @@ TEST(SpeedProfileCache, SharesAPhaseAndReplacesTheLeastRecentlyUsed) {
   EXPECT_EQ(cache.entries[loop].profile, sample_track(ramp, 20, 3));
   ASSERT_EQ(cache.entries.size(), 3u);
 
-  // Fill to 64 entries (the rest stamped 6 to 66), use the first again, then one more key replaces the entry
-  // used longest ago: the second.
+  // Fill to 64 entries (the rest stamped 6 to 66), use the first again, then one more key replaces
+  // the entry used longest ago: the second.
   for (std::size_t layer = 1; cache.entries.size() < kSpeedProfileCacheEntries; ++layer) {
     cached_speed_profile(cache, 5 + layer, 0, AnimationSourceKind::loop, ramp, layer, 1, 4);
   }
