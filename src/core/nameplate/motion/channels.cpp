@@ -202,7 +202,7 @@ std::uint16_t channel_sprite_frame(const NameplateBundle& bundle, std::size_t la
   const NameplateLayer& record = bundle.layers[layer];
   const SpriteLayer* sprite = std::get_if<SpriteLayer>(&record.content);
   if (sprite == nullptr) return 0;
-  const std::size_t count = sprite_frame_count(bundle, sprite->sprite);
+  const std::size_t count = sprite_sheet_frames(bundle, sprite->sprite);
   if (driving.track == nullptr) return loop_sprite_frame(*sprite, record.step, count, loop_frame);
   const std::int32_t frame = channel_read_frame(*driving.instance, TrackChannel::frame, false);
   const std::int64_t value =

@@ -198,13 +198,13 @@ bool eval_letters_at_frame(RasterPrograms& programs, std::uint32_t program, std:
                            TextMode text_mode, std::span<const float> glyphs,
                            std::span<LetterStyle> out) {
   MolangScope& scope = programs.state.scope;
-  set_plate_frame_query(programs.binding, scope, frame);
+  set_plate_frame_query(programs.host.binding(), scope, frame);
   std::fill(scope.temps.begin(), scope.temps.end(), 0.0);
   MolangEvalState fresh{scope, programs.state.variables, programs.state.seed_word1,
                         programs.state.seed_word2, kMolangStepsPerCall};
   const bool done =
       eval_letter_outputs(programs.bundle, program, text_mode, glyphs, fresh, programs.host, out);
-  set_plate_frame_query(programs.binding, scope, programs.current_frame);
+  set_plate_frame_query(programs.host.binding(), scope, programs.current_frame);
   return done;
 }
 

@@ -12,8 +12,8 @@
 namespace brisklume {
 namespace {
 
-constexpr std::size_t kFrameQuery = 3;
-static_assert(kNameplateQueryNames[kFrameQuery] == "frame");
+constexpr std::size_t kProgramFrameQuery = 3;
+static_assert(kNameplateQueryNames[kProgramFrameQuery] == "frame");
 static_assert(kNameplateLayoutQueryCount == kNameplateQueryCount);
 
 constexpr std::int32_t kLargestOffset = 64;
@@ -52,7 +52,7 @@ void grow_and_set_plate_query(MolangScope& scope, std::uint16_t id, double value
 }
 
 void set_plate_frame_query(const QueryBindings& binding, MolangScope& scope, std::int32_t frame) {
-  if (const std::optional<std::uint16_t> id = binding.layout[kFrameQuery]) {
+  if (const std::optional<std::uint16_t> id = binding.layout[kProgramFrameQuery]) {
     set_plate_query(scope, *id, static_cast<double>(frame));
   }
 }
@@ -71,7 +71,7 @@ double eval_wearer_program(WearerPrograms& programs, std::uint32_t program, std:
   if (found == nullptr) return 0.0;
   const ScopeLoan loan(programs.scope_lent);
   MolangScope& scope = programs.state.scope;
-  set_plate_frame_query(programs.binding, scope, frame);
+  set_plate_frame_query(programs.host.binding(), scope, frame);
   std::fill(scope.temps.begin(), scope.temps.end(), 0.0);
   const MolangRunResult result = run_program(programs.state, programs.host, *found);
   if (result.aborted) {
@@ -90,10 +90,10 @@ double eval_program_at_frame(RasterPrograms& programs, std::uint32_t program, st
   const MolangProgram* found = stored_program(programs.bundle, program);
   if (found == nullptr) return 0.0;
   MolangScope& scope = programs.state.scope;
-  set_plate_frame_query(programs.binding, scope, frame);
+  set_plate_frame_query(programs.host.binding(), scope, frame);
   std::fill(scope.temps.begin(), scope.temps.end(), 0.0);
   const double value = eval_molang_field(*found, programs.state, programs.host);
-  set_plate_frame_query(programs.binding, scope, programs.current_frame);
+  set_plate_frame_query(programs.host.binding(), scope, programs.current_frame);
   return value;
 }
 

@@ -62,25 +62,32 @@ class NoProgramValues final : public ProgramValues {
   double program_value(std::uint32_t, std::int32_t) override { return 0.0; }
 };
 
+// What both families evaluate with: the bundle, the host over the bundle's binding and the
+// active variant's params, and the scope, variables and seeds of `state`.
+class PlateProgramEvaluator : public ProgramValues {
+ public:
+  const NameplateBundle& bundle;
+  const NameplateQueryHost host;
+  MolangEvalState& state;
+
+ protected:
+  PlateProgramEvaluator(const NameplateBundle& bundle, const QueryBindings& binding,
+                        std::span<const double> params, MolangEvalState& state)
+      : bundle(bundle), host(binding, params), state(state) {}
+  PlateProgramEvaluator(const PlateProgramEvaluator&) = default;
+  ~PlateProgramEvaluator() = default;
+};
+
 // The frame step's evaluations of one tag: the wearer's scope and variables, the tag's one
-// shared step budget (in `state`), the active variant's params, and the list of programs that
-// ran out of steps, each once.
-class WearerPrograms final : public ProgramValues {
+// shared step budget (in `state`), and the list of programs that ran out of steps, each once.
+class WearerPrograms final : public PlateProgramEvaluator {
  public:
   WearerPrograms(const NameplateBundle& bundle, const QueryBindings& binding,
                  std::span<const double> params, MolangEvalState& state,
                  std::vector<std::uint32_t>& over_budget)
-      : bundle(bundle),
-        host(binding, params),
-        binding(binding),
-        state(state),
-        over_budget(over_budget) {}
+      : PlateProgramEvaluator(bundle, binding, params, state), over_budget(over_budget) {}
   double program_value(std::uint32_t program, std::int32_t frame) override;
 
-  const NameplateBundle& bundle;
-  const NameplateQueryHost host;
-  const QueryBindings& binding;
-  MolangEvalState& state;
   std::vector<std::uint32_t>& over_budget;
   // Set while an evaluation uses the scope: a second one started meanwhile would see its temps
   // and queries half written.
@@ -95,21 +102,13 @@ double eval_wearer_program(WearerPrograms& programs, std::uint32_t program, std:
 
 // The raster drivers' evaluations of one preview frame: each evaluation has a fresh shared
 // budget, and the frame query is put back to the preview's frame after it.
-class RasterPrograms final : public ProgramValues {
+class RasterPrograms final : public PlateProgramEvaluator {
  public:
   RasterPrograms(const NameplateBundle& bundle, const QueryBindings& binding,
                  std::span<const double> params, MolangEvalState& state, std::int32_t current_frame)
-      : bundle(bundle),
-        host(binding, params),
-        binding(binding),
-        state(state),
-        current_frame(current_frame) {}
+      : PlateProgramEvaluator(bundle, binding, params, state), current_frame(current_frame) {}
   double program_value(std::uint32_t program, std::int32_t frame) override;
 
-  const NameplateBundle& bundle;
-  const NameplateQueryHost host;
-  const QueryBindings& binding;
-  MolangEvalState& state;
   std::int32_t current_frame;
 };
 

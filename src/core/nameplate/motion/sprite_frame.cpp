@@ -4,7 +4,7 @@
 
 namespace brisklume {
 
-std::size_t sprite_frame_count(const NameplateBundle& bundle, std::uint16_t sprite) {
+std::size_t sprite_sheet_frames(const NameplateBundle& bundle, std::uint16_t sprite) {
   if (sprite >= bundle.sprites.size()) return 1;
   return std::max<std::size_t>(bundle.sprites[sprite].frames.size(), 1);
 }

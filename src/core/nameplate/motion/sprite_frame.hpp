@@ -10,7 +10,7 @@
 namespace brisklume {
 
 // The frames of the bundle's sprite sheet `sprite`, at least 1 (1 for a sheet it does not have).
-std::size_t sprite_frame_count(const NameplateBundle& bundle, std::uint16_t sprite);
+std::size_t sprite_sheet_frames(const NameplateBundle& bundle, std::uint16_t sprite);
 
 // q = loop_frame / max(step, 1); with timeline holds summing to T > 0 the entry that q mod T falls
 // in (its frame at most frame_count - 1), else q mod frame_count. An empty timeline is none.
