@@ -143,26 +143,31 @@ void walk_layer_groups(const NameplateBundle& bundle, std::size_t layer, Visit v
   }
 }
 
-// The channel values of groups, each worked out once per sampling pass.
+// The channel values of groups, each worked out once per sampling pass. The values are kept in
+// plain storage that only the known bits vouch for, so that a pass does not clear it all.
 class GroupValueMemo {
  public:
   GroupValueMemo(const NameplateBundle& bundle, std::span<const ActiveInstance> instances,
                  bool any_motion, ProgramValues& programs)
       : bundle_(bundle), instances_(instances), any_motion_(any_motion), programs_(programs) {}
 
-  const ChannelValues& at(std::size_t group) {
-    if (group >= kRememberedGroups) {
-      spare_ = work_out(group);
-      return spare_;
-    }
+  ChannelValues at(std::size_t group) {
+    if (group >= kRememberedGroups) return work_out(group);
+    Remembered& kept = values_[group];
     if (!known_[group]) {
-      values_[group] = work_out(group);
+      const ChannelValues values = work_out(group);
+      kept = {values.dx, values.dy, values.opacity, values.visible};
       known_[group] = true;
     }
-    return values_[group];
+    return {kept.dx, kept.dy, kept.opacity, kept.visible};
   }
 
  private:
+  struct Remembered {
+    std::int32_t dx, dy, opacity;
+    bool visible;
+  };
+
   ChannelValues work_out(std::size_t group) const {
     return driven_values(driving_tracks(bundle_, instances_, TrackTargetKind::group, group),
                          any_motion_, programs_);
@@ -172,9 +177,8 @@ class GroupValueMemo {
   std::span<const ActiveInstance> instances_;
   bool any_motion_;
   ProgramValues& programs_;
-  std::array<ChannelValues, kRememberedGroups> values_{};
+  std::array<Remembered, kRememberedGroups> values_;  // read only where known_ is set
   std::bitset<kRememberedGroups> known_{};
-  ChannelValues spare_{};
 };
 
 ChannelOffset channel_chain_position(const NameplateBundle& bundle,
@@ -184,7 +188,7 @@ ChannelOffset channel_chain_position(const NameplateBundle& bundle,
   ChannelOffset offset =
       target_position(bundle, instances, TrackTargetKind::layer, layer, any_motion, programs);
   walk_layer_groups(bundle, layer, [&](std::size_t group) {
-    const ChannelValues& moved = groups.at(group);
+    const ChannelValues moved = groups.at(group);
     offset.dx = saturate_cast<std::int32_t>(std::int64_t{offset.dx} + moved.dx);
     offset.dy = saturate_cast<std::int32_t>(std::int64_t{offset.dy} + moved.dy);
   });
@@ -282,7 +286,7 @@ void sample_layer_channels(const NameplateBundle& bundle, std::span<const Active
     std::int64_t dx = values.dx;
     std::int64_t dy = values.dy;
     walk_layer_groups(bundle, layer, [&](std::size_t group) {
-      const ChannelValues& by = groups.at(group);
+      const ChannelValues by = groups.at(group);
       dx += by.dx;
       dy += by.dy;
       values.opacity = (values.opacity * by.opacity + 127) / 255;
