@@ -22,7 +22,7 @@ std::int64_t speed_step_length(std::uint16_t step) {
 
 SpeedProfile sample_track(std::span<const TrackKey> keys, std::uint32_t n, std::uint16_t step) {
   const std::int64_t length = speed_step_length(step);
-  const std::uint32_t count = std::max<std::uint32_t>(n, 1);
+  const std::uint32_t count = std::clamp<std::uint32_t>(n, 1, kMostSpeedSteps);
   SpeedProfile profile;
   profile.cyclic = true;
   profile.sums.reserve(std::size_t{count} + 1);

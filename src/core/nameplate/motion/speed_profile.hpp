@@ -18,6 +18,8 @@ namespace brisklume {
 
 // Layer indices a speed source can name.
 inline constexpr std::size_t kSpeedLayerLimit = 256;
+// The most steps a cyclic profile samples: a loop of 16-bit frames has no more.
+inline constexpr std::uint32_t kMostSpeedSteps = 65535;
 
 struct SpeedProfile {
   std::vector<std::int64_t> sums{};  // sums[0] = 0, sums[k + 1] = sums[k] + speed of step k
@@ -28,8 +30,9 @@ struct SpeedProfile {
   bool operator==(const SpeedProfile&) const = default;
 };
 
-// The speeds at frames min(k * max(step, 1), 2^31 - 1) for k = 0 .. max(n, 1) - 1, from step 0;
-// when all are the same speed v, the constant profile sums [0, v] with before = after = v.
+// The speeds at frames min(k * max(step, 1), 2^31 - 1) for k = 0 .. n - 1, from step 0, with n
+// taken into 1..kMostSpeedSteps; when all are the same speed v, the constant profile sums [0, v]
+// with before = after = v.
 SpeedProfile sample_track(std::span<const TrackKey> keys, std::uint32_t n, std::uint16_t step);
 
 // From a start frame c: steps s0 = ceil(c / e) to max(s0, floor((c + last key frame) / e)), each

@@ -38,6 +38,7 @@ TEST(SpeedProfile, SamplesKeyListsCyclicallyOrFromAStart) {
   EXPECT_EQ(sample_track(changing, 3, 2), profile_of({0, 100, 400, 700}, 0, 0, 0, true));
   EXPECT_EQ(sample_track(changing, 0, 1), profile_of({0, 100}, 0, 100, 100, true));
   EXPECT_EQ(sample_track(with_program, 3, 1), profile_of({0, 50, 50, 50}, 0, 0, 0, true));
+  EXPECT_EQ(sample_track(changing, 0xFFFFFFFF, 1).sums.size(), kMostSpeedSteps + 1u);
 
   // From 7 with step 3: steps 3 and 4, at frames 2 and 5 of the keys.
   EXPECT_EQ(eval_track_keys(ramp, 3, 7), profile_of({0, 20, 55}, 3, 10, 40, false));
