@@ -244,10 +244,11 @@ void BM_EvalLetterOutputs(benchmark::State& state) {
   const NameplateQueryHost host(frame.binding, frame.params);
   std::array<LetterStyle, kMaxLetters> out;
   const MolangProgram& code = frame.bundle.expression_programs[program].program;
+  const LetterOutputIds output_ids = find_letter_output_ids(frame.bundle.expression_names);
   const auto ours = [&] {
     frame.state.shared_steps_left = kMolangStepsPerCall;
-    benchmark::DoNotOptimize(eval_letter_outputs(frame.bundle, program, TextMode::owned, glyphs,
-                                                 frame.state, host, out));
+    benchmark::DoNotOptimize(eval_letter_outputs(frame.bundle, output_ids, program, TextMode::owned,
+                                                 glyphs, frame.state, host, out));
   };
   MolangScope bare_scope(0, frame.scope.query_values.size());
   std::vector<double> bare_variables;

@@ -29,8 +29,8 @@ enum LetterOutput : std::size_t {
   out_outline,
   out_scale,
   out_rotation,
-  kLetterOutputCount
 };
+static_assert(out_rotation + 1 == kLetterOutputCount);
 
 struct LetterOutputName {
   std::string_view name;
@@ -96,25 +96,20 @@ LetterStyle letter_style_from(const std::array<double, kLetterOutputCount>& outp
 
 // The output variables the bundle names, and what they held before the call.
 struct LetterOutputSlots {
-  std::array<std::optional<std::uint16_t>, kLetterOutputCount> ids{};
+  const LetterOutputIds& ids;
   std::array<double, kLetterOutputCount> saved{};
 
+  LetterOutputSlots(const LetterOutputIds& ids, const MolangVariableView& variables) : ids(ids) {
+    for (std::size_t i = 0; i < kLetterOutputCount; ++i) {
+      if (ids[i]) saved[i] = variables.read(*ids[i]);
+    }
+  }
   void restore(MolangVariableView& variables) const {
     for (std::size_t i = 0; i < kLetterOutputCount; ++i) {
       if (ids[i]) write_variable(variables, *ids[i], saved[i]);
     }
   }
 };
-
-LetterOutputSlots find_letter_outputs(const MolangNames& names,
-                                      const MolangVariableView& variables) {
-  LetterOutputSlots slots;
-  for (std::size_t i = 0; i < kLetterOutputCount; ++i) {
-    slots.ids[i] = names.find(MolangNameTable::kVariables, kLetterOutputs[i].name);
-    if (slots.ids[i]) slots.saved[i] = variables.read(*slots.ids[i]);
-  }
-  return slots;
-}
 
 struct GlyphQueryIds {
   std::optional<std::uint16_t> index, count, x, width;
@@ -148,15 +143,30 @@ std::optional<std::uint16_t> program_uses_glyph_query(const MolangNames& names,
   return id;
 }
 
+LetterOutputIds find_letter_output_ids(const MolangNames& names) {
+  LetterOutputIds ids;
+  for (std::size_t i = 0; i < kLetterOutputCount; ++i) {
+    ids[i] = names.find(MolangNameTable::kVariables, kLetterOutputs[i].name);
+  }
+  return ids;
+}
+
 bool eval_letter_outputs(const NameplateBundle& bundle, std::uint32_t program, TextMode text_mode,
                          std::span<const float> glyphs, MolangEvalState& state,
                          const NameplateQueryHost& host, std::span<LetterStyle> out) {
+  return eval_letter_outputs(bundle, find_letter_output_ids(bundle.expression_names), program,
+                             text_mode, glyphs, state, host, out);
+}
+
+bool eval_letter_outputs(const NameplateBundle& bundle, const LetterOutputIds& output_ids,
+                         std::uint32_t program, TextMode text_mode, std::span<const float> glyphs,
+                         MolangEvalState& state, const NameplateQueryHost& host,
+                         std::span<LetterStyle> out) {
   std::fill(out.begin(), out.end(), LetterStyle{});
   const std::size_t glyph_count = glyphs.size() / kGlyphFloats;
   if (glyphs.size() >= kMostLetterFloats || glyph_count > out.size()) return true;
   if (program >= bundle.expression_programs.size()) return false;
   const MolangProgram& code = bundle.expression_programs[program].program;
-  const MolangNames& names = bundle.expression_names;
 
   MolangScope& scope = state.scope;
   // The host's binding holds the glyph queries' ids, found by name in the same table once.
@@ -168,7 +178,7 @@ bool eval_letter_outputs(const NameplateBundle& bundle, std::uint32_t program, T
                                 bound_glyph_query(binding, used, kGlyphWidthQuery)};
   set_if_used(scope, glyph_ids.count, static_cast<double>(glyph_count));
 
-  const LetterOutputSlots slots = find_letter_outputs(names, state.variables);
+  const LetterOutputSlots slots(output_ids, state.variables);
   for (std::size_t glyph = 0; glyph < glyph_count; ++glyph) {
     set_if_used(scope, glyph_ids.index, static_cast<double>(glyph));
     set_if_used(scope, glyph_ids.x, glyphs[glyph * kGlyphFloats]);

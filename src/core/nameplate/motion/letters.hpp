@@ -10,6 +10,7 @@
 //
 // The output variables hold what they held before the call once it returns; the glyph queries
 // keep the last glyph's values.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,6 +34,12 @@ inline constexpr std::size_t kGlyphCountQuery = 17;
 inline constexpr std::size_t kGlyphXQuery = 18;
 inline constexpr std::size_t kGlyphWidthQuery = 19;
 
+// The output variables x, opacity, color, shadow, outline, scale and rotation, by their ids in
+// the bundle's names (none for one the bundle does not name).
+inline constexpr std::size_t kLetterOutputCount = 7;
+using LetterOutputIds = std::array<std::optional<std::uint16_t>, kLetterOutputCount>;
+LetterOutputIds find_letter_output_ids(const MolangNames& names);
+
 // The query id of the glyph query `glyph_query` (16..19) when the program reads it.
 std::optional<std::uint16_t> program_uses_glyph_query(const MolangNames& names,
                                                       std::span<const std::uint16_t> used_queries,
@@ -45,6 +52,12 @@ std::optional<std::uint16_t> program_uses_glyph_query(const MolangNames& names,
 bool eval_letter_outputs(const NameplateBundle& bundle, std::uint32_t program, TextMode text_mode,
                          std::span<const float> glyphs, MolangEvalState& state,
                          const NameplateQueryHost& host, std::span<LetterStyle> out);
+// The same with the output ids found once (find_letter_output_ids of the bundle's names) by a
+// caller that styles letters every frame, sparing the name lookups.
+bool eval_letter_outputs(const NameplateBundle& bundle, const LetterOutputIds& output_ids,
+                         std::uint32_t program, TextMode text_mode, std::span<const float> glyphs,
+                         MolangEvalState& state, const NameplateQueryHost& host,
+                         std::span<LetterStyle> out);
 
 // For the raster drivers: the runs see the frame query at `frame` and share a fresh
 // kMolangStepsPerCall budget; the frame query is put back to the preview's frame afterwards.

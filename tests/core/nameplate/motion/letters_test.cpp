@@ -125,6 +125,14 @@ TEST(EvalLetterOutputs, StylesTheFirstGlyphFromEachOutput) {
     EXPECT_EQ(out[1], neutral_with(c.expected)) << c.program;
     EXPECT_EQ(out[2], LetterStyle{}) << c.program;
     f.expect_outputs_restored(c.program);
+    // With the output ids found beforehand, as a caller styling every frame passes them.
+    std::array<LetterStyle, kMaxLetters> again;
+    const NameplateQueryHost host(f.binding, f.params);
+    f.fill_outputs();
+    EXPECT_TRUE(eval_letter_outputs(f.bundle, find_letter_output_ids(f.bundle.expression_names),
+                                    program, c.mode, glyphs, f.state, host, again));
+    EXPECT_EQ(again, out) << c.program;
+    f.expect_outputs_restored(c.program);
   }
 }
 
