@@ -28,6 +28,7 @@
 #include "nameplate/live/strip_store.hpp"
 #include "nameplate/material/cpu/job_textures.hpp"
 #include "nameplate/motion/slot_tone_counts.hpp"
+#include "nameplate/motion/speed_profile_cache.hpp"
 #include "nameplate/place/layout_cache.hpp"
 #include "nameplate/place/route_cache.hpp"
 #include "wearer/record_store.hpp"
@@ -74,8 +75,9 @@ struct NameplateAssetSlot {
   std::vector<SlotToneCounts> variant_tone_counts{};  // per variant
   std::vector<std::uint64_t> speed_sources{};         // words, see kSpeedSourceHasLayer
   std::vector<double> query_values{};                 // per query of the bundle's name table
-  LayoutCache layout_cache{};  // the placements of the layouts this asset drew lately
-  RouteCache route_cache{};    // the routes those placements looked up
+  LayoutCache layout_cache{};          // the placements of the layouts this asset drew lately
+  RouteCache route_cache{};            // the routes those placements looked up
+  SpeedProfileCache speed_profiles{};  // the walkers' speed tracks, sampled
   std::vector<FallbackCacheEntry> fallback_cache{};
   std::uint64_t fallback_bytes = 0;
   std::vector<PendingFallback> pending_fallbacks{};
