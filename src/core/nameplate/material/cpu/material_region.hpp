@@ -21,6 +21,7 @@
 
 #include "nameplate/material/cpu/eval_context.hpp"
 #include "nameplate/material/cpu/lane_blocks.hpp"
+#include "nameplate/material/cpu/output_choice.hpp"
 
 namespace brisklume {
 
@@ -46,6 +47,10 @@ struct MaterialRegion {
   // The per-pixel ops over blocks of pixels; lanes 0 renders pixel by pixel, which gives the
   // same pixels (setting it to 0 compares the two).
   LaneBlocks blocks{};
+  // What the blocks run of the per-pixel ops: all of them, or all but a Select whose choice
+  // gives the output.
+  std::vector<std::uint32_t> lane_ops{};
+  OutputChoice choice{};
 };
 
 // The per-region setup: slot values, decoded ops, ranges, the region and pixel lists, the lane
