@@ -109,8 +109,8 @@ void block_colors(MaterialRegion& region, const ChosenColors& chosen, LastColor&
     return;
   }
   const MaterialValue* output = values + region.blocks.output.position;
-  for (std::size_t l = 0; l < n; ++l)
-    out[l] = last.of(region, output[l * region.blocks.output.step]);
+  const std::size_t step = region.blocks.output.step;
+  for (std::size_t l = 0; l < n; ++l) out[l] = last.of(region, output[l * step]);
 }
 
 // One row, a block of pixels at a time.
