@@ -12,8 +12,9 @@
 //   render_region_pixels(region, pixels);
 //
 // Ops that do not depend on the pixel position run once per region (a region has one frame);
-// the others once per pixel, a block of pixels along a row at a time where the graph allows. An
-// outlined material evaluates a one-pixel margin around the area.
+// the others once per pixel, a block of pixels along a row at a time where the graph allows; an
+// output that a Select takes from two region values is one of two colours packed once
+// (output_choice.hpp). An outlined material evaluates a one-pixel margin around the area.
 // An empty area, or one of more than kMaxMaterialRegionPixels pixels, renders nothing.
 #include <cstdint>
 #include <span>
