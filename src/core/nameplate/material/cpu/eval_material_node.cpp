@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "nameplate/material/cpu/checker_cells.hpp"
 #include "nameplate/material/cpu/eval_numbers.hpp"
 #include "nameplate/material/cpu/texel_grid.hpp"
 #include "nameplate/material/cpu/value_noise.hpp"
@@ -203,24 +204,6 @@ double stripes(const EvalOp& op, const Vec4& p) {
           static_cast<std::uint64_t>(std::int64_t{eval_int32(std::floor(p[1]))});
   const std::int64_t t = eval_wrap(static_cast<std::int64_t>(s), op.ints[0]);
   return t < op.ints[1] ? 1.0 : 0.0;
-}
-
-// The parity of floor(x) + floor(y) for cells far out, infinities and NaN, through the
-// saturating conversion; kept out of line so that the common case stays small enough to inline.
-[[gnu::noinline]] double far_checker_cells(double x, double y) {
-  const double sum = std::floor(x) + std::floor(y);
-  return static_cast<double>(eval_int64(sum) & 1);
-}
-
-// The parity of floor(x) + floor(y). Two floors below 2^52 add up exactly, so their integer sum
-// is the converted double sum.
-inline double checker_cells(double x, double y) {
-  std::int64_t cell_x = 0;
-  std::int64_t cell_y = 0;
-  if (eval_small_floor(x, cell_x) && eval_small_floor(y, cell_y)) [[likely]] {
-    return static_cast<double>((cell_x + cell_y) & 1);
-  }
-  return far_checker_cells(x, y);
 }
 
 double checker(const EvalOp& op, const Vec4& p) {
@@ -602,6 +585,13 @@ void run_texels(const EvalOp& op, const Lanes& lanes) {
   for (std::size_t l = 0; l < lanes.count; ++l) put_texel(out[l], grid, uv[l * step].v);
 }
 
+// x and y of a value as one pair, loaded at once.
+CheckerPair position_pair(const MaterialValue& value) {
+  CheckerPair pair;
+  std::memcpy(&pair, value.v.data(), sizeof pair);
+  return pair;
+}
+
 // Checker over every lane, with the choice between a product and a quotient made once.
 void run_checker(const EvalOp& op, const Lanes& lanes) {
   MaterialValue* out = lanes.values + op.out;
@@ -612,14 +602,14 @@ void run_checker(const EvalOp& op, const Lanes& lanes) {
   if (size == 0.0) {
     for (std::size_t l = 0; l < lanes.count; ++l) put(out[l], 0.0);
   } else if (reciprocal != 0.0) {
+    const CheckerPair scale = {reciprocal, reciprocal};
     for (std::size_t l = 0; l < lanes.count; ++l) {
-      const Vec4& at = p[l * step].v;
-      put(out[l], checker_cells(at[0] * reciprocal, at[1] * reciprocal));
+      put(out[l], checker_cells(position_pair(p[l * step]) * scale));
     }
   } else {
+    const CheckerPair divisor = {size, size};
     for (std::size_t l = 0; l < lanes.count; ++l) {
-      const Vec4& at = p[l * step].v;
-      put(out[l], checker_cells(at[0] / size, at[1] / size));
+      put(out[l], checker_cells(position_pair(p[l * step]) / divisor));
     }
   }
 }

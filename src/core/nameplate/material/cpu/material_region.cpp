@@ -83,15 +83,43 @@ class LastColor {
   static constexpr double kNeverOutput = std::numeric_limits<double>::quiet_NaN();
 };
 
+// The two colours of a planned output choice, packed once the region's values are in.
+struct ChosenColors {
+  std::uint32_t above = 0;
+  std::uint32_t otherwise = 0;
+};
+
+ChosenColors chosen_colors(const MaterialRegion& region) {
+  if (!region.choice.planned) return {};
+  const MaterialValue* values = region.context.values.data();
+  return {pixel_color(region, nullptr, values[region.choice.above]),
+          pixel_color(region, nullptr, values[region.choice.otherwise])};
+}
+
+// The colours of one block's lanes, before coverage.
+void block_colors(MaterialRegion& region, const ChosenColors& chosen, LastColor& last,
+                  std::size_t n, std::uint32_t* out) {
+  const MaterialValue* values = region.context.values.data();
+  if (region.choice.planned) {
+    const MaterialValue* condition = values + region.choice.condition.position;
+    const std::size_t step = region.choice.condition.step;
+    for (std::size_t l = 0; l < n; ++l) {
+      out[l] = condition[l * step].x() > 0.0 ? chosen.above : chosen.otherwise;
+    }
+    return;
+  }
+  const MaterialValue* output = values + region.blocks.output.position;
+  const std::size_t step = region.blocks.output.step;
+  for (std::size_t l = 0; l < n; ++l) out[l] = last.of(region, output[l * step]);
+}
+
 // One row, a block of pixels at a time.
-void render_row_blocks(MaterialRegion& region, const PixelInput& first, std::int64_t columns,
-                       std::uint32_t* out) {
+void render_row_blocks(MaterialRegion& region, const ChosenColors& chosen, const PixelInput& first,
+                       std::int64_t columns, std::uint32_t* out) {
   EvalContext& context = region.context;
   LaneBlocks& blocks = region.blocks;
   const bool covered = context.graph->coverage.has_value();
-  const MaterialValue* values = context.values.data();
-  const MaterialValue* output = values + blocks.output.position;
-  const MaterialValue* coverage = values + blocks.coverage.position;
+  const MaterialValue* coverage = context.values.data() + blocks.coverage.position;
   LastColor last;
   for (std::int64_t c = 0; c < columns; c += blocks.lanes) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(blocks.lanes, columns - c));
@@ -99,14 +127,14 @@ void render_row_blocks(MaterialRegion& region, const PixelInput& first, std::int
       blocks.pixels[l] = {first.x + static_cast<double>(c + static_cast<std::int64_t>(l)), first.y,
                           first.frame, 0.0};
     }
-    run_trusted_lanes(context, blocks.ops, region.pixel_ops, {blocks.pixels.data(), n});
-    for (std::size_t l = 0; l < n; ++l) {
-      if (covered && !(coverage[l * blocks.coverage.step].x() > 0.0)) {
-        *out++ = 0;
-      } else {
-        *out++ = last.of(region, output[l * blocks.output.step]);
+    run_trusted_lanes(context, blocks.ops, region.lane_ops, {blocks.pixels.data(), n});
+    block_colors(region, chosen, last, n, out);
+    if (covered) {
+      for (std::size_t l = 0; l < n; ++l) {
+        if (!(coverage[l * blocks.coverage.step].x() > 0.0)) out[l] = 0;
       }
     }
+    out += n;
   }
 }
 
@@ -122,11 +150,12 @@ void render_rows(MaterialRegion& region, std::int64_t columns, std::int64_t rows
     std::fill(out.begin(), out.end(), pixel_color(region));
     return;
   }
+  const ChosenColors chosen = chosen_colors(region);
   std::size_t next = 0;
   for (std::int64_t r = 0; r < rows; ++r) {
     const double y = top + static_cast<double>(r);
     if (region.blocks.lanes != 0) {
-      render_row_blocks(region, {left, y, frame, 0.0}, columns, out.data() + next);
+      render_row_blocks(region, chosen, {left, y, frame, 0.0}, columns, out.data() + next);
       next += static_cast<std::size_t>(columns);
       continue;
     }
@@ -172,6 +201,7 @@ MaterialRegion plan_material_region(const MaterialGraph& graph,
     region.blocks =
         plan_lane_blocks(region.context, region.pixel_ops, varies.of_op, position(graph.output),
                          position(graph.coverage.value_or(kNoOpSlot)));
+    region.choice = plan_output_choice(region.blocks, region.pixel_ops, region.lane_ops);
   }
   if (graph.outline) {
     region.margin = 1;
@@ -201,18 +231,19 @@ void render_region_pixels(MaterialRegion& region, std::span<std::uint32_t> out) 
   const std::int64_t columns = region.width + 2;
   render_rows(region, columns, region.height + 2, left, top, region.buffer);
   // Each transparent pixel beside an opaque one (left, right, above, below) takes the outline.
-  const std::uint32_t* buffer = region.buffer.data();
-  std::size_t next = 0;
+  // Without a branch per pixel, so that the compiler may take several pixels at once.
+  const std::uint32_t outline = region.outline_color;
+  std::uint32_t* next = out.data();
   for (std::int64_t r = 1; r <= region.height; ++r) {
-    for (std::int64_t c = 1; c <= region.width; ++c) {
-      const std::int64_t at = r * columns + c;
-      std::uint32_t pixel = buffer[at];
-      if (pixel == 0 && (buffer[at - 1] != 0 || buffer[at + 1] != 0 || buffer[at - columns] != 0 ||
-                         buffer[at + columns] != 0)) {
-        pixel = region.outline_color;
-      }
-      out[next++] = pixel;
+    const std::uint32_t* row = region.buffer.data() + r * columns + 1;
+    const std::uint32_t* above = row - columns;
+    const std::uint32_t* below = row + columns;
+    for (std::int64_t c = 0; c < region.width; ++c) {
+      const std::uint32_t pixel = row[c];
+      const std::uint32_t beside = row[c - 1] | row[c + 1] | above[c] | below[c];
+      next[c] = pixel != 0 ? pixel : beside != 0 ? outline : 0u;
     }
+    next += region.width;
   }
 }
 

@@ -12,8 +12,9 @@
 //   render_region_pixels(region, pixels);
 //
 // Ops that do not depend on the pixel position run once per region (a region has one frame);
-// the others once per pixel, a block of pixels along a row at a time where the graph allows. An
-// outlined material evaluates a one-pixel margin around the area.
+// the others once per pixel, a block of pixels along a row at a time where the graph allows; an
+// output that a Select takes from two region values is one of two colours packed once
+// (output_choice.hpp). An outlined material evaluates a one-pixel margin around the area.
 // An empty area, or one of more than kMaxMaterialRegionPixels pixels, renders nothing.
 #include <cstdint>
 #include <span>
@@ -21,6 +22,7 @@
 
 #include "nameplate/material/cpu/eval_context.hpp"
 #include "nameplate/material/cpu/lane_blocks.hpp"
+#include "nameplate/material/cpu/output_choice.hpp"
 
 namespace brisklume {
 
@@ -46,6 +48,10 @@ struct MaterialRegion {
   // The per-pixel ops over blocks of pixels; lanes 0 renders pixel by pixel, which gives the
   // same pixels (setting it to 0 compares the two).
   LaneBlocks blocks{};
+  // What the blocks run of the per-pixel ops: all of them, or all but a Select whose choice
+  // gives the output.
+  std::vector<std::uint32_t> lane_ops{};
+  OutputChoice choice{};
 };
 
 // The per-region setup: slot values, decoded ops, ranges, the region and pixel lists, the lane

@@ -21,7 +21,7 @@ constexpr std::size_t kShaderTextReserve = 16384;
 constexpr std::string_view kMinAlpha = "0.0019607844";
 
 struct BodyFunction {
-  std::vector<std::string> statements;
+  std::string statements;  // the body's lines
   std::uint8_t return_type = 0;
   std::string result;
 };
@@ -126,13 +126,6 @@ void append_main(std::string& out, const ShaderRequest& request) {
               : "    }\n    nameplateEmit(color);\n}\n";
 }
 
-// "    {statement}\n", the line of a function body.
-void append_statement(std::string& out, std::string_view statement) {
-  out += "    ";
-  out += statement;
-  out += '\n';
-}
-
 }  // namespace
 
 std::string generate_fragment_shader(ShaderRequest request) {
@@ -148,9 +141,10 @@ std::string generate_fragment_shader(ShaderRequest request) {
   const std::size_t range_count = request.repeat_ranges.size();
   std::vector<BodyFunction> bodies(range_count);
   for (std::size_t k = 0; k < range_count; ++k) {
-    bodies[k].statements = emit_shader_statement(request, k + 1);
+    append_shader_statements(request, k + 1, bodies[k].statements);
   }
-  const std::vector<std::string> main_body = emit_shader_statement(request, 0);
+  std::string main_body;
+  append_shader_statements(request, 0, main_body);
   std::string result = usable_slot(request, graph.output)
                            ? slot_expression(request, graph.output, 3)
                            : std::string("vec4(0.0)");
@@ -210,11 +204,11 @@ std::string generate_fragment_shader(ShaderRequest request) {
   for (std::size_t k = 0; k < range_count; ++k) {
     append_filled(out, "{} nBody{}(vec2 pos, float frame, float index) {\n",
                   {glsl_type_name(bodies[k].return_type), std::to_string(k)});
-    for (const std::string& statement : bodies[k].statements) append_statement(out, statement);
+    out += bodies[k].statements;
     append_filled(out, "    return {};\n}\n\n", {bodies[k].result});
   }
   out += "vec4 material(vec2 pos, float frame) {\n    float index = 0.0;\n";
-  for (const std::string& statement : main_body) append_statement(out, statement);
+  out += main_body;
   append_filled(out, "    return {};\n}\n\n", {result});
   append_emit_function(out, dialect, graph.emissive == 1, graph.blend == 1);
   if (dialect != ShaderDialect::sksl) out += "}\n\n";

@@ -75,12 +75,15 @@ std::string function_call(ShaderRequest& request, const MaterialOp& op, std::str
   return call(name, {args[0], args[1], args[2]});
 }
 
-// r<slot>, the variable of an op's result.
+// r<slot>, the variable of an op's result. Written a character at a time into the string's own
+// room: a name this short costs more to copy in one call.
 std::string slot_name(std::uint16_t slot) {
-  std::array<char, 8> text{'r'};
+  std::array<char, 8> digits{};
   const std::to_chars_result written =
-      std::to_chars(text.data() + 1, text.data() + text.size(), slot);
-  return std::string(text.data(), written.ptr);
+      std::to_chars(digits.data(), digits.data() + digits.size(), slot);
+  std::string name(1, 'r');
+  for (const char* c = digits.data(); c != written.ptr; ++c) name += *c;
+  return name;
 }
 
 std::string with_prelude(ShaderRequest& request, std::uint8_t id, std::string text) {
@@ -118,7 +121,7 @@ std::string constant_text(const ShaderRequest& request, const MaterialOp& op) {
   text += '(';
   for (std::size_t i = 0; i < value_components(op.value_type); ++i) {
     if (i != 0) text += ", ";
-    text += float_literal(op.values[i]);
+    append_float_literal(text, op.values[i]);
   }
   text += ')';
   return text;
@@ -227,24 +230,29 @@ std::string texture(ShaderRequest& request, const MaterialOp& op) {
   return call("nAtlas", {sampler, rect, uv});
 }
 
-std::string declaration(const ShaderRequest& request, const MaterialOp& op, std::string_view name) {
-  if (op.slot < request.crossing_slots.size() && request.crossing_slots[op.slot] == 1) {
-    return std::string(name);
+// "{type} {name}", or the name alone for a slot declared outside the function.
+void append_declaration(std::string& out, const ShaderRequest& request, const MaterialOp& op,
+                        std::string_view name) {
+  if (op.slot >= request.crossing_slots.size() || request.crossing_slots[op.slot] != 1) {
+    out += glsl_type_name(op.value_type);
+    out += ' ';
   }
-  // "{type} {name}"
-  const std::string_view type = glsl_type_name(op.value_type);
-  std::string text;
-  text.reserve(type.size() + 1 + name.size());
-  text += type;
-  text += ' ';
-  text += name;
-  return text;
+  out += name;
+}
+
+// One line of a function body: indented, the pattern filled, and ended.
+void append_body_line(std::string& out, std::string_view pattern,
+                      std::initializer_list<std::string_view> args = {}) {
+  out += "    ";
+  append_filled(out, pattern, args);
+  out += '\n';
 }
 
 void append_repeat(ShaderRequest& request, const MaterialOp& op, std::string_view name,
-                   std::vector<std::string>& out) {
+                   std::string& out) {
   const std::uint8_t type = op.value_type;
-  const std::string declared = declaration(request, op, name);
+  std::string declared;
+  append_declaration(declared, request, op, name);
   const std::optional<std::size_t> range = find_repeat_range(request, op);
   std::string body;
   if (range) {
@@ -259,19 +267,19 @@ void append_repeat(ShaderRequest& request, const MaterialOp& op, std::string_vie
   const std::int32_t count = at_least(op.values[2], 1, 0);
   const std::uint64_t reduce_code = eval_index(op.values[3]);
   const std::uint64_t reduce = reduce_code <= shader_reduce_first ? reduce_code : shader_reduce_max;
-  out.push_back(filled("{} = {};", {declared, zero_literal(type)}));
-  if (reduce == shader_reduce_first) out.push_back(filled("bool {}f = false;", {name}));
-  out.push_back(filled("for (int i = 0; i < {}; i++) {", {int_literal(count)}));
-  out.push_back(filled("    {} {}r = {};", {glsl_type_name(type), name, body}));
+  append_body_line(out, "{} = {};", {declared, zero_literal(type)});
+  if (reduce == shader_reduce_first) append_body_line(out, "bool {}f = false;", {name});
+  append_body_line(out, "for (int i = 0; i < {}; i++) {", {int_literal(count)});
+  append_body_line(out, "    {} {}r = {};", {glsl_type_name(type), name, body});
   switch (reduce) {
     case shader_reduce_sum:
-      out.push_back(filled("    {} += {0}r;", {name}));
+      append_body_line(out, "    {} += {0}r;", {name});
       break;
     case shader_reduce_min:
-      out.push_back(filled("    {} = i == 0 ? {0}r : min({0}, {0}r);", {name}));
+      append_body_line(out, "    {} = i == 0 ? {0}r : min({0}, {0}r);", {name});
       break;
     case shader_reduce_max:
-      out.push_back(filled("    {} = i == 0 ? {0}r : max({0}, {0}r);", {name}));
+      append_body_line(out, "    {} = i == 0 ? {0}r : max({0}, {0}r);", {name});
       break;
     default: {
       std::string condition;
@@ -282,14 +290,14 @@ void append_repeat(ShaderRequest& request, const MaterialOp& op, std::string_vie
       } else {
         condition = filled("{}r.{} > 0.0", {name, kComponentNames[value_components(type) - 1]});
       }
-      out.push_back(filled("    if (!{}f && {}) {", {name, condition}));
-      out.push_back(filled("        {} = {0}r;", {name}));
-      out.push_back(filled("        {}f = true;", {name}));
-      out.push_back("    }");
+      append_body_line(out, "    if (!{}f && {}) {", {name, condition});
+      append_body_line(out, "        {} = {0}r;", {name});
+      append_body_line(out, "        {}f = true;", {name});
+      append_body_line(out, "    }");
       break;
     }
   }
-  out.push_back("}");
+  append_body_line(out, "}");
 }
 
 }  // namespace
@@ -571,10 +579,8 @@ std::string emit_node_expression(ShaderRequest& request, const MaterialOp& op) {
   return zero_literal(op.value_type);
 }
 
-std::vector<std::string> emit_shader_statement(ShaderRequest& request, std::uint64_t region) {
-  std::vector<std::string> out;
+void append_shader_statements(ShaderRequest& request, std::uint64_t region, std::string& out) {
   const std::vector<MaterialOp>& ops = request.graph->ops;
-  out.reserve(ops.size());
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const MaterialOp& op = ops[i];
     if (op.slot == kNoOpSlot || request.op_regions[i] != region) continue;
@@ -585,18 +591,28 @@ std::vector<std::string> emit_shader_statement(ShaderRequest& request, std::uint
     }
     const std::uint8_t from = expression_type(request, op);
     if (from == kToneType && op.value_type != kToneType) require_prelude(request, prelude_tone);
-    // "{declaration} = {expression};", in one string of the right size.
-    const std::string declared = declaration(request, op, name);
     const std::string expression =
         convert_expression(emit_node_expression(request, op), from, op.value_type);
-    std::string& statement = out.emplace_back();
-    statement.reserve(declared.size() + expression.size() + 4);
-    statement += declared;
-    statement += " = ";
-    statement += expression;
-    statement += ';';
+    // "    {declaration} = {expression};\n"
+    out += "    ";
+    append_declaration(out, request, op, name);
+    out += " = ";
+    out += expression;
+    out += ";\n";
   }
-  return out;
+}
+
+std::vector<std::string> emit_shader_statement(ShaderRequest& request, std::uint64_t region) {
+  std::string text;
+  append_shader_statements(request, region, text);
+  std::vector<std::string> lines;
+  constexpr std::size_t kIndent = 4;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text, start + kIndent, end - start - kIndent);
+    start = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace brisklume

@@ -11,7 +11,11 @@
 
 namespace brisklume {
 
-// The statements of the ops of one region (0 for `material`, k for body function k - 1).
+// The statements of the ops of one region (0 for `material`, k for body function k - 1), as
+// the lines of the function's body: each indented by four spaces and ended by a newline.
+void append_shader_statements(ShaderRequest& request, std::uint64_t region, std::string& out);
+
+// The same statements one per string, without indent and newline.
 std::vector<std::string> emit_shader_statement(ShaderRequest& request, std::uint64_t region);
 
 // The expression of one op, of its expression type.

@@ -26,11 +26,16 @@ std::size_t literal_components(std::uint8_t type) {
   return type == kToneType ? 1 : std::size_t{type} + 1;
 }
 
-// The shortest digits of `text` ("-1.5e+16": sign "-", digits "15", point after 1 + 16).
+// The shortest digits of a float's scientific text ("-1.5e+16": sign "-", digits "15", point
+// after 1 + 16), kept in place: at most 9 significant digits.
 struct Digits {
   bool negative = false;
-  std::string digits;
+  std::array<char, 16> digits{};
+  std::size_t count = 0;
   int exponent = 0;  // the value is 0.d1d2.. x 10^(exponent + 1)
+
+  std::string_view first(std::size_t n) const { return {digits.data(), n}; }
+  std::string_view from(std::size_t n) const { return {digits.data() + n, count - n}; }
 };
 
 Digits split_scientific(std::string_view text) {
@@ -41,8 +46,8 @@ Digits split_scientific(std::string_view text) {
     ++i;
   }
   const std::size_t e = text.find('e');
-  for (; i < e; ++i) {
-    if (text[i] != '.') out.digits += text[i];
+  for (; i < e && out.count < out.digits.size(); ++i) {
+    if (text[i] != '.') out.digits[out.count++] = text[i];
   }
   std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
                   out.exponent);
@@ -50,57 +55,58 @@ Digits split_scientific(std::string_view text) {
 }
 
 // 1.5e16 and 1e-5: no "+" and no zero padding.
-std::string exponent_form(const Digits& d) {
-  std::string out = d.negative ? "-" : "";
+void append_exponent_form(std::string& out, const Digits& d) {
+  if (d.negative) out += '-';
   out += d.digits[0];
-  if (d.digits.size() > 1) {
+  if (d.count > 1) {
     out += '.';
-    out += d.digits.substr(1);
+    out += d.from(1);
   }
   out += 'e';
-  out += std::to_string(d.exponent);
-  return out;
+  std::array<char, 8> exponent{};
+  const std::to_chars_result written =
+      std::to_chars(exponent.data(), exponent.data() + exponent.size(), d.exponent);
+  out.append(exponent.data(), written.ptr);
 }
 
 // The same digits with the point placed, and at least one digit after it.
-std::string positional_form(const Digits& d) {
-  std::string out = d.negative ? "-" : "";
+void append_positional_form(std::string& out, const Digits& d) {
+  if (d.negative) out += '-';
   const int point = d.exponent + 1;  // digits before the point
-  const auto count = static_cast<int>(d.digits.size());
+  const auto count = static_cast<int>(d.count);
   if (point <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-point), '0');
-    out += d.digits;
-    return out;
+    out += d.from(0);
+    return;
   }
   if (point >= count) {
-    out += d.digits;
+    out += d.from(0);
     out.append(static_cast<std::size_t>(point - count), '0');
     out += ".0";
-    return out;
+    return;
   }
-  out += d.digits.substr(0, static_cast<std::size_t>(point));
+  out += d.first(static_cast<std::size_t>(point));
   out += '.';
-  out += d.digits.substr(static_cast<std::size_t>(point));
-  return out;
+  out += d.from(static_cast<std::size_t>(point));
 }
 
 // Whole numbers below 2^24 and whole quarters below 2^20, most of the literals materials hold:
 // their shortest digits are their exact decimals ("-12.75"), written without the digit search.
-// Checked against the search for every such float.
-std::optional<std::string> quarter_literal(float single) {
+// Checked against the search for every such float. False for other numbers.
+bool append_quarter_literal(std::string& out, float single) {
   constexpr float kWholeLimit = 16777216.0f;   // 2^24
   constexpr float kQuarterLimit = 1048576.0f;  // 2^20
   const float magnitude = std::fabs(single);
   // Whole counts by conversion and back, which needs no rounding call.
-  if (!(magnitude < kWholeLimit)) return std::nullopt;
+  if (!(magnitude < kWholeLimit)) return false;
   const auto whole_part = static_cast<std::uint32_t>(magnitude);
   std::size_t quarter = 0;
   if (static_cast<float>(whole_part) != magnitude) {
-    if (!(magnitude < kQuarterLimit)) return std::nullopt;
+    if (!(magnitude < kQuarterLimit)) return false;
     const float quarters = magnitude * 4.0f;
     const auto whole_quarters = static_cast<std::uint32_t>(quarters);
-    if (static_cast<float>(whole_quarters) != quarters) return std::nullopt;
+    if (static_cast<float>(whole_quarters) != quarters) return false;
     quarter = whole_quarters - 4 * whole_part;
   }
   constexpr std::array<std::string_view, 4> kFractions = {".0", ".25", ".5", ".75"};
@@ -111,7 +117,8 @@ std::optional<std::string> quarter_literal(float single) {
   if (std::signbit(single)) *end++ = '-';
   end = std::to_chars(end, text.data() + text.size(), whole_part).ptr;
   end = std::copy(fraction.begin(), fraction.end(), end);
-  return std::string(text.data(), end);
+  out.append(text.data(), end);
+  return true;
 }
 
 }  // namespace
@@ -132,10 +139,13 @@ std::string zero_literal(std::uint8_t value_type) {
   }
 }
 
-std::string float_literal(double value) {
+void append_float_literal(std::string& out, double value) {
   const auto single = static_cast<float>(value);
-  if (!std::isfinite(single)) return "0.0";
-  if (std::optional<std::string> text = quarter_literal(single)) return std::move(*text);
+  if (!std::isfinite(single)) {
+    out += "0.0";
+    return;
+  }
+  if (append_quarter_literal(out, single)) return;
   // The shortest digits that read back as the same float, placed by hand: the fixed form of
   // to_chars would print every digit of a large float's exact value.
   std::array<char, kFloatTextRoom> buffer{};
@@ -146,7 +156,17 @@ std::string float_literal(double value) {
       std::string_view(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data())));
   const double magnitude = std::fabs(static_cast<double>(single));
   const bool exponent = magnitude != 0.0 && (magnitude >= 1e16 || magnitude < 1e-4);
-  return exponent ? exponent_form(digits) : positional_form(digits);
+  if (exponent) {
+    append_exponent_form(out, digits);
+  } else {
+    append_positional_form(out, digits);
+  }
+}
+
+std::string float_literal(double value) {
+  std::string text;
+  append_float_literal(text, value);
+  return text;
 }
 
 std::string int_literal(std::int32_t value) {

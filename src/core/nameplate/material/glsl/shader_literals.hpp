@@ -22,6 +22,8 @@ std::string zero_literal(std::uint8_t value_type);
 // the point ("1.0", "-2.25"); in exponent form ("1e-5", "1.5e16") at magnitudes of 1e16 and more
 // or below 1e-4 (tested on the single-precision value); "0.0" when rounding overflows or NaN.
 std::string float_literal(double value);
+// The same text appended to `out`, without a string of its own.
+void append_float_literal(std::string& out, double value);
 std::string int_literal(std::int32_t value);
 
 // NameplateLanes[l / 4].x .. .w, or NameplateLanes<l / 4>.x for legacy_150; the lane of a double

@@ -290,6 +290,37 @@ MaterialGraph two_checkers() {
   return shown_grey(g, sum, half);
 }
 
+// How the output Select of a two-colour pattern is used besides giving the output.
+enum class ChoiceUse { output_only, read_again, as_coverage, value_per_pixel };
+
+// A checker of size 3 choosing between two tones (tones 1 and 2) or two colours, the transparent
+// one half a step short of visible; covered where the column is 3 or more.
+MaterialGraph pattern_choice(bool tones, ChoiceUse use = ChoiceUse::output_only) {
+  OpGraph g;
+  const std::uint16_t three = g.number(3);
+  const std::uint16_t position = g.add(NodeKind::PixelPos, ValueType::vec2);
+  const std::uint16_t cell =
+      g.add(NodeKind::Checker, ValueType::scalar, {position, kNo, kNo, kNo}, {3, 0, 0, 0});
+  const ValueType type = tones ? ValueType::slot : ValueType::vec4;
+  std::uint16_t a =
+      tones ? g.constant(type, {1, 0, 0, 0}) : g.constant(type, {0.2, 0.4, 0.6, 0.49 / 255});
+  const std::uint16_t b = tones ? g.constant(type, {2, 0, 0, 0}) : g.constant(type, {1, 0, 0, 1});
+  if (use == ChoiceUse::value_per_pixel) {
+    const std::uint16_t tenth = g.number(0.1);
+    const std::uint16_t red = g.add(NodeKind::mul, ValueType::scalar, {column(g), tenth, kNo, kNo});
+    a = opaque(g, red, tenth, tenth);
+  }
+  const std::uint16_t select = g.add(NodeKind::Select, type, {cell, a, b, kNo});
+  g.output(select);
+  g.graph.coverage = g.add(NodeKind::sub, ValueType::scalar, {column(g), three, kNo, kNo});
+  if (use == ChoiceUse::read_again) {
+    g.graph.coverage =
+        g.add(NodeKind::Component, ValueType::scalar, {select, kNo, kNo, kNo}, {3, 0, 0, 0});
+  }
+  if (use == ChoiceUse::as_coverage) g.graph.coverage = select;
+  return g.graph;
+}
+
 MaterialGraph outlined() {
   MaterialGraph graph = ranges_per_pixel();
   graph.outline = 2;
@@ -302,17 +333,23 @@ TEST(MaterialRegion, BlocksRenderThePixelsOfPixelByPixel) {
     const char* what;
     MaterialGraph graph;
     bool blocks;
-    bool shares;  // some op of a range runs once for all pixels of a block (the repeat index)
+    bool shares;   // some op of a range runs once for all pixels of a block (the repeat index)
+    bool chooses;  // the output is chosen between two packed colours
   } cases[] = {
-      {"ranges, coverage", ranges_per_pixel(), true, true},
-      {"outlined", outlined(), true, true},
-      {"spill slot", spills_per_pixel(), true, true},
-      {"frame moved per pixel", frame_moved_per_pixel(), true, false},
-      {"checkers", two_checkers(), true, false},
-      {"a later slot", reads_a_later_slot(), false, false},
-      {"its own slot", reads_its_own_slot(), false, false},
-      {"a finished range", reads_a_finished_range(), false, false},
-      {"two writers", two_writers(), false, false},
+      {"ranges, coverage", ranges_per_pixel(), true, true, false},
+      {"outlined", outlined(), true, true, false},
+      {"spill slot", spills_per_pixel(), true, true, false},
+      {"frame moved per pixel", frame_moved_per_pixel(), true, false, false},
+      {"checkers", two_checkers(), true, false, false},
+      {"two colours chosen", pattern_choice(false), true, false, true},
+      {"two tones chosen", pattern_choice(true), true, false, true},
+      {"chosen and read again", pattern_choice(false, ChoiceUse::read_again), true, false, false},
+      {"chosen as coverage", pattern_choice(false, ChoiceUse::as_coverage), true, false, false},
+      {"a value per pixel", pattern_choice(false, ChoiceUse::value_per_pixel), true, false, false},
+      {"a later slot", reads_a_later_slot(), false, false, false},
+      {"its own slot", reads_its_own_slot(), false, false, false},
+      {"a finished range", reads_a_finished_range(), false, false, false},
+      {"two writers", two_writers(), false, false, false},
   };
   for (const auto& c : cases) {
     MaterialUniformInput uniforms;
@@ -325,6 +362,7 @@ TEST(MaterialRegion, BlocksRenderThePixelsOfPixelByPixel) {
                           [](const EvalOp& op) { return op.shared != 0; }),
               c.shares)
         << c.what;
+    EXPECT_EQ(region.choice.planned, c.chooses) << c.what;
     Pixels blocks(region_pixel_count(region));
     render_region_pixels(region, blocks);
     region.blocks.lanes = 0;

@@ -47,6 +47,10 @@ TEST(ShaderLiterals, FloatLiteralsReadBackAsTheSingleValue) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(float_literal(c.value), c.text) << c.value;
+    // Appended after text that is already there, as constants write their components.
+    std::string appended = "vec2(1.0, ";
+    append_float_literal(appended, c.value);
+    EXPECT_EQ(appended, std::string("vec2(1.0, ") + c.text) << c.value;
   }
 }
 
