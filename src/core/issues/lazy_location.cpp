@@ -4,7 +4,7 @@ namespace brisklume {
 
 void LazyLocation::append_steps(std::string& pointer) const {
   if (step_ == Step::none) return;
-  parent_->append_steps(pointer);
+  if (parent_ != nullptr) parent_->append_steps(pointer);
   if (step_ == Step::member) {
     if (!pointer.empty()) pointer += '.';
     pointer += key_;

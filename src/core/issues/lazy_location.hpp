@@ -6,7 +6,9 @@
 // A lazy location is a step below another one: a member key or an array position in brackets,
 // spelled as child_location and element_location spell them. It refers to its parent and to the
 // key, so both must outlive it: make a step from a named location (a local or a parameter taken
-// by reference) and use it while that lives, never from a temporary.
+// by reference) and use it while that lives, never from a temporary. The one exception is a
+// lazy location of a spelled one with no step yet: a step below it refers to the spelled root
+// alone, so `LazyLocation(file).member("rows")` lives as long as `file`.
 //
 //   void read_items(IssueReport& report, JsonValue list, const LazyLocation& at) {
 //     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -31,11 +33,11 @@ class LazyLocation {
 
   // The member `key` below this place ("a.key"; the key alone under an empty pointer).
   LazyLocation member(std::string_view key) const {
-    return LazyLocation(root_, this, Step::member, key, 0);
+    return LazyLocation(root_, step_parent(), Step::member, key, 0);
   }
   // Element `index` of the array at this place ("a[2]").
   LazyLocation element(std::size_t index) const {
-    return LazyLocation(root_, this, Step::element, {}, index);
+    return LazyLocation(root_, step_parent(), Step::element, {}, index);
   }
 
   // The file the place lies in, without building anything.
@@ -52,11 +54,13 @@ class LazyLocation {
                std::string_view key, std::size_t index)
       : root_(root), parent_(parent), key_(key), index_(index), step_(step) {}
 
+  // The parent of a step below this place: none below the bare root.
+  const LazyLocation* step_parent() const { return step_ == Step::none ? nullptr : this; }
   // Appends this place's steps below the root to `pointer`.
   void append_steps(std::string& pointer) const;
 
   const IssueLocation* root_;
-  const LazyLocation* parent_ = nullptr;
+  const LazyLocation* parent_ = nullptr;  // none: the step is right below the root
   std::string_view key_{};
   std::size_t index_ = 0;
   Step step_ = Step::none;

@@ -75,5 +75,15 @@ TEST(LazyLocation, SpellsAsTheEagerBuildersDo) {
   }
 }
 
+// A step right below a bare root refers to the spelled root alone, not to the lazy location it
+// was made from, so it may be made from a temporary (AddressSanitizer reports it otherwise).
+TEST(LazyLocation, AStepBelowABareRootOutlivesTheLocationItWasMadeFrom) {
+  const IssueLocation file{"sprites/s.json", ""};
+  const LazyLocation rows = LazyLocation(file).member("rows");
+  const LazyLocation row = rows.element(2);
+  EXPECT_EQ(rows.path(), "sprites/s.json#rows");
+  EXPECT_EQ(row.path(), "sprites/s.json#rows[2]");
+}
+
 }  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume
