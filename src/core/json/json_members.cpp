@@ -37,10 +37,16 @@ void check_unknown_keys(IssueReport& report, std::string_view file_name,
 }
 
 void check_unknown_keys(IssueReport& report, const LazyLocation& parent, JsonValue object,
-                        std::initializer_list<std::string_view> allowed) {
+                        std::span<const std::string_view> allowed) {
   if (!report.keep_all()) return;
   const IssueLocation spelled = parent.spelled();
   check_unknown_keys(report, spelled.file_name, spelled.pointer, object, allowed);
+}
+
+void check_unknown_keys(IssueReport& report, const LazyLocation& parent, JsonValue object,
+                        std::initializer_list<std::string_view> allowed) {
+  check_unknown_keys(report, parent, object,
+                     std::span<const std::string_view>(allowed.begin(), allowed.size()));
 }
 
 std::optional<std::string> get_string_member(IssueReport& report, JsonValue object,

@@ -27,6 +27,8 @@ void check_unknown_keys(IssueReport& report, std::string_view file_name,
                         std::initializer_list<std::string_view> allowed);
 // The same below a place spelled only in full-report mode.
 void check_unknown_keys(IssueReport& report, const LazyLocation& parent, JsonValue object,
+                        std::span<const std::string_view> allowed);
+void check_unknown_keys(IssueReport& report, const LazyLocation& parent, JsonValue object,
                         std::initializer_list<std::string_view> allowed);
 
 // Absent (or `object` not an object): nothing, silently. A string: its text. Anything else,
