@@ -191,25 +191,25 @@ void read_burst(TrackScope& scope, JsonValue list, const LazyLocation& at, Targe
       push_error(scope.context, element_at, IssueCode::animation);
       continue;
     }
-    Issue issue = new_error_issue(element_at, IssueCode::key_order);
+    const auto refuse = [&](IssueCode code) { return new_error_issue(element_at, code); };
     if (*frame <= previous) {
-      issue = with_value_detail(std::move(issue), "frame", static_cast<double>(*frame));
+      push_issue(scope.context.report(), with_value_detail(refuse(IssueCode::key_order), "frame",
+                                                           static_cast<double>(*frame)));
     } else if (*frame < 0 || *frame >= scope.length) {
       // A negative frame can only follow a refused negative one; it is out of range all the same.
-      issue.code = IssueCode::key_range;
-      issue = with_value_detail(std::move(issue), "frame", static_cast<double>(*frame));
-      issue = with_value_detail(std::move(issue), "length", scope.length);
+      Issue issue =
+          with_value_detail(refuse(IssueCode::key_range), "frame", static_cast<double>(*frame));
+      push_issue(scope.context.report(),
+                 with_value_detail(std::move(issue), "length", scope.length));
     } else if (*count < kMinBurstCount || *count > kMaxBurstCount) {
-      issue.code = IssueCode::burst_count;
-      issue = with_value_detail(std::move(issue), "count", static_cast<double>(*count));
-      issue = with_value_detail(std::move(issue), "limit", static_cast<double>(kMaxBurstCount));
+      Issue issue =
+          with_value_detail(refuse(IssueCode::burst_count), "count", static_cast<double>(*count));
+      push_issue(scope.context.report(),
+                 with_value_detail(std::move(issue), "limit", static_cast<double>(kMaxBurstCount)));
     } else {
       track.burst.push_back(BurstKey{.frame = static_cast<std::uint16_t>(*frame),
                                      .count = static_cast<std::uint8_t>(*count)});
-      previous = *frame;
-      continue;
     }
-    push_issue(scope.context.report(), std::move(issue));
     previous = *frame;
   }
 }
