@@ -121,18 +121,20 @@ void resolve_parents(NameplateLoadContext& context, const GroupsRead& read) {
   for (std::size_t g = 0; g < read.parents.size(); ++g) {
     if (!read.parents[g]) continue;
     const ParentName& parent = *read.parents[g];
-    Issue unresolved =
-        with_name_detail(new_error_issue(parent.location, IssueCode::group), "group", parent.name);
+    const auto unresolved_issue = [&] {
+      return with_name_detail(new_error_issue(parent.location, IssueCode::group), "group",
+                              parent.name);
+    };
     const auto found = read.positions.find(parent.name);
     if (found == read.positions.end()) {
-      push_error(context, std::move(unresolved));
+      push_error(context, unresolved_issue());
       continue;
     }
     // The group exists, but a parent is kept in a byte: an over-limit finding, with the group's
     // position and the limit, so that it does not read as a name nobody gave.
     if (found->second > kMaxParentGroup) {
-      unresolved =
-          with_value_detail(std::move(unresolved), "position", static_cast<double>(found->second));
+      Issue unresolved =
+          with_value_detail(unresolved_issue(), "position", static_cast<double>(found->second));
       push_error(context, with_value_detail(std::move(unresolved), "limit",
                                             static_cast<double>(kMaxParentGroup)));
       continue;
