@@ -22,6 +22,11 @@ constexpr std::array<std::string_view, 3> kSpriteKeys = {"colors", "rows", "fram
 // The scalar value at `pos`, advancing past it. The JSON reader only lets valid UTF-8 through;
 // a stray byte would still be one character.
 char32_t next_character(std::string_view text, std::size_t& pos) {
+  // Sheets are nearly all ASCII art: a byte below 0x80 is a whole character.
+  if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
+    ++pos;
+    return byte;
+  }
   if (const std::optional<char32_t> scalar = decode_utf8(text, pos)) return *scalar;
   ++pos;
   return kReplacementCharacter;
