@@ -56,8 +56,9 @@ class LazyLocation {
 
   // The parent of a step below this place: none below the bare root.
   const LazyLocation* step_parent() const { return step_ == Step::none ? nullptr : this; }
-  // Appends this place's steps below the root to `pointer`.
-  void append_steps(std::string& pointer) const;
+  // Appends this place's steps below the root to `text`, whose pointer starts at
+  // `pointer_start`.
+  void append_steps(std::string& text, std::size_t pointer_start) const;
 
   const IssueLocation* root_;
   const LazyLocation* parent_ = nullptr;  // none: the step is right below the root

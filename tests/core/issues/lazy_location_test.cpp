@@ -58,6 +58,7 @@ TEST(LazyLocation, SpellsAsTheEagerBuildersDo) {
       {"member of an element", {"manifest.json", "layers"}, {std::size_t{0}, std::string("id")}},
       {"nested elements", {"flags.json", "bands"}, {std::size_t{1}, std::size_t{20}}},
       {"empty key", {"manifest.json", "a"}, {std::string("")}},
+      {"empty key under an empty pointer", {"manifest.json", ""}, {std::string("")}},
       {"deep mixed path",
        {"manifest.json", ""},
        {std::string("animations"), std::string("blink"), std::string("tracks"), std::string("glow"),
