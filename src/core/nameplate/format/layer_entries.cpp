@@ -92,10 +92,9 @@ void classify(LayerEntry& entry, JsonValue object, LayerKind kind) {
 void load_layer_file(NameplateLoadContext& context, LayerEntry& entry) {
   ManifestContainer& container = context.reader.container;
   const std::string reference = path_text(entry.location);
-  const std::optional<std::string> path =
-      id_file_path(container, "layers", entry.id, "json", reference);
+  std::optional<std::string> path = id_file_path(container, "layers", entry.id, "json", reference);
   if (!path) return;
-  entry.path = *path;
+  entry.path = std::move(*path);
   std::optional<JsonDocument> document = read_json_document(container, entry.path, reference);
   if (!document) return;
   const JsonValue root = document->root();
