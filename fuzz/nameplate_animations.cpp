@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::add_track_targets(context);
 
   const NameplateAnimations record =
-      read_animations(context, document->root(), {"manifest.json", ""});
+      read_animations(context, document->root(), IssueLocation{"manifest.json", ""});
   check_record(record);
   for (const std::uint8_t frames : context.layer_track_frames) require(frames <= 1);
   for (std::size_t i = 0; i < context.cycled_slots.size(); ++i) {

@@ -9,9 +9,9 @@ namespace brisklume {
 
 namespace {
 
-void push_wrong_type(IssueReport& report, std::string_view key, const IssueLocation& parent,
+void push_wrong_type(IssueReport& report, std::string_view key, const LazyLocation& parent,
                      IssueCode code) {
-  push_issue(report, new_issue(code, Severity::error, path_text(child_location(parent, key))));
+  push_issue(report, new_issue(code, Severity::error, parent.member(key).path()));
 }
 
 }  // namespace
@@ -36,8 +36,21 @@ void check_unknown_keys(IssueReport& report, std::string_view file_name,
                      std::span<const std::string_view>(allowed.begin(), allowed.size()));
 }
 
+void check_unknown_keys(IssueReport& report, const LazyLocation& parent, JsonValue object,
+                        std::span<const std::string_view> allowed) {
+  if (!report.keep_all()) return;
+  const IssueLocation spelled = parent.spelled();
+  check_unknown_keys(report, spelled.file_name, spelled.pointer, object, allowed);
+}
+
+void check_unknown_keys(IssueReport& report, const LazyLocation& parent, JsonValue object,
+                        std::initializer_list<std::string_view> allowed) {
+  check_unknown_keys(report, parent, object,
+                     std::span<const std::string_view>(allowed.begin(), allowed.size()));
+}
+
 std::optional<std::string> get_string_member(IssueReport& report, JsonValue object,
-                                             std::string_view key, const IssueLocation& parent,
+                                             std::string_view key, const LazyLocation& parent,
                                              IssueCode code) {
   const std::optional<JsonValue> value = object.find(key);
   if (!value) return std::nullopt;
@@ -49,7 +62,7 @@ std::optional<std::string> get_string_member(IssueReport& report, JsonValue obje
 }
 
 bool get_bool_member(IssueReport& report, JsonValue object, std::string_view key,
-                     const IssueLocation& parent, IssueCode code, bool default_value) {
+                     const LazyLocation& parent, IssueCode code, bool default_value) {
   const std::optional<JsonValue> value = object.find(key);
   if (!value) return default_value;
   if (const std::optional<bool> flag = value->bool_value()) return *flag;

@@ -11,6 +11,7 @@
 #include "issues/issue_code.hpp"
 #include "issues/issue_location.hpp"
 #include "issues/issue_report.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 
 namespace brisklume {
@@ -24,17 +25,22 @@ void check_unknown_keys(IssueReport& report, std::string_view file_name,
 void check_unknown_keys(IssueReport& report, std::string_view file_name,
                         std::string_view parent_pointer, JsonValue object,
                         std::initializer_list<std::string_view> allowed);
+// The same below a place spelled only in full-report mode.
+void check_unknown_keys(IssueReport& report, const LazyLocation& parent, JsonValue object,
+                        std::span<const std::string_view> allowed);
+void check_unknown_keys(IssueReport& report, const LazyLocation& parent, JsonValue object,
+                        std::initializer_list<std::string_view> allowed);
 
 // Absent (or `object` not an object): nothing, silently. A string: its text. Anything else,
 // null included: an error with `code` at child_location(parent, key), and nothing.
 std::optional<std::string> get_string_member(IssueReport& report, JsonValue object,
-                                             std::string_view key, const IssueLocation& parent,
+                                             std::string_view key, const LazyLocation& parent,
                                              IssueCode code);
 
 // Absent: `default_value`, silently. A boolean: its value. Anything else: an error with `code`
 // at child_location(parent, key), and `default_value`.
 bool get_bool_member(IssueReport& report, JsonValue object, std::string_view key,
-                     const IssueLocation& parent, IssueCode code, bool default_value);
+                     const LazyLocation& parent, IssueCode code, bool default_value);
 
 // A JSON number of any form narrowed to a 32-bit float when the result is finite; nothing for
 // other values and for numbers beyond the float range.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "util/fault.hpp"
 
@@ -35,8 +36,18 @@ std::optional<JsonValue> JsonValue::find(std::string_view key) const {
   const auto first = static_cast<std::uint32_t>(node.payload);
   const auto* members = arena_->members.data() + first;
   if (node.count <= kJsonLinearLookupMembers) {
+    // Readers look up each key they know in turn, so nearly every member compared is not the one
+    // sought: its length or first byte turns it away without a call to memcmp. The parser put
+    // every key inside the text.
+    const char* text = arena_->text.data();
     for (std::uint32_t i = 0; i < node.count; ++i) {
-      if (arena_->key(members[i]) == key) return JsonValue(arena_, members[i].value);
+      const json_detail::Member& member = members[i];
+      if (member.key_size != key.size()) continue;
+      const char* member_key = text + member.key_offset;
+      if (key.empty() ||
+          (member_key[0] == key[0] && std::memcmp(member_key, key.data(), key.size()) == 0)) {
+        return JsonValue(arena_, member.value);
+      }
     }
     return std::nullopt;
   }

@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 4> kEdgeNames = {"top", "bottom", "left",
 }  // namespace
 
 std::uint8_t read_anchor_field(NameplateLoadContext& context, JsonValue object,
-                               std::string_view key, const IssueLocation& location, IssueCode code,
+                               std::string_view key, const LazyLocation& location, IssueCode code,
                                std::uint8_t fallback) {
   const std::optional<JsonValue> member = object.find(key);
   if (!member) return fallback;
@@ -32,7 +32,7 @@ std::uint8_t read_anchor_field(NameplateLoadContext& context, JsonValue object,
     const std::uint8_t anchor = compare_anchor_name(*text);
     if (anchor < kEdgeAnchorCount) return anchor;
   }
-  Issue issue = new_error_issue(child_location(location, key), code);
+  Issue issue = new_error_issue(location.member(key), code);
   if (text) issue = with_name_detail(std::move(issue), "value", *text);
   push_issue(context.report(), std::move(issue));
   return fallback;
@@ -47,20 +47,19 @@ std::optional<AnchorOffset> offset_pair(JsonValue value, std::int64_t limit) {
 }
 
 AnchorOffset read_offset_field(NameplateLoadContext& context, JsonValue object,
-                               const IssueLocation& location, IssueCode code) {
+                               const LazyLocation& location, IssueCode code) {
   const std::optional<JsonValue> member = object.find("offset");
   if (!member) return {};
   if (const std::optional<AnchorOffset> offset = offset_pair(*member, kMaxAnchorOffset)) {
     return *offset;
   }
-  push_issue(context.report(),
-             with_value_detail(new_error_issue(child_location(location, "offset"), code), "limit",
-                               static_cast<double>(kMaxAnchorOffset)));
+  push_issue(context.report(), with_value_detail(new_error_issue(location.member("offset"), code),
+                                                 "limit", static_cast<double>(kMaxAnchorOffset)));
   return {};
 }
 
 PlateEdge read_edge_field(NameplateLoadContext& context, JsonValue object,
-                          const IssueLocation& location, IssueCode code) {
+                          const LazyLocation& location, IssueCode code) {
   const std::optional<std::uint8_t> edge =
       read_choice_member(context, object, "edge", location, code, kEdgeNames);
   return edge ? static_cast<PlateEdge>(*edge) : PlateEdge::top;

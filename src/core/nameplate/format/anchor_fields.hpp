@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "issues/issue_code.hpp"
-#include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
 
@@ -33,7 +33,7 @@ struct AnchorOffset {
 // when absent, or after an error with "value" (the text, when it is text) for anything else, the
 // name anchors included.
 std::uint8_t read_anchor_field(NameplateLoadContext& context, JsonValue object,
-                               std::string_view key, const IssueLocation& location, IssueCode code,
+                               std::string_view key, const LazyLocation& location, IssueCode code,
                                std::uint8_t fallback);
 
 // "offset": exactly two integers (a whole number written with a fraction is refused) in
@@ -43,11 +43,11 @@ std::uint8_t read_anchor_field(NameplateLoadContext& context, JsonValue object,
 std::optional<AnchorOffset> offset_pair(JsonValue value, std::int64_t limit);
 
 AnchorOffset read_offset_field(NameplateLoadContext& context, JsonValue object,
-                               const IssueLocation& location, IssueCode code);
+                               const LazyLocation& location, IssueCode code);
 
 // "edge" by its exact name; top when absent, or after an error with "value" (the text, when it
 // is text) for anything else.
 PlateEdge read_edge_field(NameplateLoadContext& context, JsonValue object,
-                          const IssueLocation& location, IssueCode code);
+                          const LazyLocation& location, IssueCode code);
 
 }  // namespace brisklume

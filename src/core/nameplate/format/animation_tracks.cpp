@@ -34,7 +34,7 @@ constexpr std::size_t kMaxTargetGroup = 255;
 
 constexpr std::array<std::string_view, 3> kCycleModes = {"forward", "backward", "ping_pong"};
 
-void push_named(NameplateLoadContext& context, const IssueLocation& at, IssueCode code,
+void push_named(NameplateLoadContext& context, const LazyLocation& at, IssueCode code,
                 std::string_view key, std::string_view text) {
   push_issue(context.report(), with_name_detail(new_error_issue(at, code), key, text));
 }
@@ -77,7 +77,7 @@ std::optional<Target> find_target(const NameplateLoadContext& context, std::stri
 
 // A schedule claims what it animates; a later schedule's track on the same target, or a layer
 // whose step differs from the schedule's other layers, is reported and read all the same.
-void claim_target(TrackScope& scope, const Target& target, const IssueLocation& at) {
+void claim_target(TrackScope& scope, const Target& target, const LazyLocation& at) {
   const std::string& schedule = scope.kind.schedule;
   const auto claim = std::find_if(
       scope.claims.claims.begin(), scope.claims.claims.end(), [&](const TrackClaim& c) {
@@ -103,7 +103,7 @@ void claim_target(TrackScope& scope, const Target& target, const IssueLocation& 
 
 // One of x and y: a constant offset within the published limit, or a number expression.
 std::optional<TrackKey> position_component(NameplateLoadContext& context, JsonValue value,
-                                           const ParsedKey& key) {
+                                           const ParsedKey& key, const LazyLocation& key_at) {
   TrackKey out{.frame = key.frame, .ease = key.ease};
   if (const std::optional<std::int64_t> offset = value.i64_value();
       offset && *offset >= -kMaxOffset && *offset <= kMaxOffset) {
@@ -112,19 +112,18 @@ std::optional<TrackKey> position_component(NameplateLoadContext& context, JsonVa
   }
   if (const std::optional<std::string_view> text = value.string_value()) {
     const std::optional<std::uint32_t> program =
-        compile_param_expr(context, *text, ProgramKind::number_expr, key.location);
+        compile_param_expr(context, *text, ProgramKind::number_expr, key_at);
     if (!program) return std::nullopt;
     out.kind = TrackKeyValue::program;
     out.value = saturate_cast<std::int32_t>(*program);
     return out;
   }
-  push_issue(context.report(),
-             with_value_detail(new_error_issue(key.location, IssueCode::animation), "limit",
-                               static_cast<double>(kMaxOffset)));
+  push_issue(context.report(), with_value_detail(new_error_issue(key_at, IssueCode::animation),
+                                                 "limit", static_cast<double>(kMaxOffset)));
   return std::nullopt;
 }
 
-void read_position(TrackScope& scope, JsonValue list, const IssueLocation& at, TargetTrack& track) {
+void read_position(TrackScope& scope, JsonValue list, const LazyLocation& at, TargetTrack& track) {
   const std::optional<std::vector<ParsedKey>> keys =
       read_keys(scope.context.report(), list, at, scope.length, false);
   if (!keys) return;
@@ -134,14 +133,17 @@ void read_position(TrackScope& scope, JsonValue list, const IssueLocation& at, T
   ys.reserve(keys->size());
   bool failed = false;
   for (const ParsedKey& key : *keys) {
+    const LazyLocation key_at = at.element(key.index);
     if (!key.value.is_array() || key.value.size() != kPositionComponents) {
-      push_error(scope.context, key.location, IssueCode::animation);
+      push_error(scope.context, key_at, IssueCode::animation);
       failed = true;
       continue;
     }
     // Both components are read, so that one read reports every bad one.
-    const std::optional<TrackKey> x = position_component(scope.context, key.value.at(0), key);
-    const std::optional<TrackKey> y = position_component(scope.context, key.value.at(1), key);
+    const std::optional<TrackKey> x =
+        position_component(scope.context, key.value.at(0), key, key_at);
+    const std::optional<TrackKey> y =
+        position_component(scope.context, key.value.at(1), key, key_at);
     if (!x || !y) {
       failed = true;
       continue;
@@ -154,7 +156,7 @@ void read_position(TrackScope& scope, JsonValue list, const IssueLocation& at, T
   track.y = std::move(ys);
 }
 
-void read_speed(TrackScope& scope, const LayerEntry& entry, JsonValue list, const IssueLocation& at,
+void read_speed(TrackScope& scope, const LayerEntry& entry, JsonValue list, const LazyLocation& at,
                 TargetTrack& track) {
   const AnimationDriver driver = scope.kind.driver;
   if (driver != AnimationDriver::reaction && driver != AnimationDriver::one_shot) {
@@ -170,7 +172,7 @@ void read_speed(TrackScope& scope, const LayerEntry& entry, JsonValue list, cons
 
 // Bursts have no first-key rule. A refused key that was well formed still moves the previous
 // frame on, as in every other key list.
-void read_burst(TrackScope& scope, JsonValue list, const IssueLocation& at, TargetTrack& track) {
+void read_burst(TrackScope& scope, JsonValue list, const LazyLocation& at, TargetTrack& track) {
   if (!list.is_array() || list.size() == 0) {
     push_error(scope.context, at, IssueCode::animation);
     return;
@@ -178,7 +180,7 @@ void read_burst(TrackScope& scope, JsonValue list, const IssueLocation& at, Targ
   std::int64_t previous = -1;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const JsonValue element = list.at(i);
-    const IssueLocation element_at = element_location(at, i);
+    const LazyLocation element_at = at.element(i);
     std::optional<std::int64_t> frame;
     std::optional<std::int64_t> count;
     if (element.is_array() && element.size() == kBurstKeyElements) {
@@ -189,25 +191,25 @@ void read_burst(TrackScope& scope, JsonValue list, const IssueLocation& at, Targ
       push_error(scope.context, element_at, IssueCode::animation);
       continue;
     }
-    Issue issue = new_error_issue(element_at, IssueCode::key_order);
+    const auto refuse = [&](IssueCode code) { return new_error_issue(element_at, code); };
     if (*frame <= previous) {
-      issue = with_value_detail(std::move(issue), "frame", static_cast<double>(*frame));
+      push_issue(scope.context.report(), with_value_detail(refuse(IssueCode::key_order), "frame",
+                                                           static_cast<double>(*frame)));
     } else if (*frame < 0 || *frame >= scope.length) {
       // A negative frame can only follow a refused negative one; it is out of range all the same.
-      issue.code = IssueCode::key_range;
-      issue = with_value_detail(std::move(issue), "frame", static_cast<double>(*frame));
-      issue = with_value_detail(std::move(issue), "length", scope.length);
+      Issue issue =
+          with_value_detail(refuse(IssueCode::key_range), "frame", static_cast<double>(*frame));
+      push_issue(scope.context.report(),
+                 with_value_detail(std::move(issue), "length", scope.length));
     } else if (*count < kMinBurstCount || *count > kMaxBurstCount) {
-      issue.code = IssueCode::burst_count;
-      issue = with_value_detail(std::move(issue), "count", static_cast<double>(*count));
-      issue = with_value_detail(std::move(issue), "limit", static_cast<double>(kMaxBurstCount));
+      Issue issue =
+          with_value_detail(refuse(IssueCode::burst_count), "count", static_cast<double>(*count));
+      push_issue(scope.context.report(),
+                 with_value_detail(std::move(issue), "limit", static_cast<double>(kMaxBurstCount)));
     } else {
       track.burst.push_back(BurstKey{.frame = static_cast<std::uint16_t>(*frame),
                                      .count = static_cast<std::uint8_t>(*count)});
-      previous = *frame;
-      continue;
     }
-    push_issue(scope.context.report(), std::move(issue));
     previous = *frame;
   }
 }
@@ -232,7 +234,7 @@ IssueCode unknown_channel_code(TrackTargetKind kind) {
 }
 
 void read_track_channel(TrackScope& scope, const Target& target, const JsonMember& channel,
-                        const IssueLocation& at, TargetTrack& track) {
+                        const LazyLocation& at, TargetTrack& track) {
   NameplateLoadContext& context = scope.context;
   const LayerEntry* entry =
       target.kind == TrackTargetKind::layer ? &context.layer_entries[target.index] : nullptr;
@@ -264,11 +266,11 @@ bool any_program(const TrackKeys& keys) {
 }
 
 void read_target_track(TrackScope& scope, const Target& target, JsonValue value,
-                       const IssueLocation& at, NameplateAnimation& result) {
+                       const LazyLocation& at, NameplateAnimation& result) {
   if (scope.scheduled() && target.kind != TrackTargetKind::badge) claim_target(scope, target, at);
   TargetTrack track{.target_kind = target.kind, .target_index = target.index};
   for (const JsonMember channel : value.members()) {
-    read_track_channel(scope, target, channel, child_location(at, channel.key), track);
+    read_track_channel(scope, target, channel, at.member(channel.key), track);
   }
   if (target.kind == TrackTargetKind::badge &&
       (any_program(track.x) || any_program(track.y) || any_program(track.opacity) ||
@@ -284,7 +286,7 @@ void read_target_track(TrackScope& scope, const Target& target, JsonValue value,
 
 // One tone of a palette key; none after its issue (a compile reports its own).
 std::optional<ToneEntry> tone_entry(NameplateLoadContext& context, JsonValue element,
-                                    const IssueLocation& key_at) {
+                                    const LazyLocation& key_at) {
   const std::optional<std::string_view> text = element.string_value();
   if (!text) {
     push_error(context, key_at, IssueCode::palette_animation);
@@ -314,7 +316,9 @@ std::optional<ToneEntry> tone_entry(NameplateLoadContext& context, JsonValue ele
 
 // The key's entries, one per tone, or none once any of them failed; every entry is still read.
 std::optional<std::vector<ToneEntry>> palette_key_tones(NameplateLoadContext& context,
-                                                        const ParsedKey& key, std::uint8_t tones) {
+                                                        const ParsedKey& key,
+                                                        const LazyLocation& key_at,
+                                                        std::uint8_t tones) {
   const JsonValue value = key.value;
   const std::optional<std::string_view> text = value.string_value();
   if (text == "base") return std::vector<ToneEntry>(tones, ToneEntry{.kind = ToneEntryKind::base});
@@ -323,7 +327,7 @@ std::optional<std::vector<ToneEntry>> palette_key_tones(NameplateLoadContext& co
     entries.reserve(tones);
     bool failed = false;
     for (const JsonValue element : value.elements()) {
-      const std::optional<ToneEntry> entry = tone_entry(context, element, key.location);
+      const std::optional<ToneEntry> entry = tone_entry(context, element, key_at);
       if (entry) entries.push_back(*entry);
       failed = failed || !entry;
     }
@@ -331,19 +335,19 @@ std::optional<std::vector<ToneEntry>> palette_key_tones(NameplateLoadContext& co
     return entries;
   }
   if (text && tones == 1) {
-    const std::optional<ToneEntry> entry = tone_entry(context, value, key.location);
+    const std::optional<ToneEntry> entry = tone_entry(context, value, key_at);
     if (!entry) return std::nullopt;
     entries.push_back(*entry);
     return entries;
   }
-  push_issue(context.report(),
-             with_value_detail(new_error_issue(key.location, IssueCode::palette_animation), "tones",
-                               tones));
+  push_issue(
+      context.report(),
+      with_value_detail(new_error_issue(key_at, IssueCode::palette_animation), "tones", tones));
   return std::nullopt;
 }
 
 void read_palette_keys(TrackScope& scope, std::uint8_t slot, std::uint8_t tones, JsonValue list,
-                       const IssueLocation& at, NameplateAnimation& result) {
+                       const LazyLocation& at, NameplateAnimation& result) {
   const std::optional<std::vector<ParsedKey>> keys =
       read_keys(scope.context.report(), list, at, scope.length, false);
   if (!keys) return;
@@ -351,7 +355,8 @@ void read_palette_keys(TrackScope& scope, std::uint8_t slot, std::uint8_t tones,
   out.reserve(keys->size());
   bool failed = false;
   for (const ParsedKey& key : *keys) {
-    std::optional<std::vector<ToneEntry>> entries = palette_key_tones(scope.context, key, tones);
+    std::optional<std::vector<ToneEntry>> entries =
+        palette_key_tones(scope.context, key, at.element(key.index), tones);
     if (!entries) {
       failed = true;
       continue;
@@ -368,13 +373,13 @@ std::int64_t cycle_period(std::int64_t every, CycleMode mode, std::uint8_t tones
 }
 
 void read_palette_cycle(TrackScope& scope, std::uint8_t slot, std::uint8_t tones, JsonValue cycle,
-                        const IssueLocation& at, NameplateAnimation& result) {
+                        const LazyLocation& at, NameplateAnimation& result) {
   NameplateLoadContext& context = scope.context;
   if (!cycle.is_object()) {
     push_error(context, at, IssueCode::palette_animation);
     return;
   }
-  check_unknown_keys(context.report(), at.file_name, at.pointer, cycle, {"every", "mode"});
+  check_unknown_keys(context.report(), at, cycle, {"every", "mode"});
   if (!cycle.find("every") || !cycle.find("mode")) {
     push_error(context, at, IssueCode::palette_animation);
     return;
@@ -404,7 +409,7 @@ void read_palette_cycle(TrackScope& scope, std::uint8_t slot, std::uint8_t tones
 }
 
 void read_palette_track(TrackScope& scope, std::string_view slot_id, JsonValue value,
-                        const IssueLocation& at, NameplateAnimation& result) {
+                        const LazyLocation& at, NameplateAnimation& result) {
   NameplateLoadContext& context = scope.context;
   if (scope.scheduled()) {
     push_error(context, at, IssueCode::palette_animation);
@@ -418,7 +423,7 @@ void read_palette_track(TrackScope& scope, std::string_view slot_id, JsonValue v
   }
   for (const JsonMember member : value.members()) {
     if (member.key != "keys" && member.key != "cycle") {
-      push_named(context, child_location(at, member.key), IssueCode::palette_animation, "channel",
+      push_named(context, at.member(member.key), IssueCode::palette_animation, "channel",
                  member.key);
     }
   }
@@ -430,21 +435,21 @@ void read_palette_track(TrackScope& scope, std::string_view slot_id, JsonValue v
   }
   const std::uint8_t tones = *slot < palettes.tone_counts.size() ? palettes.tone_counts[*slot] : 0;
   if (keys) {
-    read_palette_keys(scope, *slot, tones, *keys, child_location(at, "keys"), result);
+    read_palette_keys(scope, *slot, tones, *keys, at.member("keys"), result);
   } else {
-    read_palette_cycle(scope, *slot, tones, *cycle, child_location(at, "cycle"), result);
+    read_palette_cycle(scope, *slot, tones, *cycle, at.member("cycle"), result);
   }
 }
 
 // A letter program is only a one-shot's or a reaction's to give: the text does not move with the
 // loop or a schedule. Without a text mode that lets letters move, the program could never run;
 // that is reported only to a report that keeps everything, and does not count against the bundle.
-void read_text_track(TrackScope& scope, JsonValue value, const IssueLocation& at,
+void read_text_track(TrackScope& scope, JsonValue value, const LazyLocation& at,
                      NameplateAnimation& result) {
   NameplateLoadContext& context = scope.context;
   const AnimationDriver driver = scope.kind.driver;
   for (const JsonMember member : value.members()) {
-    const IssueLocation member_at = child_location(at, member.key);
+    const LazyLocation member_at = at.member(member.key);
     if (member.key != "motion") {
       push_named(context, member_at, IssueCode::letter_program, "channel", member.key);
       continue;
@@ -475,20 +480,20 @@ void read_text_track(TrackScope& scope, JsonValue value, const IssueLocation& at
 }  // namespace
 
 NameplateAnimation read_tracks(NameplateLoadContext& context, std::string_view name,
-                               JsonValue animation, const IssueLocation& location,
+                               JsonValue animation, const LazyLocation& location,
                                const AnimationKind& kind, std::uint16_t length,
                                TrackClaims& claims) {
   NameplateAnimation result{.name = std::string(name), .length = length};
   const std::optional<JsonValue> tracks = animation.find("tracks");
   if (!tracks) return result;
-  const IssueLocation tracks_at = child_location(location, "tracks");
+  const LazyLocation tracks_at = location.member("tracks");
   if (!tracks->is_object()) {
     push_error(context, tracks_at, IssueCode::animation);
     return result;
   }
   TrackScope scope{context, kind, length, claims};
   for (const JsonMember member : tracks->members()) {
-    const IssueLocation at = child_location(tracks_at, member.key);
+    const LazyLocation at = tracks_at.member(member.key);
     if (!member.value.is_object()) {
       push_error(context, at, IssueCode::animation);
       continue;

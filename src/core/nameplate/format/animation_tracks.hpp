@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/keyframes.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
@@ -171,7 +171,7 @@ inline bool has_binding(const TargetTrack& track) {
 // per-layer frame mark, the cycled palette slots, programs, literal colours and the excused
 // motion issue; and into `claims`.
 NameplateAnimation read_tracks(NameplateLoadContext& context, std::string_view name,
-                               JsonValue animation, const IssueLocation& location,
+                               JsonValue animation, const LazyLocation& location,
                                const AnimationKind& kind, std::uint16_t length,
                                TrackClaims& claims);
 

@@ -14,14 +14,14 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kOnNames = {"while", "start", "stop"};
 
-void push_trigger_issue(NameplateLoadContext& context, const IssueLocation& location) {
+void push_trigger_issue(NameplateLoadContext& context, const LazyLocation& location) {
   push_issue(context.report(), new_error_issue(location, IssueCode::reaction));
 }
 
 // The owner query index of a "reaction" naming an on/off signal; none after its issue. Measures
 // such as "ground_speed" have no edge to start or stop on.
 std::optional<std::uint8_t> read_signal(NameplateLoadContext& context, JsonValue reaction,
-                                        const IssueLocation& location) {
+                                        const LazyLocation& location) {
   const std::optional<std::string_view> name = reaction.string_value();
   const std::optional<std::uint8_t> index =
       name ? owner_query_index(*name) : std::optional<std::uint8_t>{};
@@ -34,16 +34,16 @@ std::optional<std::uint8_t> read_signal(NameplateLoadContext& context, JsonValue
 
 std::optional<AnimationTrigger> parse_signal_trigger(NameplateLoadContext& context,
                                                      JsonValue trigger, JsonValue reaction,
-                                                     const IssueLocation& location) {
+                                                     const LazyLocation& location) {
   const std::optional<std::uint8_t> signal =
-      read_signal(context, reaction, child_location(location, "reaction"));
+      read_signal(context, reaction, location.member("reaction"));
   const std::optional<JsonValue> on = trigger.find("on");
   const std::optional<std::string_view> on_text =
       on ? on->string_value() : std::optional<std::string_view>{};
   const std::optional<std::uint8_t> on_index =
       on_text ? name_index(kOnNames, *on_text) : std::optional<std::uint8_t>{};
   if (!on_index) {
-    push_trigger_issue(context, child_location(location, "on"));
+    push_trigger_issue(context, location.member("on"));
     return std::nullopt;
   }
   if (!signal) return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<AnimationTrigger> parse_signal_trigger(NameplateLoadContext& conte
 
 std::optional<AnimationTrigger> parse_animation_trigger(NameplateLoadContext& context,
                                                         JsonValue trigger,
-                                                        const IssueLocation& location) {
+                                                        const LazyLocation& location) {
   if (const std::optional<std::string_view> text = trigger.string_value()) {
     if (*text == "equip") return AnimationTrigger{.one_shot = OneShotTrigger::equip};
     if (*text == "appear") {
@@ -71,8 +71,7 @@ std::optional<AnimationTrigger> parse_animation_trigger(NameplateLoadContext& co
     push_trigger_issue(context, location);
     return std::nullopt;
   }
-  check_unknown_keys(context.report(), location.file_name, location.pointer, trigger,
-                     {"reaction", "on", "appear"});
+  check_unknown_keys(context.report(), location, trigger, {"reaction", "on", "appear"});
   const std::optional<JsonValue> reaction = trigger.find("reaction");
   const bool appear = trigger.find("appear").has_value();
   if (reaction && appear) {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context.hpp"
 
@@ -37,6 +37,6 @@ struct AnimationTrigger {
 // `trigger` is the member's value and `location` the member's own location.
 std::optional<AnimationTrigger> parse_animation_trigger(NameplateLoadContext& context,
                                                         JsonValue trigger,
-                                                        const IssueLocation& location);
+                                                        const LazyLocation& location);
 
 }  // namespace brisklume

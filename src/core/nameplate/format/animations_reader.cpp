@@ -27,7 +27,7 @@ struct AnimationsReading {
 struct AnimationMember {
   std::string_view name;
   JsonValue object;
-  IssueLocation location;
+  LazyLocation location;
 };
 
 bool has_member(JsonValue object, std::string_view key) {
@@ -39,7 +39,7 @@ void refuse_members(NameplateLoadContext& context, const AnimationMember& animat
                     std::initializer_list<std::string_view> keys) {
   for (const std::string_view key : keys) {
     if (has_member(animation.object, key)) {
-      push_error(context, child_location(animation.location, key), IssueCode::animation);
+      push_error(context, animation.location.member(key), IssueCode::animation);
     }
   }
 }
@@ -55,7 +55,7 @@ NameplateAnimation read_animation_tracks(AnimationsReading& reading,
 std::optional<std::uint16_t> read_required_length(NameplateLoadContext& context,
                                                   const AnimationMember& animation) {
   if (!has_member(animation.object, "length")) {
-    push_error(context, child_location(animation.location, "length"), IssueCode::animation);
+    push_error(context, animation.location.member("length"), IssueCode::animation);
     return std::nullopt;
   }
   return static_cast<std::uint16_t>(read_bounded_int(context, animation.object, "length",
@@ -90,7 +90,7 @@ std::uint64_t schedule_seed(std::string_view id) {
 // joins with other settings is reported and joins all the same.
 NameplateSchedule& join_schedule(AnimationsReading& reading, std::string_view id,
                                  const ScheduleSettings& settings,
-                                 const IssueLocation& schedule_location) {
+                                 const LazyLocation& schedule_location) {
   for (NameplateSchedule& schedule : reading.result.schedules) {
     if (schedule.id != id) continue;
     const std::pair<std::string_view, bool> settings_differ[] = {
@@ -100,10 +100,10 @@ NameplateSchedule& join_schedule(AnimationsReading& reading, std::string_view id
     };
     for (const auto& [key, differs] : settings_differ) {
       if (!differs) continue;
-      push_issue(reading.context.report(),
-                 with_name_detail(
-                     new_error_issue(child_location(schedule_location, key), IssueCode::animation),
-                     "schedule", id));
+      push_issue(
+          reading.context.report(),
+          with_name_detail(new_error_issue(schedule_location.member(key), IssueCode::animation),
+                           "schedule", id));
     }
     return schedule;
   }
@@ -119,16 +119,16 @@ NameplateSchedule& join_schedule(AnimationsReading& reading, std::string_view id
 void read_scheduled(AnimationsReading& reading, const AnimationMember& animation,
                     JsonValue schedule) {
   NameplateLoadContext& context = reading.context;
-  const IssueLocation location = child_location(animation.location, "schedule");
+  const LazyLocation location = animation.location.member("schedule");
   if (!schedule.is_object()) {
     push_error(context, location, IssueCode::animation);
     return;
   }
-  check_unknown_keys(context.report(), location.file_name, location.pointer, schedule,
+  check_unknown_keys(context.report(), location, schedule,
                      {"window", "jitter", "chance", "id", "weight"});
   refuse_members(context, animation, {"restart", "reduced"});
   if (!has_member(schedule, "window")) {
-    push_error(context, child_location(location, "window"), IssueCode::animation);
+    push_error(context, location.member("window"), IssueCode::animation);
     return;
   }
   ScheduleSettings settings;
@@ -145,7 +145,7 @@ void read_scheduled(AnimationsReading& reading, const AnimationMember& animation
   if (const std::optional<JsonValue> id_member = schedule.find("id")) {
     const std::optional<std::string_view> text = id_member->string_value();
     if (!text || !is_valid_bundle_id(*text)) {
-      push_error(context, child_location(location, "id"), IssueCode::id_invalid);
+      push_error(context, location.member("id"), IssueCode::id_invalid);
       return;
     }
     id = *text;
@@ -156,8 +156,7 @@ void read_scheduled(AnimationsReading& reading, const AnimationMember& animation
   // An event starts up to the jitter into its window, so only a length of at most the window
   // less the jitter is sure to end inside it.
   if (settings.jitter + *length > settings.window) {
-    Issue issue =
-        new_error_issue(child_location(animation.location, "length"), IssueCode::animation);
+    Issue issue = new_error_issue(animation.location.member("length"), IssueCode::animation);
     issue = with_value_detail(std::move(issue), "length", *length);
     issue = with_value_detail(std::move(issue), "jitter", settings.jitter);
     push_issue(context.report(), with_value_detail(std::move(issue), "window", settings.window));
@@ -174,10 +173,10 @@ void read_scheduled(AnimationsReading& reading, const AnimationMember& animation
 void read_triggered(AnimationsReading& reading, const AnimationMember& animation,
                     JsonValue trigger_value) {
   NameplateLoadContext& context = reading.context;
-  const std::optional<AnimationTrigger> trigger = parse_animation_trigger(
-      context, trigger_value, child_location(animation.location, "trigger"));
+  const std::optional<AnimationTrigger> trigger =
+      parse_animation_trigger(context, trigger_value, animation.location.member("trigger"));
   if (!trigger) return;
-  const IssueLocation reduced_location = child_location(animation.location, "reduced");
+  const LazyLocation reduced_location = animation.location.member("reduced");
   const std::optional<JsonValue> reduced = animation.object.find("reduced");
   const std::optional<std::string_view> reduced_text =
       reduced ? reduced->string_value() : std::optional<std::string_view>{};
@@ -190,7 +189,7 @@ void read_triggered(AnimationsReading& reading, const AnimationMember& animation
   if (trigger->while_on) {
     refuse_members(context, animation, {"length"});
     if (has_member(animation.object, "restart")) {
-      push_error(context, child_location(animation.location, "restart"), IssueCode::reaction);
+      push_error(context, animation.location.member("restart"), IssueCode::reaction);
     }
     NameplateAnimation tracks = read_animation_tracks(
         reading, animation, AnimationKind{.driver = AnimationDriver::reaction},
@@ -221,8 +220,7 @@ void read_driven(AnimationsReading& reading, const AnimationMember& animation) {
   const std::optional<JsonValue> schedule = animation.object.find("schedule");
   const std::optional<JsonValue> trigger = animation.object.find("trigger");
   if (schedule && trigger) {
-    push_error(reading.context, child_location(animation.location, "schedule"),
-               IssueCode::animation);
+    push_error(reading.context, animation.location.member("schedule"), IssueCode::animation);
   } else if (schedule) {
     read_scheduled(reading, animation, *schedule);
   } else if (trigger) {
@@ -235,12 +233,12 @@ void read_driven(AnimationsReading& reading, const AnimationMember& animation) {
 }  // namespace
 
 NameplateAnimations read_animations(NameplateLoadContext& context, JsonValue manifest,
-                                    const IssueLocation& location) {
+                                    const LazyLocation& location) {
   AnimationsReading reading{.context = context};
   reading.result.loop = NameplateAnimation{.name = "loop", .length = context.loop_frames};
   const std::optional<JsonValue> animations = manifest.find("animations");
   if (!animations) return std::move(reading.result);
-  const IssueLocation animations_location = child_location(location, "animations");
+  const LazyLocation animations_location = location.member("animations");
   if (!animations->is_object()) {
     push_error(context, animations_location, IssueCode::animation);
     return std::move(reading.result);
@@ -249,7 +247,7 @@ NameplateAnimations read_animations(NameplateLoadContext& context, JsonValue man
     const AnimationMember animation{
         .name = member.key,
         .object = member.value,
-        .location = child_location(animations_location, member.key),
+        .location = animations_location.member(member.key),
     };
     if (!is_valid_bundle_id(member.key)) {
       push_issue(context.report(),
@@ -261,8 +259,7 @@ NameplateAnimations read_animations(NameplateLoadContext& context, JsonValue man
       push_error(context, animation.location, IssueCode::animation);
       continue;
     }
-    check_unknown_keys(context.report(), animation.location.file_name, animation.location.pointer,
-                       member.value,
+    check_unknown_keys(context.report(), animation.location, member.value,
                        {"schedule", "trigger", "length", "tracks", "restart", "reduced"});
     if (member.key == "loop") {
       read_loop(reading, animation);

@@ -12,7 +12,7 @@
 // schedule claims for the whole object.
 #include <cstdint>
 
-#include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context.hpp"
 #include "nameplate/format/nameplate_animations.hpp"
@@ -26,6 +26,6 @@ inline constexpr std::int64_t kMaxScheduleWeight = 1000;
 
 // `manifest` is the manifest's top-level object and `location` the manifest file's own.
 NameplateAnimations read_animations(NameplateLoadContext& context, JsonValue manifest,
-                                    const IssueLocation& location);
+                                    const LazyLocation& location);
 
 }  // namespace brisklume

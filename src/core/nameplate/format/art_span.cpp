@@ -7,7 +7,7 @@
 namespace brisklume {
 
 std::optional<ArtSpan> read_art_span(NameplateLoadContext& context, JsonValue art,
-                                     std::uint8_t width, const IssueLocation& art_location,
+                                     std::uint8_t width, const LazyLocation& art_location,
                                      std::string_view key) {
   const std::optional<JsonValue> member = art.find(key);
   if (!member) return std::nullopt;
@@ -17,9 +17,9 @@ std::optional<ArtSpan> read_art_span(NameplateLoadContext& context, JsonValue ar
       return ArtSpan{static_cast<std::uint8_t>((*ends)[0]), static_cast<std::uint8_t>((*ends)[1])};
     }
   }
-  push_issue(context.report(), with_value_detail(new_error_issue(child_location(art_location, key),
-                                                                 IssueCode::body_art),
-                                                 "width", width));
+  push_issue(context.report(),
+             with_value_detail(new_error_issue(art_location.member(key), IssueCode::body_art),
+                               "width", width));
   return std::nullopt;
 }
 

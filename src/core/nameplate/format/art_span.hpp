@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
 
@@ -22,7 +23,7 @@ struct ArtSpan {
 // None for an absent member, silently; anything but two integers in order within the width is
 // none after an error body_art at the member with "width".
 std::optional<ArtSpan> read_art_span(NameplateLoadContext& context, JsonValue art,
-                                     std::uint8_t width, const IssueLocation& art_location,
+                                     std::uint8_t width, const LazyLocation& art_location,
                                      std::string_view key);
 
 }  // namespace brisklume

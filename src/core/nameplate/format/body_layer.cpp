@@ -31,9 +31,8 @@ std::optional<std::array<std::uint8_t, 4>> read_four_bytes(JsonValue value, std:
 
 // The four values of a bounded member, or none after `code` at it with "limit".
 std::optional<std::array<std::uint8_t, 4>> read_four_member(NameplateLoadContext& context,
-                                                            JsonValue value,
-                                                            const IssueLocation& at, IssueCode code,
-                                                            std::int64_t limit) {
+                                                            JsonValue value, const LazyLocation& at,
+                                                            IssueCode code, std::int64_t limit) {
   std::optional<std::array<std::uint8_t, 4>> bytes = read_four_bytes(value, limit);
   if (!bytes) {
     push_error(context,
@@ -42,40 +41,38 @@ std::optional<std::array<std::uint8_t, 4>> read_four_member(NameplateLoadContext
   return bytes;
 }
 
-LayerTarget read_of(NameplateLoadContext& context, JsonValue object,
-                    const IssueLocation& location) {
+LayerTarget read_of(NameplateLoadContext& context, JsonValue object, const LazyLocation& location) {
   const std::optional<JsonValue> of = object.find("of");
   if (!of) return {};
   if (of->string_value() == std::optional<std::string_view>("$name")) {
     return {.kind = LayerTargetKind::name};
   }
-  push_error(context, new_error_issue(child_location(location, "of"), IssueCode::name_target));
+  push_error(context, new_error_issue(location.member("of"), IssueCode::name_target));
   return {};
 }
 
 CornerRadii read_corners(NameplateLoadContext& context, JsonValue object,
-                         const IssueLocation& location) {
+                         const LazyLocation& location) {
   const auto radius = static_cast<std::uint8_t>(read_bounded_int(
       context, object, "radius", location, IssueCode::corners, 0, kMaxCornerRadius, 0));
   const CornerRadii even{radius, radius, radius, radius};
   const std::optional<JsonValue> corners = object.find("corners");
   if (!corners) return even;
   if (object.find("radius")) {
-    push_error(context,
-               new_error_issue(child_location(location, "radius"), IssueCode::corners_both));
+    push_error(context, new_error_issue(location.member("radius"), IssueCode::corners_both));
   }
   const std::optional<std::array<std::uint8_t, 4>> radii = read_four_member(
-      context, *corners, child_location(location, "corners"), IssueCode::corners, kMaxCornerRadius);
+      context, *corners, location.member("corners"), IssueCode::corners, kMaxCornerRadius);
   if (!radii) return even;
   return {(*radii)[0], (*radii)[1], (*radii)[2], (*radii)[3]};
 }
 
 std::vector<FillRef> read_rings(NameplateLoadContext& context, JsonValue object,
-                                const IssueLocation& location) {
+                                const LazyLocation& location) {
   std::vector<FillRef> rings;
   const std::optional<JsonValue> value = object.find("rings");
   if (!value) return rings;
-  const IssueLocation at = child_location(location, "rings");
+  const LazyLocation at = location.member("rings");
   if (!value->is_array()) {
     push_error(context, new_error_issue(at, IssueCode::layer));
     return rings;
@@ -88,13 +85,13 @@ std::vector<FillRef> read_rings(NameplateLoadContext& context, JsonValue object,
   }
   // Every ring is read so that each reports its problems; the JSON size limit bounds them.
   for (std::size_t i = 0; i < value->size(); ++i) {
-    const FillRef ring = read_fill_layer(context, value->at(i), element_location(at, i));
+    const FillRef ring = read_fill_layer(context, value->at(i), at.element(i));
     if (ring.kind() != FillKind::none) rings.push_back(ring);
   }
   return rings;
 }
 
-void push_art_issue(NameplateLoadContext& context, const IssueLocation& at,
+void push_art_issue(NameplateLoadContext& context, const LazyLocation& at,
                     std::string_view detail = {}, double value = 0) {
   Issue issue = new_error_issue(at, IssueCode::body_art);
   if (!detail.empty()) issue = with_value_detail(std::move(issue), detail, value);
@@ -102,7 +99,7 @@ void push_art_issue(NameplateLoadContext& context, const IssueLocation& at,
 }
 
 // The cut of a loaded single-frame sprite of w x h pixels.
-void read_art_cut(NameplateLoadContext& context, JsonValue art, const IssueLocation& at,
+void read_art_cut(NameplateLoadContext& context, JsonValue art, const LazyLocation& at,
                   const SpriteSheet& sheet, BodyArt& out) {
   const std::uint8_t w = sheet.frame_width;
   const std::uint8_t h = sheet.frame_height;
@@ -113,7 +110,7 @@ void read_art_cut(NameplateLoadContext& context, JsonValue art, const IssueLocat
       get_bool_member(context.report(), art, "mirror", at, IssueCode::body_art, false);
   if (left + right > w) push_art_issue(context, at, "width", w);
   if (mirror) {
-    if (left == 0 || right != 0) push_art_issue(context, child_location(at, "mirror"));
+    if (left == 0 || right != 0) push_art_issue(context, at.member("mirror"));
     right = 0;
   }
   out.left = static_cast<std::uint8_t>(left);
@@ -136,18 +133,18 @@ void read_art_cut(NameplateLoadContext& context, JsonValue art, const IssueLocat
   out.mode = mirror ? BodyArtMode::mirrored : BodyArtMode::plain;
 }
 
-BodyArt read_art(NameplateLoadContext& context, JsonValue object, const IssueLocation& location) {
+BodyArt read_art(NameplateLoadContext& context, JsonValue object, const LazyLocation& location) {
   BodyArt out;
   const std::optional<JsonValue> art = object.find("art");
   if (!art) return out;
-  const IssueLocation at = child_location(location, "art");
+  const LazyLocation at = location.member("art");
   if (!art->is_object()) {
     push_art_issue(context, at);
     return out;
   }
-  check_unknown_keys(context.report(), at.file_name, at.pointer, *art,
+  check_unknown_keys(context.report(), at, *art,
                      {"sprite", "left", "right", "mirror", "segment", "center", "top", "bottom"});
-  const IssueLocation sprite_at = child_location(at, "sprite");
+  const LazyLocation sprite_at = at.member("sprite");
   const std::optional<std::string> name =
       get_string_member(context.report(), *art, "sprite", at, IssueCode::body_art);
   if (!name) {
@@ -169,19 +166,18 @@ BodyArt read_art(NameplateLoadContext& context, JsonValue object, const IssueLoc
 }  // namespace
 
 BodyLayerRead read_body_layer(NameplateLoadContext& context, JsonValue object,
-                              const IssueLocation& location) {
-  check_unknown_keys(context.report(), location.file_name, location.pointer, object,
+                              const LazyLocation& location) {
+  check_unknown_keys(context.report(), location, object,
                      {"kind", "of", "padding", "minWidth", "radius", "corners", "rings", "fill",
                       "art", "breakpoints"});
   BodyLayerRead read;
   read.target = read_of(context, object, location);
   if (object.find("breakpoints")) {
-    push_error(context,
-               new_error_issue(child_location(location, "breakpoints"), IssueCode::widths));
+    push_error(context, new_error_issue(location.member("breakpoints"), IssueCode::widths));
   }
   BodyLayer& body = read.body;
   if (const std::optional<JsonValue> padding = object.find("padding")) {
-    if (const auto sides = read_four_member(context, *padding, child_location(location, "padding"),
+    if (const auto sides = read_four_member(context, *padding, location.member("padding"),
                                             IssueCode::layer, kMaxBodyPadding)) {
       body.padding = {(*sides)[0], (*sides)[1], (*sides)[2], (*sides)[3]};
     }
@@ -191,7 +187,7 @@ BodyLayerRead read_body_layer(NameplateLoadContext& context, JsonValue object,
   body.corners = read_corners(context, object, location);
   body.rings = read_rings(context, object, location);
   if (const std::optional<JsonValue> fill = object.find("fill")) {
-    body.fill = read_fill_layer(context, *fill, child_location(location, "fill"));
+    body.fill = read_fill_layer(context, *fill, location.member("fill"));
   }
   body.art = read_art(context, object, location);
   return read;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/art_span.hpp"
 #include "nameplate/format/fill_ref.hpp"
@@ -86,6 +87,6 @@ struct BodyLayerRead {
 
 // `location` is the layer file's (its name, an empty pointer).
 BodyLayerRead read_body_layer(NameplateLoadContext& context, JsonValue object,
-                              const IssueLocation& location);
+                              const LazyLocation& location);
 
 }  // namespace brisklume

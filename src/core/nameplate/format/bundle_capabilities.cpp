@@ -50,11 +50,6 @@ void layer_capabilities(const NameplateLayer& layer, std::vector<Capability>& us
   }
 }
 
-std::size_t table_position(std::string_view name) {
-  const auto found = std::find(kNameplateCapabilities.begin(), kNameplateCapabilities.end(), name);
-  return static_cast<std::size_t>(found - kNameplateCapabilities.begin());
-}
-
 }  // namespace
 
 void collect_capabilities(NameplateLoadContext& context, const NameplateAnimations& animations,
@@ -81,10 +76,22 @@ void collect_capabilities(NameplateLoadContext& context, const NameplateAnimatio
     const std::string_view name = kNameplateCapabilities[capability];
     if (std::find(list.begin(), list.end(), name) == list.end()) list.emplace_back(name);
   }
-  // A name outside the table, which no reader adds, would go last.
-  std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
-    return table_position(a) < table_position(b);
-  });
+  // In table order, by one pass over the table: a sort would look each name up in the table at
+  // every comparison. A name outside the table, which no reader adds, would go last.
+  std::vector<std::string> ordered;
+  ordered.reserve(list.size());
+  std::vector<bool> placed(list.size(), false);
+  for (const std::string_view name : kNameplateCapabilities) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (placed[i] || list[i] != name) continue;
+      ordered.push_back(std::move(list[i]));
+      placed[i] = true;
+    }
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!placed[i]) ordered.push_back(std::move(list[i]));
+  }
+  list = std::move(ordered);
 }
 
 void check_required_capabilities(NameplateLoadContext& context) {

@@ -84,7 +84,7 @@ ColorRefRead read_color_ref(NameplateLoadContext& context, std::string_view text
 }
 
 std::optional<ColorRef> accept_color_ref(IssueReport& report, const ColorRefRead& read,
-                                         const IssueLocation& location, IssueCode code) {
+                                         const LazyLocation& location, IssueCode code) {
   if (const ColorRef* color = std::get_if<ColorRef>(&read)) return *color;
   const ColorRefRefusal& refusal = std::get<ColorRefRefusal>(read);
   Issue issue = new_error_issue(location, code);

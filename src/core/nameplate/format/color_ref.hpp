@@ -19,6 +19,7 @@
 #include "issues/issue.hpp"
 #include "issues/issue_location.hpp"
 #include "issues/issue_report.hpp"
+#include "issues/lazy_location.hpp"
 #include "nameplate/format/load_context.hpp"
 #include "nameplate/format/member_list.hpp"
 #include "palette/contrast.hpp"
@@ -58,7 +59,7 @@ ColorRefRead read_color_ref(NameplateLoadContext& context, std::string_view text
 
 // The reference, or none after pushing the refusal as an error with `code` at `location`.
 std::optional<ColorRef> accept_color_ref(IssueReport& report, const ColorRefRead& read,
-                                         const IssueLocation& location, IssueCode code);
+                                         const LazyLocation& location, IssueCode code);
 
 // accept_color_ref at a member's location; a refusal of a member without one gives none silently.
 std::optional<ColorRef> accept_member_color(IssueReport& report, const ColorRefRead& read,

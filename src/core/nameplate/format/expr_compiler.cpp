@@ -117,8 +117,8 @@ std::variant<CompiledExpr, Issue> compile_nameplate_molang(std::string_view text
 
 std::optional<std::uint32_t> compile_param_expr(NameplateLoadContext& context,
                                                 std::string_view text, ProgramKind kind,
-                                                const IssueLocation& location) {
-  std::string path = path_text(location);
+                                                const LazyLocation& location) {
+  std::string path = location.path();
   std::variant<CompiledExpr, Issue> compiled =
       compile_nameplate_molang(text, kind, context.names());
   if (Issue* failure = std::get_if<Issue>(&compiled)) {

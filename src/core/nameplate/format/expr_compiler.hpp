@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "issues/issue.hpp"
-#include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "molang/diagnostics.hpp"
 #include "molang/names.hpp"
 #include "molang/program.hpp"
@@ -45,6 +45,6 @@ std::variant<CompiledExpr, Issue> compile_nameplate_molang(std::string_view text
 // at `location` and appends the program to the context's list; its index, or none when rejected.
 std::optional<std::uint32_t> compile_param_expr(NameplateLoadContext& context,
                                                 std::string_view text, ProgramKind kind,
-                                                const IssueLocation& location);
+                                                const LazyLocation& location);
 
 }  // namespace brisklume

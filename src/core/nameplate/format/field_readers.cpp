@@ -10,11 +10,10 @@ namespace brisklume {
 namespace {
 
 void push_bounds_issue(NameplateLoadContext& context, std::string_view key,
-                       const IssueLocation& location, IssueCode code, double min, double max,
+                       const LazyLocation& location, IssueCode code, double min, double max,
                        std::optional<double> value) {
   Issue issue = with_value_detail(
-      with_value_detail(new_error_issue(child_location(location, key), code), "min", min), "max",
-      max);
+      with_value_detail(new_error_issue(location.member(key), code), "min", min), "max", max);
   if (value) issue = with_value_detail(std::move(issue), "value", *value);
   push_issue(context.report(), std::move(issue));
 }
@@ -22,7 +21,7 @@ void push_bounds_issue(NameplateLoadContext& context, std::string_view key,
 }  // namespace
 
 std::int64_t read_bounded_int(NameplateLoadContext& context, JsonValue object, std::string_view key,
-                              const IssueLocation& location, IssueCode code, std::int64_t min,
+                              const LazyLocation& location, IssueCode code, std::int64_t min,
                               std::int64_t max, std::int64_t fallback) {
   const std::optional<JsonValue> member = object.find(key);
   if (!member) return fallback;
@@ -36,7 +35,7 @@ std::int64_t read_bounded_int(NameplateLoadContext& context, JsonValue object, s
 }
 
 double read_bounded_float(NameplateLoadContext& context, JsonValue object, std::string_view key,
-                          const IssueLocation& location, IssueCode code, double min, double max,
+                          const LazyLocation& location, IssueCode code, double min, double max,
                           double fallback) {
   const std::optional<JsonValue> member = object.find(key);
   if (!member) return fallback;
@@ -65,7 +64,7 @@ std::optional<std::uint8_t> name_index(std::span<const std::string_view> names,
 }
 
 std::optional<std::uint8_t> read_choice_member(NameplateLoadContext& context, JsonValue object,
-                                               std::string_view key, const IssueLocation& location,
+                                               std::string_view key, const LazyLocation& location,
                                                IssueCode code,
                                                std::span<const std::string_view> names) {
   const std::optional<JsonValue> member = object.find(key);
@@ -74,14 +73,14 @@ std::optional<std::uint8_t> read_choice_member(NameplateLoadContext& context, Js
   if (text) {
     if (const std::optional<std::uint8_t> index = name_index(names, *text)) return index;
   }
-  Issue issue = new_error_issue(child_location(location, key), code);
+  Issue issue = new_error_issue(location.member(key), code);
   if (text) issue = with_name_detail(std::move(issue), "value", *text);
   push_issue(context.report(), std::move(issue));
   return std::nullopt;
 }
 
-Issue new_error_issue(const IssueLocation& location, IssueCode code) {
-  return new_issue(code, Severity::error, path_text(location));
+Issue new_error_issue(const LazyLocation& location, IssueCode code) {
+  return new_issue(code, Severity::error, location.path());
 }
 
 }  // namespace brisklume

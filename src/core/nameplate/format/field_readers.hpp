@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "issues/issue.hpp"
-#include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context.hpp"
 
@@ -25,13 +25,13 @@ namespace brisklume {
 // [min, max]; else the default (which need not lie in the range), after an error with the
 // details "min", "max" and, when the member was such an integer, "value".
 std::int64_t read_bounded_int(NameplateLoadContext& context, JsonValue object, std::string_view key,
-                              const IssueLocation& location, IssueCode code, std::int64_t min,
+                              const LazyLocation& location, IssueCode code, std::int64_t min,
                               std::int64_t max, std::int64_t fallback);
 
 // Any JSON number, as the nearest double, when finite and in [min, max]; else the default, after
 // an error with "min", "max" and, when the member was a number, "value".
 double read_bounded_float(NameplateLoadContext& context, JsonValue object, std::string_view key,
-                          const IssueLocation& location, IssueCode code, double min, double max,
+                          const LazyLocation& location, IssueCode code, double min, double max,
                           double fallback);
 
 // Each value as a signed 64-bit integer (an unsigned one above that range is none), or none when
@@ -46,11 +46,11 @@ std::optional<std::uint8_t> name_index(std::span<const std::string_view> names,
 // absent; none after an error with `code` at the member, with "value" = the text when it is
 // text, for anything but one of the names.
 std::optional<std::uint8_t> read_choice_member(NameplateLoadContext& context, JsonValue object,
-                                               std::string_view key, const IssueLocation& location,
+                                               std::string_view key, const LazyLocation& location,
                                                IssueCode code,
                                                std::span<const std::string_view> names);
 
 // An error with `code` at `location` and no details yet, for the caller to fill and push.
-Issue new_error_issue(const IssueLocation& location, IssueCode code);
+Issue new_error_issue(const LazyLocation& location, IssueCode code);
 
 }  // namespace brisklume

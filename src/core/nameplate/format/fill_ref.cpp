@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 6> kFillKeys = {"color", "gradient", "ble
 // The keys that name a kind, in the order their kinds are numbered.
 constexpr std::array<std::string_view, 4> kKindKeys = {"color", "gradient", "blend", "sweep"};
 
-void push_layer_issue(NameplateLoadContext& context, const IssueLocation& at) {
+void push_layer_issue(NameplateLoadContext& context, const LazyLocation& at) {
   push_issue(context.report(), new_error_issue(at, IssueCode::layer));
 }
 
@@ -31,7 +31,7 @@ std::optional<SweepAxis> sweep_axis(std::optional<JsonValue> axis) {
   return std::nullopt;
 }
 
-FillRef read_color_fill(NameplateLoadContext& context, JsonValue value, const IssueLocation& at) {
+FillRef read_color_fill(NameplateLoadContext& context, JsonValue value, const LazyLocation& at) {
   const std::optional<std::string_view> text = value.string_value();
   if (!text) {
     push_layer_issue(context, at);
@@ -47,7 +47,7 @@ FillRef read_color_fill(NameplateLoadContext& context, JsonValue value, const Is
 }  // namespace
 
 std::optional<std::uint8_t> read_palette_slot_ref(NameplateLoadContext& context, JsonValue value,
-                                                  const IssueLocation& location) {
+                                                  const LazyLocation& location) {
   const std::optional<std::string_view> text = value.string_value();
   if (!text) {
     push_layer_issue(context, location);
@@ -65,12 +65,12 @@ void note_gradient_slot(NameplateLoadContext& context, std::uint8_t slot) {
 }
 
 FillRef read_fill_layer(NameplateLoadContext& context, JsonValue value,
-                        const IssueLocation& location) {
+                        const LazyLocation& location) {
   if (!value.is_object()) {
     push_layer_issue(context, location);
     return kNoFill;
   }
-  check_unknown_keys(context.report(), location.file_name, location.pointer, value, kFillKeys);
+  check_unknown_keys(context.report(), location, value, kFillKeys);
   const bool flag =
       get_bool_member(context.report(), value, "flag", location, IssueCode::layer, false);
 
@@ -87,24 +87,24 @@ FillRef read_fill_layer(NameplateLoadContext& context, JsonValue value,
     return kNoFill;
   }
   const std::optional<JsonValue> axis = value.find("axis");
-  const IssueLocation axis_at = child_location(location, "axis");
+  const LazyLocation axis_at = location.member("axis");
   if (axis && kind != FillKind::sweep) push_layer_issue(context, axis_at);
 
   switch (kind) {
     case FillKind::color:
-      return read_color_fill(context, *value.find("color"), child_location(location, "color"));
+      return read_color_fill(context, *value.find("color"), location.member("color"));
     case FillKind::gradient:
     case FillKind::blend: {
       const std::string_view key = kKindKeys[static_cast<std::size_t>(kind)];
       const std::optional<std::uint8_t> slot =
-          read_palette_slot_ref(context, *value.find(key), child_location(location, key));
+          read_palette_slot_ref(context, *value.find(key), location.member(key));
       if (!slot) return kNoFill;
       if (kind == FillKind::gradient) note_gradient_slot(context, *slot);
       return FillRef::make(kind, *slot);
     }
     case FillKind::sweep: {
       const std::optional<std::uint8_t> slot =
-          read_palette_slot_ref(context, *value.find("sweep"), child_location(location, "sweep"));
+          read_palette_slot_ref(context, *value.find("sweep"), location.member("sweep"));
       // The slot's tones are used whatever becomes of the axis.
       if (slot) note_gradient_slot(context, *slot);
       const std::optional<SweepAxis> sweep = sweep_axis(axis);

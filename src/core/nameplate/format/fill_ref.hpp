@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
 #include "palette/tone_table.hpp"
@@ -54,12 +55,12 @@ inline constexpr FillRef kNoFill{};
 // The fill at `location`, or kNoFill after its errors (code layer; a refused colour carries the
 // colour reference's details). Literal colours are not allowed here.
 FillRef read_fill_layer(NameplateLoadContext& context, JsonValue value,
-                        const IssueLocation& location);
+                        const LazyLocation& location);
 
 // The position of the first palette slot with this id (below 256), or none after an error layer
 // at `location` ("slot" = the text; no details when the value is not text).
 std::optional<std::uint8_t> read_palette_slot_ref(NameplateLoadContext& context, JsonValue value,
-                                                  const IssueLocation& location);
+                                                  const LazyLocation& location);
 
 // Adds `slot` to the context's gradient slots unless it is there already.
 void note_gradient_slot(NameplateLoadContext& context, std::uint8_t slot);

@@ -31,12 +31,12 @@ constexpr std::array<std::string_view, 2> kAxisNames = {"columns", "rows"};
 // Rows of a flag and of each of its bands fit 16 bits.
 constexpr std::uint32_t kMaxFlagRows = 65535;
 
-void push_flags_issue(IssueReport& report, const IssueLocation& location) {
+void push_flags_issue(IssueReport& report, const LazyLocation& location) {
   push_issue(report, new_error_issue(location, IssueCode::flags));
 }
 
 // An error at `location` when `count` is 0 or past `most`, with "count" and the limit details.
-void check_count(IssueReport& report, const IssueLocation& location, std::size_t count,
+void check_count(IssueReport& report, const LazyLocation& location, std::size_t count,
                  std::uint32_t most, bool with_min) {
   if (count != 0 && count <= most) return;
   Issue issue = with_value_detail(new_error_issue(location, IssueCode::flags), "count",
@@ -52,20 +52,20 @@ void check_count(IssueReport& report, const IssueLocation& location, std::size_t
 
 // A palette colour (no literal colours in flags) at `location`, or none after its issue.
 std::optional<ColorRef> read_flag_color(NameplateLoadContext& context, std::string_view text,
-                                        const IssueLocation& location) {
+                                        const LazyLocation& location) {
   return accept_color_ref(context.report(), read_color_ref(context, text, false), location,
                           IssueCode::flags);
 }
 
 std::optional<FlagBand> read_band(NameplateLoadContext& context, JsonValue band,
-                                  const IssueLocation& band_at) {
+                                  const LazyLocation& band_at) {
   IssueReport& report = context.report();
   if (!band.is_object()) {
     push_flags_issue(report, band_at);
     return std::nullopt;
   }
-  check_unknown_keys(report, band_at.file_name, band_at.pointer, band, kBandKeys);
-  const IssueLocation color_at = child_location(band_at, "color");
+  check_unknown_keys(report, band_at, band, kBandKeys);
+  const LazyLocation color_at = band_at.member("color");
   const std::optional<std::string> text =
       get_string_member(report, band, "color", band_at, IssueCode::flags);
   std::optional<ColorRef> color;
@@ -81,8 +81,8 @@ std::optional<FlagBand> read_band(NameplateLoadContext& context, JsonValue band,
 }
 
 std::vector<FlagBand> read_bands(NameplateLoadContext& context, JsonValue flag,
-                                 const IssueLocation& flag_at) {
-  const IssueLocation bands_at = child_location(flag_at, "bands");
+                                 const LazyLocation& flag_at) {
+  const LazyLocation bands_at = flag_at.member("bands");
   const std::optional<JsonValue> member = flag.find("bands");
   std::optional<JsonValue> elements;
   if (member && member->is_array()) {
@@ -96,7 +96,7 @@ std::vector<FlagBand> read_bands(NameplateLoadContext& context, JsonValue flag,
   if (!elements) return bands;
   std::size_t index = 0;
   for (const JsonValue element : elements->elements()) {
-    if (auto band = read_band(context, element, element_location(bands_at, index))) {
+    if (auto band = read_band(context, element, bands_at.element(index))) {
       bands.push_back(*band);
     }
     ++index;
@@ -104,7 +104,7 @@ std::vector<FlagBand> read_bands(NameplateLoadContext& context, JsonValue flag,
   return bands;
 }
 
-FlagAxis read_axis(NameplateLoadContext& context, JsonValue flag, const IssueLocation& flag_at) {
+FlagAxis read_axis(NameplateLoadContext& context, JsonValue flag, const LazyLocation& flag_at) {
   const std::optional<std::uint8_t> axis =
       read_choice_member(context, flag, "axis", flag_at, IssueCode::flags, kAxisNames);
   return axis ? static_cast<FlagAxis>(*axis) : FlagAxis::rows;
@@ -118,28 +118,28 @@ bool weights_mirror(const std::vector<FlagBand>& bands) {
 }
 
 std::optional<FlagOverlay> read_overlay(NameplateLoadContext& context, JsonValue flag,
-                                        const IssueLocation& flag_at) {
+                                        const LazyLocation& flag_at) {
   IssueReport& report = context.report();
   const std::optional<JsonValue> overlay = flag.find("overlay");
   if (!overlay) return std::nullopt;
-  const IssueLocation overlay_at = child_location(flag_at, "overlay");
+  const LazyLocation overlay_at = flag_at.member("overlay");
   if (!overlay->is_object()) {
     push_flags_issue(report, overlay_at);
     return std::nullopt;
   }
-  check_unknown_keys(report, overlay_at.file_name, overlay_at.pointer, *overlay, kOverlayKeys);
+  check_unknown_keys(report, overlay_at, *overlay, kOverlayKeys);
   const std::optional<JsonValue> kind_member = overlay->find("kind");
   const std::optional<std::string_view> kind_text =
       kind_member ? kind_member->string_value() : std::nullopt;
   const std::optional<std::uint8_t> kind =
       kind_text ? name_index(kOverlayKindNames, *kind_text) : std::nullopt;
   if (!kind) {
-    push_flags_issue(report, child_location(overlay_at, "kind"));
+    push_flags_issue(report, overlay_at.member("kind"));
     return std::nullopt;
   }
 
   FlagOverlay result{.colors = {}, .kind = static_cast<OverlayKind>(*kind), .width = 1};
-  const IssueLocation colors_at = child_location(overlay_at, "colors");
+  const LazyLocation colors_at = overlay_at.member("colors");
   const std::optional<JsonValue> colors = overlay->find("colors");
   const bool listed = colors && colors->is_array();
   if (colors && !listed) push_flags_issue(report, colors_at);
@@ -148,7 +148,7 @@ std::optional<FlagOverlay> read_overlay(NameplateLoadContext& context, JsonValue
   if (listed) {
     std::size_t index = 0;
     for (const JsonValue element : colors->elements()) {
-      const IssueLocation element_at = element_location(colors_at, index++);
+      const LazyLocation element_at = colors_at.element(index++);
       const std::optional<std::string_view> text = element.string_value();
       if (!text) {
         push_flags_issue(report, element_at);
@@ -196,12 +196,12 @@ std::optional<RowsOverride> read_rows_override(std::string_view key, JsonValue v
 }
 
 std::vector<RowsOverride> read_rows_overrides(IssueReport& report, JsonValue flag,
-                                              const IssueLocation& flag_at, FlagAxis axis,
+                                              const LazyLocation& flag_at, FlagAxis axis,
                                               std::size_t band_count) {
   std::vector<RowsOverride> overrides;
   const std::optional<JsonValue> member = flag.find("rowsOverride");
   if (!member) return overrides;
-  const IssueLocation overrides_at = child_location(flag_at, "rowsOverride");
+  const LazyLocation overrides_at = flag_at.member("rowsOverride");
   if (axis == FlagAxis::columns || !member->is_object()) {
     push_flags_issue(report, overrides_at);
     return overrides;
@@ -211,9 +211,9 @@ std::vector<RowsOverride> read_rows_overrides(IssueReport& report, JsonValue fla
       overrides.push_back(std::move(*rows));
       continue;
     }
-    push_issue(report, with_value_detail(new_error_issue(child_location(overrides_at, entry.key),
-                                                         IssueCode::flags),
-                                         "bands", static_cast<double>(band_count)));
+    push_issue(report,
+               with_value_detail(new_error_issue(overrides_at.member(entry.key), IssueCode::flags),
+                                 "bands", static_cast<double>(band_count)));
   }
   return overrides;
 }
@@ -228,9 +228,9 @@ bool id_taken(const NameplateLoadContext& context, std::string_view id) {
 }  // namespace
 
 std::optional<NameplateFlag> read_flag(NameplateLoadContext& context, JsonValue element,
-                                       const IssueLocation& flags_location, std::size_t index) {
+                                       const LazyLocation& flags_location, std::size_t index) {
   IssueReport& report = context.report();
-  const IssueLocation index_at = element_location(flags_location, index);
+  const LazyLocation index_at = flags_location.element(index);
   if (!element.is_object()) {
     push_flags_issue(report, index_at);
     return std::nullopt;
@@ -239,18 +239,16 @@ std::optional<NameplateFlag> read_flag(NameplateLoadContext& context, JsonValue 
   const std::string_view id =
       id_member ? id_member->string_value().value_or(std::string_view{}) : std::string_view{};
   const bool id_valid = is_valid_bundle_id(id);
-  const IssueLocation flag_at = id_valid ? child_location(flags_location, id) : index_at;
-  check_unknown_keys(report, flag_at.file_name, flag_at.pointer, element, kFlagKeys);
+  const LazyLocation flag_at = id_valid ? flags_location.member(id) : index_at;
+  check_unknown_keys(report, flag_at, element, kFlagKeys);
   if (!id_valid) {
     push_issue(report, with_name_detail(
-                           new_error_issue(child_location(flag_at, "id"), IssueCode::id_invalid),
-                           "id", id));
+                           new_error_issue(flag_at.member("id"), IssueCode::id_invalid), "id", id));
     return std::nullopt;
   }
   if (id_taken(context, id)) {
     push_issue(report,
-               with_name_detail(new_error_issue(child_location(flag_at, "id"), IssueCode::flags),
-                                "id", id));
+               with_name_detail(new_error_issue(flag_at.member("id"), IssueCode::flags), "id", id));
     return std::nullopt;
   }
 
@@ -259,7 +257,7 @@ std::optional<NameplateFlag> read_flag(NameplateLoadContext& context, JsonValue 
   flag.axis = read_axis(context, element, flag_at);
   flag.symmetric = get_bool_member(report, element, "symmetric", flag_at, IssueCode::flags, false);
   if (flag.symmetric && !weights_mirror(flag.bands)) {
-    push_flags_issue(report, child_location(flag_at, "symmetric"));
+    push_flags_issue(report, flag_at.member("symmetric"));
   }
   flag.overlay = read_overlay(context, element, flag_at);
   flag.rows_overrides = read_rows_overrides(report, element, flag_at, flag.axis, flag.bands.size());
@@ -267,7 +265,7 @@ std::optional<NameplateFlag> read_flag(NameplateLoadContext& context, JsonValue 
 }
 
 void read_flag_list(NameplateLoadContext& context, JsonValue flags,
-                    const IssueLocation& flags_location) {
+                    const LazyLocation& flags_location) {
   check_count(context.report(), flags_location, flags.size(), nameplate_flags, /*with_min=*/false);
   std::size_t index = 0;
   for (const JsonValue element : flags.elements()) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
 #include "nameplate/format/nameplate_flag.hpp"
@@ -22,12 +23,12 @@ namespace brisklume {
 // None, after its issue, for an element that is not an object, an invalid id or an id that an
 // earlier flag of the context has.
 std::optional<NameplateFlag> read_flag(NameplateLoadContext& context, JsonValue element,
-                                       const IssueLocation& flags_location, std::size_t index);
+                                       const LazyLocation& flags_location, std::size_t index);
 
 // The elements of the "flags" array at `flags_location`, each read with read_flag and appended to
 // the context's flags; a count of 0 or past the limit is an error, and every element is still
 // read.
 void read_flag_list(NameplateLoadContext& context, JsonValue flags,
-                    const IssueLocation& flags_location);
+                    const LazyLocation& flags_location);
 
 }  // namespace brisklume

@@ -52,17 +52,17 @@ std::uint16_t clamped_frame(std::int64_t frame) {
   return saturate_cast<std::uint16_t>(frame);
 }
 
-void push_key_issue(IssueReport& report, const IssueLocation& at, IssueCode code) {
+void push_key_issue(IssueReport& report, const LazyLocation& at, IssueCode code) {
   push_issue(report, new_error_issue(at, code));
 }
 
 // Walks the keys of a list in order. An element of the wrong shape, or whose value `value_ok`
 // refuses, is an animation issue and leaves the previous frame alone; any other key has its
-// frame checked, goes to `take` (value, frame, ease, location), which answers whether the key
-// passed, and becomes the previous frame. True when the list was a non-empty array and every key
-// passed.
+// frame checked, goes to `take` (value, frame, ease, index, location), which answers whether the
+// key passed, and becomes the previous frame. True when the list was a non-empty array and every
+// key passed.
 template <class ValueOk, class Take>
-bool walk_keys(IssueReport& report, JsonValue list, const IssueLocation& location,
+bool walk_keys(IssueReport& report, JsonValue list, const LazyLocation& location,
                std::uint32_t cycle_length, bool step_only, ValueOk value_ok, Take take) {
   if (!list.is_array() || list.size() == 0) {
     push_key_issue(report, location, IssueCode::animation);
@@ -72,7 +72,7 @@ bool walk_keys(IssueReport& report, JsonValue list, const IssueLocation& locatio
   std::int64_t previous = -1;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const JsonValue key = list.at(i);
-    IssueLocation at = element_location(location, i);
+    const LazyLocation at = location.element(i);
     const std::optional<KeyShape> shape = key_shape(key, step_only);
     if (!shape || !value_ok(key.at(1))) {
       push_key_issue(report, at, IssueCode::animation);
@@ -80,7 +80,7 @@ bool walk_keys(IssueReport& report, JsonValue list, const IssueLocation& locatio
       continue;
     }
     if (!check_key_frame(report, at, i, shape->frame, previous, cycle_length)) passed = false;
-    if (!take(key.at(1), clamped_frame(shape->frame), shape->ease, std::move(at))) passed = false;
+    if (!take(key.at(1), clamped_frame(shape->frame), shape->ease, i, at)) passed = false;
     previous = shape->frame;
   }
   return passed;
@@ -114,7 +114,7 @@ std::optional<std::int32_t> key_constant(JsonValue value, ValueKeyMode mode,
 
 }  // namespace
 
-bool check_key_frame(IssueReport& report, const IssueLocation& key_location, std::size_t key_index,
+bool check_key_frame(IssueReport& report, const LazyLocation& key_location, std::size_t key_index,
                      std::int64_t frame, std::int64_t previous, std::uint32_t cycle_length) {
   IssueCode code{};
   if (key_index == 0 && frame != 0) {
@@ -133,15 +133,15 @@ bool check_key_frame(IssueReport& report, const IssueLocation& key_location, std
 }
 
 std::optional<std::vector<ParsedKey>> read_keys(IssueReport& report, JsonValue list,
-                                                const IssueLocation& location,
+                                                const LazyLocation& location,
                                                 std::uint32_t cycle_length, bool step_only) {
   std::vector<ParsedKey> keys;
   keys.reserve(list.size());
   const bool passed = walk_keys(
       report, list, location, cycle_length, step_only, [](JsonValue) { return true; },
-      [&](JsonValue value, std::uint16_t frame, KeyEase ease, IssueLocation at) {
-        keys.push_back(
-            ParsedKey{.value = value, .frame = frame, .ease = ease, .location = std::move(at)});
+      [&](JsonValue value, std::uint16_t frame, KeyEase ease, std::size_t index,
+          const LazyLocation&) {
+        keys.push_back(ParsedKey{.value = value, .frame = frame, .ease = ease, .index = index});
         return true;
       });
   if (!passed) return std::nullopt;
@@ -149,7 +149,7 @@ std::optional<std::vector<ParsedKey>> read_keys(IssueReport& report, JsonValue l
 }
 
 std::optional<std::vector<TrackKey>> read_value_keys(NameplateLoadContext& context, JsonValue list,
-                                                     const IssueLocation& location,
+                                                     const LazyLocation& location,
                                                      std::uint32_t cycle_length, ValueKeyMode mode,
                                                      std::size_t frame_count) {
   const bool step_only = mode != ValueKeyMode::opacity;
@@ -160,10 +160,11 @@ std::optional<std::vector<TrackKey>> read_value_keys(NameplateLoadContext& conte
   keys.reserve(parsed->size());
   bool failed = false;
   for (const ParsedKey& key : *parsed) {
+    const LazyLocation key_at = location.element(key.index);
     TrackKey out{.frame = key.frame, .ease = key.ease};
     if (const std::optional<std::string_view> text = key.value.string_value()) {
       const std::optional<std::uint32_t> program =
-          compile_param_expr(context, *text, ProgramKind::number_expr, key.location);
+          compile_param_expr(context, *text, ProgramKind::number_expr, key_at);
       if (!program) {
         failed = true;
         continue;
@@ -175,7 +176,7 @@ std::optional<std::vector<TrackKey>> read_value_keys(NameplateLoadContext& conte
                    key_constant(key.value, mode, frame_count)) {
       out.value = *constant;
     } else {
-      push_key_issue(context.report(), key.location, IssueCode::animation);
+      push_key_issue(context.report(), key_at, IssueCode::animation);
       failed = true;
       continue;
     }
@@ -190,14 +191,14 @@ std::int32_t speed_units(double pixels_per_step) {
 }
 
 std::optional<std::vector<TrackKey>> read_speed_keys(IssueReport& report, JsonValue list,
-                                                     const IssueLocation& location,
+                                                     const LazyLocation& location,
                                                      std::uint32_t cycle_length, double minimum) {
   std::vector<TrackKey> keys;
   keys.reserve(list.size());
   const bool passed = walk_keys(
       report, list, location, cycle_length, false,
       [](JsonValue value) { return value.is_number(); },
-      [&](JsonValue value, std::uint16_t frame, KeyEase ease, const IssueLocation& at) {
+      [&](JsonValue value, std::uint16_t frame, KeyEase ease, std::size_t, const LazyLocation& at) {
         const double speed = *value.number_value();
         keys.push_back(TrackKey{
             .kind = TrackKeyValue::constant,

@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "issues/issue_location.hpp"
 #include "issues/issue_report.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
 
@@ -40,7 +40,7 @@ struct ParsedKey {
   JsonValue value;
   std::uint16_t frame = 0;  // clamped to 0..65535
   KeyEase ease = KeyEase::step;
-  IssueLocation location{};  // "<list>[i]"
+  std::size_t index = 0;  // its position in the list: its location is the list's element(index)
 };
 
 enum class TrackKeyValue : std::uint32_t {
@@ -66,26 +66,26 @@ enum class ValueKeyMode : std::uint8_t {
 // The keys of a non-empty array, each shaped [integer frame, value] with an optional ease (only
 // "step" when `step_only`), frames passing check_key_frame; none when any key failed.
 std::optional<std::vector<ParsedKey>> read_keys(IssueReport& report, JsonValue list,
-                                                const IssueLocation& location,
+                                                const LazyLocation& location,
                                                 std::uint32_t cycle_length, bool step_only);
 
 // key_start for a first key not at 0, key_order for a frame not above the previous one,
 // key_range for a frame not below the cycle length (a negative frame included), in that order;
 // at most one issue, with "frame" and "length".
-bool check_key_frame(IssueReport& report, const IssueLocation& key_location, std::size_t key_index,
+bool check_key_frame(IssueReport& report, const LazyLocation& key_location, std::size_t key_index,
                      std::int64_t frame, std::int64_t previous, std::uint32_t cycle_length);
 
 // read_keys, then each value as the mode reads it; a text value is a number expression in any
 // mode. `frame_count` bounds the values of frame mode and matters in no other.
 std::optional<std::vector<TrackKey>> read_value_keys(NameplateLoadContext& context, JsonValue list,
-                                                     const IssueLocation& location,
+                                                     const LazyLocation& location,
                                                      std::uint32_t cycle_length, ValueKeyMode mode,
                                                      std::size_t frame_count);
 
 // Speed keys [frame, number, ease?] with any ease; numbers from `minimum` to path_speed become
 // round(v * 256) saturated to 32 bits. A key may report both a frame and a range issue.
 std::optional<std::vector<TrackKey>> read_speed_keys(IssueReport& report, JsonValue list,
-                                                     const IssueLocation& location,
+                                                     const LazyLocation& location,
                                                      std::uint32_t cycle_length, double minimum);
 
 }  // namespace brisklume

@@ -54,7 +54,7 @@ std::optional<LayerEntry> read_entry(NameplateLoadContext& context, JsonValue el
       valid ? child_location(layers, *id) : element_location(layers, index);
   check_unknown_keys(context.report(), location.file_name, location.pointer, element,
                      {"id", "depth", "step", "mask", "clip"});
-  const IssueLocation id_location = child_location(location, "id");
+  const LazyLocation id_location = LazyLocation(location).member("id");
   if (!valid) {
     push_error(context, with_name_detail(new_error_issue(id_location, IssueCode::id_invalid), "id",
                                          id.value_or("")));
@@ -92,16 +92,14 @@ void classify(LayerEntry& entry, JsonValue object, LayerKind kind) {
 void load_layer_file(NameplateLoadContext& context, LayerEntry& entry) {
   ManifestContainer& container = context.reader.container;
   const std::string reference = path_text(entry.location);
-  const std::optional<std::string> path =
-      id_file_path(container, "layers", entry.id, "json", reference);
+  std::optional<std::string> path = id_file_path(container, "layers", entry.id, "json", reference);
   if (!path) return;
-  entry.path = *path;
+  entry.path = std::move(*path);
   std::optional<JsonDocument> document = read_json_document(container, entry.path, reference);
   if (!document) return;
   const JsonValue root = document->root();
-  const IssueLocation file{entry.path, ""};
   if (!root.is_object()) {
-    push_error(context, new_error_issue(file, IssueCode::layer));
+    push_error(context, new_error_issue(IssueLocation{entry.path, ""}, IssueCode::layer));
     return;
   }
   const std::optional<JsonValue> kind = root.find("kind");
@@ -110,7 +108,7 @@ void load_layer_file(NameplateLoadContext& context, LayerEntry& entry) {
   const std::optional<std::uint8_t> position =
       text ? name_index(kKindNames, *text) : std::optional<std::uint8_t>{};
   if (!position) {
-    Issue issue = new_error_issue(child_location(file, "kind"), IssueCode::layer);
+    Issue issue = new_error_issue(IssueLocation{entry.path, "kind"}, IssueCode::layer);
     if (text) issue = with_name_detail(std::move(issue), "kind", *text);
     push_error(context, std::move(issue));
     return;
@@ -137,6 +135,9 @@ void read_layer_entries(NameplateLoadContext& context, JsonValue manifest) {
                with_value_detail(std::move(issue), "limit", static_cast<double>(kMaxLayers)));
     return;
   }
+  context.layer_entries.reserve(layers->size());
+  context.layers.reserve(layers->size());
+  context.layer_track_frames.reserve(layers->size());
   for (std::size_t i = 0; i < layers->size(); ++i) {
     std::optional<LayerEntry> entry = read_entry(context, layers->at(i), location, i);
     if (!entry) continue;

@@ -38,18 +38,18 @@ struct GroupsRead {
   std::unordered_map<std::string, std::size_t> positions{};  // id to group position
 };
 
-void read_members(NameplateLoadContext& context, JsonValue element, const IssueLocation& at,
+void read_members(NameplateLoadContext& context, JsonValue element, const LazyLocation& at,
                   const std::string& id, GroupsRead& read, NameplateGroup& group) {
   const std::optional<JsonValue> layers = element.find("layers");
   if (!layers) return;
-  const IssueLocation layers_at = child_location(at, "layers");
+  const LazyLocation layers_at = at.member("layers");
   if (!layers->is_array()) {
     push_error(context, new_error_issue(layers_at, IssueCode::group));
     return;
   }
   std::size_t j = 0;
   for (const JsonValue member : layers->elements()) {
-    const IssueLocation member_at = element_location(layers_at, j++);
+    const LazyLocation member_at = layers_at.element(j++);
     const std::optional<std::string_view> name = member.string_value();
     const std::optional<std::size_t> layer =
         name ? find_layer_entry(context.layer_entries, *name) : std::nullopt;
@@ -72,27 +72,26 @@ void read_members(NameplateLoadContext& context, JsonValue element, const IssueL
 }
 
 std::optional<ParentName> read_parent_name(NameplateLoadContext& context, JsonValue element,
-                                           const IssueLocation& at) {
+                                           const LazyLocation& at) {
   const std::optional<JsonValue> parent = element.find("parent");
   if (!parent) return std::nullopt;
-  const IssueLocation parent_at = child_location(at, "parent");
+  const LazyLocation parent_at = at.member("parent");
   const std::optional<std::string_view> name = parent->string_value();
   if (!name) {
     push_error(context, new_error_issue(parent_at, IssueCode::group));
     return std::nullopt;
   }
-  return ParentName{std::string(*name), parent_at};
+  return ParentName{std::string(*name), parent_at.spelled()};
 }
 
-void read_group(NameplateLoadContext& context, JsonValue element, const IssueLocation& at,
+void read_group(NameplateLoadContext& context, JsonValue element, const LazyLocation& at,
                 GroupsRead& read) {
   if (!element.is_object()) {
     push_error(context, new_error_issue(at, IssueCode::group));
     return;
   }
-  check_unknown_keys(context.report(), at.file_name, at.pointer, element,
-                     {"id", "parent", "layers", "breakpoints"});
-  const IssueLocation id_at = child_location(at, "id");
+  check_unknown_keys(context.report(), at, element, {"id", "parent", "layers", "breakpoints"});
+  const LazyLocation id_at = at.member("id");
   const std::optional<JsonValue> id_member = element.find("id");
   const std::optional<std::string_view> id =
       id_member ? id_member->string_value() : std::optional<std::string_view>{};
@@ -110,7 +109,7 @@ void read_group(NameplateLoadContext& context, JsonValue element, const IssueLoc
   read_members(context, element, at, name, read, group);
   if (const std::optional<JsonValue> breakpoints = element.find("breakpoints")) {
     group.breakpoints =
-        read_sprite_widths(context, *breakpoints, child_location(at, "breakpoints"), false, 0);
+        read_sprite_widths(context, *breakpoints, at.member("breakpoints"), false, 0);
   }
   read.parents.push_back(read_parent_name(context, element, at));
   read.positions.emplace(name, context.groups.size());
@@ -122,18 +121,20 @@ void resolve_parents(NameplateLoadContext& context, const GroupsRead& read) {
   for (std::size_t g = 0; g < read.parents.size(); ++g) {
     if (!read.parents[g]) continue;
     const ParentName& parent = *read.parents[g];
-    Issue unresolved =
-        with_name_detail(new_error_issue(parent.location, IssueCode::group), "group", parent.name);
+    const auto unresolved_issue = [&] {
+      return with_name_detail(new_error_issue(parent.location, IssueCode::group), "group",
+                              parent.name);
+    };
     const auto found = read.positions.find(parent.name);
     if (found == read.positions.end()) {
-      push_error(context, std::move(unresolved));
+      push_error(context, unresolved_issue());
       continue;
     }
     // The group exists, but a parent is kept in a byte: an over-limit finding, with the group's
     // position and the limit, so that it does not read as a name nobody gave.
     if (found->second > kMaxParentGroup) {
-      unresolved =
-          with_value_detail(std::move(unresolved), "position", static_cast<double>(found->second));
+      Issue unresolved =
+          with_value_detail(unresolved_issue(), "position", static_cast<double>(found->second));
       push_error(context, with_value_detail(std::move(unresolved), "limit",
                                             static_cast<double>(kMaxParentGroup)));
       continue;
@@ -187,7 +188,7 @@ void read_layer_groups(NameplateLoadContext& context, JsonValue manifest) {
   GroupsRead read;
   std::size_t i = 0;
   for (const JsonValue element : groups->elements()) {
-    read_group(context, element, element_location(at, i++), read);
+    read_group(context, element, LazyLocation(at).element(i++), read);
   }
   resolve_parents(context, read);
   break_parent_cycles(context, read);

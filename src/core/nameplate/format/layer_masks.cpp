@@ -19,11 +19,11 @@ namespace {
 // The mask mode of a layer shown only inside the player's name.
 constexpr std::uint8_t kNameMask = 2;
 
-void push_mask_error(NameplateLoadContext& context, const IssueLocation& at) {
+void push_mask_error(NameplateLoadContext& context, const LazyLocation& at) {
   push_issue(context.report(), new_error_issue(at, IssueCode::mask));
 }
 
-void push_layer_error(NameplateLoadContext& context, const IssueLocation& at,
+void push_layer_error(NameplateLoadContext& context, const LazyLocation& at,
                       std::string_view layer) {
   push_issue(context.report(),
              with_name_detail(new_error_issue(at, IssueCode::mask), "layer", layer));
@@ -31,7 +31,7 @@ void push_layer_error(NameplateLoadContext& context, const IssueLocation& at,
 
 // Whether "clip" asks for the mask's fill, or none when the element has nothing more to check.
 std::optional<bool> read_clip(NameplateLoadContext& context, const LayerRef& ref,
-                              const IssueLocation& clip_at) {
+                              const LazyLocation& clip_at) {
   const bool masked = ref.mask.has_value();
   if (!ref.clip) {
     if (!masked) return std::nullopt;

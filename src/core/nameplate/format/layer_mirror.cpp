@@ -7,7 +7,7 @@
 namespace brisklume {
 
 std::optional<LayerMirror> read_mirror(NameplateLoadContext& context, std::uint16_t loop_frames,
-                                       JsonValue object, const IssueLocation& location) {
+                                       JsonValue object, const LazyLocation& location) {
   const bool mirror =
       get_bool_member(context.report(), object, "mirror", location, IssueCode::layer, false);
   const auto delay = static_cast<std::uint16_t>(read_bounded_int(
@@ -18,8 +18,7 @@ std::optional<LayerMirror> read_mirror(NameplateLoadContext& context, std::uint1
     return LayerMirror{.delay = delay, .mode = seed ? MirrorMode::seeded : MirrorMode::mirrored};
   }
   if (object.find("mirrorDelay") || object.find("mirrorSeed")) {
-    push_issue(context.report(),
-               new_error_issue(child_location(location, "mirror"), IssueCode::animation));
+    push_issue(context.report(), new_error_issue(location.member("mirror"), IssueCode::animation));
   }
   return std::nullopt;
 }

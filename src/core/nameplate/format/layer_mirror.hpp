@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
 
@@ -29,6 +30,6 @@ struct LayerMirror {
 
 // The twin of the layer object at `location`, or none when "mirror" is not true.
 std::optional<LayerMirror> read_mirror(NameplateLoadContext& context, std::uint16_t loop_frames,
-                                       JsonValue object, const IssueLocation& location);
+                                       JsonValue object, const LazyLocation& location);
 
 }  // namespace brisklume

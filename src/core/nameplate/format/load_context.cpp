@@ -14,7 +14,7 @@ void push_error(NameplateLoadContext& context, Issue issue) {
   push_issue(context.report(), std::move(issue));
 }
 
-void push_error(NameplateLoadContext& context, const IssueLocation& at, IssueCode code) {
+void push_error(NameplateLoadContext& context, const LazyLocation& at, IssueCode code) {
   push_issue(context.report(), new_error_issue(at, code));
 }
 

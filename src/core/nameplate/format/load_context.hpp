@@ -20,6 +20,7 @@
 
 #include "asset/reader_context.hpp"
 #include "issues/issue.hpp"
+#include "issues/lazy_location.hpp"
 #include "issues/recorded_issues.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/layer_entry.hpp"
@@ -91,7 +92,7 @@ NameplateLoadContext new_nameplate_context(ManifestContainer& container);
 
 // Records an error in the load's report: the issue as it is, or a plain error at `at`.
 void push_error(NameplateLoadContext& context, Issue issue);
-void push_error(NameplateLoadContext& context, const IssueLocation& at, IssueCode code);
+void push_error(NameplateLoadContext& context, const LazyLocation& at, IssueCode code);
 
 // Records an excused error: with keep_all it is pushed as a full-report finding and counted in
 // excused_errors, else it is dropped. No excused error is recorded any other way.

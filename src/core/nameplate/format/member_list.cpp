@@ -1,6 +1,7 @@
 #include "nameplate/format/member_list.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "nameplate/format/field_readers.hpp"
 
@@ -42,7 +43,8 @@ MemberList merge_members(const MemberList& base, JsonValue override_object,
   for (const MemberEntry& entry : base.entries) {
     if (!override_object.find(entry.key)) list.entries.push_back({entry.key, entry.value});
   }
-  list.entries.insert(list.entries.end(), own.entries.begin(), own.entries.end());
+  list.entries.insert(list.entries.end(), std::make_move_iterator(own.entries.begin()),
+                      std::make_move_iterator(own.entries.end()));
   return list;
 }
 

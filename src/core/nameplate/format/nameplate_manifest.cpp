@@ -166,6 +166,7 @@ std::shared_ptr<const NameplateBundle> assemble(NameplateLoadContext& context,
   bundle->params = std::exchange(context.params, {});
   bundle->palettes = std::exchange(context.reader.palettes, {});
   bundle->variants = std::move(variants);
+  bundle->layers.reserve(context.layers.size());
   for (std::optional<NameplateLayer>& slot : context.layers) {
     bundle->layers.push_back(std::move(*slot));
   }
@@ -173,10 +174,12 @@ std::shared_ptr<const NameplateBundle> assemble(NameplateLoadContext& context,
   bundle->groups = std::exchange(context.groups, {});
   bundle->sprites = std::exchange(context.sprites, {});
   bundle->flags = std::exchange(context.flags, {});
+  bundle->materials.reserve(context.materials.size());
   for (std::optional<MaterialGraph>& graph : context.materials) {
     bundle->materials.push_back(std::move(*graph));
   }
   context.materials = {};
+  bundle->textures.reserve(context.textures.size());
   for (DecodedTexture& texture : context.textures) {
     bundle->textures.push_back(
         PlateTexture{std::move(texture.rgba), texture.width, texture.height});

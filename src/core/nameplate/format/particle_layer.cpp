@@ -31,9 +31,9 @@ class ParticleLayerReader {
   std::optional<EmitterLayerRead> read();
 
  private:
-  IssueLocation at(std::string_view key) const { return child_location(location_, key); }
+  LazyLocation at(std::string_view key) const { return LazyLocation(location_).member(key); }
   void push(Issue issue) { push_issue(context_.report(), std::move(issue)); }
-  void push(const IssueLocation& location, IssueCode code = IssueCode::emitter) {
+  void push(const LazyLocation& location, IssueCode code = IssueCode::emitter) {
     push(new_error_issue(location, code));
   }
   // The member `key` when it is an object; none when absent. Anything else is an emitter error
@@ -65,7 +65,7 @@ std::optional<JsonValue> ParticleLayerReader::sub_object(std::string_view key, b
 
 void ParticleLayerReader::read_sprites() {
   const std::optional<JsonValue> sprites = object_.find("sprites");
-  const IssueLocation location = at("sprites");
+  const LazyLocation location = at("sprites");
   const bool is_array = sprites && sprites->is_array();
   if (sprites && !is_array) push(location);
   const std::size_t count = is_array ? sprites->size() : 0;
@@ -76,7 +76,7 @@ void ParticleLayerReader::read_sprites() {
   }
   std::size_t frames = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const IssueLocation element_at = element_location(location, i);
+    const LazyLocation element_at = location.element(i);
     const std::optional<std::string_view> name = sprites->at(i).string_value();
     if (!name) {
       push(element_at);
@@ -112,8 +112,8 @@ void ParticleLayerReader::read_of() {
 }
 
 void ParticleLayerReader::read_spawn(JsonValue spawn) {
-  const IssueLocation location = at("spawn");
-  check_unknown_keys(context_.report(), location.file_name, location.pointer, spawn,
+  const LazyLocation location = at("spawn");
+  check_unknown_keys(context_.report(), location, spawn,
                      {"shape", "anchor", "edge", "offset", "follow"});
   EmitterLayer& emitter = read_.emitter;
   if (const std::optional<std::uint8_t> shape =
@@ -132,14 +132,13 @@ void ParticleLayerReader::read_spawn(JsonValue spawn) {
   const bool allowed =
       index && (emitter.shape == SpawnShape::border ||
                 (emitter.shape == SpawnShape::area && emitter.follow == SpawnFollow::inside));
-  if (!allowed) push(child_location(location, "follow"), IssueCode::follow);
+  if (!allowed) push(location.member("follow"), IssueCode::follow);
 }
 
 void ParticleLayerReader::read_rate(JsonValue rate) {
-  const IssueLocation location = at("rate");
-  check_unknown_keys(context_.report(), location.file_name, location.pointer, rate,
-                     {"every", "count", "jitter"});
-  if (!rate.find("every")) push(child_location(location, "every"));
+  const LazyLocation location = at("rate");
+  check_unknown_keys(context_.report(), location, rate, {"every", "count", "jitter"});
+  if (!rate.find("every")) push(location.member("every"));
   EmitterLayer& emitter = read_.emitter;
   emitter.has_rate = true;
   const std::int64_t every =
@@ -167,9 +166,8 @@ void ParticleLayerReader::read_lifetime() {
 }
 
 void ParticleLayerReader::read_wobble(JsonValue wobble) {
-  const IssueLocation location = at("wobble");
-  check_unknown_keys(context_.report(), location.file_name, location.pointer, wobble,
-                     {"x", "y", "period"});
+  const LazyLocation location = at("wobble");
+  check_unknown_keys(context_.report(), location, wobble, {"x", "y", "period"});
   EmitterLayer& emitter = read_.emitter;
   emitter.has_wobble = true;
   emitter.wobble_x = static_cast<std::uint8_t>(
@@ -188,15 +186,14 @@ void ParticleLayerReader::read_frames() {
 }
 
 void ParticleLayerReader::read_fade(JsonValue fade) {
-  const IssueLocation location = at("fade");
-  check_unknown_keys(context_.report(), location.file_name, location.pointer, fade,
-                     {"after", "to", "steps"});
+  const LazyLocation location = at("fade");
+  check_unknown_keys(context_.report(), location, fade, {"after", "to", "steps"});
   EmitterLayer& emitter = read_.emitter;
   emitter.has_fade = true;
   emitter.fade_after =
       read_bounded_float(context_, fade, "after", location, IssueCode::emitter, 0.0, 1.0, 0.0);
   // Fading that starts at the end of the life never shows; kept, since the runtime copes.
-  if (emitter.fade_after == 1.0) push(child_location(location, "after"));
+  if (emitter.fade_after == 1.0) push(location.member("after"));
   const double to =
       read_bounded_float(context_, fade, "to", location, IssueCode::emitter, 0.0, 1.0, 0.0);
   emitter.fade_to = saturate_cast<std::uint8_t>(std::floor(to * 255.0 + 0.5));
@@ -218,13 +215,12 @@ std::optional<EmitterLayerRead> ParticleLayerReader::read() {
   read_lifetime();
   EmitterLayer& emitter = read_.emitter;
   if (const std::optional<JsonValue> velocity = sub_object("velocity", &refused)) {
-    const IssueLocation location = at("velocity");
-    check_unknown_keys(context_.report(), location.file_name, location.pointer, *velocity,
-                       {"x", "y"});
+    const LazyLocation location = at("velocity");
+    check_unknown_keys(context_.report(), location, *velocity, {"x", "y"});
     emitter.velocity_x = read_fixed_pair(context_.report(), velocity->find("x"),
-                                         child_location(location, "x"), kMaxParticleSpeed, true);
+                                         location.member("x"), kMaxParticleSpeed, true);
     emitter.velocity_y = read_fixed_pair(context_.report(), velocity->find("y"),
-                                         child_location(location, "y"), kMaxParticleSpeed, true);
+                                         location.member("y"), kMaxParticleSpeed, true);
   }
   if (refused) return std::nullopt;
   emitter.gravity = read_fixed_pair(context_.report(), object_.find("gravity"), at("gravity"),
@@ -251,7 +247,7 @@ std::optional<EmitterLayerRead> read_particle_layer(NameplateLoadContext& contex
 }
 
 FixedPair read_fixed_pair(IssueReport& report, std::optional<JsonValue> value,
-                          const IssueLocation& location, double limit, bool ordered) {
+                          const LazyLocation& location, double limit, bool ordered) {
   if (!value) return {};
   if (value->is_array() && value->size() == 2) {
     const std::optional<double> a = value->at(0).number_value();
@@ -267,7 +263,7 @@ FixedPair read_fixed_pair(IssueReport& report, std::optional<JsonValue> value,
     }
   }
   push_issue(report,
-             with_value_detail(new_issue(IssueCode::emitter, Severity::error, path_text(location)),
+             with_value_detail(new_issue(IssueCode::emitter, Severity::error, location.path()),
                                "limit", limit));
   return {};
 }

@@ -16,6 +16,7 @@
 
 #include "issues/issue_location.hpp"
 #include "issues/issue_report.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/anchor_fields.hpp"
 #include "nameplate/format/layer_target.hpp"
@@ -93,6 +94,6 @@ std::optional<EmitterLayerRead> read_particle_layer(NameplateLoadContext& contex
 // `ordered`), each as floor(v * 256 + 0.5); (0, 0) when absent, or after an emitter error at
 // `location` with "limit".
 FixedPair read_fixed_pair(IssueReport& report, std::optional<JsonValue> value,
-                          const IssueLocation& location, double limit, bool ordered);
+                          const LazyLocation& location, double limit, bool ordered);
 
 }  // namespace brisklume

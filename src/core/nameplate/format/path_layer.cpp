@@ -34,7 +34,7 @@ std::optional<std::uint8_t> text_index(std::span<const std::string_view> names, 
 
 class PathReader {
  public:
-  PathReader(NameplateLoadContext& context, JsonValue path, const IssueLocation& location,
+  PathReader(NameplateLoadContext& context, JsonValue path, const LazyLocation& location,
              std::uint16_t steps, std::size_t frame_count)
       : context_(context),
         path_(path),
@@ -45,8 +45,8 @@ class PathReader {
   std::optional<PathSpec> read();
 
  private:
-  IssueLocation at(std::string_view key) const { return child_location(location_, key); }
-  void push(const IssueLocation& location, IssueCode code) {
+  LazyLocation at(std::string_view key) const { return location_.member(key); }
+  void push(const LazyLocation& location, IssueCode code) {
     push_issue(context_.report(), new_error_issue(location, code));
   }
   void push(Issue issue) { push_issue(context_.report(), std::move(issue)); }
@@ -64,7 +64,7 @@ class PathReader {
 
   NameplateLoadContext& context_;
   JsonValue path_;
-  const IssueLocation& location_;
+  const LazyLocation& location_;
   std::uint16_t steps_;  // layer steps per loop
   std::size_t frame_count_;
   PathSpec spec_{};
@@ -91,7 +91,7 @@ std::optional<PathRoute> PathReader::read_route() {
 }
 
 std::optional<PathRoute> PathReader::read_points(JsonValue points) {
-  const IssueLocation points_at = at("points");
+  const LazyLocation points_at = at("points");
   if (!points.is_array()) {
     push(points_at, IssueCode::path);
     return std::nullopt;
@@ -108,14 +108,13 @@ std::optional<PathRoute> PathReader::read_points(JsonValue points) {
   list.reserve(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     const JsonValue point = points.at(i);
-    const IssueLocation point_at = element_location(points_at, i);
+    const LazyLocation point_at = points_at.element(i);
     if (!point.is_object()) {
       push(point_at, IssueCode::path);
       continue;
     }
-    check_unknown_keys(context_.report(), point_at.file_name, point_at.pointer, point,
-                       {"anchor", "offset", "pause"});
-    if (!point.find("anchor")) push(child_location(point_at, "anchor"), IssueCode::path);
+    check_unknown_keys(context_.report(), point_at, point, {"anchor", "offset", "pause"});
+    if (!point.find("anchor")) push(point_at.member("anchor"), IssueCode::path);
     PathPoint out;
     out.anchor = read_anchor_field(context_, point, "anchor", point_at, IssueCode::path,
                                    static_cast<std::uint8_t>(Anchor::top_left));
@@ -167,7 +166,7 @@ void PathReader::read_timing() {
     return;
   }
   if (!speed) return;  // the default: one pixel per step
-  const IssueLocation speed_at = at("speed");
+  const LazyLocation speed_at = at("speed");
   if (const std::optional<double> s = speed->number_value()) {
     if (*s > path_speed || speed_units(*s) <= 0) {
       Issue issue = new_error_issue(speed_at, IssueCode::speed_range);
@@ -188,7 +187,7 @@ void PathReader::read_timing() {
 void PathReader::read_stops(bool preset) {
   const std::optional<JsonValue> stops = path_.find("stops");
   if (!stops) return;
-  const IssueLocation stops_at = at("stops");
+  const LazyLocation stops_at = at("stops");
   if (!preset || keyframed_) push(stops_at, IssueCode::path_timing);
   if (!stops->is_array()) {
     push(stops_at, IssueCode::path_timing);
@@ -204,18 +203,17 @@ void PathReader::read_stops(bool preset) {
   double previous = -1.0;
   for (std::size_t i = 0; i < stops->size(); ++i) {
     const JsonValue stop = stops->at(i);
-    const IssueLocation stop_at = element_location(stops_at, i);
+    const LazyLocation stop_at = stops_at.element(i);
     if (!stop.is_object()) {
       push(stop_at, IssueCode::path_timing);
       continue;
     }
-    check_unknown_keys(context_.report(), stop_at.file_name, stop_at.pointer, stop,
-                       {"at", "pause"});
+    check_unknown_keys(context_.report(), stop_at, stop, {"at", "pause"});
     PathStop out;
     out.at =
         read_bounded_float(context_, stop, "at", stop_at, IssueCode::path_timing, 0.0, 1.0, 0.0);
     if (!stop.find("at") || !(out.at > previous)) {
-      push(child_location(stop_at, "at"), IssueCode::path_timing);
+      push(stop_at.member("at"), IssueCode::path_timing);
     }
     previous = out.at;
     out.pause = static_cast<std::uint16_t>(read_bounded_int(
@@ -227,7 +225,7 @@ void PathReader::read_stops(bool preset) {
 
 // With pauses, each lap must take a whole number of steps and keep at least one step of travel.
 void PathReader::check_laps(std::uint8_t laps) {
-  const IssueLocation laps_at = at("laps");
+  const LazyLocation laps_at = at("laps");
   if (spec_.end == PathEnd::stop) {
     push(laps_at, IssueCode::path_timing);
     return;
@@ -245,13 +243,12 @@ void PathReader::check_laps(std::uint8_t laps) {
 void PathReader::read_frames() {
   const std::optional<JsonValue> frames = path_.find("frames");
   if (!frames) return;
-  const IssueLocation frames_at = at("frames");
+  const LazyLocation frames_at = at("frames");
   if (!frames->is_object()) {
     push(frames_at, IssueCode::path);
     return;
   }
-  check_unknown_keys(context_.report(), frames_at.file_name, frames_at.pointer, *frames,
-                     kFacingNames);
+  check_unknown_keys(context_.report(), frames_at, *frames, kFacingNames);
   if (!frames->find("left") && !frames->find("right")) push(frames_at, IssueCode::path);
   for (const JsonMember member : frames->members()) {
     const std::optional<std::uint8_t> heading = name_index(kFacingNames, member.key);
@@ -267,9 +264,8 @@ void PathReader::read_frames() {
                         return f >= 0 && static_cast<std::uint64_t>(f) < frame_count_;
                       });
     if (!fits) {
-      push(
-          with_value_detail(new_error_issue(child_location(frames_at, member.key), IssueCode::path),
-                            "frames", static_cast<double>(frame_count_)));
+      push(with_value_detail(new_error_issue(frames_at.member(member.key), IssueCode::path),
+                             "frames", static_cast<double>(frame_count_)));
       continue;
     }
     // Below the frame count, which a sheet keeps within 16 bits.
@@ -280,13 +276,12 @@ void PathReader::read_frames() {
 void PathReader::read_walkers() {
   const std::optional<JsonValue> walkers = path_.find("walkers");
   if (!walkers) return;
-  const IssueLocation walkers_at = at("walkers");
+  const LazyLocation walkers_at = at("walkers");
   if (!walkers->is_object()) {
     push(walkers_at, IssueCode::path);
     return;
   }
-  check_unknown_keys(context_.report(), walkers_at.file_name, walkers_at.pointer, *walkers,
-                     {"count", "spacing", "even"});
+  check_unknown_keys(context_.report(), walkers_at, *walkers, {"count", "spacing", "even"});
   WalkerSpec& out = spec_.walkers;
   out.count = static_cast<std::uint8_t>(read_bounded_int(context_, *walkers, "count", walkers_at,
                                                          IssueCode::path, 1, kMaxWalkers, 1));
@@ -295,12 +290,12 @@ void PathReader::read_walkers() {
   out.even =
       get_bool_member(context_.report(), *walkers, "even", walkers_at, IssueCode::path, false);
   if (out.even && (out.spacing != 0 || spec_.end == PathEnd::stop)) {
-    push(child_location(walkers_at, "even"), IssueCode::path_timing);
+    push(walkers_at.member("even"), IssueCode::path_timing);
   }
 }
 
 std::optional<PathSpec> PathReader::read() {
-  check_unknown_keys(context_.report(), location_.file_name, location_.pointer, path_,
+  check_unknown_keys(context_.report(), location_, path_,
                      {"preset", "points", "follow", "speed", "laps", "end", "reverse", "stops",
                       "frames", "walkers"});
   std::optional<PathRoute> route = read_route();
@@ -322,7 +317,7 @@ std::optional<PathSpec> PathReader::read() {
 }  // namespace
 
 std::optional<PathSpec> read_path_layer(NameplateLoadContext& context, JsonValue value,
-                                        const IssueLocation& location, std::size_t layer_index,
+                                        const LazyLocation& location, std::size_t layer_index,
                                         std::size_t frame_count) {
   if (!value.is_object()) {
     push_issue(context.report(), new_error_issue(location, IssueCode::path));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/keyframes.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
@@ -98,7 +99,7 @@ struct PathSpec {
 // The path of the layer at `layer_index` (whose entry gives its step) from the value of its
 // "path" member at `location`; `frame_count` is its sheet's, which bounds the facing frames.
 std::optional<PathSpec> read_path_layer(NameplateLoadContext& context, JsonValue value,
-                                        const IssueLocation& location, std::size_t layer_index,
+                                        const LazyLocation& location, std::size_t layer_index,
                                         std::size_t frame_count);
 
 }  // namespace brisklume

@@ -33,14 +33,14 @@ bool is_edge_anchor(std::uint8_t anchor) {
 class SpriteLayerReader {
  public:
   SpriteLayerReader(NameplateLoadContext& context, std::size_t layer_index, JsonValue object,
-                    const IssueLocation& location)
+                    const LazyLocation& location)
       : context_(context), index_(layer_index), object_(object), location_(location) {}
 
   std::optional<SpriteLayerRead> read();
 
  private:
-  IssueLocation at(std::string_view key) const { return child_location(location_, key); }
-  void push(const IssueLocation& location, IssueCode code) {
+  LazyLocation at(std::string_view key) const { return location_.member(key); }
+  void push(const LazyLocation& location, IssueCode code) {
     push_issue(context_.report(), new_error_issue(location, code));
   }
 
@@ -56,7 +56,7 @@ class SpriteLayerReader {
   NameplateLoadContext& context_;
   std::size_t index_;
   JsonValue object_;
-  const IssueLocation& location_;
+  const LazyLocation& location_;
   SpriteLayerRead read_{};
   bool loaded_ = false;
   bool has_path_ = false;
@@ -130,7 +130,7 @@ void SpriteLayerReader::read_at() {
 void SpriteLayerReader::read_timeline(std::size_t frame_count) {
   const std::optional<JsonValue> timeline = object_.find("timeline");
   if (!timeline) return;
-  const IssueLocation location = at("timeline");
+  const LazyLocation location = at("timeline");
   if (!timeline->is_array()) {
     push(location, IssueCode::animation);
     return;
@@ -141,10 +141,9 @@ void SpriteLayerReader::read_timeline(std::size_t frame_count) {
   std::int64_t holds = 0;
   for (std::size_t i = 0; i < timeline->size(); ++i) {
     const JsonValue element = timeline->at(i);
-    const IssueLocation element_at = element_location(location, i);
+    const LazyLocation element_at = location.element(i);
     if (element.is_object()) {
-      check_unknown_keys(context_.report(), element_at.file_name, element_at.pointer, element,
-                         {"frame", "hold"});
+      check_unknown_keys(context_.report(), element_at, element, {"frame", "hold"});
     }
     if (!element.is_object() || !element.find("frame") || !element.find("hold")) {
       push(element_at, IssueCode::animation);
@@ -180,12 +179,11 @@ void SpriteLayerReader::read_follow() {
 void SpriteLayerReader::read_repeat() {
   const std::optional<JsonValue> repeat = object_.find("repeat");
   if (!repeat) return;
-  const IssueLocation location = at("repeat");
+  const LazyLocation location = at("repeat");
   if (!repeat->is_object()) {
     push(location, IssueCode::repeat);
   } else {
-    check_unknown_keys(context_.report(), location.file_name, location.pointer, *repeat,
-                       {"edge", "spacing", "min", "max"});
+    check_unknown_keys(context_.report(), location, *repeat, {"edge", "spacing", "min", "max"});
     if (!repeat->find("edge") || !repeat->find("spacing")) push(location, IssueCode::repeat);
     const PlateEdge edge = read_edge_field(context_, *repeat, location, IssueCode::repeat);
     RepeatSpec& spec = read_.sprite.repeat;
@@ -202,13 +200,13 @@ void SpriteLayerReader::read_repeat() {
   const std::uint8_t edge = read_.sprite.repeat_edge;
   if (read_.sprite.follow != kNoFollow && (edge == static_cast<std::uint8_t>(PlateEdge::left) ||
                                            edge == static_cast<std::uint8_t>(PlateEdge::right))) {
-    push(child_location(location, "edge"), IssueCode::follow);
+    push(location.member("edge"), IssueCode::follow);
   }
 }
 
 std::optional<SpriteLayerRead> SpriteLayerReader::read() {
   check_unknown_keys(
-      context_.report(), location_.file_name, location_.pointer, object_,
+      context_.report(), location_, object_,
       {"kind", "sprite", "of", "anchor", "at", "pivot", "offset", "mirror", "mirrorDelay",
        "mirrorSeed", "timeline", "follow", "path", "repeat", "breakpoints"});
   const std::size_t frame_count = read_sprite();
@@ -245,7 +243,7 @@ std::optional<SpriteLayerRead> SpriteLayerReader::read() {
 
 std::optional<SpriteLayerRead> read_sprite_layer(NameplateLoadContext& context,
                                                  std::size_t layer_index, JsonValue object,
-                                                 const IssueLocation& location) {
+                                                 const LazyLocation& location) {
   return SpriteLayerReader(context, layer_index, object, location).read();
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/anchor_fields.hpp"
 #include "nameplate/format/layer_mirror.hpp"
@@ -74,6 +75,6 @@ struct SpriteLayerRead {
 // The layer at `layer_index` of the context's entries, from its file's object at `location`.
 std::optional<SpriteLayerRead> read_sprite_layer(NameplateLoadContext& context,
                                                  std::size_t layer_index, JsonValue object,
-                                                 const IssueLocation& location);
+                                                 const LazyLocation& location);
 
 }  // namespace brisklume

@@ -22,6 +22,11 @@ constexpr std::array<std::string_view, 3> kSpriteKeys = {"colors", "rows", "fram
 // The scalar value at `pos`, advancing past it. The JSON reader only lets valid UTF-8 through;
 // a stray byte would still be one character.
 char32_t next_character(std::string_view text, std::size_t& pos) {
+  // Sheets are nearly all ASCII art: a byte below 0x80 is a whole character.
+  if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
+    ++pos;
+    return byte;
+  }
   if (const std::optional<char32_t> scalar = decode_utf8(text, pos)) return *scalar;
   ++pos;
   return kReplacementCharacter;
@@ -57,7 +62,7 @@ class SheetReader {
 
  private:
   void push_sprite(Issue issue) { push_issue(context_.report(), std::move(issue)); }
-  Issue sprite_issue(const IssueLocation& at) const {
+  Issue sprite_issue(const LazyLocation& at) const {
     return new_error_issue(at, IssueCode::sprite);
   }
 
@@ -65,7 +70,7 @@ class SheetReader {
   // Every frame's rows; none when the shape, count or size is wrong.
   std::optional<std::vector<std::vector<std::string_view>>> read_frames(JsonValue root);
   std::optional<std::vector<std::uint8_t>> read_frame(const std::vector<std::string_view>& rows,
-                                                      const IssueLocation& at);
+                                                      const LazyLocation& at);
   std::optional<std::uint8_t> pixel(char32_t c) const;
 
   NameplateLoadContext& context_;
@@ -75,12 +80,12 @@ class SheetReader {
   std::vector<KeyedColor> keys_{};  // sorted by key
   std::uint8_t width_ = 0;
   std::uint8_t height_ = 0;
-  IssueLocation frames_at_{};  // "rows" or "frames"
+  std::string_view frames_key_{};  // "rows" or "frames"
   bool single_frame_ = false;
 };
 
 void SheetReader::read_colors(std::optional<JsonValue> colors) {
-  const IssueLocation at = child_location(file_, "colors");
+  const LazyLocation at = LazyLocation(file_).member("colors");
   if (!colors || !colors->is_object()) {
     push_sprite(sprite_issue(at));
     failed_ = true;
@@ -93,7 +98,7 @@ void SheetReader::read_colors(std::optional<JsonValue> colors) {
     failed_ = true;
   }
   for (const JsonMember member : colors->members()) {
-    const IssueLocation member_at = child_location(at, member.key);
+    const LazyLocation member_at = at.member(member.key);
     const std::optional<char32_t> key = color_key(member.key);
     if (!key) {
       push_sprite(with_name_detail(sprite_issue(member_at), "key", member.key));
@@ -134,7 +139,8 @@ std::optional<std::vector<std::vector<std::string_view>>> SheetReader::read_fram
     return std::nullopt;
   }
   single_frame_ = rows.has_value();
-  frames_at_ = child_location(file_, single_frame_ ? "rows" : "frames");
+  frames_key_ = single_frame_ ? "rows" : "frames";
+  const LazyLocation frames_at = LazyLocation(file_).member(frames_key_);
   const JsonValue value = single_frame_ ? *rows : *frames;
   std::vector<std::vector<std::string_view>> list;
   bool shaped = single_frame_ || value.is_array();
@@ -154,19 +160,19 @@ std::optional<std::vector<std::vector<std::string_view>>> SheetReader::read_fram
     }
   }
   if (!shaped) {
-    push_sprite(sprite_issue(frames_at_));
+    push_sprite(sprite_issue(frames_at));
     return std::nullopt;
   }
   if (list.empty() || list.size() > kSpriteMaxFrames) {
     push_sprite(with_value_detail(
-        with_value_detail(sprite_issue(frames_at_), "count", static_cast<double>(list.size())),
+        with_value_detail(sprite_issue(frames_at), "count", static_cast<double>(list.size())),
         "limit", static_cast<double>(kSpriteMaxFrames)));
     return std::nullopt;
   }
   const std::size_t height = list.front().size();
   const std::size_t width = height == 0 ? 0 : character_count(list.front().front());
   if (width < 1 || width > kSpriteMaxSize || height < 1 || height > kSpriteMaxSize) {
-    Issue issue = with_value_detail(sprite_issue(frames_at_), "width", static_cast<double>(width));
+    Issue issue = with_value_detail(sprite_issue(frames_at), "width", static_cast<double>(width));
     issue = with_value_detail(std::move(issue), "height", static_cast<double>(height));
     push_sprite(with_value_detail(std::move(issue), "limit", static_cast<double>(kSpriteMaxSize)));
     return std::nullopt;
@@ -177,7 +183,7 @@ std::optional<std::vector<std::vector<std::string_view>>> SheetReader::read_fram
 }
 
 std::optional<std::vector<std::uint8_t>> SheetReader::read_frame(
-    const std::vector<std::string_view>& rows, const IssueLocation& at) {
+    const std::vector<std::string_view>& rows, const LazyLocation& at) {
   const bool sized =
       rows.size() == height_ && std::all_of(rows.begin(), rows.end(), [&](std::string_view row) {
         return character_count(row) == width_;
@@ -220,8 +226,9 @@ std::optional<SpriteSheet> SheetReader::read(std::string_view name, JsonValue ro
   if (!frames) return std::nullopt;
   std::vector<std::vector<std::uint8_t>> cells;
   cells.reserve(frames->size());
+  const LazyLocation frames_at = LazyLocation(file_).member(frames_key_);
   for (std::size_t f = 0; f < frames->size(); ++f) {
-    const IssueLocation at = single_frame_ ? frames_at_ : element_location(frames_at_, f);
+    const LazyLocation at = single_frame_ ? frames_at : frames_at.element(f);
     std::optional<std::vector<std::uint8_t>> frame = read_frame((*frames)[f], at);
     if (!frame) {
       failed_ = true;
@@ -269,7 +276,7 @@ std::uint16_t add_sprite_entry(NameplateLoadContext& context, std::string_view n
 }
 
 SpriteSheetRef read_sprite_sheet(NameplateLoadContext& context, std::string_view name,
-                                 const IssueLocation& location) {
+                                 const LazyLocation& location) {
   if (const auto seen = context.sprite_positions.find(name);
       seen != context.sprite_positions.end()) {
     return {context.sprites.at(seen->second).loaded, seen->second};
@@ -281,7 +288,7 @@ SpriteSheetRef read_sprite_sheet(NameplateLoadContext& context, std::string_view
                                                    "limit", static_cast<double>(kMaxSpriteSheets)));
     return {};
   }
-  const std::string reference = path_text(location);
+  const std::string reference = location.path();
   ManifestContainer& container = context.reader.container;
   const std::optional<std::string> path =
       id_file_path(container, "sprites", name, "json", reference);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context.hpp"
 #include "nameplate/sprite_sheet.hpp"
@@ -44,7 +45,7 @@ struct SpriteSheetRef {
 // at `location` each time and is not remembered. A new name once the list is full is a sprite
 // error at `location` with the "limit", whatever the name.
 SpriteSheetRef read_sprite_sheet(NameplateLoadContext& context, std::string_view name,
-                                 const IssueLocation& location);
+                                 const LazyLocation& location);
 
 // Appends the entry of a name not read before: the name, its empty sheet (not loaded) and its
 // position, which it gives. The list must have room (below kMaxSpriteSheets).

@@ -15,13 +15,12 @@ namespace {
 
 // The breakpoint's sprite, when it names a usable sheet.
 std::optional<std::uint16_t> read_breakpoint_sprite(NameplateLoadContext& context,
-                                                    JsonValue element,
-                                                    const IssueLocation& location,
+                                                    JsonValue element, const LazyLocation& location,
                                                     bool sprites_allowed,
                                                     std::size_t expected_frames) {
   const std::optional<JsonValue> member = element.find("sprite");
   if (!member) return std::nullopt;
-  const IssueLocation at = child_location(location, "sprite");
+  const LazyLocation at = location.member("sprite");
   const std::optional<std::string_view> name = member->string_value();
   if (!name || !sprites_allowed) {
     push_error(context, new_error_issue(at, IssueCode::widths));
@@ -42,7 +41,7 @@ std::optional<std::uint16_t> read_breakpoint_sprite(NameplateLoadContext& contex
 }  // namespace
 
 std::vector<WidthBreakpoint> read_sprite_widths(NameplateLoadContext& context, JsonValue value,
-                                                const IssueLocation& location, bool sprites_allowed,
+                                                const LazyLocation& location, bool sprites_allowed,
                                                 std::size_t expected_frames) {
   std::vector<WidthBreakpoint> breakpoints;
   if (!value.is_array()) {
@@ -58,13 +57,12 @@ std::vector<WidthBreakpoint> read_sprite_widths(NameplateLoadContext& context, J
   }
   for (std::size_t i = 0; i < count; ++i) {
     const JsonValue element = value.at(i);
-    const IssueLocation at = element_location(location, i);
+    const LazyLocation at = location.element(i);
     if (!element.is_object()) {
       push_error(context, new_error_issue(at, IssueCode::widths));
       continue;
     }
-    check_unknown_keys(context.report(), at.file_name, at.pointer, element,
-                       {"min", "max", "sprite"});
+    check_unknown_keys(context.report(), at, element, {"min", "max", "sprite"});
     WidthBreakpoint breakpoint;
     const std::int64_t min =
         read_bounded_int(context, element, "min", at, IssueCode::widths, 0, kMaxBreakpointWidth, 0);

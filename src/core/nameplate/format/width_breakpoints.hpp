@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "issues/issue_location.hpp"
+#include "issues/lazy_location.hpp"
 #include "json/json_value.hpp"
 #include "nameplate/format/load_context_fwd.hpp"
 
@@ -34,7 +34,7 @@ struct WidthBreakpoint {
 // `sprites_allowed`; a sheet whose frame count differs from `expected_frames` is kept after a
 // widths error.
 std::vector<WidthBreakpoint> read_sprite_widths(NameplateLoadContext& context, JsonValue value,
-                                                const IssueLocation& location, bool sprites_allowed,
+                                                const LazyLocation& location, bool sprites_allowed,
                                                 std::size_t expected_frames);
 
 }  // namespace brisklume

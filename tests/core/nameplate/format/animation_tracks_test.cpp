@@ -110,8 +110,9 @@ void run_track_cases(const std::vector<TrackCase>& cases) {
       TrackClaims claims;
       if (c.setup.before) {
         const JsonDocument first = parse_document(c.setup.before->second);
-        read_tracks(context, "pulse_before", first.root(), {"manifest.json", "animations.before"},
-                    c.setup.before->first, c.setup.length, claims);
+        read_tracks(context, "pulse_before", first.root(),
+                    IssueLocation{"manifest.json", "animations.before"}, c.setup.before->first,
+                    c.setup.length, claims);
       }
       const JsonDocument document = parse_document(c.animation);
       const NameplateAnimation got =

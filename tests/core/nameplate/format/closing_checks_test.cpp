@@ -85,6 +85,18 @@ TEST(ClosingChecks, CollectsEveryCapabilityInTableOrder) {
             (std::vector<IssueName>{{"capability", "nameplate"}}));
 }
 
+// Names already listed keep their place among the table's; one the table lacks goes last, and
+// names collected twice are listed once.
+TEST(ClosingChecks, OrdersListedNamesByTheTableAndUnknownOnesLast) {
+  NameplateContextFixture fixture(true);
+  NameplateLoadContext& context = fixture.context;
+  context.reader.capabilities = {"not_in_table", "nameplate_particles", "nameplate"};
+  context.layers = {layer_of(EmitterLayer{}), layer_of(EmitterLayer{}), layer_of(BodyLayer{})};
+  collect_capabilities(context, {}, std::vector<NameplateVariant>{NameplateVariant{}});
+  EXPECT_EQ(context.reader.capabilities,
+            (Names{"nameplate", "nameplate_particles", "not_in_table"}));
+}
+
 // A flag shown only by a variant needs the capability as much as a layer that paints one.
 TEST(ClosingChecks, AVariantsFlagAloneNeedsTheFlagsCapability) {
   NameplateContextFixture fixture(true);

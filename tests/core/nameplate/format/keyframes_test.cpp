@@ -297,11 +297,11 @@ TEST(ReadKeys, KeepsEachKeysValueEaseAndLocation) {
   EXPECT_EQ((*keys)[0].value.string_value(), "a");
   EXPECT_EQ((*keys)[0].frame, 0);
   EXPECT_EQ((*keys)[0].ease, KeyEase::step);
-  EXPECT_EQ(path_text((*keys)[0].location), key_path(0));
+  EXPECT_EQ(LazyLocation(kList).element((*keys)[0].index).path(), key_path(0));
   EXPECT_TRUE((*keys)[1].value.is_object());
   EXPECT_EQ((*keys)[1].frame, 2);
   EXPECT_EQ((*keys)[1].ease, KeyEase::ease);
-  EXPECT_EQ(path_text((*keys)[1].location), key_path(1));
+  EXPECT_EQ(LazyLocation(kList).element((*keys)[1].index).path(), key_path(1));
   EXPECT_TRUE(report.issues().empty());
   EXPECT_EQ(read_keys(report, document.root(), kList, 3, true), std::nullopt);
   testing::expect_issues(report.issues(), {at_key(1)}, "step only");

@@ -71,7 +71,8 @@ TEST(ReadLetterProgram, CompilesWhereAStyleRunsItAndAdvisesOnOwnedOutputsInMotio
       NameplateContextFixture fixture(keep_all);
       if (c.earlier_program) {
         ASSERT_TRUE(compile_param_expr(fixture.context, *c.earlier_program,
-                                       ProgramKind::number_expr, {"manifest.json", "x"}))
+                                       ProgramKind::number_expr,
+                                       IssueLocation{"manifest.json", "x"}))
             << what;
       }
       const std::size_t programs_before = fixture.context.programs.size();
