@@ -312,8 +312,10 @@ MolangProgram MolangProgram::bind_constant(MolangIndex node, double value,
   check(node < shape.node_total && shape.nodes[node].kind == MolangExprKind::kConst,
         "bound Molang node is not a constant");
   check(!shape.constant, "a lone Molang constant is not bound");
-  const TableOffsets at = table_offsets(shape.node_total, shape.statement_total, shape.link_total,
-                                        shape.query_total, shape.variable_total);
+  // Only the nodes are the copy's own; the other tables stay the shape's, kept alive.
+  const Block* owner = shape.shared_tables != nullptr ? shape.shared_tables : &shape;
+  const bool counted = !owner->immortal;
+  const TableOffsets at = table_offsets(shape.node_total, 0, 0, 0, 0);
   MolangBlockChunk* chunk = nullptr;
   auto* base = static_cast<std::byte*>(allocate_program_block(at.end, chunk));
   const MolangExpr* nodes = place<MolangExpr>(base, at.nodes, node_table());
@@ -333,12 +335,14 @@ MolangProgram MolangProgram::bind_constant(MolangIndex node, double value,
       .top_first = shape.top_first,
       .top_count = shape.top_count,
       .nodes = nodes,
-      .statements = place<MolangStatement>(base, at.statements, statement_table()),
-      .links = place<MolangIndex>(base, at.links, link_table()),
-      .query_ids = place<std::uint16_t>(base, at.queries, query_ids()),
-      .variable_ids = place<std::uint16_t>(base, at.variables, variable_ids()),
+      .statements = shape.statements,
+      .links = shape.links,
+      .query_ids = shape.query_ids,
+      .variable_ids = shape.variable_ids,
       .chunk = chunk,
+      .shared_tables = counted ? owner : nullptr,
   };
+  if (counted) owner->references.fetch_add(1, std::memory_order_relaxed);
   return MolangProgram(block);
 }
 

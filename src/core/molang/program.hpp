@@ -212,8 +212,9 @@ class MolangProgram {
 
   // This program with `value` in its Const node `node` and the serial `serial`: what compiling
   // the same text with that number written there gives, for long lists of texts that differ only
-  // in one number. The copy is one small block of the tables alone: without the flat and direct
-  // forms, its runs take the tree walk, which ends exactly as those forms would. Throws a Fault
+  // in one number. The copy is a header and nodes of its own over this program's other tables,
+  // which it keeps alive: without the flat and direct forms, its runs take the tree walk, which
+  // ends exactly as those forms would. Throws a Fault
   // when `node` is not a Const node or the program is a lone constant, whose value is read
   // without a run.
   MolangProgram bind_constant(MolangIndex node, double value, std::uint32_t serial) const;

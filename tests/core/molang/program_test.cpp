@@ -54,19 +54,27 @@ TEST(MolangProgramBinding, ABoundNumberGivesWhatCompilingItsTextGives) {
     MolangNames names;
     (void)names.intern(MolangNameTable::kQueries, "first");
     const MolangProgram zero = compile_text(with_number(pattern, "0"), names);
-    const MolangProgram one = compile_text(with_number(pattern, "1"), names);
-    const std::optional<MolangIndex> node = differing_constant(zero, one);
+    std::optional<MolangProgram> one = compile_text(with_number(pattern, "1"), names);
+    const std::optional<MolangIndex> node = differing_constant(zero, *one);
     ASSERT_TRUE(node);
     EXPECT_EQ(zero.node(*node).value(), 0.0);
-    EXPECT_EQ(one.node(*node).value(), 1.0);
+    EXPECT_EQ(one->node(*node).value(), 1.0);
+    // Each bound from the one before, as a long list binds them; compared once the program
+    // they were first bound from is gone.
+    std::vector<std::pair<MolangProgram, MolangProgram>> bound_and_compiled;
+    MolangProgram shape = *one;
     for (const int number : {2, 9, 10, 899549}) {
       const std::uint32_t serial = names.program_count();
-      const MolangProgram compiled =
-          compile_text(with_number(pattern, std::to_string(number)), names);
-      const MolangProgram bound = one.bind_constant(*node, number, serial);
-      expect_same_program(bound, compiled, std::to_string(number));
-      EXPECT_EQ(bound.flat_ops(), nullptr);
-      EXPECT_EQ(bound.direct_root(), nullptr);
+      MolangProgram compiled = compile_text(with_number(pattern, std::to_string(number)), names);
+      shape = shape.bind_constant(*node, number, serial);
+      EXPECT_EQ(shape.flat_ops(), nullptr);
+      EXPECT_EQ(shape.direct_root(), nullptr);
+      bound_and_compiled.emplace_back(shape, std::move(compiled));
+    }
+    one.reset();
+    shape = MolangProgram();
+    for (const auto& [bound, compiled] : bound_and_compiled) {
+      expect_same_program(bound, compiled, std::to_string(compiled.serial()));
     }
   }
 }
