@@ -223,20 +223,32 @@ AnimationReadResult<std::vector<Animation>> read_animations_document(std::string
 AnimationReadResult<std::vector<Animation>> read_animations_document(JsonValue document,
                                                                      MolangNames& names,
                                                                      bool strict) {
+  std::vector<Animation> result;
+  const std::optional<JsonValue> animations = document.find("animations");
+  if (animations && animations->is_object()) result.reserve(animations->size());
+  AnimationReadResult<bool> read = append_animations_document(document, names, strict, result);
+  if (!read) return read.take_error();
+  return result;
+}
+
+AnimationReadResult<bool> append_animations_document(JsonValue document, MolangNames& names,
+                                                     bool strict, std::vector<Animation>& out) {
   const std::optional<JsonValue> animations = document.find("animations");
   if (!animations || !animations->is_object()) {
     return AnimationReadError{AnimationReadErrorKind::kNoAnimations, {}};
   }
-  std::vector<Animation> result;
-  result.reserve(animations->size());
+  const std::size_t before = out.size();
   RepeatedClipTexts repeated;
   for (const JsonMember member : animations->members()) {
     AnimationReadResult<Animation> animation =
         read_clip_reusing_texts(member.key, member.value, names, strict, repeated);
-    if (!animation) return animation.take_error();
-    result.push_back(animation.take_value());
+    if (!animation) {
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+      return animation.take_error();
+    }
+    out.push_back(animation.take_value());
   }
-  return result;
+  return true;
 }
 
 }  // namespace brisklume

@@ -88,6 +88,32 @@ TEST(AnimationReader, AFailureInALaterAnimationDropsTheEarlierOnesButKeepsTheirN
   EXPECT_TRUE(names.find(MolangNameTable::kVariables, "second_delay"));
 }
 
+TEST(AnimationReader, AppendingADocumentKeepsTheListAsItWasOnAnError) {
+  const struct {
+    const char* text;
+    bool reads;
+    std::vector<std::string> names;  // of the list afterwards
+  } cases[] = {
+      {R"({"animations": {"b": {}, "c": {"loop": true}}})", true, {"kept", "b", "c"}},
+      {R"({"animations": {}})", true, {"kept"}},
+      {R"({"animations": {"b": {}, "c": {"blend_weight": "1 +"}}})", false, {"kept"}},
+      {R"({"animations": {"b": {}, "c": {"start_delay": [1]}}})", false, {"kept"}},
+      {R"({"animations": 3})", false, {"kept"}},
+  };
+  for (const auto& c : cases) {
+    const JsonDocument document = testing::parse_or_fail(c.text);
+    MolangNames names;
+    std::vector<Animation> list(1);
+    list[0].name = "kept";
+    const AnimationReadResult<bool> read =
+        append_animations_document(document.root(), names, false, list);
+    EXPECT_EQ(static_cast<bool>(read), c.reads) << c.text;
+    std::vector<std::string> got;
+    for (const Animation& animation : list) got.push_back(animation.name);
+    EXPECT_EQ(got, c.names) << c.text;
+  }
+}
+
 TEST(AnimationReader, AnimationsKeepDocumentOrderAndNames) {
   MolangNames names;
   const std::vector<Animation> animations = read_ok(R"({"format_version": "1.8.0", "animations": {

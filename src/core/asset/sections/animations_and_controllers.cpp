@@ -186,15 +186,17 @@ void read_animation_files(BundleLoad& load) {
   load.bundle.animations.reserve(load.bundle.animations.size() + clips + kBuiltinClips);
   load.animation_files.reserve(load.animation_files.size() + clips + kBuiltinClips);
   for (const auto& [file, document] : documents) {
-    AnimationReadResult<std::vector<Animation>> read =
-        read_animations_document(document.root(), load.bundle.molang, strict_molang(load));
+    // The clips go straight into the bundle's list, which holds room for them all.
+    const std::size_t before = load.bundle.animations.size();
+    const AnimationReadResult<bool> read = append_animations_document(
+        document.root(), load.bundle.molang, strict_molang(load), load.bundle.animations);
     if (!read) {
       report_refused_animations(load, file, read.error());
       continue;
     }
     const std::string_view path = load.animation_file_paths.emplace_back(file);
-    for (Animation& animation : read.take_value())
-      append_animation(load, std::move(animation), path);
+    load.animation_files.insert(load.animation_files.end(), load.bundle.animations.size() - before,
+                                path);
   }
 }
 
