@@ -115,8 +115,19 @@ std::vector<TimeMapEntry> read_time_map(std::optional<JsonValue> value) {
   return entries;
 }
 
-AnimationReadResult<Animation> read_animation(std::string_view name, JsonValue value,
-                                              MolangNames& names, bool strict) {
+namespace {
+
+// The last text of each clip field that many clips of a document may repeat.
+struct RepeatedClipTexts {
+  RepeatedMolangText start_delay;
+  RepeatedMolangText loop_delay;
+  RepeatedMolangText blend_weight;
+  RepeatedMolangText anim_time_update;
+};
+
+AnimationReadResult<Animation> read_clip_reusing_texts(std::string_view name, JsonValue value,
+                                                       MolangNames& names, bool strict,
+                                                       RepeatedClipTexts& repeated) {
   Animation animation;
   // find() answers nothing for a value that is not an object, so every key counts as absent.
   animation.loop = loop_mode_of(value.find("loop"));
@@ -159,13 +170,15 @@ AnimationReadResult<Animation> read_animation(std::string_view name, JsonValue v
     std::string_view key;
     float default_value;
     MolangProgram* program;
+    RepeatedMolangText* last;
   };
-  const DelayField fields[] = {{"start_delay", 0.0f, &animation.start_delay},
-                               {"loop_delay", 0.0f, &animation.loop_delay},
-                               {"blend_weight", 1.0f, &animation.blend_weight}};
+  const DelayField fields[] = {
+      {"start_delay", 0.0f, &animation.start_delay, &repeated.start_delay},
+      {"loop_delay", 0.0f, &animation.loop_delay, &repeated.loop_delay},
+      {"blend_weight", 1.0f, &animation.blend_weight, &repeated.blend_weight}};
   for (const DelayField& field : fields) {
-    AnimationReadResult<MolangProgram> program =
-        compile_molang_value(value.find(field.key), field.default_value, names, strict);
+    AnimationReadResult<MolangProgram> program = compile_repeated_molang_value(
+        value.find(field.key), field.default_value, names, strict, *field.last);
     if (!program) return program.take_error();
     *field.program = program.take_value();
   }
@@ -173,7 +186,7 @@ AnimationReadResult<Animation> read_animation(std::string_view name, JsonValue v
   const std::optional<JsonValue> time_update = value.find("anim_time_update");
   if (time_update && !time_update->is_null()) {
     AnimationReadResult<MolangProgram> program =
-        compile_molang_value(time_update, 0.0f, names, strict);
+        compile_repeated_molang_value(time_update, 0.0f, names, strict, repeated.anim_time_update);
     if (!program) return program.take_error();
     animation.anim_time_update = program.take_value();
   }
@@ -189,6 +202,14 @@ AnimationReadResult<Animation> read_animation(std::string_view name, JsonValue v
   return animation;
 }
 
+}  // namespace
+
+AnimationReadResult<Animation> read_animation(std::string_view name, JsonValue value,
+                                              MolangNames& names, bool strict) {
+  RepeatedClipTexts repeated;
+  return read_clip_reusing_texts(name, value, names, strict, repeated);
+}
+
 AnimationReadResult<std::vector<Animation>> read_animations_document(std::string_view text,
                                                                      MolangNames& names,
                                                                      bool strict) {
@@ -202,19 +223,32 @@ AnimationReadResult<std::vector<Animation>> read_animations_document(std::string
 AnimationReadResult<std::vector<Animation>> read_animations_document(JsonValue document,
                                                                      MolangNames& names,
                                                                      bool strict) {
+  std::vector<Animation> result;
+  const std::optional<JsonValue> animations = document.find("animations");
+  if (animations && animations->is_object()) result.reserve(animations->size());
+  AnimationReadResult<bool> read = append_animations_document(document, names, strict, result);
+  if (!read) return read.take_error();
+  return result;
+}
+
+AnimationReadResult<bool> append_animations_document(JsonValue document, MolangNames& names,
+                                                     bool strict, std::vector<Animation>& out) {
   const std::optional<JsonValue> animations = document.find("animations");
   if (!animations || !animations->is_object()) {
     return AnimationReadError{AnimationReadErrorKind::kNoAnimations, {}};
   }
-  std::vector<Animation> result;
-  result.reserve(animations->size());
+  const std::size_t before = out.size();
+  RepeatedClipTexts repeated;
   for (const JsonMember member : animations->members()) {
     AnimationReadResult<Animation> animation =
-        read_animation(member.key, member.value, names, strict);
-    if (!animation) return animation.take_error();
-    result.push_back(animation.take_value());
+        read_clip_reusing_texts(member.key, member.value, names, strict, repeated);
+    if (!animation) {
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+      return animation.take_error();
+    }
+    out.push_back(animation.take_value());
   }
-  return result;
+  return true;
 }
 
 }  // namespace brisklume

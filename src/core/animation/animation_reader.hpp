@@ -33,6 +33,11 @@ AnimationReadResult<std::vector<Animation>> read_animations_document(JsonValue d
                                                                      MolangNames& names,
                                                                      bool strict);
 
+// The same, appending the animations to `out`, which a caller reading many documents sizes
+// once for all of them; after an error `out` holds what it held before.
+AnimationReadResult<bool> append_animations_document(JsonValue document, MolangNames& names,
+                                                     bool strict, std::vector<Animation>& out);
+
 // One member of "animations". A value that is not an object gives all defaults.
 AnimationReadResult<Animation> read_animation(std::string_view name, JsonValue value,
                                               MolangNames& names, bool strict);

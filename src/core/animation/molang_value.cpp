@@ -48,6 +48,20 @@ AnimationReadResult<MolangProgram> compile_molang_value(std::optional<JsonValue>
   }
 }
 
+AnimationReadResult<MolangProgram> compile_repeated_molang_value(std::optional<JsonValue> value,
+                                                                 float default_value,
+                                                                 MolangNames& names, bool strict,
+                                                                 RepeatedMolangText& last) {
+  const std::optional<std::string_view> text = value ? value->string_value() : std::nullopt;
+  if (!text) return compile_molang_value(value, default_value, names, strict);
+  // The names only grow, so the text compiles as it did before: to the same tables, and, as
+  // it takes no name the tables lacked, within the same limits.
+  if (last.program && last.text == *text) return last.program->with_serial(names.take_serial());
+  AnimationReadResult<MolangProgram> program = compile_molang_string(*text, names, strict);
+  if (program) last = {*text, program.value()};
+  return program;
+}
+
 AnimationReadResult<std::vector<ScriptEntry>> compile_statement_list(std::optional<JsonValue> value,
                                                                      MolangNames& names,
                                                                      bool strict) {

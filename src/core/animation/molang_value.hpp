@@ -26,6 +26,22 @@ AnimationReadResult<MolangProgram> compile_molang_value(std::optional<JsonValue>
                                                         float default_value, MolangNames& names,
                                                         bool strict);
 
+// The last text compile_repeated_molang_value compiled, and its program. A document may give
+// hundreds of thousands of clips one text (a blend weight, say): each compile of it after the
+// first is its program with a serial of its own (MolangProgram::with_serial). The text must
+// stay readable while this is in use, and every compile through it goes to the same names
+// with the same strict flag.
+struct RepeatedMolangText {
+  std::string_view text;
+  std::optional<MolangProgram> program;
+};
+
+// What compile_molang_value gives, taking a text that `last` holds from it.
+AnimationReadResult<MolangProgram> compile_repeated_molang_value(std::optional<JsonValue> value,
+                                                                 float default_value,
+                                                                 MolangNames& names, bool strict,
+                                                                 RepeatedMolangText& last);
+
 // "initialize" and "pre_animation": a text gives one entry without index; an array one entry
 // per text element with its position (other elements are skipped); anything else none. The
 // first compile error ends the list.

@@ -23,6 +23,7 @@
 #include "container/bundle_files.hpp"
 #include "container/bundle_names.hpp"
 #include "issues/issue_location.hpp"
+#include "molang/block_arena.hpp"
 
 namespace brisklume {
 namespace {
@@ -92,6 +93,8 @@ BundleParseResult load_manifest_asset(ManifestContainer container, const LegacyS
                                       std::uint64_t identity) {
   if (container.kind == BundleKind::nameplate) return refuse_nameplate(std::move(container));
   check_manifest_keys(container, known_manifest_keys(container.kind));
+  // A bundle may compile close to a million small programs, which live and die with it.
+  const MolangBlockArena programs;
   BundleLoad load{
       .container = container,
       .legacy = legacy,

@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 
+#include "molang/block_arena.hpp"
 #include "molang/direct_code.hpp"
 #include "molang/flat_program.hpp"
 #include "util/fault.hpp"
@@ -225,12 +226,19 @@ void MolangProgram::retain() const noexcept {
   if (!block_->immortal) block_->references.fetch_add(1, std::memory_order_relaxed);
 }
 
-void MolangProgram::release() const noexcept {
-  if (block_->immortal) return;
-  if (block_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+void MolangProgram::release_block(const Block* block) noexcept {
+  if (block->immortal) return;
+  if (block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    MolangBlockChunk* chunk = block->chunk;
+    const Block* owner = block->shared_tables;
     // Every member is trivially destructible except the counter, which is ended here.
-    block_->~Block();
-    ::operator delete(const_cast<Block*>(block_));
+    block->~Block();
+    if (chunk != nullptr) {
+      release_block_chunk(chunk);
+    } else {
+      ::operator delete(const_cast<Block*>(block));
+    }
+    if (owner != nullptr) release_block(owner);
   }
 }
 
@@ -264,7 +272,8 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
   static_assert(alignof(MolangFlatOp) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(alignof(MolangDirectNode) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-  auto* base = static_cast<std::byte*>(::operator new(size));
+  MolangBlockChunk* chunk = nullptr;
+  auto* base = static_cast<std::byte*>(allocate_program_block(size, chunk));
   const Block* block = ::new (base) Block{
       .references = 1,
       .immortal = false,
@@ -292,6 +301,7 @@ MolangProgram MolangProgram::pack(const MolangProgramParts& parts) {
       .direct_steps = direct ? scratch.direct.steps : 0,
       .constant = constant,
       .constant_value = constant ? parts.nodes[first.expr].value() : 0.0,
+      .chunk = chunk,
   };
   return MolangProgram(block);
 }
@@ -302,9 +312,12 @@ MolangProgram MolangProgram::bind_constant(MolangIndex node, double value,
   check(node < shape.node_total && shape.nodes[node].kind == MolangExprKind::kConst,
         "bound Molang node is not a constant");
   check(!shape.constant, "a lone Molang constant is not bound");
-  const TableOffsets at = table_offsets(shape.node_total, shape.statement_total, shape.link_total,
-                                        shape.query_total, shape.variable_total);
-  auto* base = static_cast<std::byte*>(::operator new(at.end));
+  // Only the nodes are the copy's own; the other tables stay the shape's, kept alive.
+  const Block* owner = shape.shared_tables != nullptr ? shape.shared_tables : &shape;
+  const bool counted = !owner->immortal;
+  const TableOffsets at = table_offsets(shape.node_total, 0, 0, 0, 0);
+  MolangBlockChunk* chunk = nullptr;
+  auto* base = static_cast<std::byte*>(allocate_program_block(at.end, chunk));
   const MolangExpr* nodes = place<MolangExpr>(base, at.nodes, node_table());
   reinterpret_cast<MolangExpr*>(base + at.nodes)[node] = MolangExpr::make_const(value);
   const Block* block = ::new (base) Block{
@@ -322,11 +335,52 @@ MolangProgram MolangProgram::bind_constant(MolangIndex node, double value,
       .top_first = shape.top_first,
       .top_count = shape.top_count,
       .nodes = nodes,
-      .statements = place<MolangStatement>(base, at.statements, statement_table()),
-      .links = place<MolangIndex>(base, at.links, link_table()),
-      .query_ids = place<std::uint16_t>(base, at.queries, query_ids()),
-      .variable_ids = place<std::uint16_t>(base, at.variables, variable_ids()),
+      .statements = shape.statements,
+      .links = shape.links,
+      .query_ids = shape.query_ids,
+      .variable_ids = shape.variable_ids,
+      .chunk = chunk,
+      .shared_tables = counted ? owner : nullptr,
   };
+  if (counted) owner->references.fetch_add(1, std::memory_order_relaxed);
+  return MolangProgram(block);
+}
+
+MolangProgram MolangProgram::with_serial(std::uint32_t serial) const {
+  const Block* owner = block_->shared_tables != nullptr ? block_->shared_tables : block_;
+  // The tables of a block that is never freed need no reference.
+  const bool counted = !owner->immortal;
+  MolangBlockChunk* chunk = nullptr;
+  void* storage = allocate_program_block(sizeof(Block), chunk);
+  Block* block = ::new (storage) Block{
+      .references = 1,
+      .immortal = false,
+      .uses_randomness = owner->uses_randomness,
+      .single_expression = owner->single_expression,
+      .serial = serial,
+      .node_count = owner->node_count,
+      .node_total = owner->node_total,
+      .statement_total = owner->statement_total,
+      .link_total = owner->link_total,
+      .query_total = owner->query_total,
+      .variable_total = owner->variable_total,
+      .top_first = owner->top_first,
+      .top_count = owner->top_count,
+      .nodes = owner->nodes,
+      .statements = owner->statements,
+      .links = owner->links,
+      .query_ids = owner->query_ids,
+      .variable_ids = owner->variable_ids,
+      .flat_ops = owner->flat_ops,
+      .flat_step_bound = owner->flat_step_bound,
+      .direct_root = owner->direct_root,
+      .direct_steps = owner->direct_steps,
+      .constant = owner->constant,
+      .constant_value = owner->constant_value,
+      .chunk = chunk,
+      .shared_tables = counted ? owner : nullptr,
+  };
+  if (counted) owner->references.fetch_add(1, std::memory_order_relaxed);
   return MolangProgram(block);
 }
 

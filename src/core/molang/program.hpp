@@ -36,6 +36,7 @@ namespace brisklume {
 using MolangIndex = std::uint32_t;
 struct MolangFlatOp;
 struct MolangDirectNode;
+struct MolangBlockChunk;
 inline constexpr MolangIndex kMolangNoIndex = 0xFFFFFFFFu;
 
 enum class MolangExprKind : std::uint8_t {
@@ -182,6 +183,12 @@ class MolangProgram {
     // Whether the program is a lone constant (see constant_value()), and its value.
     bool constant = false;
     double constant_value = 0.0;
+    // The arena chunk the block was cut from, null for a block allocated alone (see
+    // molang/block_arena.hpp); the block holds one reference to its chunk.
+    MolangBlockChunk* chunk = nullptr;
+    // The block whose tables and forms this one points into, holding one reference to it; null
+    // when they follow this header.
+    const Block* shared_tables = nullptr;
   };
 
   // The program of the empty source: one Expr statement holding Const 0, single expression,
@@ -205,11 +212,17 @@ class MolangProgram {
 
   // This program with `value` in its Const node `node` and the serial `serial`: what compiling
   // the same text with that number written there gives, for long lists of texts that differ only
-  // in one number. The copy is one small block of the tables alone: without the flat and direct
-  // forms, its runs take the tree walk, which ends exactly as those forms would. Throws a Fault
+  // in one number. The copy is a header and nodes of its own over this program's other tables,
+  // which it keeps alive: without the flat and direct forms, its runs take the tree walk, which
+  // ends exactly as those forms would. Throws a Fault
   // when `node` is not a Const node or the program is a lone constant, whose value is read
   // without a run.
   MolangProgram bind_constant(MolangIndex node, double value, std::uint32_t serial) const;
+
+  // This program as a compile of the same text would give it with the serial `serial`, for
+  // long lists of one text: a header of its own over this program's tables and forms, which it
+  // keeps alive, so that the copy costs a header rather than a block.
+  MolangProgram with_serial(std::uint32_t serial) const;
 
   // The program's own statements, as indexes for statement().
   std::span<const MolangIndex> statements() const {
@@ -266,7 +279,8 @@ class MolangProgram {
  private:
   explicit MolangProgram(const Block* block) noexcept : block_(block) {}
   void retain() const noexcept;
-  void release() const noexcept;
+  void release() const noexcept { release_block(block_); }
+  static void release_block(const Block* block) noexcept;
 
   const Block* block_;
 };

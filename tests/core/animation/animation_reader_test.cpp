@@ -13,6 +13,7 @@
 #include "animation/molang_value.hpp"
 #include "animation_test_support.hpp"
 #include "json/json_value_text.hpp"
+#include "support/program_match.hpp"
 
 namespace brisklume {
 namespace BRISKLUME_TEST_FILE {
@@ -85,6 +86,32 @@ TEST(AnimationReader, AFailureInALaterAnimationDropsTheEarlierOnesButKeepsTheirN
   EXPECT_EQ(read.error().kind, AnimationReadErrorKind::kMolang);
   EXPECT_TRUE(names.find(MolangNameTable::kVariables, "first_delay"));
   EXPECT_TRUE(names.find(MolangNameTable::kVariables, "second_delay"));
+}
+
+TEST(AnimationReader, AppendingADocumentKeepsTheListAsItWasOnAnError) {
+  const struct {
+    const char* text;
+    bool reads;
+    std::vector<std::string> names;  // of the list afterwards
+  } cases[] = {
+      {R"({"animations": {"b": {}, "c": {"loop": true}}})", true, {"kept", "b", "c"}},
+      {R"({"animations": {}})", true, {"kept"}},
+      {R"({"animations": {"b": {}, "c": {"blend_weight": "1 +"}}})", false, {"kept"}},
+      {R"({"animations": {"b": {}, "c": {"start_delay": [1]}}})", false, {"kept"}},
+      {R"({"animations": 3})", false, {"kept"}},
+  };
+  for (const auto& c : cases) {
+    const JsonDocument document = testing::parse_or_fail(c.text);
+    MolangNames names;
+    std::vector<Animation> list(1);
+    list[0].name = "kept";
+    const AnimationReadResult<bool> read =
+        append_animations_document(document.root(), names, false, list);
+    EXPECT_EQ(static_cast<bool>(read), c.reads) << c.text;
+    std::vector<std::string> got;
+    for (const Animation& animation : list) got.push_back(animation.name);
+    EXPECT_EQ(got, c.names) << c.text;
+  }
 }
 
 TEST(AnimationReader, AnimationsKeepDocumentOrderAndNames) {
@@ -177,6 +204,52 @@ TEST(AnimationReader, MolangValuesAreConstantsOrCompiledText) {
   EXPECT_NE(static_cast<double>(0.1f), 0.1);
   const Animation animation = read_one(R"({"start_delay": 0.1})", names);
   EXPECT_EQ(value_of(animation.start_delay), static_cast<double>(0.1f));
+}
+
+TEST(AnimationReader, TextsRepeatedAcrossClipsCompileAsEachClipAloneWould) {
+  // Clip fields, in the order the reader compiles them, over texts that repeat from clip to
+  // clip, alternate, pause for a number or a missing field, and return.
+  struct Clip {
+    std::vector<std::pair<std::string, std::string>> fields;  // key, Molang text
+    std::string extra;                                        // members that take no serial
+  };
+  const Clip clips[] = {
+      {{{"blend_weight", "v.w * 0.5"}}, ""},
+      {{{"blend_weight", "v.w * 0.5"}}, ""},
+      {{{"start_delay", "v.s"}, {"blend_weight", "v.w * 0.5"}}, ""},
+      {{{"blend_weight", "v.w*0.5"}}, ""},
+      {{}, R"("blend_weight": 0.5,)"},
+      {{{"start_delay", "v.s"}, {"loop_delay", "v.s"}, {"blend_weight", "v.w * 0.5"}}, ""},
+      {{{"blend_weight", "math.random(0, 1)"}, {"anim_time_update", "q.anim_time + 1"}}, ""},
+      {{{"blend_weight", "math.random(0, 1)"}, {"anim_time_update", "q.anim_time + 1"}}, ""},
+      {{{"blend_weight", "v.w * 0.5"}, {"anim_time_update", "q.anim_time + 1"}}, ""},
+  };
+  std::string document = R"({"animations": {)";
+  for (std::size_t c = 0; c < std::size(clips); ++c) {
+    document += (c > 0 ? ",\"c" : "\"c") + std::to_string(c) + "\": {" + clips[c].extra;
+    for (const auto& [key, text] : clips[c].fields)
+      document += "\"" + key + "\": \"" + text + "\",";
+    document += "\"loop\": true}";
+  }
+  document += "}}";
+  MolangNames names;
+  const std::vector<Animation> read = read_ok(document, names);
+  ASSERT_EQ(read.size(), std::size(clips));
+  MolangNames alone;
+  for (std::size_t c = 0; c < std::size(clips); ++c) {
+    for (const auto& [key, text] : clips[c].fields) {
+      const std::string what = "clip " + std::to_string(c) + " " + key;
+      AnimationReadResult<MolangProgram> compiled = compile_molang_string(text, alone, false);
+      ASSERT_TRUE(compiled) << what;
+      const Animation& animation = read[c];
+      const MolangProgram& got = key == "start_delay"    ? animation.start_delay
+                                 : key == "loop_delay"   ? animation.loop_delay
+                                 : key == "blend_weight" ? animation.blend_weight
+                                                         : *animation.anim_time_update;
+      testing::expect_same_program(got, compiled.value(), what);
+    }
+  }
+  EXPECT_EQ(names.program_count(), alone.program_count());
 }
 
 TEST(AnimationReader, TheStrictFlagReachesTheCompiler) {

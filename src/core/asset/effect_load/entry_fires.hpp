@@ -70,11 +70,6 @@ class EntryFireIndex {
  private:
   static constexpr std::uint32_t kNotFiring = std::numeric_limits<std::uint32_t>::max();
 
-  // The fires of one animation that fire one range of entries, in event order.
-  struct FireGroup {
-    std::uint32_t range = 0;  // packed first | end << 16
-    std::vector<EntryFire> fires;
-  };
   // One animation's fires of the selected entry, once looked up; the fires of several groups are
   // merged in event order into `merged`.
   struct Lookup {
@@ -84,10 +79,18 @@ class EntryFireIndex {
   };
   // An animation that fires some entry. A bundle may hold hundreds of thousands of clips that
   // fire nothing: they keep no state but their slot.
+  // Its fires are grouped by the range of entries they fire, the groups in the order of their
+  // first event and each group's fires in event order; an animation may fire thousands of
+  // different named effects, so the groups share one list rather than holding one each.
   struct FiringAnimation {
-    std::vector<FireGroup> groups;
-    EntryRangeIndex group_ranges;  // over the ranges of its groups
+    std::vector<EntryFire> fires;
+    std::vector<std::uint32_t> group_starts;  // per group where its fires start, then the end
+    EntryRangeIndex group_ranges;             // over the ranges of its groups
     Lookup lookup;
+
+    std::span<const EntryFire> group(std::size_t g) const {
+      return std::span(fires).subspan(group_starts[g], group_starts[g + 1] - group_starts[g]);
+    }
   };
 
   std::vector<std::uint32_t> firing_slot_;  // per animation: its place in firing_, or kNotFiring

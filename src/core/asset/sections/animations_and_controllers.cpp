@@ -14,13 +14,14 @@
 #include "animation/animation_reader.hpp"
 #include "animation/clip_name.hpp"
 #include "asset/bundle_load.hpp"
-#include "asset/json_text.hpp"
+#include "asset/legacy/legacy_files.hpp"
 #include "asset/legacy/pet_controller.hpp"
 #include "container/bundle_files.hpp"
 #include "container/bundle_names.hpp"
 #include "controller/controller_reader.hpp"
 #include "controller/controller_set.hpp"
 #include "issues/issue_location.hpp"
+#include "json/json_limited.hpp"
 #include "json/json_node.hpp"
 #include "json/json_reader.hpp"
 #include "json/json_writer.hpp"
@@ -169,32 +170,43 @@ void read_animation_files(BundleLoad& load) {
         load.manifest(), "animations", IssueCode::animations_invalid, load.sections);
     files = manifest_file_refs(ids, "animations", "animations", "animation.json", load.container);
   }
-  // Every document is read before its clips, so that the clip list is sized once for all of
-  // them: a bundle may hold close to a million clips, which a growing list would move and touch
-  // again and again. The documents are read as parsed: their compact text would parse back to
-  // the same values, and writing and parsing it again would cost as much as reading the files.
-  std::vector<std::pair<std::string_view, JsonDocument>> documents;
+  // Every document is parsed before its clips are read, so that the clip list is sized once for
+  // all of them: a bundle may hold close to a million clips, which a growing list would move and
+  // touch again and again. A parsed document takes several times the room of its text, so only
+  // the texts are kept: each is parsed again when its clips are read, into the room the one
+  // before it left, which costs less than holding fresh room for them all.
+  std::vector<std::pair<std::string_view, std::vector<std::uint8_t>>> texts;
   std::size_t clips = 0;
   for (const BundleFileRef& file : files) {
-    std::optional<JsonDocument> document =
-        read_json_document(load.container, file.path, file.location);
+    std::optional<std::vector<std::uint8_t>> bytes =
+        read_bundle_file(load.container, file.path, file.location, true);
+    if (!bytes) continue;
+    const std::optional<JsonDocument> document =
+        parse_json_limited(bytes_text(*bytes), file.path, load.container.report);
     if (!document) continue;
     const std::optional<JsonValue> listed = document->root().find("animations");
     if (listed && listed->is_object()) clips += listed->size();
-    documents.emplace_back(file.path, std::move(*document));
+    texts.emplace_back(file.path, std::move(*bytes));
   }
   load.bundle.animations.reserve(load.bundle.animations.size() + clips + kBuiltinClips);
   load.animation_files.reserve(load.animation_files.size() + clips + kBuiltinClips);
-  for (const auto& [file, document] : documents) {
-    AnimationReadResult<std::vector<Animation>> read =
-        read_animations_document(document.root(), load.bundle.molang, strict_molang(load));
+  for (const auto& [file, bytes] : texts) {
+    // The text parsed before, and its issues are reported: this parse reports none.
+    IssueReport reported_before(false);
+    const std::optional<JsonDocument> document =
+        parse_json_limited(bytes_text(bytes), file, reported_before);
+    check(document.has_value(), "an animation document parses as it did before");
+    // The clips go straight into the bundle's list, which holds room for them all.
+    const std::size_t before = load.bundle.animations.size();
+    const AnimationReadResult<bool> read = append_animations_document(
+        document->root(), load.bundle.molang, strict_molang(load), load.bundle.animations);
     if (!read) {
       report_refused_animations(load, file, read.error());
       continue;
     }
     const std::string_view path = load.animation_file_paths.emplace_back(file);
-    for (Animation& animation : read.take_value())
-      append_animation(load, std::move(animation), path);
+    load.animation_files.insert(load.animation_files.end(), load.bundle.animations.size() - before,
+                                path);
   }
 }
 
