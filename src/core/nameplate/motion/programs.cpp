@@ -128,11 +128,11 @@ std::int32_t int_from_program(double value, ChannelType type) {
   if (!std::isfinite(value)) return 0;
   switch (type) {
     case ChannelType::count:
-      return std::max(round_program_value(value), 0);
+      return round_program_value_within(value, 0, std::numeric_limits<std::int32_t>::max());
     case ChannelType::offset:
-      return std::clamp(round_program_value(value), -kLargestOffset, kLargestOffset);
+      return round_program_value_within(value, -kLargestOffset, kLargestOffset);
     case ChannelType::alpha:
-      return std::clamp(round_program_value(value * kAlphaScale), 0, 255);
+      return round_program_value_within(value * kAlphaScale, 0, 255);
     case ChannelType::flag:
       return value != 0.0 ? 1 : 0;
   }

@@ -126,6 +126,17 @@ enum class ChannelType : std::uint8_t {
 // floor(v + 0.5) saturated to 32 bits; the caller has ruled out values that are not finite.
 std::int32_t round_program_value(double value);
 
+// std::clamp(round_program_value(v), low, high) for a finite v and low <= high, with the bounds
+// tested before the conversion: within them a 32-bit truncation and one correction give the
+// floor. Runs for every program key and letter output of every frame.
+inline std::int32_t round_program_value_within(double value, std::int32_t low, std::int32_t high) {
+  const double shifted = value + 0.5;
+  if (!(shifted >= low)) return low;
+  if (shifted >= high) return high;
+  const auto whole = static_cast<std::int32_t>(shifted);
+  return static_cast<double>(whole) > shifted ? whole - 1 : whole;
+}
+
 // The conversions of the adapters below, from a value already evaluated.
 double float_from_program(double value);
 std::uint32_t color_from_program(double value);
