@@ -29,7 +29,12 @@ class MolangVariableView {
   }
   void write(std::uint16_t id, double value) {
     if (list_ != nullptr) {
-      write_list(id, value);
+      // Stores within the list stay inline: programs write their variables every run.
+      if (id < list_->size()) {
+        (*list_)[id] = value;
+      } else {
+        write_list(id, value);
+      }
     } else if (id < slot_count_) {
       slots_[id] = narrow_to_float(value);
     }

@@ -130,17 +130,36 @@ std::size_t channel_first_group(const NameplateBundle& bundle, std::size_t layer
   return groups.size();
 }
 
-// The group chain of a layer: its first group, then the parents, at most one step per group and
-// ending at a parent outside the list.
-template <class Visit>
-void walk_layer_groups(const NameplateBundle& bundle, std::size_t layer, Visit visit) {
+// The first groups of layer slots 0..31, found in one pass over the members rather than one
+// search per slot.
+std::array<std::size_t, kChannelLayers> channel_first_groups(const NameplateBundle& bundle) {
   const std::vector<NameplateGroup>& groups = bundle.groups;
-  std::size_t group = channel_first_group(bundle, layer);
+  std::array<std::size_t, kChannelLayers> first;
+  first.fill(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const std::uint8_t layer : groups[g].layers) {
+      if (layer < kChannelLayers && first[layer] == groups.size()) first[layer] = g;
+    }
+  }
+  return first;
+}
+
+// A group chain: `group`, then the parents, at most one step per group and ending at a parent
+// outside the list.
+template <class Visit>
+void walk_groups_from(const NameplateBundle& bundle, std::size_t group, Visit visit) {
+  const std::vector<NameplateGroup>& groups = bundle.groups;
   for (std::size_t steps = 0; group < groups.size() && steps < groups.size(); ++steps) {
     visit(group);
     const std::optional<std::uint8_t>& parent = groups[group].parent;
     group = parent ? *parent : groups.size();
   }
+}
+
+// The group chain of a layer, from its first group.
+template <class Visit>
+void walk_layer_groups(const NameplateBundle& bundle, std::size_t layer, Visit visit) {
+  walk_groups_from(bundle, channel_first_group(bundle, layer), visit);
 }
 
 // The channel values of groups, each worked out once per sampling pass. The values are kept in
@@ -279,13 +298,14 @@ void sample_layer_channels(const NameplateBundle& bundle, std::span<const Active
   state.layers.fill(LayerChannelState{});
   const std::array<DrivingTracks, kChannelLayers> driving_table =
       layer_driving_table(bundle, instances);
+  const std::array<std::size_t, kChannelLayers> first_groups = channel_first_groups(bundle);
   const std::size_t layers = std::min(bundle.layers.size(), kChannelLayers);
   for (std::size_t layer = 0; layer < layers; ++layer) {
     const DrivingTracks& driving = driving_table[layer];
     ChannelValues values = driven_values(driving, any_motion, programs);
     std::int64_t dx = values.dx;
     std::int64_t dy = values.dy;
-    walk_layer_groups(bundle, layer, [&](std::size_t group) {
+    walk_groups_from(bundle, first_groups[layer], [&](std::size_t group) {
       const ChannelValues by = groups.at(group);
       dx += by.dx;
       dy += by.dy;

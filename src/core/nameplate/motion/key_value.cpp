@@ -23,10 +23,40 @@ std::int32_t key_saturate(KeyWide value) {
   return static_cast<std::int32_t>(std::clamp(value, low, high));
 }
 
-std::int32_t key_value(const TrackKey& key, std::int32_t frame, ProgramValues& programs,
-                       ChannelType type) {
-  return key.kind == TrackKeyValue::program ? program_int(programs, key.value, frame, type)
-                                            : key.value;
+template <ChannelType kType>
+std::int32_t typed_key_value(const TrackKey& key, std::int32_t frame, ProgramValues& programs) {
+  return key.kind == TrackKeyValue::program
+             ? int_from_program(programs.program_value(key.value, frame), kType)
+             : key.value;
+}
+
+// A linear stretch of 1..kLongestKeyStretch frames, the commonest: every term stays below 2^51,
+// and 64-bit division is far cheaper.
+[[gnu::always_inline]] inline std::int32_t short_linear_key_value(std::int32_t v0, std::int32_t v1,
+                                                                  std::int32_t s, std::int64_t t) {
+  const std::int64_t at = std::clamp<std::int64_t>(t, 0, s);
+  const std::int64_t numerator = 2 * (std::int64_t{v0} * s + (std::int64_t{v1} - v0) * at) + s;
+  return saturate_cast<std::int32_t>(floor_div(numerator, 2 * std::int64_t{s}));
+}
+
+// key_value_at with the channel type fixed, so that a program key's conversion is only its own.
+template <ChannelType kType>
+std::int32_t typed_key_value_at(std::span<const TrackKey> keys, std::int32_t frame,
+                                ProgramValues& programs) {
+  if (keys.empty()) return 0;
+  if (frame < keys[0].frame) return typed_key_value<kType>(keys[0], frame, programs);
+  std::size_t i = 0;
+  while (i + 1 < keys.size() && keys[i + 1].frame <= frame) ++i;
+  const std::int32_t v0 = typed_key_value<kType>(keys[i], frame, programs);
+  if (i + 1 == keys.size() || keys[i + 1].ease == KeyEase::step) return v0;
+  const TrackKey& next = keys[i + 1];
+  const std::int32_t v1 = typed_key_value<kType>(next, frame, programs);
+  const std::int32_t s = std::int32_t{next.frame} - keys[i].frame;
+  const std::int64_t t = std::int64_t{frame} - keys[i].frame;
+  if (next.ease == KeyEase::linear && s > 0 && s <= kLongestKeyStretch) {
+    return short_linear_key_value(v0, v1, s, t);
+  }
+  return eased_key_value(v0, v1, s, t, next.ease);
 }
 
 }  // namespace
@@ -40,13 +70,7 @@ std::int32_t eased_key_value(std::int32_t v0, std::int32_t v1, std::int32_t s, s
   const KeyWide span = s;
   const KeyWide at = std::clamp<std::int64_t>(t, 0, s);  // |results| stay below 2^127
   if (ease == KeyEase::linear) {
-    if (s <= kLongestKeyStretch) {
-      // Key frames are 16-bit: every term stays below 2^51, and 64-bit division is far cheaper.
-      const auto narrow_at = static_cast<std::int64_t>(at);
-      const std::int64_t numerator =
-          2 * (std::int64_t{v0} * s + (std::int64_t{v1} - v0) * narrow_at) + s;
-      return key_saturate(floor_div(numerator, 2 * std::int64_t{s}));
-    }
+    if (s <= kLongestKeyStretch) return short_linear_key_value(v0, v1, s, t);
     return key_saturate(key_floor_div(2 * (from * span + change * at) + span, 2 * span));
   }
   const KeyWide cube = span * span * span;
@@ -56,16 +80,17 @@ std::int32_t eased_key_value(std::int32_t v0, std::int32_t v1, std::int32_t s, s
 
 std::int32_t key_value_at(std::span<const TrackKey> keys, std::int32_t frame,
                           ProgramValues& programs, ChannelType type) {
-  if (keys.empty()) return 0;
-  if (frame < keys[0].frame) return key_value(keys[0], frame, programs, type);
-  std::size_t i = 0;
-  while (i + 1 < keys.size() && keys[i + 1].frame <= frame) ++i;
-  const std::int32_t v0 = key_value(keys[i], frame, programs, type);
-  if (i + 1 == keys.size() || keys[i + 1].ease == KeyEase::step) return v0;
-  const TrackKey& next = keys[i + 1];
-  const std::int32_t v1 = key_value(next, frame, programs, type);
-  return eased_key_value(v0, v1, std::int32_t{next.frame} - keys[i].frame,
-                         std::int64_t{frame} - keys[i].frame, next.ease);
+  switch (type) {
+    case ChannelType::count:
+      return typed_key_value_at<ChannelType::count>(keys, frame, programs);
+    case ChannelType::offset:
+      return typed_key_value_at<ChannelType::offset>(keys, frame, programs);
+    case ChannelType::alpha:
+      return typed_key_value_at<ChannelType::alpha>(keys, frame, programs);
+    case ChannelType::flag:
+      return typed_key_value_at<ChannelType::flag>(keys, frame, programs);
+  }
+  return 0;
 }
 
 }  // namespace brisklume

@@ -50,7 +50,7 @@ constexpr std::array<LetterOutputName, kLetterOutputCount> kLetterOutputs = {{
 std::int32_t letter_round_clamped(double value, std::int32_t low, std::int32_t high,
                                   std::int32_t otherwise = 0) {
   if (!std::isfinite(value)) return std::clamp(otherwise, low, high);
-  return std::clamp(round_program_value(value), low, high);
+  return round_program_value_within(value, low, high);
 }
 
 // For a finite value of at least 0, where truncation is the floor.
@@ -74,39 +74,92 @@ std::uint16_t letter_rotation(double value) {
   return static_cast<std::uint16_t>(degrees);
 }
 
-LetterStyle letter_style_from(const std::array<double, kLetterOutputCount>& outputs, double result,
-                              TextMode text_mode) {
-  LetterStyle style;
-  style.opacity = static_cast<std::uint8_t>(
-      letter_round_clamped(outputs[out_opacity] * kLetterAlphaScale, 0, 255));
-  style.dx = static_cast<std::int8_t>(
-      letter_round_clamped(outputs[out_x], -kLargestLetterOffset, kLargestLetterOffset));
-  style.dy = static_cast<std::int8_t>(
-      letter_round_clamped(result, -kLargestLetterOffset, kLargestLetterOffset));
-  if (text_mode != TextMode::owned) return style;
-  style.scale = static_cast<std::uint8_t>(
-      letter_round_clamped(outputs[out_scale] * kLetterScaleQuarters, kSmallestLetterScale,
-                           kLargestLetterScale, kSmallestLetterScale));
-  style.argb = letter_text_color(outputs[out_color]);
-  style.shadow = letter_shadow_color(outputs[out_shadow]);
-  style.outline = letter_shadow_color(outputs[out_outline]);
-  style.rotation = letter_rotation(outputs[out_rotation]);
-  return style;
+// Whether an output styles the glyph in this text mode: colours, scale and rotation belong to
+// owned text only.
+bool letter_output_styles(std::size_t output, TextMode text_mode) {
+  return text_mode == TextMode::owned || output == out_x || output == out_opacity;
 }
 
-// The output variables the bundle names, and what they held before the call.
-struct LetterOutputSlots {
-  const LetterOutputIds& ids;
-  std::array<double, kLetterOutputCount> saved{};
+// Sets the field of `style` that output `output` governs from the output's value.
+void style_letter_field(LetterStyle& style, std::size_t output, double value) {
+  switch (output) {
+    case out_x:
+      style.dx = static_cast<std::int8_t>(
+          letter_round_clamped(value, -kLargestLetterOffset, kLargestLetterOffset));
+      return;
+    case out_opacity:
+      style.opacity =
+          static_cast<std::uint8_t>(letter_round_clamped(value * kLetterAlphaScale, 0, 255));
+      return;
+    case out_color:
+      style.argb = letter_text_color(value);
+      return;
+    case out_shadow:
+      style.shadow = letter_shadow_color(value);
+      return;
+    case out_outline:
+      style.outline = letter_shadow_color(value);
+      return;
+    case out_scale:
+      style.scale = static_cast<std::uint8_t>(
+          letter_round_clamped(value * kLetterScaleQuarters, kSmallestLetterScale,
+                               kLargestLetterScale, kSmallestLetterScale));
+      return;
+    default:
+      style.rotation = letter_rotation(value);
+      return;
+  }
+}
 
-  LetterOutputSlots(const LetterOutputIds& ids, const MolangVariableView& variables) : ids(ids) {
+// The output variables the bundle names, what they held before the call, and the style the
+// unnamed outputs give. An output without an id reads its start value in every glyph, so the
+// fields it styles are worked out once; a glyph reads back only the named outputs of the mode.
+struct LetterOutputSlots {
+  struct Named {
+    std::uint8_t output;
+    std::uint16_t id;
+  };
+  std::array<Named, kLetterOutputCount> named{};
+  std::array<double, kLetterOutputCount> saved{};
+  std::size_t named_count = 0;
+  std::size_t styling_count = 0;  // the named outputs that style in this mode come first
+  LetterStyle unnamed_style;
+
+  LetterOutputSlots(const LetterOutputIds& ids, const MolangVariableView& variables,
+                    TextMode text_mode) {
+    for (const bool styling : {true, false}) {
+      for (std::size_t i = 0; i < kLetterOutputCount; ++i) {
+        if (ids[i] && letter_output_styles(i, text_mode) == styling) {
+          named[named_count] = {static_cast<std::uint8_t>(i), *ids[i]};
+          saved[named_count] = variables.read(*ids[i]);
+          ++named_count;
+        }
+      }
+      if (styling) styling_count = named_count;
+    }
     for (std::size_t i = 0; i < kLetterOutputCount; ++i) {
-      if (ids[i]) saved[i] = variables.read(*ids[i]);
+      if (!ids[i] && letter_output_styles(i, text_mode)) {
+        style_letter_field(unnamed_style, i, kLetterOutputs[i].start);
+      }
     }
   }
+  void write_starts(MolangVariableView& variables) const {
+    for (std::size_t k = 0; k < named_count; ++k) {
+      write_variable(variables, named[k].id, kLetterOutputs[named[k].output].start);
+    }
+  }
+  LetterStyle style_from(const MolangVariableView& variables, double result) const {
+    LetterStyle style = unnamed_style;
+    for (std::size_t k = 0; k < styling_count; ++k) {
+      style_letter_field(style, named[k].output, variables.read(named[k].id));
+    }
+    style.dy = static_cast<std::int8_t>(
+        letter_round_clamped(result, -kLargestLetterOffset, kLargestLetterOffset));
+    return style;
+  }
   void restore(MolangVariableView& variables) const {
-    for (std::size_t i = 0; i < kLetterOutputCount; ++i) {
-      if (ids[i]) write_variable(variables, *ids[i], saved[i]);
+    for (std::size_t k = 0; k < named_count; ++k) {
+      write_variable(variables, named[k].id, saved[k]);
     }
   }
 };
@@ -178,14 +231,12 @@ bool eval_letter_outputs(const NameplateBundle& bundle, const LetterOutputIds& o
                                 bound_glyph_query(binding, used, kGlyphWidthQuery)};
   set_if_used(scope, glyph_ids.count, static_cast<double>(glyph_count));
 
-  const LetterOutputSlots slots(output_ids, state.variables);
+  const LetterOutputSlots slots(output_ids, state.variables, text_mode);
   for (std::size_t glyph = 0; glyph < glyph_count; ++glyph) {
     set_if_used(scope, glyph_ids.index, static_cast<double>(glyph));
     set_if_used(scope, glyph_ids.x, glyphs[glyph * kGlyphFloats]);
     set_if_used(scope, glyph_ids.width, glyphs[glyph * kGlyphFloats + 1]);
-    for (std::size_t i = 0; i < kLetterOutputCount; ++i) {
-      if (slots.ids[i]) write_variable(state.variables, *slots.ids[i], kLetterOutputs[i].start);
-    }
+    slots.write_starts(state.variables);
     std::fill(scope.temps.begin(), scope.temps.end(), 0.0);
 
     const MolangRunResult run = run_program(state, host, code);
@@ -194,11 +245,7 @@ bool eval_letter_outputs(const NameplateBundle& bundle, const LetterOutputIds& o
       std::fill(out.begin(), out.end(), LetterStyle{});
       return false;
     }
-    std::array<double, kLetterOutputCount> outputs{};
-    for (std::size_t i = 0; i < kLetterOutputCount; ++i) {
-      outputs[i] = slots.ids[i] ? state.variables.read(*slots.ids[i]) : kLetterOutputs[i].start;
-    }
-    out[glyph] = letter_style_from(outputs, run.value, text_mode);
+    out[glyph] = slots.style_from(state.variables, run.value);
   }
   slots.restore(state.variables);
   return true;

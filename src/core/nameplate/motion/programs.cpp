@@ -16,11 +16,9 @@ constexpr std::size_t kProgramFrameQuery = 3;
 static_assert(kNameplateQueryNames[kProgramFrameQuery] == "frame");
 static_assert(kNameplateLayoutQueryCount == kNameplateQueryCount);
 
-constexpr std::int32_t kLargestOffset = 64;
 // Bounds of the doubles whose floor is worked out exactly in 64 bits; beyond them it saturates.
 constexpr double kBelowProgramInts = -4294967296.0;
 constexpr double kAboveProgramInts = 4294967296.0;
-constexpr double kAlphaScale = 255.0;
 
 const MolangProgram* stored_program(const NameplateBundle& bundle, std::uint32_t program) {
   return program < bundle.expression_programs.size() ? &bundle.expression_programs[program].program
@@ -67,23 +65,26 @@ double eval_molang_field(const MolangProgram& program, MolangEvalState& state,
 }
 
 double eval_wearer_program(WearerPrograms& programs, std::uint32_t program, std::int32_t frame) {
-  const MolangProgram* found = stored_program(programs.bundle, program);
+  return programs.program_value(program, frame);
+}
+
+// Here rather than in eval_wearer_program: track sampling calls it through the interface for
+// every program key, and a second call level costs as much as the checks around the run.
+double WearerPrograms::program_value(std::uint32_t program, std::int32_t frame) {
+  const MolangProgram* found = stored_program(bundle, program);
   if (found == nullptr) return 0.0;
-  const ScopeLoan loan(programs.scope_lent);
-  MolangScope& scope = programs.state.scope;
-  set_plate_frame_query(programs.host.binding(), scope, frame);
+  const ScopeLoan loan(scope_lent);
+  MolangScope& scope = state.scope;
+  set_plate_frame_query(host.binding(), scope, frame);
   std::fill(scope.temps.begin(), scope.temps.end(), 0.0);
-  const MolangRunResult result = run_program(programs.state, programs.host, *found);
+  const MolangRunResult result = run_program(state, host, *found);
   if (result.aborted) {
-    std::vector<std::uint32_t>& listed = programs.over_budget;
-    if (std::find(listed.begin(), listed.end(), program) == listed.end()) listed.push_back(program);
+    if (std::find(over_budget.begin(), over_budget.end(), program) == over_budget.end()) {
+      over_budget.push_back(program);
+    }
     return 0.0;
   }
   return std::isfinite(result.value) ? result.value : 0.0;
-}
-
-double WearerPrograms::program_value(std::uint32_t program, std::int32_t frame) {
-  return eval_wearer_program(*this, program, frame);
 }
 
 double eval_program_at_frame(RasterPrograms& programs, std::uint32_t program, std::int32_t frame) {
@@ -122,21 +123,6 @@ std::uint32_t color_from_program(double value) {
   if (!std::isfinite(value)) return kOpaqueBlack;
   const double rgb = std::clamp(value, 0.0, static_cast<double>(kLargestProgramRgb));
   return kOpaqueBlack | static_cast<std::uint32_t>(std::floor(rgb));
-}
-
-std::int32_t int_from_program(double value, ChannelType type) {
-  if (!std::isfinite(value)) return 0;
-  switch (type) {
-    case ChannelType::count:
-      return std::max(round_program_value(value), 0);
-    case ChannelType::offset:
-      return std::clamp(round_program_value(value), -kLargestOffset, kLargestOffset);
-    case ChannelType::alpha:
-      return std::clamp(round_program_value(value * kAlphaScale), 0, 255);
-    case ChannelType::flag:
-      return value != 0.0 ? 1 : 0;
-  }
-  return 0;
 }
 
 double program_float(ProgramValues& programs, std::uint32_t program, std::int32_t frame) {

@@ -9,7 +9,9 @@
 //
 // Program results may be anything: a value that is not finite gives the adapter's own value,
 // never a saturated one, and integers are floor(v + 0.5) saturated to 32 bits before clamping.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -126,10 +128,39 @@ enum class ChannelType : std::uint8_t {
 // floor(v + 0.5) saturated to 32 bits; the caller has ruled out values that are not finite.
 std::int32_t round_program_value(double value);
 
-// The conversions of the adapters below, from a value already evaluated.
+// std::clamp(round_program_value(v), low, high) for a finite v and low <= high, with the bounds
+// tested before the conversion: within them a 32-bit truncation and one correction give the
+// floor. Runs for every program key and letter output of every frame.
+inline std::int32_t round_program_value_within(double value, std::int32_t low, std::int32_t high) {
+  const double shifted = value + 0.5;
+  if (!(shifted >= low)) return low;
+  if (shifted >= high) return high;
+  const auto whole = static_cast<std::int32_t>(shifted);
+  return static_cast<double>(whole) > shifted ? whole - 1 : whole;
+}
+
+// The pixels an offset channel moves at most either way, and the scale of an alpha channel.
+inline constexpr std::int32_t kLargestProgramOffset = 64;
+inline constexpr double kProgramAlphaScale = 255.0;
+
+// The conversions of the adapters below, from a value already evaluated. int_from_program is
+// inline so that a caller with a fixed channel type keeps only that type's conversion.
 double float_from_program(double value);
 std::uint32_t color_from_program(double value);
-std::int32_t int_from_program(double value, ChannelType type);
+inline std::int32_t int_from_program(double value, ChannelType type) {
+  if (!std::isfinite(value)) return 0;
+  switch (type) {
+    case ChannelType::count:
+      return round_program_value_within(value, 0, std::numeric_limits<std::int32_t>::max());
+    case ChannelType::offset:
+      return round_program_value_within(value, -kLargestProgramOffset, kLargestProgramOffset);
+    case ChannelType::alpha:
+      return round_program_value_within(value * kProgramAlphaScale, 0, 255);
+    case ChannelType::flag:
+      return value != 0.0 ? 1 : 0;
+  }
+  return 0;
+}
 
 double program_float(ProgramValues& programs, std::uint32_t program, std::int32_t frame);
 std::uint32_t program_color(ProgramValues& programs, std::uint32_t program, std::int32_t frame);

@@ -117,5 +117,26 @@ TEST(KeyValueAt, EvaluatesBothProgramKeysOfAStretchAtTheFrameRead) {
   }
 }
 
+TEST(KeyValueAt, ConvertsEachProgramKeyAsItsChannelTypeBeforeEasing) {
+  // Programs 3 and 10 read 30 and 100; midway through the stretch between them.
+  const std::vector<TrackKey> keys = {program_key(0, 3), program_key(10, 10, kLinear)};
+  const struct {
+    ChannelType type;
+    std::int32_t first, midway, last;
+  } cases[] = {
+      {ChannelType::count, 30, 65, 100},
+      {ChannelType::offset, 30, 47, 64},
+      {ChannelType::alpha, 255, 255, 255},
+      {ChannelType::flag, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    CountingProgramValues programs;
+    const int type = static_cast<int>(c.type);
+    EXPECT_EQ(key_value_at(keys, 0, programs, c.type), c.first) << "type " << type;
+    EXPECT_EQ(key_value_at(keys, 5, programs, c.type), c.midway) << "type " << type;
+    EXPECT_EQ(key_value_at(keys, 10, programs, c.type), c.last) << "type " << type;
+  }
+}
+
 }  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -158,6 +158,44 @@ TEST(EvalLetterOutputs, ReadsTheGlyphQueriesOfEachGlyph) {
   EXPECT_EQ(out[20], LetterStyle{});
 }
 
+TEST(EvalLetterOutputs, KeepsTheOutputsABundleDoesNotNameNeutral) {
+  // Each bundle names only the outputs its one program assigns.
+  const struct {
+    const char* program;
+    TextMode mode;
+    std::function<void(LetterStyle&, std::int32_t)> expected;  // for glyph i
+  } cases[] = {
+      {"v.x = q.glyph_index; v.color = 255; return 0", kOwned,
+       [](LetterStyle& s, std::int32_t i) {
+         s.dx = static_cast<std::int8_t>(i);
+         s.argb = 0xFF0000FF;
+       }},
+      {"v.x = q.glyph_index; v.color = 255; return 0", kMotion,
+       [](LetterStyle& s, std::int32_t i) { s.dx = static_cast<std::int8_t>(i); }},
+      {"v.rotation = 90 * q.glyph_index; v.scale = 2; return 1", kOwned,
+       [](LetterStyle& s, std::int32_t i) {
+         s.rotation = static_cast<std::uint16_t>(90 * i);
+         s.scale = 8;
+         s.dy = 1;
+       }},
+      {"v.rotation = 90 * q.glyph_index; v.scale = 2; return 1", kMotion,
+       [](LetterStyle& s, std::int32_t) { s.dy = 1; }},
+  };
+  const std::vector<float> glyphs = letter_glyphs(3);
+  for (const auto& c : cases) {
+    PlateEvalFixture f;
+    const std::uint32_t program = add_plate_program(f.bundle, c.program);
+    f.bind();
+    const NameplateQueryHost host(f.binding, f.params);
+    std::array<LetterStyle, kMaxLetters> out;
+    ASSERT_TRUE(eval_letter_outputs(f.bundle, program, c.mode, glyphs, f.state, host, out));
+    for (std::int32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(out[i], neutral_with([&](LetterStyle& s) { c.expected(s, i); }))
+          << c.program << ", glyph " << i;
+    }
+  }
+}
+
 TEST(EvalLetterOutputs, LeavesEveryLetterNeutralWhenItCannotStyleThem) {
   LetterFixture f;
   const std::uint32_t moving = f.add("v.x = 5; return 0");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -147,6 +148,36 @@ TEST(ProgramAdapters, ConvertAnyValueAsTheChannelNeeds) {
   NoProgramValues none;
   EXPECT_EQ(program_int(none, 5, 9, kFlag), 0);
   EXPECT_EQ(program_color(none, 5, 9), 0xFF000000u);
+}
+
+TEST(RoundProgramValueWithin, ClampsTheRoundedValueAsClampingAfterwardsWould) {
+  constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t low, high;
+  } ranges[] = {{-64, 64}, {0, 255}, {1, 12}, {0, kMost}, {-32, 32}, {5, 5}};
+  std::vector<double> values = {-1e300,
+                                -2147483649.0,
+                                -0.0,
+                                1e-300,
+                                2147483646.5,
+                                4294967296.0,
+                                1e300,
+                                std::nextafter(0.5, 0.0),
+                                std::nextafter(-0.5, 0.0)};
+  for (double v = -300.0; v <= 300.0; v += 0.125) values.push_back(v);
+  for (const auto& range : ranges) {
+    for (const std::int32_t bound : {range.low, range.high}) {
+      for (const double near : {bound - 0.5, bound + 0.5, bound - 0.51, bound + 0.49}) {
+        values.push_back(near);
+        values.push_back(std::nextafter(near, -kInf));
+      }
+    }
+    for (const double v : values) {
+      EXPECT_EQ(round_program_value_within(v, range.low, range.high),
+                std::clamp(round_program_value(v), range.low, range.high))
+          << v << " within " << range.low << ".." << range.high;
+    }
+  }
 }
 
 TEST(EvalWearerProgram, ListsAProgramOutOfStepsOnceAndReadsTheFrameItIsAskedAt) {
