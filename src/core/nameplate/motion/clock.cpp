@@ -8,8 +8,6 @@
 namespace brisklume {
 namespace {
 
-constexpr std::int64_t kClockMillisPerSecond = 1000;
-
 // floor(seconds x 1000), saturated; 0 for a time that is not finite.
 std::int64_t clock_milliseconds(double seconds) {
   if (!std::isfinite(seconds)) return 0;
@@ -21,10 +19,6 @@ double clock_quantised_time(double time, std::uint32_t mode, std::uint32_t steps
   if (mode == kClockExact) return time;
   if (mode == kClockQuantised && steps > 0) return std::floor(time * steps) / steps;
   return 0.0;
-}
-
-std::int64_t clock_fps(const TriggerClock& clock) {
-  return clock.fps == 0 ? 1 : clock.fps;
 }
 
 }  // namespace
@@ -42,9 +36,9 @@ TriggerClock quantise_trigger_time(double time, std::uint32_t mode, std::uint32_
   clock.milliseconds = clock_milliseconds(time);
   clock.quantised_frames = floor_div(
       saturating_mul(clock_milliseconds(clock_quantised_time(time, mode, steps)), std::int64_t{f}),
-      kClockMillisPerSecond);
+      kTriggerMillisPerSecond);
   clock.frames =
-      floor_div(saturating_mul(clock.milliseconds, std::int64_t{f}), kClockMillisPerSecond);
+      floor_div(saturating_mul(clock.milliseconds, std::int64_t{f}), kTriggerMillisPerSecond);
   clock.phase = phase != 0 ? static_cast<std::uint32_t>(seed % l) : 0;
   clock.frame = static_cast<std::uint32_t>(nonnegative_mod(clock.quantised_frames, wrap));
   clock.cycle = clock.frame / l;
@@ -65,25 +59,15 @@ TriggerClock wearer_trigger_clock(const NameplateBundle& bundle, std::uint64_t w
                                wearer_trigger_seed(wearer, bundle.identity));
 }
 
-std::int64_t trigger_start_frame(const TriggerClock& clock, float row_clock, float stored) {
-  std::int64_t millis = clock.milliseconds;
-  if (std::isfinite(stored)) {
-    const float since = stored - row_clock;
-    const double rounded = std::floor(static_cast<double>(since) * 1000.0 + 0.5);
-    millis = saturating_add(millis, saturate_cast<std::int64_t>(rounded));
-  }
-  return floor_div(saturating_mul(millis, clock_fps(clock)), kClockMillisPerSecond);
-}
-
 std::int64_t trigger_elapsed_frames(const TriggerClock& clock, float row_clock, float stored) {
   return saturating_sub(clock.frames, trigger_start_frame(clock, row_clock, stored));
 }
 
 float trigger_start_value(const TriggerClock& clock, float row_clock, std::int64_t frame) {
-  const std::int64_t fps = clock_fps(clock);
-  const std::int64_t lo = ceil_div(saturating_mul(frame, kClockMillisPerSecond), fps);
+  const std::int64_t fps = trigger_clock_fps(clock);
+  const std::int64_t lo = ceil_div(saturating_mul(frame, kTriggerMillisPerSecond), fps);
   const std::int64_t hi =
-      ceil_div(saturating_mul(saturating_add(frame, 1), kClockMillisPerSecond), fps);
+      ceil_div(saturating_mul(saturating_add(frame, 1), kTriggerMillisPerSecond), fps);
   const std::int64_t mid = lo + saturating_sub(hi, lo) / 2;
   const double offset = static_cast<double>(saturating_sub(mid, clock.milliseconds)) / 1000.0;
   return row_clock + static_cast<float>(offset);

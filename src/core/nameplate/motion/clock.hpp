@@ -8,10 +8,12 @@
 //                                                   gates.clock_steps);
 //   const float start = trigger_start_value(clock, row.relative_time, clock.frames);
 //   const std::int64_t age = trigger_elapsed_frames(clock, row.relative_time, start);  // 0
+#include <cmath>
 #include <cstdint>
 
 #include "nameplate/format/nameplate_bundle.hpp"
 #include "nameplate/motion/motion_gates.hpp"
+#include "util/saturate.hpp"
 
 namespace brisklume {
 
@@ -44,9 +46,23 @@ std::uint64_t wearer_trigger_seed(std::uint64_t wearer, std::uint64_t bundle_ide
 TriggerClock wearer_trigger_clock(const NameplateBundle& bundle, std::uint64_t wearer, double time,
                                   std::uint32_t mode, std::uint32_t steps);
 
+inline constexpr std::int64_t kTriggerMillisPerSecond = 1000;
+
+inline std::int64_t trigger_clock_fps(const TriggerClock& clock) {
+  return clock.fps == 0 ? 1 : clock.fps;
+}
+
 // The frame in which a stored row time lies, `row_clock` being the row's time now; a time that is
-// not finite counts as now.
-std::int64_t trigger_start_frame(const TriggerClock& clock, float row_clock, float stored);
+// not finite counts as now. Inline: the one-shot rules ask it for every slot every frame.
+inline std::int64_t trigger_start_frame(const TriggerClock& clock, float row_clock, float stored) {
+  std::int64_t millis = clock.milliseconds;
+  if (std::isfinite(stored)) {
+    const float since = stored - row_clock;
+    const double rounded = std::floor(static_cast<double>(since) * 1000.0 + 0.5);
+    millis = saturating_add(millis, saturate_cast<std::int64_t>(rounded));
+  }
+  return floor_div(saturating_mul(millis, trigger_clock_fps(clock)), kTriggerMillisPerSecond);
+}
 
 // clock.frames minus trigger_start_frame.
 std::int64_t trigger_elapsed_frames(const TriggerClock& clock, float row_clock, float stored);

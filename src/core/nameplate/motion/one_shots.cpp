@@ -34,6 +34,33 @@ std::optional<std::size_t> one_shot_tail_slot(const NameplateBundle& bundle,
   return 2 * earlier;
 }
 
+// The slot of the oldest run: the smallest start frame, then the smaller one-shot, then the lower
+// slot. A stored start's frame never decreases as the start grows, so the earliest finite start
+// has the smallest frame among the finite ones, and a slot whose (one-shot, slot) comes after
+// the best so far cannot beat it: only the others need their frame worked out. Starts that are
+// not finite count as now and are always worked out.
+std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock) {
+  const auto ids = row.one_shot_ids;
+  const auto starts = row.one_shot_times;
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    if (!std::isfinite(starts[best]) || (std::isfinite(starts[i]) && starts[i] < starts[best])) {
+      best = i;
+    }
+  }
+  std::int64_t best_frame = trigger_start_frame(clock, row.relative_time, starts[best]);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const bool may_win = ids[i] < ids[best] || (ids[i] == ids[best] && i < best);
+    if (i == best || (std::isfinite(starts[i]) && !may_win)) continue;
+    const std::int64_t frame = trigger_start_frame(clock, row.relative_time, starts[i]);
+    if (frame < best_frame || (frame == best_frame && may_win)) {
+      best = i;
+      best_frame = frame;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 std::uint32_t burst_tail_frames(std::span<const NameplateLayer> layers,
@@ -96,9 +123,12 @@ void expire_one_shots(const NameplateBundle& bundle, WearerRowView& row,
     if (!one_shot_has_burst(shot)) continue;
     if (pair + 1 >= row.time_slots.size()) break;
     const float start = row.time_slots[pair];
-    const std::int64_t elapsed = trigger_elapsed_frames(clock, row.relative_time, start);
-    if (!std::isfinite(start) || elapsed < 0 ||
-        elapsed >= std::int64_t{burst_tail_frames(bundle.layers, shot.animation.tracks)}) {
+    const bool open = std::isfinite(start) && [&] {
+      const std::int64_t elapsed = trigger_elapsed_frames(clock, row.relative_time, start);
+      return elapsed >= 0 &&
+             elapsed < std::int64_t{burst_tail_frames(bundle.layers, shot.animation.tracks)};
+    }();
+    if (!open) {
       row.time_slots[pair] = kOneShotNoTail;
       row.time_slots[pair + 1] = kOneShotNoTail;
     }
@@ -123,19 +153,7 @@ bool start_one_shot(const NameplateBundle& bundle, WearerRowView& row, const Tri
   } else {
     slot = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), kNoOneShot) - ids.begin());
   }
-  if (slot == ids.size()) {
-    // Every slot busy: the oldest run goes, then the smaller one-shot, then the lower slot.
-    slot = 0;
-    std::int64_t oldest = trigger_start_frame(clock, row.relative_time, row.one_shot_times[0]);
-    for (std::size_t i = 1; i < ids.size(); ++i) {
-      const std::int64_t first =
-          trigger_start_frame(clock, row.relative_time, row.one_shot_times[i]);
-      if (first < oldest || (first == oldest && ids[i] < ids[slot])) {
-        slot = i;
-        oldest = first;
-      }
-    }
-  }
+  if (slot == ids.size()) slot = one_shot_victim(row, clock);
   if (ids[slot] != kNoOneShot) end_one_shot(bundle, row, clock, slot);
   row.one_shot_ids[slot] = one_shot;
   row.one_shot_times[slot] = start;

@@ -159,6 +159,7 @@ TEST(OneShots, AFullRowEvictsTheOldestRun) {
     std::array<std::uint32_t, 8> ids;
     std::array<std::int64_t, 8> starts;
     std::size_t victim;
+    std::uint8_t not_finite = 0;  // slots whose start is infinite or NaN: they count as now
   };
   const EvictCase cases[] = {
       {{0, 1, 2, 3, 4, 5, 6, 7}, {110, 111, 112, 108, 113, 109, 114, 115}, 3},
@@ -166,19 +167,31 @@ TEST(OneShots, AFullRowEvictsTheOldestRun) {
       {{7, 6, 5, 4, 3, 2, 8, 9}, {110, 110, 110, 110, 110, 110, 110, 110}, 5},
       // Same start and one-shot (a row in an odd state): the lower slot.
       {{7, 6, 4, 4, 5, 8, 9, 4}, {111, 110, 110, 110, 110, 110, 110, 110}, 2},
+      {{4, 6, 5, 2, 3, 8, 9, 1}, {111, 110, 112, 110, 113, 114, 115, 116}, 3},
+      {{4, 6, 5, 0, 3, 8, 9, 1}, {111, 112, 112, 110, 113, 114, 115, 116}, 0, 0x08},
+      {{4, 6, 5, 2, 3, 8, 9, 1}, {120, 120, 120, 120, 120, 120, 120, 120}, 7, 0xFF},
+      {{4, 6, 5, 2, 3, 8, 9, 1}, {120, 119, 120, 120, 120, 120, 120, 120}, 1, 0xFD},
   };
   const NameplateBundle bundle = shot_bundle();
   for (const EvictCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "victim " << c.victim);
     ShotRow row;
     row.ids = c.ids;
-    for (std::size_t i = 0; i < 8; ++i) row.times[i] = shot_moment(c.starts[i]).row_clock;
+    constexpr std::array<float, 3> kNotFinite = {std::numeric_limits<float>::infinity(),
+                                                 -std::numeric_limits<float>::infinity(),
+                                                 std::numeric_limits<float>::quiet_NaN()};
+    for (std::size_t i = 0; i < 8; ++i) {
+      row.times[i] =
+          (c.not_finite >> i & 1) != 0 ? kNotFinite[i % 3] : shot_moment(c.starts[i]).row_clock;
+    }
     const TriggerClock* clock = nullptr;
     WearerRowView view = row.at(120, &clock);
     ASSERT_TRUE(start_one_shot(bundle, view, *clock, 11));
     for (std::size_t i = 0; i < 8; ++i) {
       EXPECT_EQ(row.ids[i], i == c.victim ? 11u : c.ids[i]) << i;
-      EXPECT_EQ(row.start_frame(i), i == c.victim ? 120 : c.starts[i]) << i;
+      if (i == c.victim || (c.not_finite >> i & 1) == 0) {
+        EXPECT_EQ(row.start_frame(i), i == c.victim ? 120 : c.starts[i]) << i;
+      }
     }
   }
 }
