@@ -57,12 +57,12 @@ WalkerStep step_reaching(const PathMotion& base, std::int64_t e, std::int64_t ne
   return {false, k};
 }
 
-struct WindowSteps {
+struct SpeedWindowSteps {
   std::int64_t a = 0;  // first step
   std::int64_t e = 0;  // step of the end, not before a
 };
 
-WindowSteps window_steps(const SpeedWindow& window, std::uint16_t layer_step) {
+SpeedWindowSteps speed_window_step_span(const SpeedWindow& window, std::uint16_t layer_step) {
   const std::int64_t length = window_step_length(layer_step);
   return {ceil_div(window.start, length), ceil_div(std::max(window.end, window.start), length)};
 }
@@ -107,7 +107,7 @@ Displacement path_displacement(const PathMotion& base, const SpeedProfile& windo
 WalkerStep find_walker_step(const PathMotion& base, const SpeedProfile& window_profile,
                             const SpeedWindow& window, std::uint16_t layer_step) {
   if (!window.closed) return {false, 0};
-  const auto [a, e] = window_steps(window, layer_step);
+  const auto [a, e] = speed_window_step_span(window, layer_step);
   const Displacement displacement = path_displacement(base, window_profile, a, e);
   switch (displacement.kind) {
     case DisplacementKind::none:
@@ -125,7 +125,7 @@ WalkerStep find_walker_step(const PathMotion& base, const SpeedProfile& window_p
 
 std::int64_t walker_gap(const PathMotion& base, const SpeedProfile& window_profile,
                         const SpeedWindow& window, std::uint16_t layer_step, std::int64_t t) {
-  const auto [a, e] = window_steps(window, layer_step);
+  const auto [a, e] = speed_window_step_span(window, layer_step);
   if (t <= a) return 0;
   if (!window.closed || t <= e) {
     return saturating_sub(speed_distance(window_profile, a, t), speed_distance(base.profile, a, t));
