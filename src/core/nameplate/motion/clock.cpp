@@ -59,10 +59,6 @@ TriggerClock wearer_trigger_clock(const NameplateBundle& bundle, std::uint64_t w
                                wearer_trigger_seed(wearer, bundle.identity));
 }
 
-std::int64_t trigger_elapsed_frames(const TriggerClock& clock, float row_clock, float stored) {
-  return saturating_sub(clock.frames, trigger_start_frame(clock, row_clock, stored));
-}
-
 float trigger_start_value(const TriggerClock& clock, float row_clock, std::int64_t frame) {
   const std::int64_t fps = trigger_clock_fps(clock);
   const std::int64_t lo = ceil_div(saturating_mul(frame, kTriggerMillisPerSecond), fps);

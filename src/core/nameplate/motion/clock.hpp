@@ -65,7 +65,10 @@ inline std::int64_t trigger_start_frame(const TriggerClock& clock, float row_clo
 }
 
 // clock.frames minus trigger_start_frame.
-std::int64_t trigger_elapsed_frames(const TriggerClock& clock, float row_clock, float stored);
+inline std::int64_t trigger_elapsed_frames(const TriggerClock& clock, float row_clock,
+                                           float stored) {
+  return saturating_sub(clock.frames, trigger_start_frame(clock, row_clock, stored));
+}
 
 // The row time of the middle of `frame`, the value a start in that frame is stored as.
 float trigger_start_value(const TriggerClock& clock, float row_clock, std::int64_t frame);
