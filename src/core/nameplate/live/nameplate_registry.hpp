@@ -27,6 +27,7 @@
 #include "nameplate/live/custom_colors.hpp"
 #include "nameplate/live/strip_store.hpp"
 #include "nameplate/material/cpu/job_textures.hpp"
+#include "nameplate/motion/path_cache.hpp"
 #include "nameplate/motion/slot_tone_counts.hpp"
 #include "nameplate/motion/speed_profile_cache.hpp"
 #include "nameplate/place/layout_cache.hpp"
@@ -78,6 +79,7 @@ struct NameplateAssetSlot {
   LayoutCache layout_cache{};          // the placements of the layouts this asset drew lately
   RouteCache route_cache{};            // the routes those placements looked up
   SpeedProfileCache speed_profiles{};  // the walkers' speed tracks, sampled
+  PathMotionCache path_motions{};      // the path layers' routes and plans, per layout
   std::vector<FallbackCacheEntry> fallback_cache{};
   std::uint64_t fallback_bytes = 0;
   std::vector<PendingFallback> pending_fallbacks{};

@@ -1,0 +1,76 @@
+#pragma once
+// The trigger clock: one wearer's view of a frame time in the bundle's own frames. Only the first
+// conversion (seconds to milliseconds) touches floats; everything after it is integer, so equal
+// times give equal frames everywhere. Times stored in a wearer's row (one-shot starts, tails) are
+// kept as the middle of their frame, which reads back to that frame however the row clock moves.
+//
+//   const TriggerClock clock = wearer_trigger_clock(bundle, wearer, time, gates.clock_mode,
+//                                                   gates.clock_steps);
+//   const float start = trigger_start_value(clock, row.relative_time, clock.frames);
+//   const std::int64_t age = trigger_elapsed_frames(clock, row.relative_time, start);  // 0
+#include <cmath>
+#include <cstdint>
+
+#include "nameplate/format/nameplate_bundle.hpp"
+#include "nameplate/motion/motion_gates.hpp"
+#include "util/saturate.hpp"
+
+namespace brisklume {
+
+// Clock frames wrap below this, at the largest multiple of the loop not above it.
+inline constexpr std::uint32_t kTriggerFrameWrap = 0x7FFFFF;
+
+struct TriggerClock {
+  std::uint64_t seed = 0;
+  std::uint32_t frame = 0;  // quantised frames wrapped into 0 .. M - 1
+  std::uint32_t phase = 0;  // seed mod max(loop, 1) for a per-player phase, else 0
+  std::uint32_t cycle = 0;  // whole loops in `frame`
+  std::uint16_t loop_frame = 0;
+  std::int64_t quantised_frames = 0;
+  std::int64_t frames = 0;  // of the exact time
+  std::int64_t milliseconds = 0;
+  std::uint16_t loop = 0;  // as given, 0 kept
+  std::uint8_t fps = 1;    // 0 replaced by 1
+  bool operator==(const TriggerClock&) const = default;
+};
+
+// `mode` is kClockExact, kClockQuantised (floor(time x steps) / steps) or anything else for a
+// plate standing still; `phase` not 0 shifts the loop frame by the seed.
+TriggerClock quantise_trigger_time(double time, std::uint32_t mode, std::uint32_t steps,
+                                   std::uint8_t fps, std::uint16_t loop, std::uint8_t phase,
+                                   std::uint64_t seed);
+
+// Three SplitMix64 finalisers over the wearer id and the bundle identity.
+std::uint64_t wearer_trigger_seed(std::uint64_t wearer, std::uint64_t bundle_identity);
+
+TriggerClock wearer_trigger_clock(const NameplateBundle& bundle, std::uint64_t wearer, double time,
+                                  std::uint32_t mode, std::uint32_t steps);
+
+inline constexpr std::int64_t kTriggerMillisPerSecond = 1000;
+
+inline std::int64_t trigger_clock_fps(const TriggerClock& clock) {
+  return clock.fps == 0 ? 1 : clock.fps;
+}
+
+// The frame in which a stored row time lies, `row_clock` being the row's time now; a time that is
+// not finite counts as now. Inline: the one-shot rules ask it for every slot every frame.
+inline std::int64_t trigger_start_frame(const TriggerClock& clock, float row_clock, float stored) {
+  std::int64_t millis = clock.milliseconds;
+  if (std::isfinite(stored)) {
+    const float since = stored - row_clock;
+    const double rounded = std::floor(static_cast<double>(since) * 1000.0 + 0.5);
+    millis = saturating_add(millis, saturate_cast<std::int64_t>(rounded));
+  }
+  return floor_div(saturating_mul(millis, trigger_clock_fps(clock)), kTriggerMillisPerSecond);
+}
+
+// clock.frames minus trigger_start_frame.
+inline std::int64_t trigger_elapsed_frames(const TriggerClock& clock, float row_clock,
+                                           float stored) {
+  return saturating_sub(clock.frames, trigger_start_frame(clock, row_clock, stored));
+}
+
+// The row time of the middle of `frame`, the value a start in that frame is stored as.
+float trigger_start_value(const TriggerClock& clock, float row_clock, std::int64_t frame);
+
+}  // namespace brisklume

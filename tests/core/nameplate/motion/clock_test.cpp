@@ -1,0 +1,155 @@
+#include "nameplate/motion/clock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace brisklume {
+namespace BRISKLUME_TEST_FILE {
+
+constexpr double kClockNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kClockInf = std::numeric_limits<double>::infinity();
+constexpr std::int64_t kClockMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kClockMin = std::numeric_limits<std::int64_t>::min();
+
+struct QuantiseCase {
+  double time;
+  std::uint32_t mode;
+  std::uint32_t steps;
+  std::uint8_t fps;
+  std::uint16_t loop;
+  std::uint8_t phase;
+  std::uint64_t seed;
+  TriggerClock expected;  // seed, frame, phase, cycle, loop frame, quantised, frames, ms, loop, fps
+};
+
+TEST(TriggerClock, QuantisesTimesIntoFrames) {
+  constexpr std::int64_t kTop = kClockMax / 1000;         // floor division of the saturated count
+  constexpr std::int64_t kBottom = kClockMin / 1000 - 1;  // rounded down, not towards 0
+  const QuantiseCase cases[] = {
+      // fps 0 and loop 0 act as 1; loop stays 0.
+      {2.5, kClockExact, 10, 0, 0, 1, 9, {9, 2, 0, 2, 0, 2, 2, 2500, 0, 1}},
+      // Tenths of a second: 1.23 and 1.29 share their quantised frames, not their frames.
+      {1.23, kClockQuantised, 10, 20, 60, 0, 0, {0, 24, 0, 0, 24, 24, 24, 1230, 60, 20}},
+      {1.29, kClockQuantised, 10, 20, 60, 0, 0, {0, 24, 0, 0, 24, 24, 25, 1290, 60, 20}},
+      {1.29, kClockQuantised, 0, 20, 60, 0, 0, {0, 0, 0, 0, 0, 0, 25, 1290, 60, 20}},
+      {1.29, kClockStill, 10, 20, 60, 0, 0, {0, 0, 0, 0, 0, 0, 25, 1290, 60, 20}},
+      {kClockNaN, kClockExact, 10, 20, 60, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 60, 20}},
+      {kClockInf, kClockExact, 10, 20, 60, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 60, 20}},
+      {-kClockInf, kClockQuantised, 10, 20, 60, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 60, 20}},
+      {0.049, kClockExact, 10, 20, 60, 0, 0, {0, 0, 0, 0, 0, 0, 0, 49, 60, 20}},
+      {0.05, kClockExact, 10, 20, 60, 0, 0, {0, 1, 0, 0, 1, 1, 1, 50, 60, 20}},
+      // A negative count wraps up to the largest multiple of 60 below 2^23.
+      {-0.01, kClockExact, 10, 20, 60, 0, 0, {0, 8388599, 0, 139809, 59, -1, -1, -10, 60, 20}},
+      // The phase shifts the loop frame only: 1000 mod 60 = 40.
+      {1.0, kClockExact, 10, 20, 60, 1, 1000, {1000, 20, 40, 0, 0, 20, 20, 1000, 60, 20}},
+      {1.0, kClockExact, 10, 20, 60, 0, 1000, {1000, 20, 0, 0, 20, 20, 20, 1000, 60, 20}},
+      // Huge times saturate the milliseconds; the product by fps saturates before the division.
+      {1e300,
+       kClockExact,
+       10,
+       24,
+       24,
+       0,
+       0,
+       {0, 2961175, 0, 123382, 7, kTop, kTop, kClockMax, 24, 24}},
+      {-1e300,
+       kClockExact,
+       10,
+       24,
+       24,
+       0,
+       0,
+       {0, 5427424, 0, 226142, 16, kBottom, kBottom, kClockMin, 24, 24}},
+      // 1e300 times 2^32 - 1 steps overflows to infinity: quantised time 0.
+      {1e300,
+       kClockQuantised,
+       0xFFFFFFFF,
+       24,
+       24,
+       0,
+       0,
+       {0, 0, 0, 0, 0, 0, kTop, kClockMax, 24, 24}},
+  };
+  for (const QuantiseCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "time " << c.time << " mode " << c.mode << " steps "
+                                      << c.steps << " fps " << int{c.fps});
+    EXPECT_EQ(quantise_trigger_time(c.time, c.mode, c.steps, c.fps, c.loop, c.phase, c.seed),
+              c.expected);
+  }
+}
+
+TEST(TriggerClock, WearerSeedMatchesJavaSplittableRandomChains) {
+  // seed = b of wearer then identity, each a SplittableRandom(x).nextLong(), recorded with a JDK:
+  // a = new SplittableRandom(wearer).nextLong(); b = new SplittableRandom((a ^ (identity + 2g)) -
+  // g).nextLong(); seed = new SplittableRandom((b ^ 3g) - g).nextLong().
+  struct SeedCase {
+    std::uint64_t wearer;
+    std::uint64_t identity;
+    std::uint64_t seed;
+  };
+  const SeedCase cases[] = {
+      {0x0000000000000000ULL, 0x0000000000000000ULL, 0x1E35CDB4BF4F6F16ULL},
+      {0x0000000000000001ULL, 0x0123456789ABCDEFULL, 0x7582A9D84F7DC39BULL},
+      {0xFFFFFFFFFFFFFFFFULL, 0x000000000000002AULL, 0xCA9315D4C8C12889ULL},
+      {0x00FF00FF00FF00FFULL, 0xFFFFFFFFFFFFFFF9ULL, 0x93F8E93A560B3E71ULL},
+  };
+  for (const SeedCase& c : cases) {
+    EXPECT_EQ(wearer_trigger_seed(c.wearer, c.identity), c.seed) << c.wearer;
+  }
+}
+
+TEST(TriggerClock, PerPlayerPhaseMovesTheLoopFrameNotTheCycle) {
+  NameplateBundle bundle;
+  bundle.fps = 20;
+  bundle.loop_frames = 60;
+  bundle.identity = 0x0123456789ABCDEFULL;
+  bundle.phase = PlatePhase::per_player;
+  const TriggerClock first = wearer_trigger_clock(bundle, 1, 12.34, kClockExact, 10);
+  EXPECT_EQ(first.seed, 0x7582A9D84F7DC39BULL);
+  EXPECT_EQ(first.phase, 0x7582A9D84F7DC39BULL % 60);
+  bool loop_frames_differ = false;
+  for (std::uint64_t wearer = 2; wearer < 10; ++wearer) {
+    const TriggerClock other = wearer_trigger_clock(bundle, wearer, 12.34, kClockExact, 10);
+    EXPECT_EQ(other.cycle, first.cycle);
+    loop_frames_differ = loop_frames_differ || other.loop_frame != first.loop_frame;
+  }
+  EXPECT_TRUE(loop_frames_differ);
+
+  bundle.phase = PlatePhase::global;
+  EXPECT_EQ(wearer_trigger_clock(bundle, 1, 12.34, kClockExact, 10).phase, 0u);
+  EXPECT_EQ(wearer_trigger_clock(bundle, 7, 12.34, kClockExact, 10).phase, 0u);
+}
+
+TEST(TriggerClock, StoredStartsReadBackToTheirFrame) {
+  for (const std::uint8_t fps : {std::uint8_t{7}, std::uint8_t{24}}) {
+    for (std::int64_t frame = 0; frame <= 2000; ++frame) {
+      // Started at the frame's last millisecond, on a row whose origin lies 3 s before 0.
+      const std::int64_t last_ms = ((frame + 1) * 1000 + fps - 1) / fps - 1;
+      const double then = static_cast<double>(last_ms) / 1000.0;
+      const TriggerClock started = quantise_trigger_time(then, kClockExact, 10, fps, 60, 0, 0);
+      ASSERT_EQ(started.frames, frame);
+      const float stored = trigger_start_value(started, static_cast<float>(then + 3.0), frame);
+      const double later = then + 37.25;
+      const TriggerClock now = quantise_trigger_time(later, kClockExact, 10, fps, 60, 0, 0);
+      ASSERT_EQ(trigger_start_frame(now, static_cast<float>(later + 3.0), stored), frame)
+          << "fps " << int{fps};
+    }
+  }
+}
+
+TEST(TriggerClock, StartsThatAreNotFiniteCountAsNow) {
+  const TriggerClock clock = quantise_trigger_time(5.0, kClockExact, 10, 20, 60, 0, 0);
+  for (const float stored :
+       {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_EQ(trigger_elapsed_frames(clock, 1.0f, stored), 0);
+  }
+  EXPECT_EQ(trigger_elapsed_frames(clock, 1.0f, 0.5f), 10);
+  // A start far in the future saturates instead of overflowing.
+  EXPECT_LT(trigger_elapsed_frames(clock, -3e38f, 3e38f), 0);
+}
+
+}  // namespace BRISKLUME_TEST_FILE
+}  // namespace brisklume
