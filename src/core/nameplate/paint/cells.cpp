@@ -23,6 +23,12 @@ std::int64_t cell_index(const Cells& cells, std::int64_t x, std::int64_t y) {
 
 Cells make_cells(const WidePlateRect& canvas) {
   Cells cells;
+  reset_cells(cells, canvas);
+  return cells;
+}
+
+void reset_cells(Cells& cells, const WidePlateRect& canvas) {
+  cells.cells.clear();
   cells.canvas = {saturate_cast<std::int32_t>(canvas.x0), saturate_cast<std::int32_t>(canvas.y0),
                   saturate_cast<std::int32_t>(canvas.x1), saturate_cast<std::int32_t>(canvas.y1)};
   const std::int64_t w = cells_width(cells);
@@ -30,13 +36,12 @@ Cells make_cells(const WidePlateRect& canvas) {
   if (w == 0 || h == 0) {
     cells.canvas.x1 = cells.canvas.x0;
     cells.canvas.y1 = cells.canvas.y0;
-    return cells;
+    return;
   }
   // Both below 2^32: the product fits.
   const std::uint64_t count = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
   check(count <= kMostPaintCells, "a paint canvas larger than any layout makes");
   cells.cells.assign(static_cast<std::size_t>(count), kEmptyCell);
-  return cells;
 }
 
 std::uint64_t* cell_at(Cells& cells, std::int64_t x, std::int64_t y) {

@@ -7,7 +7,7 @@
 //   sweep       byte 1 the palette slot, byte 2 the phase, byte 3 the cycle length, byte 4 bit 0
 //               set when the phase runs down the rows instead of along them
 //
-//   Cells cells = make_cells(canvas);
+//   reset_cells(cells, canvas);   // or Cells cells = make_cells(canvas);
 //   if (std::uint64_t* cell = cell_at(cells, x, y)) *cell = solid_cell(word);   // null outside
 //
 // Colour words are never resolved here; the compositor resolves them against a frame's palette.
@@ -50,8 +50,9 @@ struct Cells {
   std::vector<std::uint64_t> cells{};  // (canvas width) x (canvas height), row by row
 };
 
-// All empty over `canvas` (saturated to 32 bits; an inverted one is empty). Faults above
-// kMostPaintCells.
+// All empty over `canvas` (saturated to 32 bits; an inverted one is empty), reusing the storage
+// of `cells`. Faults above kMostPaintCells.
+void reset_cells(Cells& cells, const WidePlateRect& canvas);
 Cells make_cells(const WidePlateRect& canvas);
 
 // The cell of plate pixel (x, y), or null outside the canvas.

@@ -100,6 +100,7 @@ void fill_rounded_rect(Cells& cells, const WidePlateRect& rect, std::uint32_t co
       fill.paint == FillPaint::flag
           ? std::optional<FlagPicture>(std::in_place, fill.flag, width, height)
           : std::nullopt;
+  std::vector<ColorRef> flag_row;  // one row of flag colours
   const PlateRect& canvas = cells.canvas;
   const std::int64_t first_row = std::max<std::int64_t>(rect.y0, canvas.y0);
   const std::int64_t end_row = std::min<std::int64_t>(rect.y1, canvas.y1);
@@ -115,14 +116,17 @@ void fill_rounded_rect(Cells& cells, const WidePlateRect& rect, std::uint32_t co
       std::fill_n(row, count, *same);
       continue;
     }
+    const std::int64_t dx0 = x0 - rect.x0;
+    if (flag) {
+      flag_row.resize(count);
+      flag->row_colors(dx0, dy, flag_row);
+      for (std::size_t i = 0; i < count; ++i) row[i] = solid_cell(flag_row[i]);
+      continue;
+    }
+    const bool down_rows = fill.axis == SweepAxis::y;
+    const std::int64_t tones = std::max<std::int64_t>(fill.tones, 1);
     for (std::size_t i = 0; i < count; ++i) {
-      const std::int64_t dx = x0 + static_cast<std::int64_t>(i) - rect.x0;
-      if (flag) {
-        row[i] = solid_cell(flag->color(dx, dy));
-        continue;
-      }
-      const bool down_rows = fill.axis == SweepAxis::y;
-      const std::int64_t phase = (down_rows ? dy : dx) % std::max<std::int64_t>(fill.tones, 1);
+      const std::int64_t phase = (down_rows ? dy : dx0 + static_cast<std::int64_t>(i)) % tones;
       row[i] = sweep_cell(fill.slot, static_cast<std::uint8_t>(phase), fill.tones, down_rows);
     }
   }

@@ -155,33 +155,63 @@ ColorRef FlagPicture::band_color(std::int64_t position) const {
   return last_band_color_;
 }
 
-ColorRef FlagPicture::overlay_color(std::int64_t dx, std::int64_t dy, ColorRef band) const {
+void FlagPicture::overlay_row(std::int64_t dx0, std::int64_t dy, std::span<ColorRef> out) const {
   const FlagOverlay& overlay = *flag_->overlay;
   const std::size_t n = overlay.colors.size();
   const std::int64_t w = std::max<std::int64_t>(overlay.width, 1);
   const std::int64_t h = height_;
+  const std::int64_t count = static_cast<std::int64_t>(out.size());
   if (overlay.kind != OverlayKind::circle) {
     // Triangle and chevron alike: stripes of w pixels along the diagonals from the hoist. A
     // stripe past the overlay's colours keeps the band, as do all without colours.
     const std::int64_t m = std::min(dy, h - 1 - dy);
-    if (dx >= m + w * static_cast<std::int64_t>(n)) return band;
-    const std::uint64_t stripe = dx < m ? 0 : static_cast<std::uint64_t>((dx - m) / w);
-    return stripe < n ? overlay.colors[stripe] : band;
+    const std::int64_t end = std::min(m + w * static_cast<std::int64_t>(n) - dx0, count);
+    for (std::int64_t i = 0; i < end; ++i) {
+      const std::int64_t dx = dx0 + i;
+      const std::uint64_t stripe = dx < m ? 0 : static_cast<std::uint64_t>((dx - m) / w);
+      if (stripe < n) out[static_cast<std::size_t>(i)] = overlay.colors[stripe];
+    }
+    return;
   }
-  if (h < 4) return band;
-  const std::int64_t cx = 2 * dx + 1 - width_;
+  if (h < 4) return;
+  // Twice the distances from the centre, squared, against the disc of diameter h - 2 and the
+  // inner disc inside a ring of width w.
   const std::int64_t cy = 2 * dy + 1 - h;
-  const std::int64_t d = cx * cx + cy * cy;
-  if (d > (h - 2) * (h - 2)) return band;
-  const std::int64_t inner = std::max<std::int64_t>(h - 2 - 2 * w, 0);
-  if (d <= inner * inner) return n >= 2 ? overlay.colors[1] : band;
-  return n >= 1 ? overlay.colors[0] : band;
+  const std::int64_t disc = (h - 2) * (h - 2);
+  if (cy * cy > disc) return;
+  const std::int64_t inner_diameter = std::max<std::int64_t>(h - 2 - 2 * w, 0);
+  const std::int64_t inner = inner_diameter * inner_diameter;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t cx = 2 * (dx0 + i) + 1 - width_;
+    const std::int64_t d = cx * cx + cy * cy;
+    if (d > disc) continue;
+    if (d <= inner) {
+      if (n >= 2) out[static_cast<std::size_t>(i)] = overlay.colors[1];
+    } else if (n >= 1) {
+      out[static_cast<std::size_t>(i)] = overlay.colors[0];
+    }
+  }
+}
+
+void FlagPicture::row_colors(std::int64_t dx0, std::int64_t dy, std::span<ColorRef> out) const {
+  if (flag_ == nullptr) {
+    std::fill(out.begin(), out.end(), ColorRef{0});
+    return;
+  }
+  if (flag_->axis == FlagAxis::rows) {
+    std::fill(out.begin(), out.end(), band_color(dy));
+  } else {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = band_color(dx0 + static_cast<std::int64_t>(i));
+    }
+  }
+  if (flag_->overlay) overlay_row(dx0, dy, out);
 }
 
 ColorRef FlagPicture::color(std::int64_t dx, std::int64_t dy) const {
-  if (flag_ == nullptr) return 0;
-  const ColorRef band = band_color(flag_->axis == FlagAxis::rows ? dy : dx);
-  return flag_->overlay ? overlay_color(dx, dy, band) : band;
+  ColorRef color = 0;
+  row_colors(dx, dy, std::span(&color, 1));
+  return color;
 }
 
 }  // namespace brisklume

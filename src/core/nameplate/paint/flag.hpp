@@ -6,7 +6,7 @@
 //
 //   const std::optional<FlagLayout> laid = lay_out_flag(flag, length);   // none: bands don't fit
 //   const FlagPicture picture(*laid, width, height);
-//   const ColorRef color = picture.color(dx, dy);
+//   const ColorRef color = picture.color(dx, dy);   // or a row of them: picture.row_colors(...)
 //
 // Band, override and overlay lists are taken as the bundle holds them, longer than their limits
 // or empty: every index into them is checked. Work is O(n log n) in the bands.
@@ -40,10 +40,12 @@ class FlagPicture {
 
   // The pixel at (dx, dy) from the rectangle's top-left.
   ColorRef color(std::int64_t dx, std::int64_t dy) const;
+  // The pixels (dx0, dy), (dx0 + 1, dy), ... as many as `out` holds; dx0 and dy not negative.
+  void row_colors(std::int64_t dx0, std::int64_t dy, std::span<ColorRef> out) const;
 
  private:
   ColorRef band_color(std::int64_t position) const;
-  ColorRef overlay_color(std::int64_t dx, std::int64_t dy, ColorRef band) const;
+  void overlay_row(std::int64_t dx0, std::int64_t dy, std::span<ColorRef> out) const;
 
   std::vector<ColorRef> band_colors_{};  // per position along the axis, up to the sizes' sum
   ColorRef last_band_color_ = 0;         // past that sum

@@ -36,12 +36,12 @@ const NameplateFlag* flag_of_variant(const NameplateBundle& bundle, std::uint16_
   return flag ? &bundle.flags[*flag] : nullptr;
 }
 
-Cells paint_body_cells(const NameplateBundle& bundle, const NameplateLayer& layer,
-                       const BodyLayer& body, const PlateLayout& layout, std::uint16_t variant) {
+void paint_body_cells(Cells& cells, const NameplateBundle& bundle, const NameplateLayer& layer,
+                      const BodyLayer& body, const PlateLayout& layout, std::uint16_t variant) {
   const PlateRect rect = body_layer_rect(layer, body, layout);
-  if (paint_rect_empty(rect)) return Cells{};
+  if (paint_rect_empty(rect)) return;
   const std::size_t rings = std::min(body.rings.size(), kMostPaintedRings);
-  Cells cells = make_cells(grown_paint_rect(rect, static_cast<std::int64_t>(rings)));
+  reset_cells(cells, grown_paint_rect(rect, static_cast<std::int64_t>(rings)));
   const NameplateFlag* flag = flag_of_variant(bundle, variant);
   const std::uint32_t fitted = fit_corner_radii(body.corners.packed(), grown_paint_rect(rect, 0));
   for (std::size_t i = rings; i-- > 0;) {
@@ -56,69 +56,69 @@ Cells paint_body_cells(const NameplateBundle& bundle, const NameplateLayer& laye
   if (body.fill.kind() != FillKind::none) fill = resolve_fill(bundle, body.fill, inside, flag);
   fill_rounded_rect(cells, inside, body.corners.packed(), fill);
   paint_art(cells, bundle, body.art, rect);
-  return cells;
 }
 
-Cells paint_sprite_layer_cells(const NameplateBundle& bundle, std::size_t index,
-                               const NameplateLayer& layer, const SpriteLayer& sprite,
-                               std::uint16_t frame, const PlateLayout& layout) {
+void paint_sprite_layer_cells(Cells& cells, const NameplateBundle& bundle, std::size_t index,
+                              const NameplateLayer& layer, const SpriteLayer& sprite,
+                              std::uint16_t frame, const PlateLayout& layout) {
   const std::uint16_t chosen = chosen_layer_sprite(layer, sprite, layout);
-  if (chosen >= bundle.sprites.size()) return Cells{};
+  if (chosen >= bundle.sprites.size()) return;
   const PlateRect box = sprite_box(bundle, index, layer, layout, 0);
-  return paint_sprite(bundle.sprites[chosen], frame, box.x0, box.y0);
+  paint_sprite(cells, bundle.sprites[chosen], frame, box.x0, box.y0);
 }
 
-Cells paint_emitter_cells(const NameplateBundle& bundle, const EmitterLayer& emitter,
-                          std::uint16_t frame) {
+void paint_emitter_cells(Cells& cells, const NameplateBundle& bundle, const EmitterLayer& emitter,
+                         std::uint16_t frame) {
   const auto frames_of = [&bundle](std::uint16_t sprite) -> std::uint64_t {
     return sprite < bundle.sprites.size() ? bundle.sprites[sprite].frames.size() : 0;
   };
   std::uint64_t total = 0;
   for (const std::uint16_t sprite : emitter.sprites) total += frames_of(sprite);
-  if (total == 0) return Cells{};
+  if (total == 0) return;
   std::uint64_t f = frame % total;
   for (const std::uint16_t sprite : emitter.sprites) {
     const std::uint64_t count = frames_of(sprite);
-    if (count > f) return paint_sprite(bundle.sprites[sprite], f, 0, 0);
+    if (count > f) {
+      paint_sprite(cells, bundle.sprites[sprite], f, 0, 0);
+      return;
+    }
     f -= count;
   }
-  return Cells{};
 }
 
 }  // namespace
 
-Cells paint_layer_cells(const NameplateBundle& bundle, std::size_t layer, std::uint16_t frame,
-                        const PlateLayout& layout, std::uint16_t variant) {
-  if (layer >= bundle.layers.size()) return Cells{};
+void paint_layer_cells(Cells& cells, const NameplateBundle& bundle, std::size_t layer,
+                       std::uint16_t frame, const PlateLayout& layout, std::uint16_t variant) {
+  reset_cells(cells, {});
+  if (layer >= bundle.layers.size()) return;
   const NameplateLayer& record = bundle.layers[layer];
   if (const auto* body = std::get_if<BodyLayer>(&record.content)) {
-    return paint_body_cells(bundle, record, *body, layout, variant);
+    paint_body_cells(cells, bundle, record, *body, layout, variant);
+  } else if (const auto* sprite = std::get_if<SpriteLayer>(&record.content)) {
+    paint_sprite_layer_cells(cells, bundle, layer, record, *sprite, frame, layout);
+  } else if (const auto* emitter = std::get_if<EmitterLayer>(&record.content)) {
+    paint_emitter_cells(cells, bundle, *emitter, frame);
   }
-  if (const auto* sprite = std::get_if<SpriteLayer>(&record.content)) {
-    return paint_sprite_layer_cells(bundle, layer, record, *sprite, frame, layout);
-  }
-  if (const auto* emitter = std::get_if<EmitterLayer>(&record.content)) {
-    return paint_emitter_cells(bundle, *emitter, frame);
-  }
-  return Cells{};
 }
 
-Cells body_area_cells(const NameplateBundle& bundle, std::size_t layer, const PlateLayout& layout) {
-  if (layer >= bundle.layers.size()) return Cells{};
+void body_area_cells(Cells& cells, const NameplateBundle& bundle, std::size_t layer,
+                     const PlateLayout& layout) {
+  reset_cells(cells, {});
+  if (layer >= bundle.layers.size()) return;
   const NameplateLayer& record = bundle.layers[layer];
   const auto* body = std::get_if<BodyLayer>(&record.content);
-  if (body == nullptr) return Cells{};
+  if (body == nullptr) return;
   const PlateRect rect = body_layer_rect(record, *body, layout);
-  if (paint_rect_empty(rect)) return Cells{};
+  if (paint_rect_empty(rect)) return;
   const WidePlateRect area = grown_paint_rect(rect, 0);
-  Cells cells = make_cells(area);
+  reset_cells(cells, area);
   if (body->fill.kind() != FillKind::none) {
     ResolvedFill marked;
     marked.paint = FillPaint::color;
     fill_rounded_rect(cells, area, body->corners.packed(), marked);
   }
   paint_art(cells, bundle, body->art, rect);
-  return cells;
 }
 
 }  // namespace brisklume

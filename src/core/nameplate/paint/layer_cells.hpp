@@ -3,8 +3,10 @@
 // body as its rings, fill and art, a sprite layer as its sprite's frame in its box, an emitter as
 // the frame of the sprite list that the frame falls in, at (0, 0); anything else paints nothing.
 //
-//   const Cells cells = paint_layer_cells(bundle, layer, frame, layout, variant);
-//   const Cells area = body_area_cells(bundle, layer, layout);   // what a clip to a body keeps
+//   paint_layer_cells(cells, bundle, layer, frame, layout, variant);
+//   body_area_cells(area, bundle, layer, layout);   // what a clip to a body keeps
+//
+// Both reset the cells they are given and reuse their storage.
 //
 // A body's canvas is its rectangle grown by its rings; the rings are painted from the outermost
 // in, each a one-pixel wider rounded rectangle, so that each inner one leaves the outer one a
@@ -23,11 +25,12 @@ namespace brisklume {
 inline constexpr std::size_t kMostPaintedRings = 255;
 
 // `variant` chooses the flag a flag fill draws.
-Cells paint_layer_cells(const NameplateBundle& bundle, std::size_t layer, std::uint16_t frame,
-                        const PlateLayout& layout, std::uint16_t variant);
+void paint_layer_cells(Cells& cells, const NameplateBundle& bundle, std::size_t layer,
+                       std::uint16_t frame, const PlateLayout& layout, std::uint16_t variant);
 
 // The pixels a body layer covers itself, rings left out: its rounded rectangle when it has a
 // fill, and its art's opaque pixels; empty cells for any other layer.
-Cells body_area_cells(const NameplateBundle& bundle, std::size_t layer, const PlateLayout& layout);
+void body_area_cells(Cells& cells, const NameplateBundle& bundle, std::size_t layer,
+                     const PlateLayout& layout);
 
 }  // namespace brisklume

@@ -26,6 +26,12 @@ void cut_to_reference(Cells& cells, const Cells& reference) {
   }
 }
 
+// The cells of a layer and of its reference, kept per thread and reused.
+struct LayerPaintScratch {
+  Cells layer;
+  Cells reference;
+};
+
 }  // namespace
 
 PaintedLayer paint_layers(const NameplateBundle& bundle, std::uint8_t layer, std::uint16_t frame,
@@ -33,17 +39,22 @@ PaintedLayer paint_layers(const NameplateBundle& bundle, std::uint8_t layer, std
   if (layer >= bundle.layers.size()) return painted_layer_from_cells(Cells{});
   const LayerMask& mask = bundle.layers[layer].mask;
   const std::uint32_t cycle = layer_cycle_frames(bundle, mask.mode, mask.index);
-  Cells cells =
-      paint_layer_cells(bundle, layer, static_cast<std::uint16_t>(frame / cycle), layout, variant);
+  thread_local LayerPaintScratch scratch;
+  Cells& cells = scratch.layer;
+  paint_layer_cells(cells, bundle, layer, static_cast<std::uint16_t>(frame / cycle), layout,
+                    variant);
   if (mask.mode != kNoMask && mask.mode != kCompositedReference) {
     const std::optional<std::size_t> target = variant_layer_in_place(bundle, variant, mask.index);
     if (!target) return painted_layer_from_cells(Cells{});
     const bool body_clip = mask.mode == kClipReference &&
                            std::holds_alternative<BodyLayer>(bundle.layers[*target].content);
-    const Cells reference =
-        body_clip ? body_area_cells(bundle, *target, layout)
-                  : paint_layer_cells(bundle, *target, static_cast<std::uint16_t>(frame % cycle),
-                                      layout, variant);
+    Cells& reference = scratch.reference;
+    if (body_clip) {
+      body_area_cells(reference, bundle, *target, layout);
+    } else {
+      paint_layer_cells(reference, bundle, *target, static_cast<std::uint16_t>(frame % cycle),
+                        layout, variant);
+    }
     cut_to_reference(cells, reference);
   }
   return painted_layer_from_cells(cells);

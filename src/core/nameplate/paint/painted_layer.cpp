@@ -12,9 +12,9 @@ namespace {
 
 // A run of one row, or a run open since row y0; columns and rows relative to the canvas.
 struct PaintRun {
-  std::int64_t x0 = 0;
-  std::int64_t x1 = 0;
-  std::int64_t y0 = 0;
+  std::int32_t x0 = 0;  // canvases are far narrower and lower than 2^31 (kMostPaintCells)
+  std::int32_t x1 = 0;
+  std::int32_t y0 = 0;
   std::uint64_t key = 0;  // the solid cell, or the sweep cell without its phase
   std::uint8_t phase = 0;
 };
@@ -44,28 +44,31 @@ bool paint_run_goes_on(CellForm form, const PaintRun& run, std::uint64_t last, s
                                   : phase == next_sweep_phase(before, sweep_run_length(run.key));
 }
 
-void collect_row_runs(std::span<const std::uint64_t> row, CellForm form,
-                      std::vector<PaintRun>& runs) {
-  const std::int64_t width = static_cast<std::int64_t>(row.size());
-  std::int64_t x = 0;
+// Appends the runs of one row, solid and sweep ones to their own lists.
+void collect_row_runs(std::span<const std::uint64_t> row, std::vector<PaintRun>& solid,
+                      std::vector<PaintRun>& sweep) {
+  const std::size_t width = row.size();
+  std::size_t x = 0;
   while (x < width) {
-    const std::uint64_t cell = row[static_cast<std::size_t>(x)];
-    if (cell_form(cell) != form) {
+    const std::uint64_t cell = row[x];
+    const CellForm form = cell_form(cell);
+    if (form != CellForm::solid && form != CellForm::sweep) {
       ++x;
       continue;
     }
     PaintRun run;
-    run.x0 = x;
+    run.x0 = static_cast<std::int32_t>(x);
     run.key = form == CellForm::solid ? cell : cell & ~kSweepPhaseBits;
     run.phase = cell_byte(cell, 2);
     std::uint64_t last = cell;
-    for (++x; x < width; ++x) {
-      const std::uint64_t next = row[static_cast<std::size_t>(x)];
-      if (!paint_run_goes_on(form, run, last, next)) break;
-      last = next;
+    if (form == CellForm::solid) {
+      for (++x; x < width && row[x] == cell; ++x) {
+      }
+    } else {
+      for (++x; x < width && paint_run_goes_on(form, run, last, row[x]); ++x) last = row[x];
     }
-    run.x1 = x;
-    runs.push_back(run);
+    run.x1 = static_cast<std::int32_t>(x);
+    (form == CellForm::solid ? solid : sweep).push_back(run);
   }
 }
 
@@ -77,37 +80,42 @@ bool paint_run_continues(CellForm form, const PaintRun& open, const PaintRun& ru
   return (open.phase + (y - open.y0)) % length == run.phase;
 }
 
-// Runs each row of `form` cells and hands every finished run to `emit` (run, end row).
-template <class Emit>
-void merge_paint_runs(const Cells& cells, CellForm form, Emit&& emit) {
-  const std::int64_t width = std::int64_t{cells.canvas.x1} - cells.canvas.x0;
-  const std::int64_t height = std::int64_t{cells.canvas.y1} - cells.canvas.y0;
-  if (width <= 0 || height <= 0) return;
+// The runs still open from the rows above, and the lists one row is merged with.
+struct OpenPaintRuns {
   std::vector<PaintRun> open;
   std::vector<PaintRun> next;
   std::vector<PaintRun> row;
-  for (std::int64_t y = 0; y < height; ++y) {
-    row.clear();
-    collect_row_runs(
-        std::span(cells.cells)
-            .subspan(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width)),
-        form, row);
-    next.clear();
-    std::size_t j = 0;
-    for (PaintRun& run : row) {
-      while (j < open.size() && open[j].x0 < run.x0) emit(open[j++], y);
-      if (j < open.size() && paint_run_continues(form, open[j], run, y)) {
-        next.push_back(open[j++]);
-        continue;
-      }
-      run.y0 = y;
-      next.push_back(run);
+};
+
+// Continues the open runs that `row` (of row y) carries on, hands the others to `emit` (run,
+// end row) from left to right, and opens the rest.
+template <class Emit>
+void merge_row_runs(OpenPaintRuns& runs, CellForm form, std::int64_t y, Emit& emit) {
+  std::vector<PaintRun>& open = runs.open;
+  runs.next.clear();
+  std::size_t j = 0;
+  for (PaintRun& run : runs.row) {
+    while (j < open.size() && open[j].x0 < run.x0) emit(open[j++], y);
+    if (j < open.size() && paint_run_continues(form, open[j], run, y)) {
+      runs.next.push_back(open[j++]);
+      continue;
     }
-    while (j < open.size()) emit(open[j++], y);
-    std::swap(open, next);
+    run.y0 = static_cast<std::int32_t>(y);
+    runs.next.push_back(run);
   }
-  for (const PaintRun& run : open) emit(run, height);
+  while (j < open.size()) emit(open[j++], y);
+  std::swap(open, runs.next);
+  runs.row.clear();
 }
+
+// The working lists of painted_layer_from_cells, kept per thread: painting runs on whichever
+// thread draws, and its lists stay grown for the next layer.
+struct PaintRunScratch {
+  OpenPaintRuns solid;
+  OpenPaintRuns sweep;
+  std::vector<PaintedRect> rects;
+  std::vector<PaintedStrip> strips;
+};
 
 std::int16_t plate_edge16(std::int64_t offset, std::int32_t origin) {
   return saturate_cast<std::int16_t>(offset + origin);
@@ -135,18 +143,20 @@ std::uint32_t painted_layer_cost(std::size_t rects, std::size_t strips) {
 }
 
 PaintedLayer painted_layer_from_cells(const Cells& cells) {
+  thread_local PaintRunScratch thread_scratch;
+  PaintRunScratch& scratch = thread_scratch;
   PaintedLayer layer;
   const std::int32_t cx = cells.canvas.x0;
   const std::int32_t cy = cells.canvas.y0;
   bool any = false;
-  merge_paint_runs(cells, CellForm::solid, [&](const PaintRun& run, std::int64_t end) {
+  const auto emit_rect = [&](const PaintRun& run, std::int64_t end) {
     const PaintedRect rect{static_cast<ColorRef>(run.key >> 32), plate_edge16(run.x0, cx),
                            plate_edge16(run.y0, cy), plate_edge16(run.x1, cx),
                            plate_edge16(end, cy)};
     grow_painted_bounds(layer.bounds, any, rect.x0, rect.y0, rect.x1, rect.y1);
-    layer.rects.push_back(rect);
-  });
-  merge_paint_runs(cells, CellForm::sweep, [&](const PaintRun& run, std::int64_t end) {
+    scratch.rects.push_back(rect);
+  };
+  const auto emit_strip = [&](const PaintRun& run, std::int64_t end) {
     const PaintedStrip strip{plate_edge16(run.y0, cy),
                              plate_edge16(end, cy),
                              plate_edge16(run.x0, cx),
@@ -155,8 +165,29 @@ PaintedLayer painted_layer_from_cells(const Cells& cells) {
                              cell_byte(run.key, 1),
                              static_cast<std::uint8_t>(sweep_runs_down(run.key) ? 1 : 0)};
     grow_painted_bounds(layer.bounds, any, strip.x0, strip.y0, strip.x1, strip.y1);
-    layer.strips.push_back(strip);
-  });
+    scratch.strips.push_back(strip);
+  };
+  scratch.rects.clear();
+  scratch.strips.clear();
+  scratch.solid.open.clear();
+  scratch.sweep.open.clear();
+  const std::int64_t width = std::int64_t{cells.canvas.x1} - cells.canvas.x0;
+  const std::int64_t height = std::int64_t{cells.canvas.y1} - cells.canvas.y0;
+  if (width > 0 && height > 0) {
+    for (std::int64_t y = 0; y < height; ++y) {
+      collect_row_runs(
+          std::span(cells.cells)
+              .subspan(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width)),
+          scratch.solid.row, scratch.sweep.row);
+      merge_row_runs(scratch.solid, CellForm::solid, y, emit_rect);
+      merge_row_runs(scratch.sweep, CellForm::sweep, y, emit_strip);
+    }
+    for (const PaintRun& run : scratch.solid.open) emit_rect(run, height);
+    for (const PaintRun& run : scratch.sweep.open) emit_strip(run, height);
+  }
+  // Sized once, to what they hold.
+  layer.rects.assign(scratch.rects.begin(), scratch.rects.end());
+  layer.strips.assign(scratch.strips.begin(), scratch.strips.end());
   layer.cost = painted_layer_cost(layer.rects.size(), layer.strips.size());
   return layer;
 }

@@ -2,22 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 namespace brisklume {
 namespace {
-
-// The colour word of sprite cell (column, row) of `frame`, or none when transparent.
-std::optional<ColorRef> sprite_cell_word(const SpriteSheet& sheet,
-                                         const std::vector<std::uint8_t>& frame,
-                                         std::int64_t column, std::int64_t row) {
-  const std::int64_t w = sheet.frame_width;
-  if (column < 0 || column >= w || row < 0 || row >= sheet.frame_height) return std::nullopt;
-  const std::uint64_t at = static_cast<std::uint64_t>(row * w + column);
-  if (at >= frame.size()) return std::nullopt;
-  const std::uint8_t index = frame[at];
-  if (index == kSpriteCellTransparent || index >= sheet.colors.size()) return std::nullopt;
-  return sheet.colors[index];
-}
 
 // The sprite row that body row i of n shows, or none.
 std::optional<std::int64_t> art_source_row(const BodyArt& art, std::int64_t sprite_height,
@@ -36,22 +24,30 @@ std::optional<std::int64_t> art_source_row(const BodyArt& art, std::int64_t spri
   return row;
 }
 
+// Puts sprite columns of one sprite row into one row of the canvas.
 struct ArtRowPainter {
-  Cells& cells;
-  const SpriteSheet& sheet;
-  const std::vector<std::uint8_t>& frame;
-  std::int64_t x0 = 0;
-  std::int64_t y = 0;
-  std::int64_t row = 0;
+  std::uint64_t* row = nullptr;  // the canvas row at column canvas_x0; null outside the canvas
+  std::int64_t canvas_x0 = 0;
+  std::int64_t canvas_x1 = 0;  // canvas_x0 when the row is outside the canvas
+  std::int64_t x0 = 0;         // the body's left edge
+  const std::uint8_t* sprite_row = nullptr;
+  std::int64_t sprite_columns = 0;  // the columns of the sprite row the frame holds
+  std::span<const std::uint32_t> colors{};
 
   void put(std::int64_t column, std::int64_t sprite_column) const {
-    const std::optional<ColorRef> word = sprite_cell_word(sheet, frame, sprite_column, row);
-    if (!word) return;
-    if (std::uint64_t* cell = cell_at(cells, x0 + column, y)) *cell = solid_cell(*word);
+    const std::int64_t x = x0 + column;
+    if (x < canvas_x0 || x >= canvas_x1 || sprite_column < 0 || sprite_column >= sprite_columns) {
+      return;
+    }
+    const std::uint8_t index = sprite_row[sprite_column];
+    if (index != kSpriteCellTransparent && index < colors.size()) {
+      row[x - canvas_x0] = solid_cell(colors[index]);
+    }
   }
 };
 
-void paint_art_row(const ArtRowPainter& painter, const BodyArt& art, std::int64_t width) {
+void paint_art_row(const ArtRowPainter& painter, const BodyArt& art, std::int64_t width,
+                   std::int64_t sprite_width) {
   const std::int64_t left = art.left;
   const bool mirrored = art.mode == BodyArtMode::mirrored;
   const std::int64_t right = mirrored ? left : art.right;
@@ -59,7 +55,11 @@ void paint_art_row(const ArtRowPainter& painter, const BodyArt& art, std::int64_
     const std::int64_t s0 = art.segment->start;
     const std::int64_t g = std::int64_t{art.segment->end} - s0;
     if (g >= 1 && left < width - right) {
-      for (std::int64_t x = left; x < width - right; ++x) painter.put(x, s0 + (x - left) % g);
+      std::int64_t k = 0;
+      for (std::int64_t x = left; x < width - right; ++x) {
+        painter.put(x, s0 + k);
+        if (++k == g) k = 0;
+      }
     }
   }
   if (art.center) {
@@ -69,7 +69,6 @@ void paint_art_row(const ArtRowPainter& painter, const BodyArt& art, std::int64_
     for (std::int64_t k = 0; k < o; ++k) painter.put(at + k, c0 + k);
   }
   for (std::int64_t x = 0; x < std::min(width, left); ++x) painter.put(x, x);
-  const std::int64_t sprite_width = painter.sheet.frame_width;
   for (std::int64_t j = 0; j < right; ++j) {
     painter.put(width - right + j, mirrored ? left - 1 - j : sprite_width - art.right + j);
   }
@@ -77,22 +76,23 @@ void paint_art_row(const ArtRowPainter& painter, const BodyArt& art, std::int64_
 
 }  // namespace
 
-Cells paint_sprite(const SpriteSheet& sheet, std::uint64_t frame, std::int64_t x, std::int64_t y) {
-  const std::int64_t w = sheet.frame_width;
-  const std::int64_t h = sheet.frame_height;
-  Cells cells = make_cells({x, y, x + w, y + h});
+void paint_sprite(Cells& cells, const SpriteSheet& sheet, std::uint64_t frame, std::int64_t x,
+                  std::int64_t y) {
+  const std::size_t w = sheet.frame_width;
+  const std::size_t h = sheet.frame_height;
+  reset_cells(cells, {x, y, x + static_cast<std::int64_t>(w), y + static_cast<std::int64_t>(h)});
   const std::uint64_t count = sheet.frames.size();
   const std::uint64_t index = frame % std::max<std::uint64_t>(count, 1);
-  if (index >= count) return cells;
+  if (index >= count || cells.cells.size() != w * h) return;
   const std::vector<std::uint8_t>& pixels = sheet.frames[static_cast<std::size_t>(index)];
-  for (std::int64_t row = 0; row < h; ++row) {
-    for (std::int64_t column = 0; column < w; ++column) {
-      const std::optional<ColorRef> word = sprite_cell_word(sheet, pixels, column, row);
-      if (!word) continue;
-      if (std::uint64_t* cell = cell_at(cells, x + column, y + row)) *cell = solid_cell(*word);
+  // The canvas is the frame: cell i is byte i, as far as the frame has bytes.
+  const std::size_t painted = std::min(pixels.size(), cells.cells.size());
+  for (std::size_t at = 0; at < painted; ++at) {
+    const std::uint8_t color = pixels[at];
+    if (color != kSpriteCellTransparent && color < sheet.colors.size()) {
+      cells.cells[at] = solid_cell(sheet.colors[color]);
     }
   }
-  return cells;
 }
 
 void paint_art(Cells& cells, const NameplateBundle& bundle, const BodyArt& art,
@@ -105,7 +105,20 @@ void paint_art(Cells& cells, const NameplateBundle& bundle, const BodyArt& art,
   for (std::int64_t i = 0; i < height; ++i) {
     const std::optional<std::int64_t> row = art_source_row(art, sheet.frame_height, i, height);
     if (!row) continue;
-    paint_art_row({cells, sheet, sheet.frames.front(), body.x0, body.y0 + i, *row}, art, width);
+    const std::int64_t y = std::int64_t{body.y0} + i;
+    std::uint64_t* canvas_row = cell_at(cells, cells.canvas.x0, y);
+    const std::vector<std::uint8_t>& frame = sheet.frames.front();
+    const std::uint64_t row_start = static_cast<std::uint64_t>(*row) * sheet.frame_width;
+    const std::int64_t held = static_cast<std::int64_t>(std::min<std::uint64_t>(
+        frame.size() - std::min<std::uint64_t>(row_start, frame.size()), sheet.frame_width));
+    const ArtRowPainter painter{canvas_row,
+                                cells.canvas.x0,
+                                canvas_row != nullptr ? cells.canvas.x1 : cells.canvas.x0,
+                                body.x0,
+                                held > 0 ? frame.data() + row_start : nullptr,
+                                held,
+                                sheet.colors};
+    paint_art_row(painter, art, width, sheet.frame_width);
   }
 }
 

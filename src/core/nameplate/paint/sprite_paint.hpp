@@ -3,7 +3,7 @@
 // art sprite laid over the body like a nine-slice frame (caps, a repeated middle segment, a
 // centre piece, top and bottom rows, a repeated band of rows between them).
 //
-//   Cells sprite = paint_sprite(sheet, frame, box.x0, box.y0);
+//   paint_sprite(cells, sheet, frame, box.x0, box.y0);
 //   paint_art(cells, bundle, body.art, body_rect);
 //
 // A cell of index 255 or past the sheet's colours is transparent; a frame shorter than its size
@@ -16,9 +16,10 @@
 
 namespace brisklume {
 
-// The frame (taken modulo the sheet's frame count) over (x, y, x + w, y + h); all empty when the
-// sheet has no frames, empty when either side is 0.
-Cells paint_sprite(const SpriteSheet& sheet, std::uint64_t frame, std::int64_t x, std::int64_t y);
+// `cells` become the frame (taken modulo the sheet's frame count) over (x, y, x + w, y + h); all
+// empty when the sheet has no frames, empty when either side is 0.
+void paint_sprite(Cells& cells, const SpriteSheet& sheet, std::uint64_t frame, std::int64_t x,
+                  std::int64_t y);
 
 // The art's first frame over `body`, where `cells` has room. Each row of the body: the middle
 // segment, then the centre piece, the left cap and the right cap (the left one flipped when

@@ -517,13 +517,15 @@ TEST(LayerPainting, ArtLaysItsSpriteOverTheBodyLikeANineSliceFrame) {
 
 TEST(LayerPainting, SpriteFramesWrapByTheirCountAndStopAtTheirEnd) {
   SpriteSheet sheet = sheet_of_rows({{"ab", "cd"}, {"ef", "gh"}});
-  sheet.frames[1].resize(3);  // the last cell missing
-  EXPECT_EQ(cells_picture(paint_sprite(sheet, 3, 5, 6)), (std::vector<std::string>{"ef", "g."}));
-  const Cells placed = paint_sprite(sheet, 0, 5, 6);
-  EXPECT_EQ(placed.canvas, (PlateRect{5, 6, 7, 8}));
+  sheet.frames[1].resize(3);               // the last cell missing
+  Cells cells = make_cells({0, 0, 9, 9});  // what the cells held before goes
+  paint_sprite(cells, sheet, 3, 5, 6);
+  EXPECT_EQ(cells.canvas, (PlateRect{5, 6, 7, 8}));
+  EXPECT_EQ(cells_picture(cells), (std::vector<std::string>{"ef", "g."}));
   SpriteSheet empty_frame = sheet;
   empty_frame.frame_width = 0;
-  EXPECT_TRUE(paint_sprite(empty_frame, 0, 0, 0).cells.empty());
+  paint_sprite(cells, empty_frame, 0, 0, 0);
+  EXPECT_TRUE(cells.cells.empty());
 }
 
 }  // namespace BRISKLUME_TEST_FILE
