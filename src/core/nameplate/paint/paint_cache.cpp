@@ -19,10 +19,11 @@ std::vector<PaintSlotEntry>::iterator slot_paint_position(PaintSlotMap& slot, co
 // A shared-cache hit becomes the newest entry; the age map's node is reused, not reallocated.
 std::shared_ptr<const PaintedLayer> refresh_shared_paint(SharedPaintCache& shared,
                                                          SharedPaintEntry& entry) {
-  auto node = shared.ages.extract(entry.stamp);
+  // Stamps only grow: the refreshed entry goes to the end of the age map.
+  auto node = shared.ages.extract(entry.age);
   entry.stamp = shared.counter;
   node.key() = entry.stamp;
-  shared.ages.insert(std::move(node));
+  entry.age = shared.ages.insert(shared.ages.end(), std::move(node));
   ++shared.hits;
   return entry.layer;
 }
@@ -40,8 +41,8 @@ void keep_shared_paint(SharedPaintCache& shared, const PaintKey& key,
                        const std::shared_ptr<const PaintedLayer>& layer) {
   if (layer->cost > shared.budget) return;
   const std::uint64_t stamp = ++shared.counter;
-  shared.entries.insert_or_assign(key, SharedPaintEntry{layer, stamp});
-  shared.ages.insert_or_assign(stamp, key);
+  const auto age = shared.ages.emplace_hint(shared.ages.end(), stamp, key);
+  shared.entries.insert_or_assign(key, SharedPaintEntry{layer, stamp, age});
   shared.used += layer->cost;
   while (shared.used > shared.budget && !shared.ages.empty()) evict_oldest_paint(shared);
 }
@@ -89,7 +90,7 @@ void forget_asset_paint(SharedPaintCache& shared, std::uint32_t asset) {
   auto end = first;
   while (end != shared.entries.end() && end->first.asset == asset) {
     shared.used -= end->second.layer->cost;
-    shared.ages.erase(end->second.stamp);
+    shared.ages.erase(end->second.age);
     ++end;
   }
   shared.entries.erase(first, end);

@@ -50,9 +50,13 @@ struct PaintSlotMap {
   std::vector<PaintSlotEntry> entries{};
 };
 
+using PaintAgeMap = std::map<std::uint64_t, PaintKey>;  // stamp -> key, oldest first
+
 struct SharedPaintEntry {
   std::shared_ptr<const PaintedLayer> layer{};
   std::uint64_t stamp = 0;  // the cache's counter when last used
+  // The entry's place in the age map, so that a hit moves it to the end without a search.
+  PaintAgeMap::iterator age{};
 };
 
 struct SharedPaintCache {
@@ -60,7 +64,7 @@ struct SharedPaintCache {
   std::uint64_t used = 0;     // the costs of the cached layers
   std::uint64_t counter = 0;  // the source of the stamps
   std::map<PaintKey, SharedPaintEntry> entries{};
-  std::map<std::uint64_t, PaintKey> ages{};  // oldest first
+  PaintAgeMap ages{};
   std::uint64_t hits = 0;
   std::uint64_t misses = 0;
   std::uint64_t evictions = 0;
