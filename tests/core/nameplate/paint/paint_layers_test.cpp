@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nameplate/paint/fill.hpp"
+#include "nameplate/paint/layer_cells.hpp"
 #include "nameplate/paint/paint_layers.hpp"
 #include "nameplate/paint/sprite_paint.hpp"
 
@@ -245,6 +246,16 @@ TEST(LayerPainting, LayersPaintTheirBodiesSpritesAndReferences) {
   }
   EXPECT_EQ(described(paint_layers(NameplateBundle{}, 0, 0, plate_over(four_by_two), 0)),
             described(kNothingPainted));
+}
+
+TEST(LayerPainting, RingsPastTheMostPaintedAreLeftOut) {
+  // A draft bundle keeps every ring it reads; each would grow the canvas by a pixel a side.
+  NameplateBundle bundle;
+  const std::vector<FillRef> rings(kMostPaintedRings + 45, color_fill('B'));
+  bundle.layers = {layer_of(BodyLayer{.rings = rings, .fill = color_fill('C')})};
+  const PaintedLayer painted = paint_layers(bundle, 0, 0, plate_over({-1, -1, 4, 3}), 0);
+  const std::int32_t most = static_cast<std::int32_t>(kMostPaintedRings);
+  EXPECT_EQ(painted.bounds, (PlateRect{-most, -most, 4 + most, 2 + most}));
 }
 
 Cells filled(const WidePlateRect& rect, std::uint32_t corners, const ResolvedFill& fill) {
