@@ -181,7 +181,11 @@ void FlagPicture::overlay_row(std::int64_t dx0, std::int64_t dy, std::span<Color
   if (cy * cy > disc) return;
   const std::int64_t inner_diameter = std::max<std::int64_t>(h - 2 - 2 * w, 0);
   const std::int64_t inner = inner_diameter * inner_diameter;
-  for (std::int64_t i = 0; i < count; ++i) {
+  // Only the columns within h - 2 of the centre can be on the disc; a pixel wider on each side
+  // is looked at for the rounding of the halves.
+  const std::int64_t first = std::max<std::int64_t>((width_ - h + 1) / 2 - 1 - dx0, 0);
+  const std::int64_t end = std::min<std::int64_t>((width_ + h - 3) / 2 + 2 - dx0, count);
+  for (std::int64_t i = first; i < end; ++i) {
     const std::int64_t cx = 2 * (dx0 + i) + 1 - width_;
     const std::int64_t d = cx * cx + cy * cy;
     if (d > disc) continue;

@@ -44,20 +44,22 @@ bool paint_run_goes_on(CellForm form, const PaintRun& run, std::uint64_t last, s
                                   : phase == next_sweep_phase(before, sweep_run_length(run.key));
 }
 
-// Appends the runs of one row, solid and sweep ones to their own lists.
-void collect_row_runs(std::span<const std::uint64_t> row, std::vector<PaintRun>& solid,
-                      std::vector<PaintRun>& sweep) {
+// Appends the runs of row y, solid and sweep ones to their own lists, each opened at y.
+void collect_row_runs(std::span<const std::uint64_t> row, std::int32_t y,
+                      std::vector<PaintRun>& solid, std::vector<PaintRun>& sweep) {
   const std::size_t width = row.size();
   std::size_t x = 0;
   while (x < width) {
     const std::uint64_t cell = row[x];
     const CellForm form = cell_form(cell);
     if (form != CellForm::solid && form != CellForm::sweep) {
-      ++x;
+      for (++x; x < width && row[x] == cell; ++x) {
+      }
       continue;
     }
     PaintRun run;
     run.x0 = static_cast<std::int32_t>(x);
+    run.y0 = y;
     run.key = form == CellForm::solid ? cell : cell & ~kSweepPhaseBits;
     run.phase = cell_byte(cell, 2);
     std::uint64_t last = cell;
@@ -94,13 +96,12 @@ void merge_row_runs(OpenPaintRuns& runs, CellForm form, std::int64_t y, Emit& em
   std::vector<PaintRun>& open = runs.open;
   runs.next.clear();
   std::size_t j = 0;
-  for (PaintRun& run : runs.row) {
+  for (const PaintRun& run : runs.row) {
     while (j < open.size() && open[j].x0 < run.x0) emit(open[j++], y);
     if (j < open.size() && paint_run_continues(form, open[j], run, y)) {
       runs.next.push_back(open[j++]);
       continue;
     }
-    run.y0 = static_cast<std::int32_t>(y);
     runs.next.push_back(run);
   }
   while (j < open.size()) emit(open[j++], y);
@@ -178,7 +179,7 @@ PaintedLayer painted_layer_from_cells(const Cells& cells) {
       collect_row_runs(
           std::span(cells.cells)
               .subspan(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width)),
-          scratch.solid.row, scratch.sweep.row);
+          static_cast<std::int32_t>(y), scratch.solid.row, scratch.sweep.row);
       merge_row_runs(scratch.solid, CellForm::solid, y, emit_rect);
       merge_row_runs(scratch.sweep, CellForm::sweep, y, emit_strip);
     }

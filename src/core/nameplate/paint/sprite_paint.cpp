@@ -1,6 +1,7 @@
 #include "nameplate/paint/sprite_paint.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 
@@ -85,14 +86,13 @@ void paint_sprite(Cells& cells, const SpriteSheet& sheet, std::uint64_t frame, s
   const std::uint64_t index = frame % std::max<std::uint64_t>(count, 1);
   if (index >= count || cells.cells.size() != w * h) return;
   const std::vector<std::uint8_t>& pixels = sheet.frames[static_cast<std::size_t>(index)];
+  // The cell of every palette index, transparent ones empty: one lookup a pixel.
+  std::array<std::uint64_t, 256> cell_of_index{};
+  const std::size_t colors = std::min<std::size_t>(sheet.colors.size(), kSpriteCellTransparent);
+  for (std::size_t i = 0; i < colors; ++i) cell_of_index[i] = solid_cell(sheet.colors[i]);
   // The canvas is the frame: cell i is byte i, as far as the frame has bytes.
   const std::size_t painted = std::min(pixels.size(), cells.cells.size());
-  for (std::size_t at = 0; at < painted; ++at) {
-    const std::uint8_t color = pixels[at];
-    if (color != kSpriteCellTransparent && color < sheet.colors.size()) {
-      cells.cells[at] = solid_cell(sheet.colors[color]);
-    }
-  }
+  for (std::size_t at = 0; at < painted; ++at) cells.cells[at] = cell_of_index[pixels[at]];
 }
 
 void paint_art(Cells& cells, const NameplateBundle& bundle, const BodyArt& art,
