@@ -16,14 +16,12 @@ std::vector<PaintSlotEntry>::iterator slot_paint_position(PaintSlotMap& slot, co
       [](const PaintSlotEntry& entry, const PaintKey& wanted) { return entry.key < wanted; });
 }
 
-// A shared-cache hit becomes the newest entry; the age map's node is reused, not reallocated.
+// A shared-cache hit becomes the newest entry; its node of the age map moves to the end.
 std::shared_ptr<const PaintedLayer> refresh_shared_paint(SharedPaintCache& shared,
                                                          SharedPaintEntry& entry) {
-  // Stamps only grow: the refreshed entry goes to the end of the age map.
-  auto node = shared.ages.extract(entry.age);
   entry.stamp = shared.counter;
-  node.key() = entry.stamp;
-  entry.age = shared.ages.insert(shared.ages.end(), std::move(node));
+  entry.age->first = entry.stamp;
+  shared.ages.splice(shared.ages.end(), shared.ages, entry.age);
   ++shared.hits;
   return entry.layer;
 }
@@ -41,7 +39,7 @@ void keep_shared_paint(SharedPaintCache& shared, const PaintKey& key,
                        const std::shared_ptr<const PaintedLayer>& layer) {
   if (layer->cost > shared.budget) return;
   const std::uint64_t stamp = ++shared.counter;
-  const auto age = shared.ages.emplace_hint(shared.ages.end(), stamp, key);
+  const auto age = shared.ages.emplace(shared.ages.end(), stamp, key);
   shared.entries.insert_or_assign(key, SharedPaintEntry{layer, stamp, age});
   shared.used += layer->cost;
   while (shared.used > shared.budget && !shared.ages.empty()) evict_oldest_paint(shared);

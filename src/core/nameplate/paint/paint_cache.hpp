@@ -13,9 +13,11 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "nameplate/format/nameplate_bundle.hpp"
@@ -50,13 +52,14 @@ struct PaintSlotMap {
   std::vector<PaintSlotEntry> entries{};
 };
 
-using PaintAgeMap = std::map<std::uint64_t, PaintKey>;  // stamp -> key, oldest first
+// (stamp, key) of the cached layers, oldest first. Stamps only grow, so a list kept in use order
+// is ordered by stamp, and a layer used again moves to the end without a search.
+using PaintAgeMap = std::list<std::pair<std::uint64_t, PaintKey>>;
 
 struct SharedPaintEntry {
   std::shared_ptr<const PaintedLayer> layer{};
-  std::uint64_t stamp = 0;  // the cache's counter when last used
-  // The entry's place in the age map, so that a hit moves it to the end without a search.
-  PaintAgeMap::iterator age{};
+  std::uint64_t stamp = 0;      // the cache's counter when last used
+  PaintAgeMap::iterator age{};  // the entry's place in the age map
 };
 
 struct SharedPaintCache {
