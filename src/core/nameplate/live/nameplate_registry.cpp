@@ -115,6 +115,7 @@ void remove_nameplate_asset(NameplateRegistry& registry, std::uint32_t asset) {
   if (found == nullptr) return;
   NameplateAssetSlot taken = std::exchange(*found, NameplateAssetSlot{});
   release_wearer_table(registry.wearers, taken.wearer_table);
+  forget_asset_paint(registry.paint_cache, asset);
   std::erase_if(registry.fallback_queue, [asset](const MaterialRenderJob& job) {
     return fallback_ticket(job).asset == asset;
   });
@@ -156,6 +157,11 @@ void nameplate_frame_start(NameplateRegistry& registry, double time) {
   free_released_strips(registry.strips);
   if (std::isfinite(time)) advance_wearer_tables(registry.wearers, time);
   sweep_wearer_map(registry);
+  if (registry.frame_counter % kPaintedLayerSweepFrames == 0) {
+    for (NameplateAssetSlot& slot : registry.slots) {
+      if (slot.live()) sweep_painted_layers(slot.painted_layers, registry.frame_counter);
+    }
+  }
 }
 
 }  // namespace brisklume

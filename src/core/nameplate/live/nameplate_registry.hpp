@@ -30,6 +30,7 @@
 #include "nameplate/motion/path_cache.hpp"
 #include "nameplate/motion/slot_tone_counts.hpp"
 #include "nameplate/motion/speed_profile_cache.hpp"
+#include "nameplate/paint/paint_cache.hpp"
 #include "nameplate/place/layout_cache.hpp"
 #include "nameplate/place/route_cache.hpp"
 #include "wearer/record_store.hpp"
@@ -77,6 +78,7 @@ struct NameplateAssetSlot {
   std::vector<std::uint64_t> speed_sources{};         // words, see kSpeedSourceHasLayer
   std::vector<double> query_values{};                 // per query of the bundle's name table
   LayoutCache layout_cache{};          // the placements of the layouts this asset drew lately
+  PaintSlotMap painted_layers{};       // the layers this asset painted lately
   RouteCache route_cache{};            // the routes those placements looked up
   SpeedProfileCache speed_profiles{};  // the walkers' speed tracks, sampled
   PathMotionCache path_motions{};      // the path layers' routes and plans, per layout
@@ -99,6 +101,7 @@ struct NameplateRegistry {
   std::vector<NameplateAssetSlot> slots{};  // asset index i is slot i - 1
   StripStore strips{};
   std::deque<MaterialRenderJob> fallback_queue{};
+  SharedPaintCache paint_cache{};  // painted layers of every slot, within its budget
   std::shared_ptr<const JobTextureMap> game_textures{};  // replaced, never changed in place
   std::map<std::uint64_t, NameplateWearerSeen> wearer_map{};
   CustomColorMap custom_colors{};
@@ -117,8 +120,9 @@ NameplateRegistry new_nameplate_registry();
 std::uint32_t add_nameplate_asset(NameplateRegistry& registry,
                                   std::shared_ptr<const NameplateBundle> bundle);
 
-// Empties the asset's slot: its wearer table, queued jobs, custom colours and cached renders go
-// (the renders' strips at the next frame start). Nothing for an index that names no live slot.
+// Empties the asset's slot: its wearer table, painted layers, queued jobs, custom colours and
+// cached renders go (the renders' strips at the next frame start). Nothing for an index that names
+// no live slot.
 void remove_nameplate_asset(NameplateRegistry& registry, std::uint32_t asset);
 
 // Forgets when the wearer was drawn and its custom colours. Its record rows expire by themselves.
@@ -133,8 +137,9 @@ NameplateAssetSlot* find_nameplate_slot(NameplateRegistry& registry, std::uint32
 bool store_fallback_result(NameplateRegistry& registry, RegionResult result);
 
 // The housekeeping that opens every frame call: counts the frame, frees the strips released
-// during the last one, moves the wearer records to a finite `time` and, once a second of store
-// time, forgets wearers not drawn for kNameplateWearerIdleSeconds.
+// during the last one, moves the wearer records to a finite `time`, once a second of store time
+// forgets wearers not drawn for kNameplateWearerIdleSeconds and, every kPaintedLayerSweepFrames
+// frames, the painted layers each slot has not used for kPaintedLayerIdleFrames.
 void nameplate_frame_start(NameplateRegistry& registry, double time);
 
 }  // namespace brisklume

@@ -5,6 +5,7 @@
 
 #include "nameplate/place/layer_rects.hpp"
 #include "nameplate/place/sprite_placement.hpp"
+#include "nameplate/place/variant_layers.hpp"
 #include "util/hash.hpp"
 
 namespace brisklume {
@@ -12,8 +13,9 @@ namespace {
 
 constexpr std::uint64_t kLayerHashStep = 0x1efac7090aef4a21ULL;
 constexpr std::uint64_t kSpriteHashFinish = 0xc5527b8a51d3d2dbULL;
-// Mixed for a mask or clip whose layer is hidden or missing.
+// Mixed for a mask or clip whose layer is hidden or missing, and for a bundle without flags.
 constexpr std::uint64_t kNoReferenceWord = ~std::uint64_t{0};
+constexpr std::uint64_t kNoFlagWord = ~std::uint64_t{0};
 
 std::uint64_t layer_hash_kind_step(std::uint64_t hash, std::uint64_t kind) {
   return (hash ^ kind) * kLayerHashStep;
@@ -25,33 +27,9 @@ bool body_draws_flag(const BodyLayer& body) {
                      [](const FillRef& ring) { return ring.kind() == FillKind::flag; });
 }
 
-// The flag a flag fill draws: the variant's when it has one the bundle holds, else the first;
-// all bits set when the bundle has none.
-std::uint64_t layout_flag_in_effect(const NameplateBundle& bundle, std::uint16_t variant) {
-  if (bundle.flags.empty()) return ~std::uint64_t{0};
-  if (variant < bundle.variants.size()) {
-    const std::optional<std::uint16_t>& flag = bundle.variants[variant].flag;
-    if (flag && *flag < bundle.flags.size()) return *flag;
-  }
-  return 0;
-}
-
 bool layout_key_equal(const LayoutKey& a, const LayoutKey& b) {
   return a.variant == b.variant && a.width_bucket == b.width_bucket &&
          plate_layout_equal(a.layout, b.layout);
-}
-
-// The layer a mask or clip of the layout's variant takes its pixels from, or none when the
-// variant hides it or it names no layer.
-std::optional<std::size_t> mask_reference_layer(const NameplateBundle& bundle,
-                                                std::uint16_t variant, std::size_t target) {
-  if (!bundle.variants.empty()) {
-    const NameplateVariant& v = bundle.variants[variant < bundle.variants.size() ? variant : 0];
-    if (target >= v.layers.size() || !v.layers[target].shown) return std::nullopt;
-    target = v.layers[target].layer;
-  }
-  if (target >= bundle.layers.size()) return std::nullopt;
-  return target;
 }
 
 std::vector<std::uint64_t> layout_layer_hashes(const NameplateBundle& bundle,
@@ -64,7 +42,7 @@ std::vector<std::uint64_t> layout_layer_hashes(const NameplateBundle& bundle,
     const LayerMask& mask = bundle.layers[i].mask;
     // Masks the compositor applies (mode 2) do not change what the layer paints.
     if (mask.mode != kNoMask && mask.mode != 2) {
-      if (const auto target = mask_reference_layer(bundle, key.variant, mask.index)) {
+      if (const auto target = variant_layer_in_place(bundle, key.variant, mask.index)) {
         hash = layer_hash_kind_step(hash, *target);
         hash = layer_layout_hash(hash, bundle, *target, key.layout, key.variant, mask.mode == 0);
       } else {
@@ -93,7 +71,7 @@ std::uint64_t layer_layout_hash(std::uint64_t hash, const NameplateBundle& bundl
   if (const auto* body = std::get_if<BodyLayer>(&layer.content)) {
     hash = hash_rect(layer_hash_kind_step(hash, 1), body_layer_rect(layer, *body, layout));
     if (with_flag && body_draws_flag(*body))
-      hash = fnv1a64_u64(layout_flag_in_effect(bundle, variant), hash);
+      hash = fnv1a64_u64(variant_flag_in_effect(bundle, variant).value_or(kNoFlagWord), hash);
     return hash;
   }
   if (const auto* sprite = std::get_if<SpriteLayer>(&layer.content)) {

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "nameplate/live/fallback_ticket.hpp"
+#include "nameplate/nameplate_limits.hpp"
 
 namespace brisklume {
 namespace BRISKLUME_TEST_FILE {
@@ -39,6 +41,7 @@ TEST(NameplateRegistry, StartsEmptyAndNumbersAssetsFromOneWithoutReuse) {
   EXPECT_EQ(registry.motion_level, 0);
   EXPECT_EQ(registry.frame_counter, 0u);
   ASSERT_NE(registry.game_textures, nullptr);
+  EXPECT_EQ(registry.paint_cache.budget, 16777216u);
 
   EXPECT_EQ(add_nameplate_asset(registry, plain_bundle()), 1u);
   EXPECT_EQ(add_nameplate_asset(registry, plain_bundle()), 2u);
@@ -244,6 +247,15 @@ TEST(NameplateRegistry, ForgetsWearersAndRemovesAssetsWithWhatTheyOwn) {
   }
   ASSERT_TRUE(store_fallback_result(registry, result_for(registry, first, 50, 8)));
   const std::uint32_t strip = registry.slots[0].fallback_cache.at(0).strip;
+  const PlateLayout layout;
+  for (const std::uint32_t asset : {first, second}) {
+    NameplateAssetSlot& slot = registry.slots[asset - 1];
+    for (const std::uint16_t frame : {0, 1}) {
+      cached_painted_layer(slot.painted_layers, registry.paint_cache, 1, asset,
+                           {*slot.bundle, layout, 0, {}, 0, frame});
+    }
+  }
+  ASSERT_EQ(registry.paint_cache.entries.size(), 4u);
   const WearerTableId table = registry.slots[0].wearer_table;
   remove_nameplate_asset(registry, first);
   EXPECT_EQ(find_wearer_table(registry.wearers, table), nullptr);
@@ -253,6 +265,38 @@ TEST(NameplateRegistry, ForgetsWearersAndRemovesAssetsWithWhatTheyOwn) {
   EXPECT_NE(find_custom_colors(registry.custom_colors, 6, second), nullptr);
   EXPECT_EQ(registry.strips.released, (std::vector<std::uint32_t>{strip}));
   EXPECT_EQ(registry.slots[0].bundle, nullptr);
+  std::vector<std::uint32_t> painted_assets;
+  for (const auto& [key, entry] : registry.paint_cache.entries) painted_assets.push_back(key.asset);
+  EXPECT_EQ(painted_assets, (std::vector<std::uint32_t>{second, second}));
+  EXPECT_EQ(registry.paint_cache.ages.size(), 2u);
+  EXPECT_EQ(registry.paint_cache.used, 2 * nameplate_image_overhead_bytes);
+}
+
+TEST(NameplateRegistry, SlotsForgetPaintedLayersIdleFor240FramesEvery64Frames) {
+  NameplateRegistry registry = new_nameplate_registry();
+  const std::uint32_t asset = add_nameplate_asset(registry, plain_bundle());
+  NameplateAssetSlot& slot = registry.slots[asset - 1];
+  const PlateLayout layout;
+  const auto frames_left = [&] {
+    std::vector<std::uint16_t> frames;
+    for (const PaintSlotEntry& entry : slot.painted_layers.entries)
+      frames.push_back(entry.key.frame);
+    return frames;
+  };
+  // Stamped at frames 1 and 20: each goes at the first sweep more than 240 frames later.
+  const std::map<std::uint64_t, std::vector<std::uint16_t>> expected_frames = {
+      {255, {1, 20}}, {256, {20}}, {319, {20}}, {320, {}}};
+  for (std::uint64_t counter = 1; counter <= 320; ++counter) {
+    nameplate_frame_start(registry, 0.0);
+    ASSERT_EQ(registry.frame_counter, counter);
+    if (counter == 1 || counter == 20) {
+      cached_painted_layer(slot.painted_layers, registry.paint_cache, counter, asset,
+                           {*slot.bundle, layout, 0, {}, 0, static_cast<std::uint16_t>(counter)});
+    }
+    if (const auto due = expected_frames.find(counter); due != expected_frames.end()) {
+      EXPECT_EQ(frames_left(), due->second) << "at frame " << counter;
+    }
+  }
 }
 
 TEST(NameplateRegistry, RecolouredPaletteIsSharedForOneVariantAndRebuiltForAnother) {
