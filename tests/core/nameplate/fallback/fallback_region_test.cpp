@@ -190,6 +190,16 @@ TEST(FallbackRegion, FindJobTexture) {
     EXPECT_EQ(found, c.found ? &map.at(c.found) : nullptr) << c.what;
   }
 
+  // The raster's lookup over a caller's set: an empty name is no key, and vanilla names match
+  // only byte for byte.
+  JobTextureMap odd_names;
+  odd_names[""] = PlateTexture{{1, 1, 1, 1}, 1, 1};
+  odd_names["Glint"] = PlateTexture{{2, 2, 2, 2}, 1, 1};
+  const JobTextureLookup set_lookup(odd_names);
+  EXPECT_EQ(set_lookup.find_texture(TextureKey{}), nullptr) << "none with an empty name in the set";
+  EXPECT_EQ(set_lookup.find_texture(TextureKey::vanilla_texture(2)), nullptr) << "only Glint";
+  EXPECT_EQ(set_lookup.find_texture(TextureKey::custom_texture("Glint")), &odd_names.at("Glint"));
+
   // A job samples the map: end_portal's one blue texel.
   map["end_portal"] = PlateTexture{{0, 0, 255, 255}, 1, 1};
   OpGraph g;
