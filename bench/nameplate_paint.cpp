@@ -9,7 +9,8 @@
 //
 // cached_painted_layer on a slot-map hit and on a shared-cache hit (the slot map emptied after
 // each lookup), with 1024 cached layers, beside its floor: one std::map::find of the same key in
-// a map of 1024 entries. Goal: at most 1.5 times the floor and no allocation per hit.
+// a map of 1024 entries. Goal: at most 1.5 times the floor and no allocation per hit. Handle
+// counts are atomic here, as in the threaded host.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "allocation_count.hpp"
@@ -174,7 +176,19 @@ struct FilledPaintCaches {
   }
 };
 
+// The host is a JVM running many threads, where every count of a shared handle is atomic;
+// libstdc++ counts plainly while the process has a single thread. One thread started and joined
+// makes the counts here what they are in the host.
+void count_handles_as_in_a_threaded_host() {
+  static const bool started = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  benchmark::DoNotOptimize(started);
+}
+
 void time_cache_hits(benchmark::State& state, bool slot_hits) {
+  count_handles_as_in_a_threaded_host();
   FilledPaintCaches caches;
   PaintSlotMap empty_slot;
   std::size_t next = 0;

@@ -17,13 +17,11 @@ std::vector<PaintSlotEntry>::iterator slot_paint_position(PaintSlotMap& slot, co
 }
 
 // A shared-cache hit becomes the newest entry; its node of the age map moves to the end.
-std::shared_ptr<const PaintedLayer> refresh_shared_paint(SharedPaintCache& shared,
-                                                         SharedPaintEntry& entry) {
+void refresh_shared_paint(SharedPaintCache& shared, SharedPaintEntry& entry) {
   entry.stamp = shared.counter;
   entry.age->first = entry.stamp;
   shared.ages.splice(shared.ages.end(), shared.ages, entry.age);
   ++shared.hits;
-  return entry.layer;
 }
 
 void evict_oldest_paint(SharedPaintCache& shared) {
@@ -53,28 +51,29 @@ PaintKey paint_key(std::uint32_t asset, const PaintRequest& request) {
   return {asset, request.layer, request.frame, hash};
 }
 
-std::shared_ptr<const PaintedLayer> cached_painted_layer(PaintSlotMap& slot,
-                                                         SharedPaintCache& shared,
-                                                         std::uint64_t stamp, std::uint32_t asset,
-                                                         const PaintRequest& request) {
+const std::shared_ptr<const PaintedLayer>& cached_painted_layer(PaintSlotMap& slot,
+                                                                SharedPaintCache& shared,
+                                                                std::uint64_t stamp,
+                                                                std::uint32_t asset,
+                                                                const PaintRequest& request) {
   const PaintKey key = paint_key(asset, request);
   auto at = slot_paint_position(slot, key);
   if (at != slot.entries.end() && at->key == key) {
     at->stamp = stamp;
     return at->layer;
   }
+  // Each count of a shared handle is an atomic operation in the threaded host: the slot map takes
+  // the one count a lookup needs, and the caller reads the slot map's handle.
   ++shared.counter;
-  std::shared_ptr<const PaintedLayer> layer;
   if (const auto found = shared.entries.find(key); found != shared.entries.end()) {
-    layer = refresh_shared_paint(shared, found->second);
-  } else {
-    ++shared.misses;
-    layer = std::make_shared<const PaintedLayer>(paint_layers(
-        request.bundle, request.layer, request.frame, request.layout, request.variant));
-    keep_shared_paint(shared, key, layer);
+    refresh_shared_paint(shared, found->second);
+    return slot.entries.insert(at, PaintSlotEntry{key, found->second.layer, stamp})->layer;
   }
-  slot.entries.insert(at, PaintSlotEntry{key, layer, stamp});
-  return layer;
+  ++shared.misses;
+  auto layer = std::make_shared<const PaintedLayer>(
+      paint_layers(request.bundle, request.layer, request.frame, request.layout, request.variant));
+  keep_shared_paint(shared, key, layer);
+  return slot.entries.insert(at, PaintSlotEntry{key, std::move(layer), stamp})->layer;
 }
 
 void sweep_painted_layers(PaintSlotMap& slot, std::uint64_t frame_counter) {

@@ -86,11 +86,14 @@ struct PaintRequest {
 PaintKey paint_key(std::uint32_t asset, const PaintRequest& request);
 
 // The painted layer of the request, from the slot map, the shared cache or painted now; the slot
-// map holds it afterwards, stamped with `stamp`.
-std::shared_ptr<const PaintedLayer> cached_painted_layer(PaintSlotMap& slot,
-                                                         SharedPaintCache& shared,
-                                                         std::uint64_t stamp, std::uint32_t asset,
-                                                         const PaintRequest& request);
+// map holds it afterwards, stamped with `stamp`. The handle returned is the slot map's own, so
+// reading it costs no count; it stays valid until the slot map next changes (a lookup or a
+// sweep of it), and a caller keeping the layer longer copies the handle.
+const std::shared_ptr<const PaintedLayer>& cached_painted_layer(PaintSlotMap& slot,
+                                                                SharedPaintCache& shared,
+                                                                std::uint64_t stamp,
+                                                                std::uint32_t asset,
+                                                                const PaintRequest& request);
 
 // Drops the slot's layers stamped more than kPaintedLayerIdleFrames before `frame_counter`.
 void sweep_painted_layers(PaintSlotMap& slot, std::uint64_t frame_counter);

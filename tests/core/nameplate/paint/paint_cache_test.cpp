@@ -65,6 +65,29 @@ TEST(PaintCache, TwoWearersOfOneLayoutShareThePaintedLayer) {
                              [](const auto& a, const auto& b) { return a.key < b.key; }));
 }
 
+TEST(PaintCache, TheHandleHandedBackIsTheSlotMapsOwnForTheKey) {
+  const ThreeBodies plate;
+  SharedPaintCache shared;
+  PaintSlotMap other;  // fills the shared cache: the lookups below are shared hits, then slot hits
+  for (const std::uint8_t layer : {2, 0, 1})
+    cached_painted_layer(other, shared, 1, 1, plate.request(layer));
+  PaintSlotMap slot;
+  // Out of key order, a new entry goes into an empty map, after and between; the last lookup is a
+  // slot hit.
+  for (const std::uint8_t layer : {0, 2, 1, 1}) {
+    SCOPED_TRACE(static_cast<int>(layer));
+    const auto& handed = cached_painted_layer(slot, shared, 2, 1, plate.request(layer));
+    const auto at =
+        std::find_if(slot.entries.begin(), slot.entries.end(),
+                     [&](const PaintSlotEntry& entry) { return entry.key.layer == layer; });
+    ASSERT_NE(at, slot.entries.end());
+    EXPECT_EQ(&handed, &at->layer);
+    EXPECT_EQ(handed, shared.entries.at(at->key).layer);
+    EXPECT_EQ(handed.use_count(), 3);  // the shared cache and the two slots; none for the caller
+  }
+  EXPECT_EQ(shared.hits, 3u);
+}
+
 TEST(PaintCache, TheSharedCacheEvictsTheLayersUsedLongestAgo) {
   const ThreeBodies plate;
   SharedPaintCache shared;
