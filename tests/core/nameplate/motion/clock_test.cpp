@@ -151,5 +151,32 @@ TEST(TriggerClock, StartsThatAreNotFiniteCountAsNow) {
   EXPECT_LT(trigger_elapsed_frames(clock, -3e38f, 3e38f), 0);
 }
 
+TEST(TriggerClock, RoundsStoredOffsetsHalfUpToMilliseconds) {
+  constexpr float kFloatInf = std::numeric_limits<float>::infinity();
+  const struct {
+    float seconds;
+    std::int64_t millis;
+  } cases[] = {
+      {0.0f, 0},
+      {-0.0f, 0},
+      {0.0025f, 2},    // 2.99999994
+      {-0.0015f, -2},  // -1.00000001: truncation alone would give -1
+      {-0.0006f, -1},  // -0.10000003: truncation alone would give 0
+      {-0.25f, -250},  // -249.5 exactly
+      {-7.3f, -7300},
+      {0.0015f, 2},                    // 2.00000001
+      {4.0e15f, 3999999947964416000},  // whole already, still truncated
+      {-4.0e15f, -3999999947964416000},
+      {1.0e17f, kClockMax},
+      {-1.0e17f, kClockMin},
+      {kFloatInf, kClockMax},
+      {-kFloatInf, kClockMin},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trigger_rounded_millis(c.seconds), c.millis) << c.seconds;
+  }
+}
+
 }  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume
