@@ -18,7 +18,8 @@ void check_one_shot_row(const WearerRowView& row) {
         "one-shot slots and start times differ in length");
 }
 
-bool one_shot_has_burst(const NameplateOneShot& shot) {
+// Asked per one-shot every frame by the tail rule: inline.
+[[gnu::always_inline]] inline bool one_shot_has_burst(const NameplateOneShot& shot) {
   return std::any_of(shot.animation.tracks.begin(), shot.animation.tracks.end(),
                      [](const TargetTrack& track) { return !track.burst.empty(); });
 }
@@ -34,31 +35,58 @@ std::optional<std::size_t> one_shot_tail_slot(const NameplateBundle& bundle,
   return 2 * earlier;
 }
 
+// Whether slot a's run goes before slot b's when both started in the same frame.
+bool one_shot_goes_first(std::span<const std::uint32_t> ids, std::size_t a, std::size_t b) {
+  return ids[a] < ids[b] || (ids[a] == ids[b] && a < b);
+}
+
 // The slot of the oldest run: the smallest start frame, then the smaller one-shot, then the lower
-// slot. A stored start's frame never decreases as the start grows, so the earliest finite start
-// has the smallest frame among the finite ones, and a slot whose (one-shot, slot) comes after
-// the best so far cannot beat it: only the others need their frame worked out. Starts that are
-// not finite count as now and are always worked out.
+// slot. Starts that are not finite count as now. A stored start's frame never decreases as the
+// start grows, so the earliest finite start has the smallest frame among the finite ones; past
+// it only a tie can change the answer. Of the slots that would win a tie, the one with the
+// earliest start is asked first: when its frame is later than the best, so are all the others'.
+// A frame is worked out once per slot that wins, plus once for the first that does not.
 std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock) {
   const auto ids = row.one_shot_ids;
   const auto starts = row.one_shot_times;
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < starts.size(); ++i) {
-    if (!std::isfinite(starts[best]) || (std::isfinite(starts[i]) && starts[i] < starts[best])) {
-      best = i;
+  const std::size_t count = starts.size();
+  std::size_t best = count;
+  std::int64_t best_frame = 0;
+  std::size_t earliest = count;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(starts[i])) {
+      const std::int64_t frame = trigger_start_frame(clock, row.relative_time, starts[i]);
+      if (best == count || frame < best_frame ||
+          (frame == best_frame && one_shot_goes_first(ids, i, best))) {
+        best = i;
+        best_frame = frame;
+      }
+    } else if (earliest == count || starts[i] < starts[earliest]) {
+      earliest = i;
     }
   }
-  std::int64_t best_frame = trigger_start_frame(clock, row.relative_time, starts[best]);
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const bool may_win = ids[i] < ids[best] || (ids[i] == ids[best] && i < best);
-    if (i == best || (std::isfinite(starts[i]) && !may_win)) continue;
-    const std::int64_t frame = trigger_start_frame(clock, row.relative_time, starts[i]);
-    if (frame < best_frame || (frame == best_frame && may_win)) {
-      best = i;
-      best_frame = frame;
-    }
+  if (earliest == count) return best;
+  const std::int64_t earliest_frame =
+      trigger_start_frame(clock, row.relative_time, starts[earliest]);
+  if (best == count || earliest_frame < best_frame ||
+      (earliest_frame == best_frame && one_shot_goes_first(ids, earliest, best))) {
+    best = earliest;
+    best_frame = earliest_frame;
   }
-  return best;
+  for (;;) {
+    std::size_t next = count;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (std::isfinite(starts[i]) && one_shot_goes_first(ids, i, best) &&
+          (next == count || starts[i] < starts[next])) {
+        next = i;
+      }
+    }
+    if (next == count) return best;
+    const std::int64_t frame = trigger_start_frame(clock, row.relative_time, starts[next]);
+    // No frame lies below the best one: the next one either ties, and goes first, or is later.
+    if (frame > best_frame) return best;
+    best = next;
+  }
 }
 
 }  // namespace
@@ -90,11 +118,14 @@ void end_one_shot(const NameplateBundle& bundle, WearerRowView& row, const Trigg
   const auto& shots = bundle.animations.one_shots;
   if (id >= shots.size()) return;
   const NameplateOneShot& shot = shots[id];
+  // Without a burst track the tail is 0 frames long: nothing to record, nothing to work out.
+  if (!one_shot_has_burst(shot)) return;
   const float start = row.one_shot_times[slot];
   const std::int64_t first = trigger_start_frame(clock, row.relative_time, start);
   const std::int64_t elapsed = saturating_sub(clock.frames, first);
+  if (elapsed < 0) return;
   const std::uint32_t tail = burst_tail_frames(bundle.layers, shot.animation.tracks);
-  if (elapsed < 0 || elapsed >= std::int64_t{tail}) return;
+  if (elapsed >= std::int64_t{tail}) return;
   const std::optional<std::size_t> pair = one_shot_tail_slot(bundle, row, id);
   if (!pair) return;
   const std::int64_t stop = std::min(saturating_add(first, shot.animation.length), clock.frames);
@@ -105,18 +136,22 @@ void end_one_shot(const NameplateBundle& bundle, WearerRowView& row, const Trigg
 void expire_one_shots(const NameplateBundle& bundle, WearerRowView& row,
                       const TriggerClock& clock) {
   check_one_shot_row(row);
-  const auto& shots = bundle.animations.one_shots;
-  for (std::size_t slot = 0; slot < row.one_shot_ids.size(); ++slot) {
-    const std::uint32_t id = row.one_shot_ids[slot];
+  // Locals, so that the stores into the row do not make the compiler reload them every slot.
+  const std::span<const NameplateOneShot> shots = bundle.animations.one_shots;
+  const std::span<std::uint32_t> ids = row.one_shot_ids;
+  const std::span<const float> starts = row.one_shot_times;
+  const float row_clock = row.relative_time;
+  const TriggerClock now = clock;
+  for (std::size_t slot = 0; slot < ids.size(); ++slot) {
+    const std::uint32_t id = ids[slot];
     if (id == kNoOneShot) continue;
     // A negative age, compared as unsigned, is past every length: a start after now ends too.
     const bool done =
-        id >= shots.size() ||
-        static_cast<std::uint64_t>(trigger_elapsed_frames(
-            clock, row.relative_time, row.one_shot_times[slot])) >= shots[id].animation.length;
+        id >= shots.size() || static_cast<std::uint64_t>(trigger_elapsed_frames(
+                                  now, row_clock, starts[slot])) >= shots[id].animation.length;
     if (!done) continue;
     end_one_shot(bundle, row, clock, slot);
-    row.one_shot_ids[slot] = kNoOneShot;
+    ids[slot] = kNoOneShot;
   }
   std::size_t pair = 0;
   for (const NameplateOneShot& shot : shots) {
@@ -142,21 +177,26 @@ bool start_one_shot(const NameplateBundle& bundle, WearerRowView& row, const Tri
   const auto& shots = bundle.animations.one_shots;
   if (one_shot >= shots.size() || row.one_shot_ids.empty()) return false;
   const NameplateOneShot& shot = shots[one_shot];
-  const float start = trigger_start_value(clock, row.relative_time, clock.frames);
   const auto& ids = row.one_shot_ids;
-  std::size_t slot =
-      static_cast<std::size_t>(std::find(ids.begin(), ids.end(), one_shot) - ids.begin());
-  if (slot < ids.size()) {
+  // The first slot playing it and the first free slot in one pass without branches: which slot
+  // it is changes from call to call, and a mispredicted early exit costs more than the scan.
+  std::size_t playing = ids.size();
+  std::size_t free = ids.size();
+  for (std::size_t i = ids.size(); i-- > 0;) {
+    playing = ids[i] == one_shot ? i : playing;
+    free = ids[i] == kNoOneShot ? i : free;
+  }
+  std::size_t slot = free;
+  if (playing < ids.size()) {
     const std::int64_t elapsed =
-        trigger_elapsed_frames(clock, row.relative_time, row.one_shot_times[slot]);
+        trigger_elapsed_frames(clock, row.relative_time, row.one_shot_times[playing]);
     if (elapsed < std::int64_t{shot.animation.length} && !shot.restart) return false;
-  } else {
-    slot = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), kNoOneShot) - ids.begin());
+    slot = playing;
   }
   if (slot == ids.size()) slot = one_shot_victim(row, clock);
   if (ids[slot] != kNoOneShot) end_one_shot(bundle, row, clock, slot);
   row.one_shot_ids[slot] = one_shot;
-  row.one_shot_times[slot] = start;
+  row.one_shot_times[slot] = trigger_start_value(clock, row.relative_time, clock.frames);
   return true;
 }
 

@@ -160,6 +160,9 @@ TEST(OneShots, AFullRowEvictsTheOldestRun) {
     std::array<std::int64_t, 8> starts;
     std::size_t victim;
     std::uint8_t not_finite = 0;  // slots whose start is infinite or NaN: they count as now
+    // Milliseconds moved within the start's frame (stored starts are 20 ms into it): a later time
+    // in the same frame is no newer a run.
+    std::array<std::int8_t, 8> shift_ms{};
   };
   const EvictCase cases[] = {
       {{0, 1, 2, 3, 4, 5, 6, 7}, {110, 111, 112, 108, 113, 109, 114, 115}, 3},
@@ -171,6 +174,18 @@ TEST(OneShots, AFullRowEvictsTheOldestRun) {
       {{4, 6, 5, 0, 3, 8, 9, 1}, {111, 112, 112, 110, 113, 114, 115, 116}, 0, 0x08},
       {{4, 6, 5, 2, 3, 8, 9, 1}, {120, 120, 120, 120, 120, 120, 120, 120}, 7, 0xFF},
       {{4, 6, 5, 2, 3, 8, 9, 1}, {120, 119, 120, 120, 120, 120, 120, 120}, 1, 0xFD},
+      // One frame, the times rising as the one-shots fall: the smallest one-shot still goes.
+      {{5, 4, 3, 2, 9, 8, 7, 6},
+       {110, 110, 110, 110, 110, 110, 110, 110},
+       3,
+       0,
+       {5, 10, 15, 20, -20, -15, -10, -5}},
+      // The earliest time loses to a smaller one-shot later in its frame, not to one a frame on.
+      {{6, 1, 4, 0, 3, 8, 9, 7},
+       {110, 111, 110, 111, 112, 113, 114, 115},
+       2,
+       0,
+       {-20, -20, 29, -20, 0, 0, 0, 0}},
   };
   const NameplateBundle bundle = shot_bundle();
   for (const EvictCase& c : cases) {
@@ -181,8 +196,9 @@ TEST(OneShots, AFullRowEvictsTheOldestRun) {
                                                  -std::numeric_limits<float>::infinity(),
                                                  std::numeric_limits<float>::quiet_NaN()};
     for (std::size_t i = 0; i < 8; ++i) {
-      row.times[i] =
-          (c.not_finite >> i & 1) != 0 ? kNotFinite[i % 3] : shot_moment(c.starts[i]).row_clock;
+      row.times[i] = (c.not_finite >> i & 1) != 0 ? kNotFinite[i % 3]
+                                                  : shot_moment(c.starts[i]).row_clock +
+                                                        static_cast<float>(c.shift_ms[i]) / 1000.0f;
     }
     const TriggerClock* clock = nullptr;
     WearerRowView view = row.at(120, &clock);
