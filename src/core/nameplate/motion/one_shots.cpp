@@ -52,7 +52,10 @@ std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock)
   const std::size_t count = starts.size();
   std::size_t best = count;
   std::int64_t best_frame = 0;
+  // The times compared are kept beside their slots: reading them back through the slot found
+  // so far would chain a load into every step of the scan.
   std::size_t earliest = count;
+  float earliest_start = 0.0f;
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(starts[i])) {
       const std::int64_t frame = trigger_start_frame(clock, row.relative_time, starts[i]);
@@ -61,8 +64,9 @@ std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock)
         best = i;
         best_frame = frame;
       }
-    } else if (earliest == count || starts[i] < starts[earliest]) {
+    } else if (earliest == count || starts[i] < earliest_start) {
       earliest = i;
+      earliest_start = starts[i];
     }
   }
   if (earliest == count) return best;
@@ -75,10 +79,12 @@ std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock)
   }
   for (;;) {
     std::size_t next = count;
+    float next_start = 0.0f;
     for (std::size_t i = 0; i < count; ++i) {
       if (std::isfinite(starts[i]) && one_shot_goes_first(ids, i, best) &&
-          (next == count || starts[i] < starts[next])) {
+          (next == count || starts[i] < next_start)) {
         next = i;
+        next_start = starts[i];
       }
     }
     if (next == count) return best;

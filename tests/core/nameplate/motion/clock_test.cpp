@@ -178,5 +178,38 @@ TEST(TriggerClock, RoundsStoredOffsetsHalfUpToMilliseconds) {
   }
 }
 
+TEST(TriggerClock, StartFramesAgreeOnBothSidesOfTheShortWay) {
+  // Clocks and offsets below 2^52 ms take a short way without saturation; the frames must not
+  // change where it ends, for negative times (floor, not truncation) or at the largest products.
+  constexpr std::int64_t kShortest = std::int64_t{1} << 52;
+  const struct {
+    std::int64_t millis;
+    std::uint8_t fps;
+    float row_clock;
+    float stored;
+    std::int64_t frame;
+  } cases[] = {
+      {-10, 20, 0.0f, 0.0f, -1},
+      {-10, 20, 0.0f, -0.04f, -1},
+      {-10, 20, 0.0f, -0.041f, -2},
+      {kShortest - 1, 24, 0.0f, -0.001f, 108086391056891},
+      {kShortest, 24, 0.0f, -0.001f, 108086391056891},
+      {-(kShortest - 1), 255, 0.0f, 0.0f, -1148417904979477},
+      {-kShortest, 255, 0.0f, 0.0f, -1148417904979477},
+      {5000, 24, 1.0f, 4.5e12f, 108000001917048},
+      {5000, 24, 1.0f, -4.5e12f, -108000001916808},
+      {5000, 24, 1.0f, 1.0e13f, 239999995871352},
+      {kShortest - 1, 255, 0.0f, 4.5e12f, 2295917925346836},
+      {-(kShortest - 1), 255, 0.0f, -4.5e12f, -2295917925346837},
+  };
+  for (const auto& c : cases) {
+    TriggerClock clock;
+    clock.milliseconds = c.millis;
+    clock.fps = c.fps;
+    EXPECT_EQ(trigger_start_frame(clock, c.row_clock, c.stored), c.frame)
+        << c.millis << " ms, " << c.stored;
+  }
+}
+
 }  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume
