@@ -50,42 +50,46 @@ std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock)
   const auto ids = row.one_shot_ids;
   const auto starts = row.one_shot_times;
   const std::size_t count = starts.size();
+  // The scans choose with conditional moves, not jumps: which slot wins changes from call to
+  // call. The times compared are kept beside their slots, as reading them back through the slot
+  // found so far would chain a load into every step.
+  constexpr float kNoStart = std::numeric_limits<float>::infinity();
+  std::size_t earliest = count;
+  float earliest_start = kNoStart;
+  bool any_not_finite = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool finite = std::isfinite(starts[i]);
+    any_not_finite |= !finite;
+    const bool earlier = finite & (starts[i] < earliest_start);
+    earliest = earlier ? i : earliest;
+    earliest_start = earlier ? starts[i] : earliest_start;
+  }
   std::size_t best = count;
   std::int64_t best_frame = 0;
-  // The times compared are kept beside their slots: reading them back through the slot found
-  // so far would chain a load into every step of the scan.
-  std::size_t earliest = count;
-  float earliest_start = 0.0f;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!std::isfinite(starts[i])) {
-      const std::int64_t frame = trigger_start_frame(clock, row.relative_time, starts[i]);
-      if (best == count || frame < best_frame ||
-          (frame == best_frame && one_shot_goes_first(ids, i, best))) {
-        best = i;
-        best_frame = frame;
-      }
-    } else if (earliest == count || starts[i] < earliest_start) {
-      earliest = i;
-      earliest_start = starts[i];
+  const auto consider = [&](std::size_t i) {
+    const std::int64_t frame = trigger_start_frame(clock, row.relative_time, starts[i]);
+    if (best == count || frame < best_frame ||
+        (frame == best_frame && one_shot_goes_first(ids, i, best))) {
+      best = i;
+      best_frame = frame;
+    }
+  };
+  if (any_not_finite) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!std::isfinite(starts[i])) consider(i);
     }
   }
   if (earliest == count) return best;
-  const std::int64_t earliest_frame =
-      trigger_start_frame(clock, row.relative_time, starts[earliest]);
-  if (best == count || earliest_frame < best_frame ||
-      (earliest_frame == best_frame && one_shot_goes_first(ids, earliest, best))) {
-    best = earliest;
-    best_frame = earliest_frame;
-  }
+  consider(earliest);
   for (;;) {
+    const std::uint32_t best_id = ids[best];
     std::size_t next = count;
-    float next_start = 0.0f;
+    float next_start = kNoStart;
     for (std::size_t i = 0; i < count; ++i) {
-      if (std::isfinite(starts[i]) && one_shot_goes_first(ids, i, best) &&
-          (next == count || starts[i] < next_start)) {
-        next = i;
-        next_start = starts[i];
-      }
+      const bool goes_first = (ids[i] < best_id) | ((ids[i] == best_id) & (i < best));
+      const bool earlier = goes_first & std::isfinite(starts[i]) & (starts[i] < next_start);
+      next = earlier ? i : next;
+      next_start = earlier ? starts[i] : next_start;
     }
     if (next == count) return best;
     const std::int64_t frame = trigger_start_frame(clock, row.relative_time, starts[next]);

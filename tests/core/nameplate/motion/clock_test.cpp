@@ -211,5 +211,32 @@ TEST(TriggerClock, StartFramesAgreeOnBothSidesOfTheShortWay) {
   }
 }
 
+TEST(TriggerClock, StartValuesSitInTheMiddleOfTheirFrameAtAnyFrame) {
+  // The middle millisecond of the frame, 3 ms past the clock's: small frames take 32-bit
+  // division, large and negative ones the 64-bit way, and both must find the same middle.
+  const struct {
+    std::uint8_t fps;
+    std::int64_t frame;
+    std::int64_t millis;  // the clock's
+    float value;
+  } cases[] = {
+      {7, -1, -145, 0.074f},
+      {7, 0, -3, 0.074f},
+      {7, 3999999, 571428426, 0.074f},
+      {7, 4000000, 571428569, 0.074f},
+      {255, -1, -6, 0.004f},
+      {255, 0, -3, 0.005f},
+      {255, 3999999, 15686268, 0.005f},
+      {255, 4000000, 15686272, 0.005f},
+  };
+  for (const auto& c : cases) {
+    TriggerClock clock;
+    clock.milliseconds = c.millis;
+    clock.fps = c.fps;
+    EXPECT_EQ(trigger_start_value(clock, 0.0f, c.frame), c.value)
+        << "frame " << c.frame << " at fps " << int{c.fps};
+  }
+}
+
 }  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume
