@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "util/fault.hpp"
 #include "util/saturate.hpp"
@@ -13,26 +12,17 @@ namespace {
 
 constexpr float kOneShotNoTail = -std::numeric_limits<float>::infinity();
 
-void check_one_shot_row(const WearerRowView& row) {
+void check_one_shot_row(const NameplateBundle& bundle, const OneShotTails& tails,
+                        const WearerRowView& row) {
   check(row.one_shot_ids.size() == row.one_shot_times.size(),
         "one-shot slots and start times differ in length");
+  check(tails.pairs.size() == bundle.animations.one_shots.size(),
+        "one-shot tails made for another bundle");
 }
 
-// Asked per one-shot every frame by the tail rule: inline.
-[[gnu::always_inline]] inline bool one_shot_has_burst(const NameplateOneShot& shot) {
+bool one_shot_has_burst(const NameplateOneShot& shot) {
   return std::any_of(shot.animation.tracks.begin(), shot.animation.tracks.end(),
                      [](const TargetTrack& track) { return !track.burst.empty(); });
-}
-
-// The first of the time slots of the one-shot's tail pair, when it has one inside them.
-std::optional<std::size_t> one_shot_tail_slot(const NameplateBundle& bundle,
-                                              const WearerRowView& row, std::size_t one_shot) {
-  const auto& shots = bundle.animations.one_shots;
-  if (!one_shot_has_burst(shots[one_shot])) return std::nullopt;
-  const auto earlier = static_cast<std::size_t>(std::count_if(
-      shots.begin(), shots.begin() + static_cast<std::ptrdiff_t>(one_shot), one_shot_has_burst));
-  if (row.time_slots.size() < 2 || earlier > (row.time_slots.size() - 2) / 2) return std::nullopt;
-  return 2 * earlier;
 }
 
 // Whether slot a's run goes before slot b's when both started in the same frame.
@@ -101,6 +91,19 @@ std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock)
 
 }  // namespace
 
+OneShotTails one_shot_tails(const NameplateBundle& bundle) {
+  OneShotTails tails;
+  for (const NameplateOneShot& shot : bundle.animations.one_shots) {
+    if (!one_shot_has_burst(shot)) {
+      tails.pairs.push_back(kNoOneShotTail);
+      continue;
+    }
+    tails.pairs.push_back(saturate_cast<std::uint32_t>(2 * tails.frames.size()));
+    tails.frames.push_back(burst_tail_frames(bundle.layers, shot.animation.tracks));
+  }
+  return tails;
+}
+
 std::uint32_t burst_tail_frames(std::span<const NameplateLayer> layers,
                                 std::span<const TargetTrack> tracks) {
   std::uint32_t longest = 0;
@@ -121,31 +124,29 @@ std::uint32_t burst_tail_frames(std::span<const NameplateLayer> layers,
   return longest;
 }
 
-void end_one_shot(const NameplateBundle& bundle, WearerRowView& row, const TriggerClock& clock,
-                  std::size_t slot) {
-  check_one_shot_row(row);
+void end_one_shot(const NameplateBundle& bundle, const OneShotTails& tails, WearerRowView& row,
+                  const TriggerClock& clock, std::size_t slot) {
+  check_one_shot_row(bundle, tails, row);
   const std::uint32_t id = checked_at(row.one_shot_ids, slot);
   const auto& shots = bundle.animations.one_shots;
   if (id >= shots.size()) return;
-  const NameplateOneShot& shot = shots[id];
-  // Without a burst track the tail is 0 frames long: nothing to record, nothing to work out.
-  if (!one_shot_has_burst(shot)) return;
+  // Without a burst track there is no pair, and the tail is 0 frames long anyway.
+  const std::uint32_t pair = tails.pairs[id];
+  if (pair == kNoOneShotTail || pair / 2 >= tails.frames.size()) return;
+  if (row.time_slots.size() < 2 || pair > row.time_slots.size() - 2) return;
   const float start = row.one_shot_times[slot];
   const std::int64_t first = trigger_start_frame(clock, row.relative_time, start);
   const std::int64_t elapsed = saturating_sub(clock.frames, first);
-  if (elapsed < 0) return;
-  const std::uint32_t tail = burst_tail_frames(bundle.layers, shot.animation.tracks);
-  if (elapsed >= std::int64_t{tail}) return;
-  const std::optional<std::size_t> pair = one_shot_tail_slot(bundle, row, id);
-  if (!pair) return;
-  const std::int64_t stop = std::min(saturating_add(first, shot.animation.length), clock.frames);
-  row.time_slots[*pair] = start;
-  row.time_slots[*pair + 1] = trigger_start_value(clock, row.relative_time, stop);
+  if (elapsed < 0 || elapsed >= std::int64_t{tails.frames[pair / 2]}) return;
+  const std::int64_t stop =
+      std::min(saturating_add(first, shots[id].animation.length), clock.frames);
+  row.time_slots[pair] = start;
+  row.time_slots[pair + 1] = trigger_start_value(clock, row.relative_time, stop);
 }
 
-void expire_one_shots(const NameplateBundle& bundle, WearerRowView& row,
+void expire_one_shots(const NameplateBundle& bundle, const OneShotTails& tails, WearerRowView& row,
                       const TriggerClock& clock) {
-  check_one_shot_row(row);
+  check_one_shot_row(bundle, tails, row);
   // Locals, so that the stores into the row do not make the compiler reload them every slot.
   const std::span<const NameplateOneShot> shots = bundle.animations.one_shots;
   const std::span<std::uint32_t> ids = row.one_shot_ids;
@@ -160,30 +161,27 @@ void expire_one_shots(const NameplateBundle& bundle, WearerRowView& row,
         id >= shots.size() || static_cast<std::uint64_t>(trigger_elapsed_frames(
                                   now, row_clock, starts[slot])) >= shots[id].animation.length;
     if (!done) continue;
-    end_one_shot(bundle, row, clock, slot);
+    end_one_shot(bundle, tails, row, clock, slot);
     ids[slot] = kNoOneShot;
   }
-  std::size_t pair = 0;
-  for (const NameplateOneShot& shot : shots) {
-    if (!one_shot_has_burst(shot)) continue;
-    if (pair + 1 >= row.time_slots.size()) break;
-    const float start = row.time_slots[pair];
+  const std::span<float> slots = row.time_slots;
+  const std::size_t pairs = std::min(tails.frames.size(), slots.size() / 2);
+  for (std::size_t k = 0; k < pairs; ++k) {
+    const float start = slots[2 * k];
     const bool open = std::isfinite(start) && [&] {
-      const std::int64_t elapsed = trigger_elapsed_frames(clock, row.relative_time, start);
-      return elapsed >= 0 &&
-             elapsed < std::int64_t{burst_tail_frames(bundle.layers, shot.animation.tracks)};
+      const std::int64_t elapsed = trigger_elapsed_frames(now, row_clock, start);
+      return elapsed >= 0 && elapsed < std::int64_t{tails.frames[k]};
     }();
     if (!open) {
-      row.time_slots[pair] = kOneShotNoTail;
-      row.time_slots[pair + 1] = kOneShotNoTail;
+      slots[2 * k] = kOneShotNoTail;
+      slots[2 * k + 1] = kOneShotNoTail;
     }
-    pair += 2;
   }
 }
 
-bool start_one_shot(const NameplateBundle& bundle, WearerRowView& row, const TriggerClock& clock,
-                    std::uint16_t one_shot) {
-  check_one_shot_row(row);
+bool start_one_shot(const NameplateBundle& bundle, const OneShotTails& tails, WearerRowView& row,
+                    const TriggerClock& clock, std::uint16_t one_shot) {
+  check_one_shot_row(bundle, tails, row);
   const auto& shots = bundle.animations.one_shots;
   if (one_shot >= shots.size() || row.one_shot_ids.empty()) return false;
   const NameplateOneShot& shot = shots[one_shot];
@@ -204,7 +202,7 @@ bool start_one_shot(const NameplateBundle& bundle, WearerRowView& row, const Tri
     slot = playing;
   }
   if (slot == ids.size()) slot = one_shot_victim(row, clock);
-  if (ids[slot] != kNoOneShot) end_one_shot(bundle, row, clock, slot);
+  if (ids[slot] != kNoOneShot) end_one_shot(bundle, tails, row, clock, slot);
   row.one_shot_ids[slot] = one_shot;
   row.one_shot_times[slot] = trigger_start_value(clock, row.relative_time, clock.frames);
   return true;
