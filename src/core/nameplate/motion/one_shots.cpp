@@ -68,9 +68,13 @@ std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock)
     for (std::size_t i = 0; i < count; ++i) {
       if (!std::isfinite(starts[i])) consider(i);
     }
+    if (earliest == count) return best;
+    consider(earliest);
+  } else {
+    // Its frame is worked out only when another slot could tie it.
+    best = earliest;
   }
-  if (earliest == count) return best;
-  consider(earliest);
+  bool best_frame_known = any_not_finite;
   for (;;) {
     const std::uint32_t best_id = ids[best];
     std::size_t next = count;
@@ -82,6 +86,10 @@ std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock)
       next_start = earlier ? starts[i] : next_start;
     }
     if (next == count) return best;
+    if (!best_frame_known) {
+      best_frame = trigger_start_frame(clock, row.relative_time, starts[best]);
+      best_frame_known = true;
+    }
     const std::int64_t frame = trigger_start_frame(clock, row.relative_time, starts[next]);
     // No frame lies below the best one: the next one either ties, and goes first, or is later.
     if (frame > best_frame) return best;
