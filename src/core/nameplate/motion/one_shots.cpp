@@ -97,6 +97,28 @@ std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock)
   }
 }
 
+// end_one_shot for a row already checked; inline, as most runs that end leave no tail.
+[[gnu::always_inline]] inline void end_checked_one_shot(const NameplateBundle& bundle,
+                                                        const OneShotTails& tails,
+                                                        WearerRowView& row,
+                                                        const TriggerClock& clock, std::uint32_t id,
+                                                        std::size_t slot) {
+  const auto& shots = bundle.animations.one_shots;
+  if (id >= shots.size()) return;
+  // Without a burst track there is no pair, and the tail is 0 frames long anyway.
+  const std::uint32_t pair = tails.pairs[id];
+  if (pair == kNoOneShotTail || pair / 2 >= tails.frames.size()) return;
+  if (row.time_slots.size() < 2 || pair > row.time_slots.size() - 2) return;
+  const float start = row.one_shot_times[slot];
+  const std::int64_t first = trigger_start_frame(clock, row.relative_time, start);
+  const std::int64_t elapsed = saturating_sub(clock.frames, first);
+  if (elapsed < 0 || elapsed >= std::int64_t{tails.frames[pair / 2]}) return;
+  const std::int64_t stop =
+      std::min(saturating_add(first, shots[id].animation.length), clock.frames);
+  row.time_slots[pair] = start;
+  row.time_slots[pair + 1] = trigger_start_value(clock, row.relative_time, stop);
+}
+
 }  // namespace
 
 OneShotTails one_shot_tails(const NameplateBundle& bundle) {
@@ -135,21 +157,7 @@ std::uint32_t burst_tail_frames(std::span<const NameplateLayer> layers,
 void end_one_shot(const NameplateBundle& bundle, const OneShotTails& tails, WearerRowView& row,
                   const TriggerClock& clock, std::size_t slot) {
   check_one_shot_row(bundle, tails, row);
-  const std::uint32_t id = checked_at(row.one_shot_ids, slot);
-  const auto& shots = bundle.animations.one_shots;
-  if (id >= shots.size()) return;
-  // Without a burst track there is no pair, and the tail is 0 frames long anyway.
-  const std::uint32_t pair = tails.pairs[id];
-  if (pair == kNoOneShotTail || pair / 2 >= tails.frames.size()) return;
-  if (row.time_slots.size() < 2 || pair > row.time_slots.size() - 2) return;
-  const float start = row.one_shot_times[slot];
-  const std::int64_t first = trigger_start_frame(clock, row.relative_time, start);
-  const std::int64_t elapsed = saturating_sub(clock.frames, first);
-  if (elapsed < 0 || elapsed >= std::int64_t{tails.frames[pair / 2]}) return;
-  const std::int64_t stop =
-      std::min(saturating_add(first, shots[id].animation.length), clock.frames);
-  row.time_slots[pair] = start;
-  row.time_slots[pair + 1] = trigger_start_value(clock, row.relative_time, stop);
+  end_checked_one_shot(bundle, tails, row, clock, checked_at(row.one_shot_ids, slot), slot);
 }
 
 void expire_one_shots(const NameplateBundle& bundle, const OneShotTails& tails, WearerRowView& row,
@@ -169,7 +177,7 @@ void expire_one_shots(const NameplateBundle& bundle, const OneShotTails& tails, 
         id >= shots.size() || static_cast<std::uint64_t>(trigger_elapsed_frames(
                                   now, row_clock, starts[slot])) >= shots[id].animation.length;
     if (!done) continue;
-    end_one_shot(bundle, tails, row, clock, slot);
+    end_checked_one_shot(bundle, tails, row, clock, id, slot);
     ids[slot] = kNoOneShot;
   }
   const std::span<float> slots = row.time_slots;
@@ -210,7 +218,7 @@ bool start_one_shot(const NameplateBundle& bundle, const OneShotTails& tails, We
     slot = playing;
   }
   if (slot == ids.size()) slot = one_shot_victim(row, clock);
-  if (ids[slot] != kNoOneShot) end_one_shot(bundle, tails, row, clock, slot);
+  if (ids[slot] != kNoOneShot) end_checked_one_shot(bundle, tails, row, clock, ids[slot], slot);
   row.one_shot_ids[slot] = one_shot;
   row.one_shot_times[slot] = trigger_start_value(clock, row.relative_time, clock.frames);
   return true;
