@@ -205,12 +205,12 @@ bool start_one_shot(const NameplateBundle& bundle, const OneShotTails& tails, We
   // The first slot playing it and the first free slot in one pass without branches: which slot
   // it is changes from call to call, and a mispredicted early exit costs more than the scan.
   std::size_t playing = ids.size();
-  std::size_t free = ids.size();
+  std::size_t first_free = ids.size();
   for (std::size_t i = ids.size(); i-- > 0;) {
     playing = ids[i] == one_shot ? i : playing;
-    free = ids[i] == kNoOneShot ? i : free;
+    first_free = ids[i] == kNoOneShot ? i : first_free;
   }
-  std::size_t slot = free;
+  std::size_t slot = first_free;
   if (playing < ids.size()) {
     const std::int64_t elapsed =
         trigger_elapsed_frames(clock, row.relative_time, row.one_shot_times[playing]);
