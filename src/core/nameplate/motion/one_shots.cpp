@@ -36,24 +36,46 @@ bool one_shot_goes_first(std::span<const std::uint32_t> ids, std::size_t a, std:
 // it only a tie can change the answer. Of the slots that would win a tie, the one with the
 // earliest start is asked first: when its frame is later than the best, so are all the others'.
 // A frame is worked out once per slot that wins, plus once for the first that does not.
-std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock) {
+// A scan of the slots, made once per start: the first slot playing the one-shot asked for, the
+// first free slot, and the finite start the victim search begins with. It chooses with
+// conditional moves, not jumps: which slot it finds changes from call to call. The times compared
+// are kept beside their slots, as reading them back through the slot found so far would chain a
+// load into every step.
+struct OneShotSlotScan {
+  std::size_t playing = 0;
+  std::size_t first_free = 0;
+  std::size_t earliest = 0;  // the slot of the earliest finite start
+  bool any_not_finite = false;
+};
+
+constexpr float kNoOneShotStart = std::numeric_limits<float>::infinity();
+
+OneShotSlotScan scan_one_shot_slots(const WearerRowView& row, std::uint32_t one_shot) {
+  const auto ids = row.one_shot_ids;
+  const auto starts = row.one_shot_times;
+  const std::size_t count = ids.size();
+  OneShotSlotScan scan{count, count, count, false};
+  float earliest_start = kNoOneShotStart;
+  for (std::size_t i = count; i-- > 0;) {
+    scan.playing = ids[i] == one_shot ? i : scan.playing;
+    scan.first_free = ids[i] == kNoOneShot ? i : scan.first_free;
+    const bool finite = std::isfinite(starts[i]);
+    scan.any_not_finite |= !finite;
+    // Backwards, so that of equal starts the lower slot is kept.
+    const bool earlier = finite & (starts[i] <= earliest_start);
+    scan.earliest = earlier ? i : scan.earliest;
+    earliest_start = earlier ? starts[i] : earliest_start;
+  }
+  return scan;
+}
+
+std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock,
+                            const OneShotSlotScan& scan) {
   const auto ids = row.one_shot_ids;
   const auto starts = row.one_shot_times;
   const std::size_t count = starts.size();
-  // The scans choose with conditional moves, not jumps: which slot wins changes from call to
-  // call. The times compared are kept beside their slots, as reading them back through the slot
-  // found so far would chain a load into every step.
-  constexpr float kNoStart = std::numeric_limits<float>::infinity();
-  std::size_t earliest = count;
-  float earliest_start = kNoStart;
-  bool any_not_finite = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const bool finite = std::isfinite(starts[i]);
-    any_not_finite |= !finite;
-    const bool earlier = finite & (starts[i] < earliest_start);
-    earliest = earlier ? i : earliest;
-    earliest_start = earlier ? starts[i] : earliest_start;
-  }
+  const std::size_t earliest = scan.earliest;
+  const bool any_not_finite = scan.any_not_finite;
   std::size_t best = count;
   std::int64_t best_frame = 0;
   const auto consider = [&](std::size_t i) {
@@ -78,7 +100,7 @@ std::size_t one_shot_victim(const WearerRowView& row, const TriggerClock& clock)
   for (;;) {
     const std::uint32_t best_id = ids[best];
     std::size_t next = count;
-    float next_start = kNoStart;
+    float next_start = kNoOneShotStart;
     for (std::size_t i = 0; i < count; ++i) {
       const bool goes_first = (ids[i] < best_id) | ((ids[i] == best_id) & (i < best));
       const bool earlier = goes_first & std::isfinite(starts[i]) & (starts[i] < next_start);
@@ -202,22 +224,16 @@ bool start_one_shot(const NameplateBundle& bundle, const OneShotTails& tails, We
   if (one_shot >= shots.size() || row.one_shot_ids.empty()) return false;
   const NameplateOneShot& shot = shots[one_shot];
   const auto& ids = row.one_shot_ids;
-  // The first slot playing it and the first free slot in one pass without branches: which slot
-  // it is changes from call to call, and a mispredicted early exit costs more than the scan.
-  std::size_t playing = ids.size();
-  std::size_t first_free = ids.size();
-  for (std::size_t i = ids.size(); i-- > 0;) {
-    playing = ids[i] == one_shot ? i : playing;
-    first_free = ids[i] == kNoOneShot ? i : first_free;
-  }
-  std::size_t slot = first_free;
+  const OneShotSlotScan scan = scan_one_shot_slots(row, one_shot);
+  const std::size_t playing = scan.playing;
+  std::size_t slot = scan.first_free;
   if (playing < ids.size()) {
     const std::int64_t elapsed =
         trigger_elapsed_frames(clock, row.relative_time, row.one_shot_times[playing]);
     if (elapsed < std::int64_t{shot.animation.length} && !shot.restart) return false;
     slot = playing;
   }
-  if (slot == ids.size()) slot = one_shot_victim(row, clock);
+  if (slot == ids.size()) slot = one_shot_victim(row, clock, scan);
   if (ids[slot] != kNoOneShot) end_checked_one_shot(bundle, tails, row, clock, ids[slot], slot);
   row.one_shot_ids[slot] = one_shot;
   row.one_shot_times[slot] = trigger_start_value(clock, row.relative_time, clock.frames);
