@@ -143,6 +143,8 @@ void BM_OneShots(benchmark::State& state) {
   bundle.animations.one_shots[3].animation.tracks.push_back(burst);
   bundle.animations.one_shots[7].animation.tracks.push_back(burst);
 
+  const OneShotTails shot_tails = one_shot_tails(bundle);
+
   std::vector<ShotMomentBench> moments;
   for (std::size_t i = 0; i < kShotClocks; ++i) {
     const double time = 100.0 + static_cast<double>(i) / kShotFps;
@@ -167,8 +169,9 @@ void BM_OneShots(benchmark::State& state) {
   const auto ours = [&] {
     const ShotMomentBench& moment = moments[next];
     row.relative_time = moment.row_clock;
-    expire_one_shots(bundle, row, moment.clock);
-    started += start_one_shot(bundle, row, moment.clock, static_cast<std::uint16_t>(next % 12));
+    expire_one_shots(bundle, shot_tails, row, moment.clock);
+    started += start_one_shot(bundle, shot_tails, row, moment.clock,
+                              static_cast<std::uint16_t>(next % 12));
     next = (next + 1) % kShotClocks;
   };
   std::size_t floor_next = 0;

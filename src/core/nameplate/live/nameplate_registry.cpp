@@ -98,6 +98,7 @@ std::uint32_t add_nameplate_asset(NameplateRegistry& registry,
     slot.variant_tone_counts.push_back(slot_tone_counts(*bundle, variant));
   }
   slot.speed_sources = speed_source_words(bundle->animations);
+  slot.one_shot_tails = one_shot_tails(*bundle);
   slot.query_values.assign(bundle->expression_names.count(MolangNameTable::kQueries), 0.0);
   slot.bundle = std::move(bundle);
   registry.slots.push_back(std::move(slot));

@@ -27,6 +27,7 @@
 #include "nameplate/live/custom_colors.hpp"
 #include "nameplate/live/strip_store.hpp"
 #include "nameplate/material/cpu/job_textures.hpp"
+#include "nameplate/motion/one_shots.hpp"
 #include "nameplate/motion/path_cache.hpp"
 #include "nameplate/motion/slot_tone_counts.hpp"
 #include "nameplate/motion/speed_profile_cache.hpp"
@@ -76,6 +77,7 @@ struct NameplateAssetSlot {
   std::vector<std::uint64_t> variant_color_hashes{};  // hash_custom_colors per variant
   std::vector<SlotToneCounts> variant_tone_counts{};  // per variant
   std::vector<std::uint64_t> speed_sources{};         // words, see kSpeedSourceHasLayer
+  OneShotTails one_shot_tails{};                      // the bundle's, for the one-shot rules
   std::vector<double> query_values{};                 // per query of the bundle's name table
   LayoutCache layout_cache{};          // the placements of the layouts this asset drew lately
   PaintSlotMap painted_layers{};       // the layers this asset painted lately

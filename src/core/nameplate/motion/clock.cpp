@@ -21,6 +21,9 @@ double clock_quantised_time(double time, std::uint32_t mode, std::uint32_t steps
   return 0.0;
 }
 
+// Frames below this give start value bounds, (frame + 1) x 1000 + fps - 1, below 2^32.
+constexpr std::int64_t kShortStartValueFrames = 4000000;
+
 }  // namespace
 
 TriggerClock quantise_trigger_time(double time, std::uint32_t mode, std::uint32_t steps,
@@ -61,9 +64,18 @@ TriggerClock wearer_trigger_clock(const NameplateBundle& bundle, std::uint64_t w
 
 float trigger_start_value(const TriggerClock& clock, float row_clock, std::int64_t frame) {
   const std::int64_t fps = trigger_clock_fps(clock);
-  const std::int64_t lo = ceil_div(saturating_mul(frame, kTriggerMillisPerSecond), fps);
-  const std::int64_t hi =
-      ceil_div(saturating_mul(saturating_add(frame, 1), kTriggerMillisPerSecond), fps);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  if (frame >= 0 && frame < kShortStartValueFrames) {
+    // Both bounds fit in 32 bits, whose division is the quicker one; this runs for every start.
+    const auto divisor = static_cast<std::uint32_t>(fps);
+    const auto first = static_cast<std::uint32_t>(frame) * 1000u;
+    lo = (first + divisor - 1) / divisor;
+    hi = (first + 1000u + divisor - 1) / divisor;
+  } else {
+    lo = ceil_div(saturating_mul(frame, kTriggerMillisPerSecond), fps);
+    hi = ceil_div(saturating_mul(saturating_add(frame, 1), kTriggerMillisPerSecond), fps);
+  }
   const std::int64_t mid = lo + saturating_sub(hi, lo) / 2;
   const double offset = static_cast<double>(saturating_sub(mid, clock.milliseconds)) / 1000.0;
   return row_clock + static_cast<float>(offset);

@@ -52,21 +52,57 @@ inline std::int64_t trigger_clock_fps(const TriggerClock& clock) {
   return clock.fps == 0 ? 1 : clock.fps;
 }
 
+// Bounds inside which a double truncates to a 64-bit integer exactly; past them it is a whole
+// number already, so rounding changes nothing the saturation would keep.
+inline constexpr double kBelowTriggerMillis = -0x1p62;
+inline constexpr double kAboveTriggerMillis = 0x1p62;
+
+// floor(seconds x 1000 + 0.5), saturated, NaN giving 0. By truncation and a correction: without
+// SSE4.1 std::floor is a library call, and this runs for every one-shot slot every frame.
+[[gnu::always_inline]] inline std::int64_t trigger_rounded_millis(float seconds) {
+  const double shifted = static_cast<double>(seconds) * 1000.0 + 0.5;
+  if (!(shifted > kBelowTriggerMillis && shifted < kAboveTriggerMillis)) {
+    return saturate_cast<std::int64_t>(shifted);
+  }
+  auto whole = static_cast<std::int64_t>(shifted);
+  if (static_cast<double>(whole) > shifted) --whole;
+  return whole;
+}
+
+// Offsets and clocks below this many milliseconds take the short way in trigger_start_frame:
+// a double truncates them exactly, and their sums times any frame rate stay below 2^61.
+inline constexpr std::int64_t kShortTriggerMillis = std::int64_t{1} << 52;
+// A multiple of 1000 that lifts every product of the short way above 0, so that its floor
+// division is an unsigned one, without the correction for negative quotients.
+inline constexpr std::int64_t kTriggerFloorLift = kTriggerMillisPerSecond << 52;
+
 // The frame in which a stored row time lies, `row_clock` being the row's time now; a time that is
-// not finite counts as now. Inline: the one-shot rules ask it for every slot every frame.
-inline std::int64_t trigger_start_frame(const TriggerClock& clock, float row_clock, float stored) {
-  std::int64_t millis = clock.milliseconds;
+// not finite counts as now. Inline: the one-shot rules ask it for every slot every frame, and
+// their times are nearly always short enough to need no saturation (a start that is not finite
+// gives an offset that is not either, and so takes the long way).
+[[gnu::always_inline]] inline std::int64_t trigger_start_frame(const TriggerClock& clock,
+                                                               float row_clock, float stored) {
+  const double shifted = static_cast<double>(stored - row_clock) * 1000.0 + 0.5;
+  const std::int64_t now = clock.milliseconds;
+  if (std::fabs(shifted) < static_cast<double>(kShortTriggerMillis) && now < kShortTriggerMillis &&
+      now > -kShortTriggerMillis) {
+    auto whole = static_cast<std::int64_t>(shifted);
+    whole -= static_cast<double>(whole) > shifted ? 1 : 0;
+    const std::int64_t lifted = (now + whole) * trigger_clock_fps(clock) + kTriggerFloorLift;
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(lifted) /
+                                     std::uint64_t{kTriggerMillisPerSecond}) -
+           kTriggerFloorLift / kTriggerMillisPerSecond;
+  }
+  std::int64_t millis = now;
   if (std::isfinite(stored)) {
-    const float since = stored - row_clock;
-    const double rounded = std::floor(static_cast<double>(since) * 1000.0 + 0.5);
-    millis = saturating_add(millis, saturate_cast<std::int64_t>(rounded));
+    millis = saturating_add(millis, trigger_rounded_millis(stored - row_clock));
   }
   return floor_div(saturating_mul(millis, trigger_clock_fps(clock)), kTriggerMillisPerSecond);
 }
 
 // clock.frames minus trigger_start_frame.
-inline std::int64_t trigger_elapsed_frames(const TriggerClock& clock, float row_clock,
-                                           float stored) {
+[[gnu::always_inline]] inline std::int64_t trigger_elapsed_frames(const TriggerClock& clock,
+                                                                  float row_clock, float stored) {
   return saturating_sub(clock.frames, trigger_start_frame(clock, row_clock, stored));
 }
 

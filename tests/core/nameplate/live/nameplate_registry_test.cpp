@@ -98,6 +98,9 @@ TEST(NameplateRegistry, SpeedSourcesNameTheirSourceAndTheirFirstSpeedLayer) {
             (std::vector<std::uint64_t>{2 | 1u << kSpeedSourceIndexShift | kSpeedSourceHasLayer |
                                             std::uint64_t{5} << kSpeedSourceLayerShift,
                                         3 | 3u << kSpeedSourceIndexShift}));
+  // The one-shot rules' table comes with the slot, one entry per one-shot.
+  EXPECT_EQ(slot.one_shot_tails, one_shot_tails(*bundle));
+  EXPECT_EQ(slot.one_shot_tails.pairs.size(), 4u);
 }
 
 TEST(NameplateRegistry, StoresFallbackRendersOfLiveAssetsOnly) {

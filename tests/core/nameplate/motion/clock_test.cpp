@@ -151,5 +151,92 @@ TEST(TriggerClock, StartsThatAreNotFiniteCountAsNow) {
   EXPECT_LT(trigger_elapsed_frames(clock, -3e38f, 3e38f), 0);
 }
 
+TEST(TriggerClock, RoundsStoredOffsetsHalfUpToMilliseconds) {
+  constexpr float kFloatInf = std::numeric_limits<float>::infinity();
+  const struct {
+    float seconds;
+    std::int64_t millis;
+  } cases[] = {
+      {0.0f, 0},
+      {-0.0f, 0},
+      {0.0025f, 2},    // 2.99999994
+      {-0.0015f, -2},  // -1.00000001: truncation alone would give -1
+      {-0.0006f, -1},  // -0.10000003: truncation alone would give 0
+      {-0.25f, -250},  // -249.5 exactly
+      {-7.3f, -7300},
+      {0.0015f, 2},                    // 2.00000001
+      {4.0e15f, 3999999947964416000},  // whole already, still truncated
+      {-4.0e15f, -3999999947964416000},
+      {1.0e17f, kClockMax},
+      {-1.0e17f, kClockMin},
+      {kFloatInf, kClockMax},
+      {-kFloatInf, kClockMin},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trigger_rounded_millis(c.seconds), c.millis) << c.seconds;
+  }
+}
+
+TEST(TriggerClock, StartFramesAgreeOnBothSidesOfTheShortWay) {
+  // Clocks and offsets below 2^52 ms take a short way without saturation; the frames must not
+  // change where it ends, for negative times (floor, not truncation) or at the largest products.
+  constexpr std::int64_t kShortest = std::int64_t{1} << 52;
+  const struct {
+    std::int64_t millis;
+    std::uint8_t fps;
+    float row_clock;
+    float stored;
+    std::int64_t frame;
+  } cases[] = {
+      {-10, 20, 0.0f, 0.0f, -1},
+      {-10, 20, 0.0f, -0.04f, -1},
+      {-10, 20, 0.0f, -0.041f, -2},
+      {kShortest - 1, 24, 0.0f, -0.001f, 108086391056891},
+      {kShortest, 24, 0.0f, -0.001f, 108086391056891},
+      {-(kShortest - 1), 255, 0.0f, 0.0f, -1148417904979477},
+      {-kShortest, 255, 0.0f, 0.0f, -1148417904979477},
+      {5000, 24, 1.0f, 4.5e12f, 108000001917048},
+      {5000, 24, 1.0f, -4.5e12f, -108000001916808},
+      {5000, 24, 1.0f, 1.0e13f, 239999995871352},
+      {kShortest - 1, 255, 0.0f, 4.5e12f, 2295917925346836},
+      {-(kShortest - 1), 255, 0.0f, -4.5e12f, -2295917925346837},
+  };
+  for (const auto& c : cases) {
+    TriggerClock clock;
+    clock.milliseconds = c.millis;
+    clock.fps = c.fps;
+    EXPECT_EQ(trigger_start_frame(clock, c.row_clock, c.stored), c.frame)
+        << c.millis << " ms, " << c.stored;
+  }
+}
+
+TEST(TriggerClock, StartValuesSitInTheMiddleOfTheirFrameAtAnyFrame) {
+  // The middle millisecond of the frame, 3 ms past the clock's: small frames take 32-bit
+  // division, large and negative ones the 64-bit way, and both must find the same middle.
+  const struct {
+    std::uint8_t fps;
+    std::int64_t frame;
+    std::int64_t millis;  // the clock's
+    float value;
+  } cases[] = {
+      {7, -1, -145, 0.074f},
+      {7, 0, -3, 0.074f},
+      {7, 3999999, 571428426, 0.074f},
+      {7, 4000000, 571428569, 0.074f},
+      {255, -1, -6, 0.004f},
+      {255, 0, -3, 0.005f},
+      {255, 3999999, 15686268, 0.005f},
+      {255, 4000000, 15686272, 0.005f},
+  };
+  for (const auto& c : cases) {
+    TriggerClock clock;
+    clock.milliseconds = c.millis;
+    clock.fps = c.fps;
+    EXPECT_EQ(trigger_start_value(clock, 0.0f, c.frame), c.value)
+        << "frame " << c.frame << " at fps " << int{c.fps};
+  }
+}
+
 }  // namespace BRISKLUME_TEST_FILE
 }  // namespace brisklume

@@ -86,8 +86,9 @@ struct ShotRow {
 bool shot_frame(const NameplateBundle& bundle, ShotRow& row, std::int64_t frame, int start = -1) {
   const TriggerClock* clock = nullptr;
   WearerRowView view = row.at(frame, &clock);
-  expire_one_shots(bundle, view, *clock);
-  return start >= 0 && start_one_shot(bundle, view, *clock, static_cast<std::uint16_t>(start));
+  expire_one_shots(bundle, one_shot_tails(bundle), view, *clock);
+  return start >= 0 && start_one_shot(bundle, one_shot_tails(bundle), view, *clock,
+                                      static_cast<std::uint16_t>(start));
 }
 
 TEST(OneShots, PlayForTheirLengthThenFreeTheSlot) {
@@ -119,7 +120,7 @@ TEST(OneShots, PlayForTheirLengthThenFreeTheSlot) {
   WearerRowView slotless = odd.at(120, &clock);
   slotless.one_shot_ids = {};
   slotless.one_shot_times = {};
-  EXPECT_FALSE(start_one_shot(bundle, slotless, *clock, 0));
+  EXPECT_FALSE(start_one_shot(bundle, one_shot_tails(bundle), slotless, *clock, 0));
 }
 
 TEST(OneShots, RestartOnlyWhenAllowedOrDone) {
@@ -150,7 +151,7 @@ TEST(OneShots, RestartOnlyWhenAllowedOrDone) {
   ASSERT_TRUE(shot_frame(bundle, row, 100, 2));
   const TriggerClock* clock = nullptr;
   WearerRowView view = row.at(125, &clock);
-  EXPECT_TRUE(start_one_shot(bundle, view, *clock, 2));
+  EXPECT_TRUE(start_one_shot(bundle, one_shot_tails(bundle), view, *clock, 2));
   EXPECT_EQ(row.start_frame(0), 125);
 }
 
@@ -160,6 +161,9 @@ TEST(OneShots, AFullRowEvictsTheOldestRun) {
     std::array<std::int64_t, 8> starts;
     std::size_t victim;
     std::uint8_t not_finite = 0;  // slots whose start is infinite or NaN: they count as now
+    // Milliseconds moved within the start's frame (stored starts are 20 ms into it): a later time
+    // in the same frame is no newer a run.
+    std::array<std::int8_t, 8> shift_ms{};
   };
   const EvictCase cases[] = {
       {{0, 1, 2, 3, 4, 5, 6, 7}, {110, 111, 112, 108, 113, 109, 114, 115}, 3},
@@ -171,6 +175,18 @@ TEST(OneShots, AFullRowEvictsTheOldestRun) {
       {{4, 6, 5, 0, 3, 8, 9, 1}, {111, 112, 112, 110, 113, 114, 115, 116}, 0, 0x08},
       {{4, 6, 5, 2, 3, 8, 9, 1}, {120, 120, 120, 120, 120, 120, 120, 120}, 7, 0xFF},
       {{4, 6, 5, 2, 3, 8, 9, 1}, {120, 119, 120, 120, 120, 120, 120, 120}, 1, 0xFD},
+      // One frame, the times rising as the one-shots fall: the smallest one-shot still goes.
+      {{5, 4, 3, 2, 9, 8, 7, 6},
+       {110, 110, 110, 110, 110, 110, 110, 110},
+       3,
+       0,
+       {5, 10, 15, 20, -20, -15, -10, -5}},
+      // The earliest time loses to a smaller one-shot later in its frame, not to one a frame on.
+      {{6, 1, 4, 0, 3, 8, 9, 7},
+       {110, 111, 110, 111, 112, 113, 114, 115},
+       2,
+       0,
+       {-20, -20, 29, -20, 0, 0, 0, 0}},
   };
   const NameplateBundle bundle = shot_bundle();
   for (const EvictCase& c : cases) {
@@ -181,12 +197,13 @@ TEST(OneShots, AFullRowEvictsTheOldestRun) {
                                                  -std::numeric_limits<float>::infinity(),
                                                  std::numeric_limits<float>::quiet_NaN()};
     for (std::size_t i = 0; i < 8; ++i) {
-      row.times[i] =
-          (c.not_finite >> i & 1) != 0 ? kNotFinite[i % 3] : shot_moment(c.starts[i]).row_clock;
+      row.times[i] = (c.not_finite >> i & 1) != 0 ? kNotFinite[i % 3]
+                                                  : shot_moment(c.starts[i]).row_clock +
+                                                        static_cast<float>(c.shift_ms[i]) / 1000.0f;
     }
     const TriggerClock* clock = nullptr;
     WearerRowView view = row.at(120, &clock);
-    ASSERT_TRUE(start_one_shot(bundle, view, *clock, 11));
+    ASSERT_TRUE(start_one_shot(bundle, one_shot_tails(bundle), view, *clock, 11));
     for (std::size_t i = 0; i < 8; ++i) {
       EXPECT_EQ(row.ids[i], i == c.victim ? 11u : c.ids[i]) << i;
       if (i == c.victim || (c.not_finite >> i & 1) == 0) {
@@ -248,7 +265,7 @@ TEST(OneShots, EndedRunsWithParticlesKeepATail) {
     const float start = row.times[0];
     const TriggerClock* clock = nullptr;
     WearerRowView view = row.at(c.end_at, &clock);
-    end_one_shot(bundle, view, *clock, 0);
+    end_one_shot(bundle, one_shot_tails(bundle), view, *clock, 0);
     EXPECT_EQ(row.ids[0], static_cast<std::uint32_t>(c.one_shot));  // not freed
     for (std::size_t i = 0; i < 4; ++i) {
       if (c.recorded && i == c.pair) {
@@ -295,9 +312,9 @@ TEST(OneShots, TailPairsPastTheTimeSlotsAreLeftAlone) {
     WearerRowView view = row.at(110, &clock);
     view.time_slots = view.time_slots.first(slots);
     row.tails.fill(7.0f);
-    end_one_shot(bundle, view, *clock, 0);
-    end_one_shot(bundle, view, *clock, 1);
-    expire_one_shots(bundle, view, *clock);
+    end_one_shot(bundle, one_shot_tails(bundle), view, *clock, 0);
+    end_one_shot(bundle, one_shot_tails(bundle), view, *clock, 1);
+    expire_one_shots(bundle, one_shot_tails(bundle), view, *clock);
     // Only one-shot 3's pair fits, and only in 3 slots; nothing past the view is touched.
     for (std::size_t i = 0; i < 4; ++i) {
       if (slots == 3 && i < 2) {
@@ -315,11 +332,25 @@ TEST(OneShots, SlotAndStartListsOfDifferentLengthsAreAFault) {
   const TriggerClock* clock = nullptr;
   WearerRowView view = row.at(100, &clock);
   view.one_shot_times = view.one_shot_times.first(7);
-  EXPECT_THROW(expire_one_shots(bundle, view, *clock), Fault);
-  EXPECT_THROW(start_one_shot(bundle, view, *clock, 0), Fault);
-  EXPECT_THROW(end_one_shot(bundle, view, *clock, 0), Fault);
+  EXPECT_THROW(expire_one_shots(bundle, one_shot_tails(bundle), view, *clock), Fault);
+  EXPECT_THROW(start_one_shot(bundle, one_shot_tails(bundle), view, *clock, 0), Fault);
+  EXPECT_THROW(end_one_shot(bundle, one_shot_tails(bundle), view, *clock, 0), Fault);
   view = row.at(100, &clock);
-  EXPECT_THROW(end_one_shot(bundle, view, *clock, 8), Fault);
+  EXPECT_THROW(end_one_shot(bundle, one_shot_tails(bundle), view, *clock, 8), Fault);
+  // So is a tails table made for another bundle.
+  const OneShotTails other = one_shot_tails(NameplateBundle{});
+  EXPECT_THROW(expire_one_shots(bundle, other, view, *clock), Fault);
+  EXPECT_THROW(start_one_shot(bundle, other, view, *clock, 0), Fault);
+  EXPECT_THROW(end_one_shot(bundle, other, view, *clock, 0), Fault);
+}
+
+TEST(OneShots, TailsNumberTheOneShotsWithBurstsInOrder) {
+  const OneShotTails tails = one_shot_tails(shot_bundle());
+  std::vector<std::uint32_t> pairs(12, kNoOneShotTail);
+  pairs[3] = 0;
+  pairs[5] = 2;
+  EXPECT_EQ(tails.pairs, pairs);
+  EXPECT_EQ(tails.frames, (std::vector<std::uint32_t>{36, 40}));
 }
 
 }  // namespace BRISKLUME_TEST_FILE
