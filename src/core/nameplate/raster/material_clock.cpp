@@ -15,16 +15,6 @@ std::int32_t material_clock_value(std::int64_t value) {
   return fits ? static_cast<std::int32_t>(value) : 0;
 }
 
-std::int64_t material_clock_floor_div(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-std::int64_t material_clock_mod(std::int64_t a, std::int64_t b) {
-  const std::int64_t r = a % b;
-  return r < 0 ? r + b : r;
-}
-
 }  // namespace
 
 MaterialClock material_pass_clock(std::int64_t running_frame, std::uint16_t loop_frame,
@@ -40,12 +30,11 @@ MaterialClock material_pass_clock(std::int64_t running_frame, std::uint16_t loop
   if (free_running) {
     const std::int64_t t = saturating_sub(running_frame, behind);
     clock.frame_no = material_clock_value(t);
-    clock.step_no = material_clock_value(material_clock_floor_div(t, step));
+    clock.step_no = material_clock_value(floor_div(t, step));
   } else {
     const std::int64_t t = std::int64_t{loop_frame} - behind;
-    clock.frame_no = material_clock_value(material_clock_mod(t, loop));
-    clock.step_no =
-        material_clock_value(material_clock_mod(material_clock_floor_div(t, step), spl));
+    clock.frame_no = material_clock_value(nonnegative_mod(t, loop));
+    clock.step_no = material_clock_value(nonnegative_mod(floor_div(t, step), spl));
   }
   return clock;
 }

@@ -20,6 +20,11 @@ namespace brisklume {
 
 namespace {
 
+// The sum of the first and last column of a sprite's box, reflected about the sprite itself.
+std::int32_t sprite_mirror_axis(SpriteSize size, PlatePoint box) {
+  return saturate_cast<std::int32_t>(std::int64_t{size.w} + 2 * std::int64_t{box.x} - 1);
+}
+
 // What every run of one chosen slot shares.
 struct PassLayer {
   std::size_t slot = 0;
@@ -134,7 +139,7 @@ class RasterPassRun {
                                   saturate_cast<std::int32_t>(at.x + base_x),
                                   saturate_cast<std::int32_t>(at.y + base_y));
       run.mirrored = at.mirrored ? 1 : 0;
-      run.mirror_axis = size.w + 2 * box.x - 1;
+      run.mirror_axis = sprite_mirror_axis(size, box);
     }
   }
 

@@ -68,7 +68,7 @@ void place_repeat_copies(const RepeatSpec& repeat, std::uint8_t edge, const Plat
   const std::int64_t travel =
       route == nullptr ? extent : std::max<std::int64_t>(route->closed ? points : points - 1, 0);
   std::int64_t count = extent / spacing;
-  if (size >= spacing && size >= 1) count = std::max(count, (travel + size - 1) / size);
+  if (size >= spacing && size >= 1) count = std::max(count, ceil_div(travel, size));
   const std::int64_t lo = std::max<std::int64_t>(repeat.min, 1);
   const std::int64_t hi = std::max<std::int64_t>(repeat.max, lo);
   const std::int64_t n = std::clamp(count, lo, hi);

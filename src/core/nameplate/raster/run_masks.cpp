@@ -31,10 +31,10 @@ std::optional<RunMaskBox> run_mask_box(const DrawRun& run, std::int64_t x0, std:
     x0 = flipped_x0;
   }
   RunMaskBox box{x0 + run.dx, y0 + run.dy, x1 + run.dx, y1 + run.dy};
-  box.x0 = std::max<std::int64_t>(box.x0, kPlateMaskBounds.x0);
-  box.y0 = std::max<std::int64_t>(box.y0, kPlateMaskBounds.y0);
-  box.x1 = std::min<std::int64_t>(box.x1, kPlateMaskBounds.x1);
-  box.y1 = std::min<std::int64_t>(box.y1, kPlateMaskBounds.y1);
+  box.x0 = std::max<std::int64_t>(box.x0, kPlateCanvas.x0);
+  box.y0 = std::max<std::int64_t>(box.y0, kPlateCanvas.y0);
+  box.x1 = std::min<std::int64_t>(box.x1, kPlateCanvas.x1);
+  box.y1 = std::min<std::int64_t>(box.y1, kPlateCanvas.y1);
   if (box.x1 <= box.x0 || box.y1 <= box.y0) return std::nullopt;
   return box;
 }

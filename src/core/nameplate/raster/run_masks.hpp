@@ -6,8 +6,8 @@
 //
 //   mask_draw_runs(bundle, variant, rects, runs, scratch);
 //
-// Bitmaps cover at most kPlateMaskBounds: nothing is drawn outside the compositor's canvas, so
-// a run moved far off it cannot make a bitmap larger than the canvas.
+// Bitmaps cover at most kPlateCanvas: nothing is drawn outside the compositor's canvas, so a run
+// moved far off it (channel offsets reach 32767 pixels) cannot make a bitmap larger than that.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,11 +16,10 @@
 #include "nameplate/format/nameplate_bundle.hpp"
 #include "nameplate/format/nameplate_variant.hpp"
 #include "nameplate/place/body_rects.hpp"
+#include "nameplate/place/plate_layout.hpp"
 #include "nameplate/raster/draw_run.hpp"
 
 namespace brisklume {
-
-inline constexpr PlateRect kPlateMaskBounds{-192, -64, 448, 64};
 
 // The bitmap of what the painted runs of slot `target` cover, cut to `clip` when given.
 MaskBitmap slot_mask_bitmap(std::span<const DrawRun> runs, std::uint8_t target,

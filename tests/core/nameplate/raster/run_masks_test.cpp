@@ -47,10 +47,11 @@ std::vector<PlatePoint> mask_covered(const MaskBitmap& bitmap) {
 }
 
 TEST(RunMasks, BitmapIsTheUnionOfTheTargetsBoxes) {
-  // Slot 3 paints four rectangles and a strip over two runs, one of them mirrored and moved;
+  // Slot 3 paints five boxes (four rectangles and a strip, an empty rectangle besides) over two
+  // runs, one of them mirrored and moved;
   // slot 4 and a material run of slot 3 add nothing.
   std::vector<DrawRun> runs = {
-      mask_painted_run(3, {{0, 0, 0, 2, 1}, {0, 5, 0, 6, 2}, {0, 4, 4, 4, 9}}),
+      mask_painted_run(3, {{0, 0, 0, 2, 1}, {0, 5, 0, 6, 2}, {0, 4, 4, 4, 9}, {0, 2, 2, 3, 3}}),
       mask_painted_run(4, {{0, -50, -50, 60, 60}}),
       mask_painted_run(3, {{0, 0, 3, 1, 4}}, {{3, 4, 1, 2, 0, 0, 0}}),
       mask_material_run(3),
@@ -62,7 +63,7 @@ TEST(RunMasks, BitmapIsTheUnionOfTheTargetsBoxes) {
   const MaskBitmap bitmap = slot_mask_bitmap(runs, 3, nullptr);
   EXPECT_EQ(bitmap.box, (PlateRect{0, 0, 9, 5}));
   EXPECT_EQ(mask_covered(bitmap),
-            (std::vector<PlatePoint>{{0, 0}, {1, 0}, {5, 0}, {5, 1}, {7, 4}, {8, 4}}));
+            (std::vector<PlatePoint>{{0, 0}, {1, 0}, {5, 0}, {5, 1}, {2, 2}, {7, 4}, {8, 4}}));
 
   const PlateRect clip{1, 0, 6, 1};
   EXPECT_EQ(mask_covered(slot_mask_bitmap(runs, 3, &clip)),
@@ -74,7 +75,7 @@ TEST(RunMasks, FarOffRunsStayInsideTheMaskBounds) {
   std::vector<DrawRun> runs = {mask_painted_run(0, {{0, -30000, -30000, 30000, 30000}})};
   runs[0].dx = 30000;
   const MaskBitmap bitmap = slot_mask_bitmap(runs, 0, nullptr);
-  EXPECT_EQ(bitmap.box, (PlateRect{0, -64, 448, 64}));
+  EXPECT_EQ(bitmap.box, (PlateRect{0, -64, 448, 64})) << "cut to the plate canvas";
   EXPECT_EQ(bitmap.bytes.size(), 448u * 128u);
 }
 
