@@ -1,0 +1,270 @@
+#include "nameplate/raster/backdrop.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <variant>
+
+#include "nameplate/motion/channels.hpp"
+#include "nameplate/motion/frame_palette.hpp"
+#include "nameplate/motion/motion_gates.hpp"
+#include "nameplate/motion/plate_state.hpp"
+#include "nameplate/motion/programs.hpp"
+#include "nameplate/place/body_rects.hpp"
+#include "nameplate/raster/slot_choice.hpp"
+#include "palette/tone_table.hpp"
+#include "util/saturate.hpp"
+
+namespace brisklume {
+namespace {
+
+// Up to two instances: the loop, and the sampled source unless it is the plate itself.
+using BackdropInstances = std::array<ActiveInstance, 2>;
+
+// What one sample adds colours to.
+struct BackdropCollector {
+  const PlateRect& text;
+  const PlateRect* badge = nullptr;  // null when the badge is not shown
+  BackdropColors colors{};
+};
+
+bool backdrop_rects_overlap(const PlateRect& a, const PlateRect& b) {
+  return a.x0 < a.x1 && a.y0 < a.y1 && b.x0 < b.x1 && b.y0 < b.y1 && a.x0 < b.x1 && b.x0 < a.x1 &&
+         a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// A translucent colour as it shows over mid grey, opaque.
+std::uint32_t backdrop_over_grey(std::uint32_t color) {
+  const std::uint32_t alpha = color >> 24;
+  if (alpha == 255) return color;
+  std::uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const std::uint32_t channel = (color >> shift) & 0xFFu;
+    out |= ((channel * alpha + 128 * (255 - alpha) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+void insert_backdrop_color(std::vector<std::uint32_t>& list, std::uint32_t color) {
+  const auto at = std::lower_bound(list.begin(), list.end(), color);
+  if (at == list.end() || *at != color) list.insert(at, color);
+}
+
+// One piece of a layer: its rectangle already moved by the layer's offset.
+void add_backdrop_piece(BackdropCollector& collector, const PlateRect& rect, std::uint32_t color,
+                        std::uint8_t opacity) {
+  if (opacity != 255) {
+    const std::uint32_t alpha = ((color >> 24) * opacity + 127) / 255;
+    color = (color & 0x00FFFFFFu) | alpha << 24;
+  }
+  if ((color >> 24) == 0) return;
+  const bool behind_text = backdrop_rects_overlap(rect, collector.text);
+  const bool behind_badge =
+      collector.badge != nullptr && backdrop_rects_overlap(rect, *collector.badge);
+  if (!behind_text && !behind_badge) return;
+  color = backdrop_over_grey(color);
+  if (behind_text) insert_backdrop_color(collector.colors.text, color);
+  if (behind_badge) insert_backdrop_color(collector.colors.badge, color);
+}
+
+PlateRect moved_backdrop_rect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                              LayerChannelState channels) {
+  return {x0 + channels.dx(), y0 + channels.dy(), x1 + channels.dx(), y1 + channels.dy()};
+}
+
+// What a sample reads colours through: its frame palette, the bundle's literal colours, the
+// variant's ramps and tone counts.
+struct BackdropPalette {
+  const FramePalette& frame;
+  const NameplateBundle& bundle;
+  const NameplateVariant& variant;
+  const SlotToneCounts& tone_counts;
+
+  std::uint32_t resolve(ColorRef ref) const {
+    return resolve_color_ref(ref, ToneTableView(frame.colors, frame.tone_counts), bundle.colors,
+                             std::span<const std::vector<std::uint32_t>>(
+                                 variant.colors.ramps.begin(), variant.colors.ramps.size()));
+  }
+  // The tones a strip or tone slot of `slot` can show.
+  template <class Visit>
+  void each_slot_tone(std::size_t slot, Visit visit) const {
+    if (slot >= kPlatePaletteSlots) return;
+    const std::size_t tones = std::max<std::size_t>(tone_counts[slot], 1);
+    for (std::size_t k = 0; k < tones; ++k) visit(frame.colors[slot * kTonesPerSlot + k]);
+  }
+};
+
+void collect_painted_layer(BackdropCollector& collector, const BackdropPalette& palette,
+                           const PaintedLayer& painted, LayerChannelState channels) {
+  for (const PaintedRect& rect : painted.rects) {
+    add_backdrop_piece(collector, moved_backdrop_rect(rect.x0, rect.y0, rect.x1, rect.y1, channels),
+                       palette.resolve(rect.color), channels.opacity());
+  }
+  for (const PaintedStrip& strip : painted.strips) {
+    const PlateRect at = moved_backdrop_rect(strip.x0, strip.y0, strip.x1, strip.y1, channels);
+    palette.each_slot_tone(strip.slot, [&](std::uint32_t tone) {
+      add_backdrop_piece(collector, at, tone, channels.opacity());
+    });
+  }
+}
+
+// A material may paint anything inside its region, so every colour it names counts there.
+void collect_material_layer(BackdropCollector& collector, const BackdropPalette& palette,
+                            const NameplateLayer& layer, const MaterialGraph& material,
+                            const BodyRects& rects, std::size_t index, LayerChannelState channels) {
+  const PlateRect area =
+      layer.of.kind == LayerTargetKind::none ? rects.layout.background : layer_area(rects, index);
+  const auto& m = material.margins;
+  const PlateRect at =
+      moved_backdrop_rect(area.x0 - m[0], area.y0 - m[1], area.x1 + m[2], area.y1 + m[3], channels);
+  const auto add = [&](std::uint32_t color) {
+    add_backdrop_piece(collector, at, color, channels.opacity());
+  };
+  for (std::uint32_t color : material.tone_hint_colors) add(color);
+  for (std::uint32_t ref : material.tone_hint_slots) add(palette.resolve(ref));
+  if (!material.tone_hint_colors.empty() || !material.tone_hint_slots.empty()) return;
+  for (std::uint8_t slot : material.tone_groups) palette.each_slot_tone(slot, add);
+}
+
+void collect_backdrop_sample(BackdropCollector& collector, const PaintedLayerCaches& caches,
+                             const BackdropPalette& palette, const LayoutCacheEntry& entry,
+                             const WearerNameplateState& state) {
+  const NameplateBundle& bundle = palette.bundle;
+  const BodyRects& rects = entry.rects;
+  const std::size_t slots = std::min(bundle.layers.size(), kChannelLayers);
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    const std::optional<ChosenSlot> chosen =
+        choose_slot(bundle, palette.variant, rects.layout.name_width, state.layers, 0, slot);
+    if (!chosen) continue;
+    const NameplateLayer& layer = bundle.layers[chosen->layer];
+    if (std::holds_alternative<EmitterLayer>(layer.content)) continue;
+    if (const auto* sprite = std::get_if<SpriteLayer>(&layer.content)) {
+      if (sprite->path || sprite->repeat_edge != kNoRepeatEdge) continue;
+    }
+    if (const auto* material = std::get_if<MaterialLayer>(&layer.content)) {
+      if (material->material >= bundle.materials.size()) continue;
+      collect_material_layer(collector, palette, layer, bundle.materials[material->material], rects,
+                             chosen->layer, chosen->channels);
+      continue;
+    }
+    const std::uint16_t frame = reference_frame(bundle, palette.variant, state.layers,
+                                                chosen->layer, chosen->channels.frame());
+    const PaintRequest request{bundle,
+                               entry.key.layout,
+                               entry.key.variant,
+                               entry.layer_hashes,
+                               saturate_cast<std::uint8_t>(chosen->layer),
+                               frame};
+    const std::shared_ptr<const PaintedLayer> painted =
+        cached_painted_layer(caches.slot, caches.shared, caches.stamp, caches.asset, request);
+    collect_painted_layer(collector, palette, *painted, chosen->channels);
+  }
+}
+
+// Samples one source: `source` null for the plate without animation. `wraps` reads the source at
+// the loop's frame (reactions) instead of its own (one-shots and schedule events).
+class BackdropSampler {
+ public:
+  BackdropSampler(const PaintedLayerCaches& caches, const NameplateBundle& bundle,
+                  const NameplateVariant& variant, const LayoutCacheEntry& entry,
+                  const SlotToneCounts& tone_counts, BackdropCollector& collector)
+      : caches_(caches),
+        entry_(entry),
+        palette_{state_.palette, bundle, variant, tone_counts},
+        collector_(collector),
+        loop_frames_(std::max<std::uint32_t>(bundle.loop_frames, 1)),
+        stride_(backdrop_sample_stride(backdrop_source_frames(bundle))) {}
+
+  void sample(const AnimationSource* source, std::uint64_t frames, bool wraps) {
+    for (std::uint64_t f = 0; f < frames; f += stride_) {
+      const auto loop_frame = static_cast<std::uint32_t>(f % loop_frames_);
+      BackdropInstances instances{};
+      instances[0] = {0, loop_frame, {AnimationSourceKind::loop, 0, 0}};
+      std::size_t count = 1;
+      if (source != nullptr) {
+        instances[count++] = {0, wraps ? loop_frame : saturate_cast<std::uint32_t>(f), *source};
+      }
+      sample_frame(std::span<const ActiveInstance>(instances.data(), count));
+    }
+  }
+
+  std::uint32_t loop_frames() const { return loop_frames_; }
+
+ private:
+  void sample_frame(std::span<const ActiveInstance> instances) {
+    const NameplateBundle& bundle = palette_.bundle;
+    state_ = WearerNameplateState{};
+    NoProgramValues programs;
+    sample_layer_channels(bundle, instances, programs, build_motion_gates(0, 0), {}, state_);
+    resolve_frame_palette(bundle, palette_.variant, instances, {programs, constant_black}, true,
+                          state_.palette);
+    collect_backdrop_sample(collector_, caches_, palette_, entry_, state_);
+  }
+
+  const PaintedLayerCaches& caches_;
+  const LayoutCacheEntry& entry_;
+  WearerNameplateState state_{};
+  BackdropPalette palette_;
+  BackdropCollector& collector_;
+  std::uint32_t loop_frames_;
+  std::uint64_t stride_;
+};
+
+std::uint64_t backdrop_clip_length(std::uint16_t length) {
+  return std::max<std::uint64_t>(length, 1);
+}
+
+}  // namespace
+
+std::uint64_t backdrop_source_frames(const NameplateBundle& bundle) {
+  const NameplateAnimations& animations = bundle.animations;
+  const std::uint64_t loop = std::max<std::uint64_t>(bundle.loop_frames, 1);
+  std::uint64_t total = loop * (1 + animations.reactions.size());
+  for (const NameplateOneShot& shot : animations.one_shots) {
+    total += backdrop_clip_length(shot.animation.length);
+  }
+  for (const NameplateSchedule& schedule : animations.schedules) {
+    for (const ScheduleEvent& event : schedule.events) {
+      total += backdrop_clip_length(event.animation.length);
+    }
+  }
+  return total;
+}
+
+std::uint64_t backdrop_sample_stride(std::uint64_t total_frames) {
+  return std::max<std::uint64_t>((total_frames + kBackdropSampleFrames - 1) / kBackdropSampleFrames,
+                                 1);
+}
+
+BackdropColors plate_backdrop_colors(const PaintedLayerCaches& caches,
+                                     const NameplateBundle& bundle, const NameplateVariant& variant,
+                                     const LayoutCacheEntry& entry,
+                                     const SlotToneCounts& tone_counts) {
+  BackdropCollector collector{entry.rects.text,
+                              entry.rects.badge_shown ? &entry.rects.badge : nullptr};
+  BackdropSampler sampler(caches, bundle, variant, entry, tone_counts, collector);
+  const NameplateAnimations& animations = bundle.animations;
+  // Sources are named by 16-bit indices: one past them cannot run.
+  const auto sources = [](std::size_t count) { return std::min(count, kMostAnimationSources); };
+
+  sampler.sample(nullptr, sampler.loop_frames(), true);
+  for (std::size_t i = 0; i < sources(animations.reactions.size()); ++i) {
+    const AnimationSource source{AnimationSourceKind::reaction, static_cast<std::uint16_t>(i), 0};
+    sampler.sample(&source, sampler.loop_frames(), true);
+  }
+  for (std::size_t i = 0; i < sources(animations.one_shots.size()); ++i) {
+    const AnimationSource source{AnimationSourceKind::one_shot, static_cast<std::uint16_t>(i), 0};
+    sampler.sample(&source, backdrop_clip_length(animations.one_shots[i].animation.length), false);
+  }
+  for (std::size_t s = 0; s < sources(animations.schedules.size()); ++s) {
+    const std::vector<ScheduleEvent>& events = animations.schedules[s].events;
+    for (std::size_t e = 0; e < sources(events.size()); ++e) {
+      const AnimationSource source{AnimationSourceKind::schedule_event,
+                                   static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(e)};
+      sampler.sample(&source, backdrop_clip_length(events[e].animation.length), false);
+    }
+  }
+  return std::move(collector.colors);
+}
+
+}  // namespace brisklume
