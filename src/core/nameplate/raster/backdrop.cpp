@@ -161,55 +161,6 @@ void collect_backdrop_sample(BackdropCollector& collector, const PaintedLayerCac
   }
 }
 
-// Samples one source: `source` null for the plate without animation. `wraps` reads the source at
-// the loop's frame (reactions) instead of its own (one-shots and schedule events).
-class BackdropSampler {
- public:
-  BackdropSampler(const PaintedLayerCaches& caches, const NameplateBundle& bundle,
-                  const NameplateVariant& variant, const LayoutCacheEntry& entry,
-                  const SlotToneCounts& tone_counts, BackdropCollector& collector)
-      : caches_(caches),
-        entry_(entry),
-        palette_{state_.palette, bundle, variant, tone_counts},
-        collector_(collector),
-        loop_frames_(std::max<std::uint32_t>(bundle.loop_frames, 1)),
-        stride_(backdrop_sample_stride(backdrop_source_frames(bundle))) {}
-
-  void sample(const AnimationSource* source, std::uint64_t frames, bool wraps) {
-    for (std::uint64_t f = 0; f < frames; f += stride_) {
-      const auto loop_frame = static_cast<std::uint32_t>(f % loop_frames_);
-      BackdropInstances instances{};
-      instances[0] = {0, loop_frame, {AnimationSourceKind::loop, 0, 0}};
-      std::size_t count = 1;
-      if (source != nullptr) {
-        instances[count++] = {0, wraps ? loop_frame : saturate_cast<std::uint32_t>(f), *source};
-      }
-      sample_frame(std::span<const ActiveInstance>(instances.data(), count));
-    }
-  }
-
-  std::uint32_t loop_frames() const { return loop_frames_; }
-
- private:
-  void sample_frame(std::span<const ActiveInstance> instances) {
-    const NameplateBundle& bundle = palette_.bundle;
-    state_ = WearerNameplateState{};
-    NoProgramValues programs;
-    sample_layer_channels(bundle, instances, programs, build_motion_gates(0, 0), {}, state_);
-    resolve_frame_palette(bundle, palette_.variant, instances, {programs, constant_black}, true,
-                          state_.palette);
-    collect_backdrop_sample(collector_, caches_, palette_, entry_, state_);
-  }
-
-  const PaintedLayerCaches& caches_;
-  const LayoutCacheEntry& entry_;
-  WearerNameplateState state_{};
-  BackdropPalette palette_;
-  BackdropCollector& collector_;
-  std::uint32_t loop_frames_;
-  std::uint64_t stride_;
-};
-
 std::uint64_t backdrop_clip_length(std::uint16_t length) {
   return std::max<std::uint64_t>(length, 1);
 }
@@ -236,34 +187,63 @@ std::uint64_t backdrop_sample_stride(std::uint64_t total_frames) {
                                  1);
 }
 
-BackdropColors plate_backdrop_colors(const PaintedLayerCaches& caches,
-                                     const NameplateBundle& bundle, const NameplateVariant& variant,
-                                     const LayoutCacheEntry& entry,
-                                     const SlotToneCounts& tone_counts) {
-  BackdropCollector collector{entry.rects.text,
-                              entry.rects.badge_shown ? &entry.rects.badge : nullptr};
-  BackdropSampler sampler(caches, bundle, variant, entry, tone_counts, collector);
+void for_each_backdrop_sample(const NameplateBundle& bundle, const BackdropSampleVisit& visit) {
   const NameplateAnimations& animations = bundle.animations;
+  const std::uint32_t loop_frames = std::max<std::uint32_t>(bundle.loop_frames, 1);
+  const std::uint64_t stride = backdrop_sample_stride(backdrop_source_frames(bundle));
+  // `source` null for the plate without animation; `wraps` reads the source at the loop's frame
+  // (reactions) instead of its own (one-shots and schedule events).
+  const auto sample = [&](const AnimationSource* source, std::uint64_t frames, bool wraps) {
+    for (std::uint64_t f = 0; f < frames; f += stride) {
+      const auto loop_frame = static_cast<std::uint32_t>(f % loop_frames);
+      BackdropInstances instances{};
+      instances[0] = {0, loop_frame, {AnimationSourceKind::loop, 0, 0}};
+      std::size_t count = 1;
+      if (source != nullptr) {
+        instances[count++] = {0, wraps ? loop_frame : saturate_cast<std::uint32_t>(f), *source};
+      }
+      visit(std::span<const ActiveInstance>(instances.data(), count));
+    }
+  };
   // Sources are named by 16-bit indices: one past them cannot run.
   const auto sources = [](std::size_t count) { return std::min(count, kMostAnimationSources); };
 
-  sampler.sample(nullptr, sampler.loop_frames(), true);
+  sample(nullptr, loop_frames, true);
   for (std::size_t i = 0; i < sources(animations.reactions.size()); ++i) {
     const AnimationSource source{AnimationSourceKind::reaction, static_cast<std::uint16_t>(i), 0};
-    sampler.sample(&source, sampler.loop_frames(), true);
+    sample(&source, loop_frames, true);
   }
   for (std::size_t i = 0; i < sources(animations.one_shots.size()); ++i) {
     const AnimationSource source{AnimationSourceKind::one_shot, static_cast<std::uint16_t>(i), 0};
-    sampler.sample(&source, backdrop_clip_length(animations.one_shots[i].animation.length), false);
+    sample(&source, backdrop_clip_length(animations.one_shots[i].animation.length), false);
   }
   for (std::size_t s = 0; s < sources(animations.schedules.size()); ++s) {
     const std::vector<ScheduleEvent>& events = animations.schedules[s].events;
     for (std::size_t e = 0; e < sources(events.size()); ++e) {
       const AnimationSource source{AnimationSourceKind::schedule_event,
                                    static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(e)};
-      sampler.sample(&source, backdrop_clip_length(events[e].animation.length), false);
+      sample(&source, backdrop_clip_length(events[e].animation.length), false);
     }
   }
+}
+
+BackdropColors plate_backdrop_colors(const PaintedLayerCaches& caches,
+                                     const NameplateBundle& bundle, const NameplateVariant& variant,
+                                     const LayoutCacheEntry& entry,
+                                     const SlotToneCounts& tone_counts) {
+  BackdropCollector collector{entry.rects.text,
+                              entry.rects.badge_shown ? &entry.rects.badge : nullptr};
+  WearerNameplateState state;
+  const BackdropPalette palette{state.palette, bundle, variant, tone_counts};
+  const MotionGates gates = build_motion_gates(0, 0);
+  NoProgramValues programs;
+  for_each_backdrop_sample(bundle, [&](std::span<const ActiveInstance> instances) {
+    state = WearerNameplateState{};
+    sample_layer_channels(bundle, instances, programs, gates, {}, state);
+    resolve_frame_palette(bundle, variant, instances, {programs, constant_black}, true,
+                          state.palette);
+    collect_backdrop_sample(collector, caches, palette, entry, state);
+  });
   return std::move(collector.colors);
 }
 

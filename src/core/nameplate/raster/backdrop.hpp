@@ -13,9 +13,12 @@
 // entry and palette identity. Layers whose placement moves with time in ways a sample cannot
 // stand for (emitters, path and repeat sprites) are left out.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "nameplate/format/nameplate_bundle.hpp"
+#include "nameplate/motion/channels.hpp"
 #include "nameplate/motion/slot_tone_counts.hpp"
 #include "nameplate/paint/paint_cache.hpp"
 #include "nameplate/place/layout_cache.hpp"
@@ -47,6 +50,12 @@ std::uint64_t backdrop_source_frames(const NameplateBundle& bundle);
 // Every `stride`-th frame of each source is sampled: ceil(total / kBackdropSampleFrames), at
 // least 1.
 std::uint64_t backdrop_sample_stride(std::uint64_t total_frames);
+
+// Calls `visit` with the active instances of every sampled frame, source by source: the plate
+// without animation (the loop alone), each reaction, each one-shot, each schedule event, each
+// beside the loop and started at 0.
+using BackdropSampleVisit = std::function<void(std::span<const ActiveInstance>)>;
+void for_each_backdrop_sample(const NameplateBundle& bundle, const BackdropSampleVisit& visit);
 
 // `tone_counts` are the variant's: they size the tone strips and a material's tone slots.
 BackdropColors plate_backdrop_colors(const PaintedLayerCaches& caches,

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -276,6 +278,48 @@ TEST(PlateBackdropColors, SpreadsItsSamplesOverAllSources) {
   for (const auto& c : cases) {
     EXPECT_EQ(backdrop_sample_stride(c.total), c.stride) << c.total;
   }
+}
+
+// Each sample as "kind:frame" per instance, the loop first.
+std::vector<std::string> backdrop_samples_of(const NameplateBundle& bundle) {
+  std::vector<std::string> samples;
+  for_each_backdrop_sample(bundle, [&](std::span<const ActiveInstance> instances) {
+    std::string sample;
+    for (const ActiveInstance& instance : instances) {
+      EXPECT_EQ(instance.start, 0);
+      sample += std::to_string(static_cast<int>(instance.source.kind)) + "." +
+                std::to_string(instance.source.index) + "." +
+                std::to_string(instance.source.sub_index) + "@" + std::to_string(instance.frame) +
+                " ";
+    }
+    samples.push_back(sample);
+  });
+  return samples;
+}
+
+TEST(ForEachBackdropSample, PairsEachSourceWithTheLoop) {
+  NameplateBundle bundle;
+  bundle.loop_frames = 2;
+  bundle.animations.reactions.resize(1);
+  bundle.animations.one_shots.resize(1);
+  bundle.animations.one_shots[0].animation.length = 3;
+  bundle.animations.schedules.resize(1);
+  bundle.animations.schedules[0].events.resize(2);
+  bundle.animations.schedules[0].events[1].animation.length = 0;
+  const std::vector<std::string> expected = {
+      "0.0.0@0 ",         "0.0.0@1 ",                              // the plate
+      "0.0.0@0 2.0.0@0 ", "0.0.0@1 2.0.0@1 ",                      // the reaction
+      "0.0.0@0 3.0.0@0 ", "0.0.0@1 3.0.0@1 ", "0.0.0@0 3.0.0@2 ",  // the one-shot
+      "0.0.0@0 1.0.0@0 ", "0.0.0@0 1.0.1@0 ",                      // the events
+  };
+  EXPECT_EQ(backdrop_samples_of(bundle), expected);
+
+  bundle.loop_frames = 600;
+  bundle.animations.reactions.resize(4);  // 3000 frames with the rest: every second one
+  const std::vector<std::string> strided = backdrop_samples_of(bundle);
+  EXPECT_EQ(strided.size(), 300u * 5 + 2 + 1 + 1);
+  EXPECT_EQ(strided[1], "0.0.0@2 ");
+  EXPECT_EQ(strided[301], "0.0.0@2 2.0.0@2 ");
 }
 
 }  // namespace BRISKLUME_TEST_FILE
