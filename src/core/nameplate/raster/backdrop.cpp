@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
+#include <map>
+#include <memory>
 #include <span>
 #include <variant>
 
@@ -21,11 +24,36 @@ namespace {
 // Up to two instances: the loop, and the sampled source unless it is the plate itself.
 using BackdropInstances = std::array<ActiveInstance, 2>;
 
+// Where a piece lies: bit 0 behind the text, bit 1 behind the badge.
+inline constexpr std::uint8_t kBehindText = 1;
+inline constexpr std::uint8_t kBehindBadge = 2;
+
+// The pieces of one painted layer at one offset that lie behind the text or the badge, each
+// colour reference (or strip slot) once with where it lies. Most samples show a painted layer at
+// an offset an earlier sample showed it at, and then skip its rectangles.
+struct BackdropPiece {
+  std::uint32_t source = 0;  // a colour reference, or a strip's tone slot
+  bool strip = false;
+  std::uint8_t cover = 0;
+  auto operator<=>(const BackdropPiece&) const = default;
+};
+struct BackdropPieceKey {
+  const PaintedLayer* painted = nullptr;
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+  auto operator<=>(const BackdropPieceKey&) const = default;
+};
+struct BackdropPieces {
+  std::shared_ptr<const PaintedLayer> painted{};  // keeps the key's address from being reused
+  std::vector<BackdropPiece> pieces{};
+};
+
 // What one sample adds colours to.
 struct BackdropCollector {
   const PlateRect& text;
   const PlateRect* badge = nullptr;  // null when the badge is not shown
   BackdropColors colors{};
+  std::map<BackdropPieceKey, BackdropPieces> pieces{};
 };
 
 bool backdrop_rects_overlap(const PlateRect& a, const PlateRect& b) {
@@ -50,21 +78,26 @@ void insert_backdrop_color(std::vector<std::uint32_t>& list, std::uint32_t color
   if (at == list.end() || *at != color) list.insert(at, color);
 }
 
-// One piece of a layer: its rectangle already moved by the layer's offset.
-void add_backdrop_piece(BackdropCollector& collector, const PlateRect& rect, std::uint32_t color,
+std::uint8_t backdrop_cover(const BackdropCollector& collector, const PlateRect& rect) {
+  std::uint8_t cover = 0;
+  if (backdrop_rects_overlap(rect, collector.text)) cover |= kBehindText;
+  if (collector.badge != nullptr && backdrop_rects_overlap(rect, *collector.badge)) {
+    cover |= kBehindBadge;
+  }
+  return cover;
+}
+
+// A colour of a layer of opacity `opacity` lying at `cover`.
+void add_backdrop_color(BackdropCollector& collector, std::uint8_t cover, std::uint32_t color,
                         std::uint8_t opacity) {
   if (opacity != 255) {
     const std::uint32_t alpha = ((color >> 24) * opacity + 127) / 255;
     color = (color & 0x00FFFFFFu) | alpha << 24;
   }
-  if ((color >> 24) == 0) return;
-  const bool behind_text = backdrop_rects_overlap(rect, collector.text);
-  const bool behind_badge =
-      collector.badge != nullptr && backdrop_rects_overlap(rect, *collector.badge);
-  if (!behind_text && !behind_badge) return;
+  if ((color >> 24) == 0 || cover == 0) return;
   color = backdrop_over_grey(color);
-  if (behind_text) insert_backdrop_color(collector.colors.text, color);
-  if (behind_badge) insert_backdrop_color(collector.colors.badge, color);
+  if ((cover & kBehindText) != 0) insert_backdrop_color(collector.colors.text, color);
+  if ((cover & kBehindBadge) != 0) insert_backdrop_color(collector.colors.badge, color);
 }
 
 PlateRect moved_backdrop_rect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -94,17 +127,43 @@ struct BackdropPalette {
   }
 };
 
-void collect_painted_layer(BackdropCollector& collector, const BackdropPalette& palette,
-                           const PaintedLayer& painted, LayerChannelState channels) {
-  for (const PaintedRect& rect : painted.rects) {
-    add_backdrop_piece(collector, moved_backdrop_rect(rect.x0, rect.y0, rect.x1, rect.y1, channels),
-                       palette.resolve(rect.color), channels.opacity());
+const std::vector<BackdropPiece>& painted_backdrop_pieces(
+    BackdropCollector& collector, const std::shared_ptr<const PaintedLayer>& painted,
+    LayerChannelState channels) {
+  const BackdropPieceKey key{painted.get(), channels.dx(), channels.dy()};
+  const auto found = collector.pieces.find(key);
+  if (found != collector.pieces.end()) return found->second.pieces;
+  std::vector<BackdropPiece> pieces;
+  for (const PaintedRect& rect : painted->rects) {
+    const PlateRect at = moved_backdrop_rect(rect.x0, rect.y0, rect.x1, rect.y1, channels);
+    if (const std::uint8_t cover = backdrop_cover(collector, at)) {
+      pieces.push_back({rect.color, false, cover});
+    }
   }
-  for (const PaintedStrip& strip : painted.strips) {
+  for (const PaintedStrip& strip : painted->strips) {
     const PlateRect at = moved_backdrop_rect(strip.x0, strip.y0, strip.x1, strip.y1, channels);
-    palette.each_slot_tone(strip.slot, [&](std::uint32_t tone) {
-      add_backdrop_piece(collector, at, tone, channels.opacity());
-    });
+    if (const std::uint8_t cover = backdrop_cover(collector, at)) {
+      pieces.push_back({strip.slot, true, cover});
+    }
+  }
+  std::sort(pieces.begin(), pieces.end());
+  pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+  return collector.pieces.emplace(key, BackdropPieces{painted, std::move(pieces)})
+      .first->second.pieces;
+}
+
+void collect_painted_layer(BackdropCollector& collector, const BackdropPalette& palette,
+                           const std::shared_ptr<const PaintedLayer>& painted,
+                           LayerChannelState channels) {
+  const std::uint8_t opacity = channels.opacity();
+  for (const BackdropPiece& piece : painted_backdrop_pieces(collector, painted, channels)) {
+    if (piece.strip) {
+      palette.each_slot_tone(piece.source, [&](std::uint32_t tone) {
+        add_backdrop_color(collector, piece.cover, tone, opacity);
+      });
+    } else {
+      add_backdrop_color(collector, piece.cover, palette.resolve(piece.source), opacity);
+    }
   }
 }
 
@@ -117,8 +176,10 @@ void collect_material_layer(BackdropCollector& collector, const BackdropPalette&
   const auto& m = material.margins;
   const PlateRect at =
       moved_backdrop_rect(area.x0 - m[0], area.y0 - m[1], area.x1 + m[2], area.y1 + m[3], channels);
+  const std::uint8_t cover = backdrop_cover(collector, at);
+  if (cover == 0) return;
   const auto add = [&](std::uint32_t color) {
-    add_backdrop_piece(collector, at, color, channels.opacity());
+    add_backdrop_color(collector, cover, color, channels.opacity());
   };
   for (std::uint32_t color : material.tone_hint_colors) add(color);
   for (std::uint32_t ref : material.tone_hint_slots) add(palette.resolve(ref));
@@ -157,7 +218,7 @@ void collect_backdrop_sample(BackdropCollector& collector, const PaintedLayerCac
                                frame};
     const std::shared_ptr<const PaintedLayer> painted =
         cached_painted_layer(caches.slot, caches.shared, caches.stamp, caches.asset, request);
-    collect_painted_layer(collector, palette, *painted, chosen->channels);
+    collect_painted_layer(collector, palette, painted, chosen->channels);
   }
 }
 
