@@ -1,6 +1,7 @@
 #include "nameplate/motion/frame_palette.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <variant>
 
 #include "nameplate/motion/animation_source.hpp"
@@ -56,28 +57,34 @@ std::uint32_t palette_reference_color(const NameplateBundle& bundle,
                                variant.colors.ramps.begin(), variant.colors.ramps.size()));
 }
 
-using PaletteDrivers = std::array<const ActiveInstance*, kPlatePaletteSlots>;
+// The instance driving each slot and its first track for the slot; only the slots whose bit is
+// set in `driven` are written, so nothing else is cleared per frame.
+struct PaletteDriver {
+  const ActiveInstance* instance;
+  const PaletteTrack* track;
+};
+struct PaletteDrivers {
+  std::array<PaletteDriver, kPlatePaletteSlots> slots;
+  std::uint32_t driven = 0;
+};
 
-PaletteDrivers palette_drivers(const NameplateBundle& bundle,
-                               std::span<const ActiveInstance> instances) {
-  PaletteDrivers drivers{};
+void find_palette_drivers(const NameplateBundle& bundle, std::span<const ActiveInstance> instances,
+                          PaletteDrivers& drivers) {
+  drivers.driven = 0;
   for (const ActiveInstance& instance : instances) {
     const NameplateAnimation* animation = source_animation(bundle.animations, instance.source);
     if (animation == nullptr) continue;
     for (const PaletteTrack& track : animation->palette_tracks) {
       if (track.slot >= kPlatePaletteSlots) continue;
-      const ActiveInstance*& driver = drivers[track.slot];
-      if (driver == nullptr || outranks(instance, *driver)) driver = &instance;
+      const std::uint32_t bit = 1u << track.slot;
+      PaletteDriver& driver = drivers.slots[track.slot];
+      // The same instance never outranks itself, so its first track for the slot stays.
+      if ((drivers.driven & bit) == 0 || outranks(instance, *driver.instance)) {
+        driver = {&instance, &track};
+        drivers.driven |= bit;
+      }
     }
   }
-  return drivers;
-}
-
-const PaletteTrack* first_palette_track(const NameplateAnimation& animation, std::size_t slot) {
-  for (const PaletteTrack& track : animation.palette_tracks) {
-    if (track.slot == slot) return &track;
-  }
-  return nullptr;
 }
 
 std::uint32_t palette_cycle_offset(std::uint32_t frame, const PaletteCycle& cycle,
@@ -101,17 +108,15 @@ void apply_palette_cycle(const NameplateBundle& bundle, const NameplateVariant& 
                          std::size_t slot, std::uint32_t frame, const PaletteCycle& cycle,
                          FramePalette& palette) {
   const std::uint32_t tones = slot_tone_count(bundle, variant.colors.colorway, slot);
+  const bool still = tones <= 1 || cycle.every == 0;
+  const std::uint32_t offset = still ? 0 : palette_cycle_offset(frame, cycle, tones);
   const std::size_t row = slot * kTonesPerSlot;
   for (std::uint32_t j = 0; j < kTonesPerSlot; ++j) {
-    std::uint32_t tone = 0;
-    if (tones == 0) {
-      tone = 0;
-    } else if (cycle.every == 0 || tones == 1) {
-      tone = std::min(j, tones - 1);
-    } else {
-      const std::uint32_t offset = palette_cycle_offset(frame, cycle, tones);
-      tone = std::min<std::uint32_t>((offset + std::min(j, tones - 1)) % tones, kTonesPerSlot - 1);
-    }
+    // No tones: the slot's first static colour everywhere.
+    const std::uint32_t own = tones == 0 ? 0 : std::min(j, tones - 1);
+    // offset and own are both below tones: one subtraction wraps their sum.
+    const std::uint32_t sum = offset + own;
+    const std::uint32_t tone = still ? own : std::min(sum >= tones ? sum - tones : sum, 15u);
     palette.colors[row + j] = palette_static_color(variant, row + tone);
   }
 }
@@ -215,20 +220,20 @@ void resolve_frame_palette(const NameplateBundle& bundle, const NameplateVariant
   palette.animated_slots = 0;
   if (!palette_animation) return;
 
-  const PaletteDrivers drivers = palette_drivers(bundle, instances);
-  for (std::size_t slot = 0; slot < kPlatePaletteSlots; ++slot) {
-    const ActiveInstance* driver = drivers[slot];
-    if (driver == nullptr) continue;
-    const NameplateAnimation* animation = source_animation(bundle.animations, driver->source);
-    const PaletteTrack* track = first_palette_track(*animation, slot);
-    if (const auto* cycle = std::get_if<PaletteCycle>(&track->body)) {
-      apply_palette_cycle(bundle, variant, slot, driver->frame, *cycle, palette);
+  PaletteDrivers drivers;  // written before it is read: see find_palette_drivers
+  find_palette_drivers(bundle, instances, drivers);
+  for (std::uint32_t left = drivers.driven; left != 0; left &= left - 1) {
+    const auto slot = static_cast<std::size_t>(std::countr_zero(left));
+    const PaletteDriver& driver = drivers.slots[slot];
+    const std::uint32_t frame = driver.instance->frame;
+    if (const auto* cycle = std::get_if<PaletteCycle>(&driver.track->body)) {
+      apply_palette_cycle(bundle, variant, slot, frame, *cycle, palette);
     } else {
-      apply_palette_keys(bundle, variant, instances, colors, slot, driver->frame,
-                         std::get<std::vector<PaletteKey>>(track->body), palette);
+      apply_palette_keys(bundle, variant, instances, colors, slot, frame,
+                         std::get<std::vector<PaletteKey>>(driver.track->body), palette);
     }
-    palette.animated_slots |= 1u << slot;
   }
+  palette.animated_slots = drivers.driven;
 }
 
 }  // namespace brisklume
