@@ -6,8 +6,9 @@ namespace brisklume {
 
 std::uint8_t slot_tone_count(const NameplateBundle& bundle, ColorwayChoice colorway,
                              std::size_t slot) {
-  std::array<std::uint32_t, kTonesPerSlot> storage{};
-  const std::size_t tones = slot_ramp_view(bundle.palettes, slot, colorway, storage).size();
+  // The size alone: resampling an interpolated ramp to count its steps would cost the frame
+  // palette most of its time.
+  const std::size_t tones = slot_ramp_size(bundle.palettes, slot, colorway);
   return static_cast<std::uint8_t>(std::min<std::size_t>(tones, kTonesPerSlot));
 }
 
