@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "nameplate/place/route.hpp"
+
 namespace brisklume {
 namespace BRISKLUME_TEST_FILE {
 
