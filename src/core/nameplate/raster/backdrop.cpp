@@ -14,6 +14,7 @@
 #include "nameplate/motion/plate_state.hpp"
 #include "nameplate/motion/programs.hpp"
 #include "nameplate/place/body_rects.hpp"
+#include "nameplate/raster/material_area.hpp"
 #include "nameplate/raster/slot_choice.hpp"
 #include "palette/tone_table.hpp"
 #include "util/saturate.hpp"
@@ -171,11 +172,9 @@ void collect_painted_layer(BackdropCollector& collector, const BackdropPalette& 
 void collect_material_layer(BackdropCollector& collector, const BackdropPalette& palette,
                             const NameplateLayer& layer, const MaterialGraph& material,
                             const BodyRects& rects, std::size_t index, LayerChannelState channels) {
-  const PlateRect area =
-      layer.of.kind == LayerTargetKind::none ? rects.layout.background : layer_area(rects, index);
-  const auto& m = material.margins;
-  const PlateRect at =
-      moved_backdrop_rect(area.x0 - m[0], area.y0 - m[1], area.x1 + m[2], area.y1 + m[3], channels);
+  const PlateRect region =
+      material_region(material_area(rects.layout.background, rects, layer, index), material);
+  const PlateRect at = moved_backdrop_rect(region.x0, region.y0, region.x1, region.y1, channels);
   const std::uint8_t cover = backdrop_cover(collector, at);
   if (cover == 0) return;
   const auto add = [&](std::uint32_t color) {

@@ -10,6 +10,7 @@
 #include "nameplate/place/corner_radii.hpp"
 #include "nameplate/place/layer_route.hpp"
 #include "nameplate/place/sprite_placement.hpp"
+#include "nameplate/raster/material_area.hpp"
 #include "nameplate/raster/material_clock.hpp"
 #include "nameplate/raster/repeat_copies.hpp"
 #include "nameplate/raster/run_masks.hpp"
@@ -219,13 +220,9 @@ class RasterPassRun {
   void draw_material(const PassLayer& layer, const MaterialLayer& material) {
     if (material.material >= context_.bundle.materials.size()) return;
     const MaterialGraph& graph = context_.bundle.materials[material.material];
-    const PlateRect area = layer.layer.of.kind == LayerTargetKind::none
-                               ? context_.layout.background
-                               : layer_area(context_.body_rects, layer.index);
-    const PlateRect region{saturate_cast<std::int32_t>(std::int64_t{area.x0} - graph.margins[0]),
-                           saturate_cast<std::int32_t>(std::int64_t{area.y0} - graph.margins[1]),
-                           saturate_cast<std::int32_t>(std::int64_t{area.x1} + graph.margins[2]),
-                           saturate_cast<std::int32_t>(std::int64_t{area.y1} + graph.margins[3])};
+    const PlateRect area =
+        material_area(context_.layout.background, context_.body_rects, layer.layer, layer.index);
+    const PlateRect region = material_region(area, graph);
     const std::array<double, kBodyEdgeLanes> body = body_values(layer.layer, area);
     const bool twin = layer.layer.mirror.mode != MirrorMode::none;
     for (std::uint32_t pass = 0; pass < (twin ? 2U : 1U); ++pass) {
