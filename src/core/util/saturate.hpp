@@ -73,6 +73,15 @@ constexpr std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
                             : std::numeric_limits<std::int64_t>::max();
 }
 
+// floor(v) saturated to 64 bits, NaN giving 0. Inside ±2^62 a truncation stepped down where it
+// rounded up is the floor, without the library call std::floor is when SSE4.1 is not assumed;
+// every double outside is already whole.
+inline std::int64_t saturating_floor(double v) {
+  if (!(v > -0x1p62 && v < 0x1p62)) return saturate_cast<std::int64_t>(v);
+  const auto whole = static_cast<std::int64_t>(v);
+  return static_cast<double>(whole) > v ? whole - 1 : whole;
+}
+
 // Division rounded towards minus infinity and towards plus infinity. A divisor of 0 is a fault;
 // the one quotient past the range, the smallest value divided by -1, saturates.
 constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {

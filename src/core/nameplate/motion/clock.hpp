@@ -52,21 +52,9 @@ inline std::int64_t trigger_clock_fps(const TriggerClock& clock) {
   return clock.fps == 0 ? 1 : clock.fps;
 }
 
-// Bounds inside which a double truncates to a 64-bit integer exactly; past them it is a whole
-// number already, so rounding changes nothing the saturation would keep.
-inline constexpr double kBelowTriggerMillis = -0x1p62;
-inline constexpr double kAboveTriggerMillis = 0x1p62;
-
-// floor(seconds x 1000 + 0.5), saturated, NaN giving 0. By truncation and a correction: without
-// SSE4.1 std::floor is a library call, and this runs for every one-shot slot every frame.
+// floor(seconds x 1000 + 0.5), saturated, NaN giving 0; runs for every one-shot slot every frame.
 [[gnu::always_inline]] inline std::int64_t trigger_rounded_millis(float seconds) {
-  const double shifted = static_cast<double>(seconds) * 1000.0 + 0.5;
-  if (!(shifted > kBelowTriggerMillis && shifted < kAboveTriggerMillis)) {
-    return saturate_cast<std::int64_t>(shifted);
-  }
-  auto whole = static_cast<std::int64_t>(shifted);
-  if (static_cast<double>(whole) > shifted) --whole;
-  return whole;
+  return saturating_floor(static_cast<double>(seconds) * 1000.0 + 0.5);
 }
 
 // Offsets and clocks below this many milliseconds take the short way in trigger_start_frame:

@@ -16,10 +16,6 @@ constexpr std::size_t kProgramFrameQuery = 3;
 static_assert(kNameplateQueryNames[kProgramFrameQuery] == "frame");
 static_assert(kNameplateLayoutQueryCount == kNameplateQueryCount);
 
-// Bounds of the doubles whose floor is worked out exactly in 64 bits; beyond them it saturates.
-constexpr double kBelowProgramInts = -4294967296.0;
-constexpr double kAboveProgramInts = 4294967296.0;
-
 const MolangProgram* stored_program(const NameplateBundle& bundle, std::uint32_t program) {
   return program < bundle.expression_programs.size() ? &bundle.expression_programs[program].program
                                                      : nullptr;
@@ -103,16 +99,7 @@ double RasterPrograms::program_value(std::uint32_t program, std::int32_t frame) 
 }
 
 std::int32_t round_program_value(double value) {
-  // floor by truncation and a correction: without SSE4.1 std::floor is a library call, and this
-  // runs for every program key of every frame. Outside the 32-bit range (NaN included) the floor
-  // changes nothing the saturation would keep.
-  const double shifted = value + 0.5;
-  if (!(shifted > kBelowProgramInts && shifted < kAboveProgramInts)) {
-    return saturate_cast<std::int32_t>(shifted);
-  }
-  auto whole = static_cast<std::int64_t>(shifted);
-  if (static_cast<double>(whole) > shifted) --whole;
-  return saturate_cast<std::int32_t>(whole);
+  return saturate_cast<std::int32_t>(saturating_floor(value + 0.5));
 }
 
 double float_from_program(double value) {
